@@ -1,0 +1,107 @@
+// The one main loop and its clock.
+//
+// Time is the loop's own: it only moves when the runner advances it. The app
+// advances it by the real time between frames; tests and the simulator advance
+// it by hand or jump straight to the next due item, so minutes of waits play in
+// milliseconds. Advancing runs everything due in time order; items due at the
+// same time run in the order they were scheduled. A callback may cancel itself
+// or others; cancelled items are marked and dropped when they come due.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/owner.h"
+
+namespace platform {
+
+using Duration = std::chrono::microseconds;
+using TimePoint = Duration;  // time since the loop started
+
+// Seconds (as the rules give them) to loop time, rounded to the microsecond.
+constexpr Duration Seconds(double s) {
+  return Duration(static_cast<std::int64_t>(s * 1'000'000.0 + (s >= 0 ? 0.5 : -0.5)));
+}
+constexpr double ToSeconds(Duration d) { return static_cast<double>(d.count()) / 1'000'000.0; }
+
+using TimerId = std::uint64_t;  // 0 is never a valid id
+
+class MainLoop {
+ public:
+  using Callback = std::function<void()>;
+  using FrameCallback = std::function<void(Duration dt)>;
+
+  MainLoop() = default;
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
+
+  TimePoint Now() const { return now_; }
+
+  // Runs `fn` once, `delay` from now (a negative delay counts as 0). Dropped if
+  // `owner` is gone by then.
+  TimerId CallLater(Duration delay, Callback fn, OwnerRef owner = {});
+  // Runs `fn` every `interval` (at least 1 µs), first after one interval, until
+  // cancelled or its owner is gone.
+  TimerId CallEvery(Duration interval, Callback fn, OwnerRef owner = {});
+  // Runs `fn` as soon as the loop gets to it (due now, after what is already due).
+  TimerId Post(Callback fn, OwnerRef owner = {}) { return CallLater(Duration(0), std::move(fn), std::move(owner)); }
+  // Per-frame update, called by RunFrame with the frame's time step.
+  TimerId OnFrame(FrameCallback fn, OwnerRef owner = {});
+
+  // Cancels a delayed, repeating or frame call. Unknown or finished ids are ignored.
+  void Cancel(TimerId id);
+  bool IsPending(TimerId id) const;
+
+  // Advances the clock by `d`, running everything that comes due on the way.
+  void AdvanceBy(Duration d);
+  void AdvanceTo(TimePoint t);
+  // One frame: advance by `dt`, then run the per-frame updates.
+  void RunFrame(Duration dt);
+  // Jumps to the next due item and runs all items due at that time. Returns
+  // false when nothing is scheduled.
+  bool RunNext();
+  // Jumps from due item to due item until `done()` holds, nothing is left, or
+  // `limit` of loop time has passed. Returns done().
+  bool RunUntil(const std::function<bool()>& done, Duration limit);
+
+  std::size_t PendingCount() const { return timers_.size(); }
+  std::size_t FrameCallbackCount() const { return frames_.size(); }
+  // Time of the next due item, or nullopt-like max when none.
+  bool NextDue(TimePoint* when) const;
+
+ private:
+  struct Timer {
+    Callback fn;
+    OwnerRef owner;
+    Duration interval{0};  // 0 for a one-shot call
+  };
+  struct Due {
+    TimePoint when;
+    std::uint64_t seq;
+    TimerId id;
+    bool operator>(const Due& o) const { return when != o.when ? when > o.when : seq > o.seq; }
+  };
+  struct Frame {
+    TimerId id;
+    FrameCallback fn;
+    OwnerRef owner;
+  };
+
+  void Schedule(TimerId id, TimePoint when);
+  void RunDue(const Due& due);
+  void DropStaleHeads() const;
+
+  TimePoint now_{0};
+  std::uint64_t next_id_ = 1;
+  std::uint64_t next_seq_ = 0;
+  std::unordered_map<TimerId, Timer> timers_;
+  mutable std::priority_queue<Due, std::vector<Due>, std::greater<>> queue_;
+  std::vector<Frame> frames_;
+  bool frames_dirty_ = false;  // a frame callback was cancelled; compact after the frame
+};
+
+}  // namespace platform

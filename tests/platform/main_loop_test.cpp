@@ -1,0 +1,114 @@
+#include "platform/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+TEST(MainLoop, RunsDueCallsInTimeOrderAndTiesInScheduleOrder) {
+  MainLoop loop;
+  std::vector<std::string> order;
+  loop.CallLater(Seconds(2), [&] { order.push_back("b2"); });
+  loop.CallLater(Seconds(1), [&] { order.push_back("a1"); });
+  loop.CallLater(Seconds(2), [&] { order.push_back("c2"); });
+  loop.CallLater(Seconds(1), [&] {
+    order.push_back("d1");
+    // Scheduled from inside a callback for the same instant: runs after what is already due.
+    loop.Post([&] { order.push_back("e1"); });
+  });
+  loop.AdvanceBy(Seconds(1.5));
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "d1", "e1"}));
+  EXPECT_EQ(loop.Now(), Seconds(1.5));
+  loop.AdvanceBy(Seconds(0.5));
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "d1", "e1", "b2", "c2"}));
+}
+
+TEST(MainLoop, ClockReadsDueTimeInsideCallback) {
+  MainLoop loop;
+  TimePoint seen{-1};
+  loop.CallLater(Seconds(3), [&] { seen = loop.Now(); });
+  loop.AdvanceBy(Seconds(60));
+  EXPECT_EQ(seen, Seconds(3));
+  EXPECT_EQ(loop.Now(), Seconds(60));
+}
+
+TEST(MainLoop, CancelledCallsNeverRunIncludingSelfAndSiblingCancel) {
+  MainLoop loop;
+  int a = 0, b = 0, rep = 0;
+  TimerId idb = loop.CallLater(Seconds(1), [&] { ++b; });
+  loop.CallLater(Seconds(1), [&] { ++a; });
+  TimerId idr = 0;
+  idr = loop.CallEvery(Seconds(1), [&] {
+    if (++rep == 3) loop.Cancel(idr);
+  });
+  loop.Cancel(idb);
+  loop.Cancel(987654);  // unknown ids are ignored
+  loop.AdvanceBy(Seconds(10));
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(rep, 3);
+  EXPECT_EQ(loop.PendingCount(), 0u);
+}
+
+TEST(MainLoop, RepeatingCallKeepsItsPhase) {
+  MainLoop loop;
+  std::vector<TimePoint> at;
+  loop.CallEvery(Seconds(4), [&] { at.push_back(loop.Now()); });
+  loop.AdvanceBy(Seconds(13));
+  EXPECT_EQ(at, (std::vector<TimePoint>{Seconds(4), Seconds(8), Seconds(12)}));
+}
+
+TEST(MainLoop, CallsOfAGoneOwnerAreDropped) {
+  MainLoop loop;
+  int ran = 0;
+  auto owner = std::make_unique<Owner>();
+  loop.CallLater(Seconds(1), [&] { ++ran; }, owner->Ref());
+  loop.CallEvery(Seconds(1), [&] { ++ran; }, owner->Ref());
+  loop.OnFrame([&](Duration) { ++ran; }, owner->Ref());
+  owner.reset();
+  loop.RunFrame(Seconds(5));
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(loop.PendingCount(), 0u);
+  EXPECT_EQ(loop.FrameCallbackCount(), 0u);
+}
+
+TEST(MainLoop, FrameCallbacksGetTheStepAndMayCancelThemselves) {
+  MainLoop loop;
+  std::vector<Duration> steps;
+  TimerId id = 0;
+  id = loop.OnFrame([&](Duration dt) {
+    steps.push_back(dt);
+    if (steps.size() == 2) loop.Cancel(id);
+  });
+  for (int i = 0; i < 4; ++i) loop.RunFrame(Duration(16'667));
+  EXPECT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0], Duration(16'667));
+  EXPECT_FALSE(loop.IsPending(id));
+}
+
+TEST(MainLoop, RunUntilJumpsBetweenDueItemsWithinTheLimit) {
+  MainLoop loop;
+  int fired = 0;
+  for (int i = 1; i <= 5; ++i) loop.CallLater(Seconds(60.0 * i), [&] { ++fired; });
+  EXPECT_TRUE(loop.RunUntil([&] { return fired == 3; }, Seconds(1000)));
+  EXPECT_EQ(loop.Now(), Seconds(180));
+  EXPECT_FALSE(loop.RunUntil([&] { return fired == 5; }, Seconds(90)));
+  EXPECT_EQ(fired, 4);
+}
+
+TEST(Registered, YieldsNothingOnceTheRegisteringScreenIsGone) {
+  int screen_value = 7;
+  auto owner = std::make_unique<Owner>();
+  Registered<int> reg(&screen_value, owner->Ref());
+  ASSERT_NE(reg.Get(), nullptr);
+  owner.reset();
+  EXPECT_EQ(reg.Get(), nullptr);
+  EXPECT_FALSE(Registered<int>().Get());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,99 @@
+#include "platform/task.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Screen {
+  explicit Screen(MainLoop& loop) : tasks(loop) {}
+  TaskScope tasks;
+  std::vector<std::string> trace;
+};
+
+Task WaitThenLog(Screen& s, double secs, std::string what) {
+  co_await s.tasks.Wait(Seconds(secs));
+  s.trace.push_back(what);
+}
+
+TEST(TaskScope, TasksResumeOnTheVirtualClock) {
+  MainLoop loop;
+  Screen s(loop);
+  s.tasks.Start(WaitThenLog(s, 2, "two"));
+  s.tasks.Start(WaitThenLog(s, 1, "one"));
+  EXPECT_EQ(s.tasks.Running(), 2u);
+  loop.AdvanceBy(Seconds(1));
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"one"}));
+  loop.AdvanceBy(Seconds(1));
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(s.tasks.Running(), 0u);
+}
+
+Task AwaitAnswer(Screen& s, Future<std::string> f, std::shared_ptr<int> held) {
+  std::optional<std::string> answer = co_await f;
+  s.trace.push_back(answer ? *answer : "none");
+  (void)held;
+}
+
+TEST(TaskScope, AnswerResumesTheWaitingTask) {
+  MainLoop loop;
+  Screen s(loop);
+  Promise<std::string> p(loop);
+  s.tasks.Start(AwaitAnswer(s, p.GetFuture(), nullptr));
+  p.Set("ok");
+  EXPECT_TRUE(s.trace.empty());  // delivered through the loop, not inside Set
+  loop.AdvanceBy(Duration(0));
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"ok"}));
+}
+
+TEST(TaskScope, PromiseDroppedWithoutValueResumesWithNothing) {
+  MainLoop loop;
+  Screen s(loop);
+  auto p = std::make_unique<Promise<std::string>>(loop);
+  s.tasks.Start(AwaitAnswer(s, p->GetFuture(), nullptr));
+  p.reset();
+  loop.AdvanceBy(Duration(0));
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"none"}));
+}
+
+TEST(TaskScope, DestroyedOwnerEndsItsTasksAndLateAnswersAreDropped) {
+  MainLoop loop;
+  auto held = std::make_shared<int>(1);
+  Promise<std::string> p(loop);
+  std::vector<std::string>* trace_after = nullptr;
+  {
+    auto s = std::make_unique<Screen>(loop);
+    s->tasks.Start(AwaitAnswer(*s, p.GetFuture(), held));
+    s->tasks.Start(WaitThenLog(*s, 5, "late"));
+    EXPECT_EQ(held.use_count(), 2);  // the waiting task holds a copy
+    trace_after = &s->trace;
+    s.reset();  // the screen goes away while both tasks wait
+  }
+  (void)trace_after;
+  EXPECT_EQ(held.use_count(), 1);  // the task's locals were released
+  p.Set("too late");
+  loop.AdvanceBy(Seconds(10));  // neither resumes: under ASan a resume would be a use-after-free
+  EXPECT_EQ(loop.PendingCount(), 0u);
+}
+
+Task Throws(Screen& s) {
+  co_await s.tasks.Wait(Seconds(1));
+  throw std::runtime_error("boom");
+}
+
+TEST(TaskScope, ExceptionEndsOnlyThatTask) {
+  MainLoop loop;
+  Screen s(loop);
+  s.tasks.Start(Throws(s));
+  s.tasks.Start(WaitThenLog(s, 2, "still here"));
+  loop.AdvanceBy(Seconds(3));
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"still here"}));
+  EXPECT_EQ(s.tasks.Running(), 0u);
+}
+
+}  // namespace
+}  // namespace platform
