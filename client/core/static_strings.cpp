@@ -1,0 +1,32 @@
+#include "core/static_strings.h"
+
+#include <utility>
+
+namespace core {
+
+StaticStrings::StaticStrings() : StaticStrings(platform::Settings::Load({}, [](std::string_view) {
+                                   return std::optional<std::string>();
+                                 })) {}
+
+StaticStrings::StaticStrings(const platform::Settings& s)
+    : settings(s), baseURL(s.base_url), paymentURl(s.payment_url), ShareApkLink(s.share_apk_link) {}
+
+StaticStrings& StaticStrings::Instance() {
+  static StaticStrings instance;
+  return instance;
+}
+
+void StaticStrings::ReplaceBidValues(std::vector<Rupees> values) {
+  if (values.empty()) return;
+  bidValues = std::move(values);
+}
+
+std::string StaticStrings::StoreLink() {
+  return "market://details?id=" + std::string(AndroidPackageName);
+}
+
+std::string StaticStrings::ScreenShotShareText() const {
+  return std::string(ShareScreenShotText) + " " + baseURL + std::string(AndroidPackageName);
+}
+
+}  // namespace core

@@ -1,0 +1,203 @@
+// The game screen's logic for one device: builds the seats in seat order, maps them
+// onto screen slots with the local player in slot 0, waits until every seat is
+// ready, passes the turn from seat to seat, runs the turn clocks, missed turns and
+// the game clock, talks to the other devices through the table channel, and ends
+// the game exactly once with its ranking.
+//
+// All timing is deadlines on the main loop owned by this object, so a destroyed
+// game's calls drop and a headless loop can jump from deadline to deadline.
+// Messages from other devices are handled in arrival order, and not while a roll or
+// a move is still playing here, so every device applies the same steps to the same
+// state. Drawing goes to the LudoView; a person's input comes in through RollDice
+// and TapPawn.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ludo/bot_intel.h"
+#include "ludo/device_dice_source.h"
+#include "ludo/game_dice_controller.h"
+#include "ludo/ludo_config.h"
+#include "ludo/ludo_game_controller.h"
+#include "ludo/ludo_recorder.h"
+#include "ludo/ludo_result.h"
+#include "ludo/ludo_settlement.h"
+#include "ludo/ludo_table_state.h"
+#include "ludo/ludo_view.h"
+#include "ludo/shared_random.h"
+#include "ludo/table_channel.h"
+#include "platform/main_loop.h"
+#include "platform/owner.h"
+
+namespace ludo {
+
+// Room event codes and named calls the game uses.
+inline constexpr int kEventDiceRoll = 50;
+inline constexpr int kEventPawnMove = 51;
+inline constexpr int kEventPawnRemove = 52;
+inline constexpr int kEventNextPlayerTurn = 172;
+inline constexpr int kEventFinishedGame = 178;
+inline constexpr int kEventReadyToPlay = 179;
+
+class GameGUIController {
+ public:
+  // `channel` is null for a game on one device; `dice` null for the device's own dice.
+  GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view, TableChannel* channel = nullptr,
+                    DiceSource* dice = nullptr);
+  ~GameGUIController();
+  GameGUIController(const GameGUIController&) = delete;
+  GameGUIController& operator=(const GameGUIController&) = delete;
+
+  void SetRecorder(LudoRecorder* recorder) { recorder_ = recorder; }
+  void SetSettlement(LudoSettlement* settlement) { settlement_ = settlement; }
+
+  // Screen set-up: tells the table this device is ready; builds the seats at once
+  // (one device, or the master client) or when the master's names arrive.
+  void Start();
+
+  // A person's roll at this device: the local player's turn, or any seat in local
+  // play. False when no roll is expected now.
+  bool RollDice();
+  // A tap on a highlighted pawn. False when that pawn is not to be chosen now.
+  bool TapPawn(int seat, int pawn);
+
+  // Reading the game.
+  const LudoConfig& Config() const { return config_; }
+  bool SeatsBuilt() const { return state_ != nullptr; }
+  const LudoTableState& State() const { return *state_; }
+  const LudoBoard& Board() const { return state_->board; }
+  int myIndex() const { return myIndex_; }
+  int GetCurrentPlayerIndex() const { return currentPlayerIndex_; }
+  bool AllPlayersReady() const { return allPlayersReady_; }
+  bool IsMyTurn() const { return isMyTurn_; }
+  bool CanRoll() const { return awaitRoll_; }
+  const std::vector<int>& PawnsToChoose() const { return choice_; }
+  const std::optional<LudoResult>& Result() const { return result_; }
+  // No more turns will be played here (the game ended, or one seat is left).
+  bool Halted() const { return halted_; }
+  int GameClock() const { return Timer_; }
+  int TurnsTaken() const { return turnsTaken_; }
+  int BotScore() const { return BotScore_; }
+  // The seat of a player id, or -1.
+  int GetPlayerPosition(const std::string& id) const;
+  bool SeatMemberGone(int seat) const;
+
+ private:
+  friend class GameDiceController;
+  friend class LudoGameController;
+
+  bool LocalPlay() const { return config_.Kind() == LudoKind::kLocal; }
+  bool Online() const { return channel_ != nullptr && config_.Online(); }
+  bool PaidTable() const { return Online() && config_.payoutCoins > 0; }
+  bool IsMaster() const { return channel_ == nullptr || channel_->IsMasterClient(); }
+  bool SeatIsBot(int seat) const { return state_->seats[seat].isBot && !LocalPlay(); }
+  // A person at this device plays the current seat.
+  bool PersonHere() const { return LocalPlay() || (currentPlayerIndex_ == myIndex_ && !SeatIsBot(myIndex_)); }
+  bool Busy() const;
+  platform::OwnerRef Life() const { return life_.Ref(); }
+  platform::OwnerRef TurnLife() const { return turn_.Ref(); }
+
+  void OnMessage(const TableMessage& msg);
+  void PumpInbox();
+  void HandleMessage(const TableMessage& msg);
+  void OnMemberLeft(const TableMember& member);
+  void OnMasterSwitched(int master);
+  bool SenderOwnsSeat(int sender, int seat) const;
+  void Ignore(const TableMessage& msg, const char* why) const;
+
+  void SyncNames(const std::string& payload);
+  void Proceed();
+  void CheckReady();
+  void SetTurn();
+  void setCurrentPlayerIndex(int current);
+  void EnableShot();
+  void SendFinishTurn(PassWhy why);
+  void HandOver(int seat, PassWhy why);
+  void SendGoneHandOver(int seat);
+  bool CountSkips(int seat);
+
+  void restartTimer();
+  void PauseTimers();
+  void OnTurnClockEnd();
+  void Clock();
+  void SynClock(int seconds);
+  void EndByClock();
+
+  void SetFinishGame(int seat, bool me);
+  void GameOver(EndWhy why);
+  void EndGame(EndWhy why, std::vector<int> places);
+  std::vector<int> OrderByScore(const std::vector<int>& first) const;
+  void Halt();
+
+  void TryApplyBotRoll();
+  void DrawBotRollValue();
+  void SendBotRoll();
+
+  platform::MainLoop* loop_;
+  LudoConfig config_;
+  LudoView* view_;
+  TableChannel* channel_;
+  std::unique_ptr<DeviceDiceSource> ownDice_;
+  DiceSource* diceSource_;
+  LudoRecorder* recorder_ = nullptr;
+  LudoSettlement* settlement_ = nullptr;
+
+  std::unique_ptr<LudoTableState> state_;
+  LudoGameController ludo_;
+  std::vector<GameDiceController> dice_;
+  BotIntel botIntel_;
+  SharedRandom shared_;  // drawn alike on every device of the table
+
+  platform::Owner life_;  // everything this game scheduled
+  platform::Owner turn_;  // the current turn's deadlines; reset when the turn changes
+
+  int myIndex_ = 0;
+  int currentPlayerIndex_ = 0;
+  int ActivePlayersInRoom_ = 0;
+  bool started_ = false;
+  bool allPlayersReady_ = false;
+  bool isMyTurn_ = false;
+  bool diceShot_ = false;
+  bool MadeLocalMove_ = false;
+  bool FinishedGamee_ = false;
+  bool halted_ = false;
+  std::optional<LudoResult> result_;
+  std::vector<int> playersFinished_;
+  int myTurnCount_ = 0;
+  int opponentTurncount_ = 0;
+  int turnsTaken_ = 0;
+  int stuckTurns_ = 0;  // turns in a row whose seat could not move with any value
+  int BotScore_ = 0;
+  int Timer_ = kGameClockSeconds;
+  bool clockEndPending_ = false;
+
+  // Turn phase at this device.
+  bool awaitRoll_ = false;    // a person here is to roll
+  bool awaitChoice_ = false;  // a person here is to choose a pawn
+  std::vector<int> choice_;
+  bool moving_ = false;
+  platform::TimerId clockTimer_ = 0;
+  bool clockExpired_ = false;
+  bool localPassScheduled_ = false;
+
+  // A computer seat's roll.
+  bool awaitingBotRoll_ = false;  // this device waits for the current computer roll
+  bool botRollDrawn_ = false;     // this device made its draw for it
+  bool botRollDue_ = false;       // its delay has passed here
+  int botRollValue_ = 0;
+  platform::TimerId botRollTimer_ = 0;
+  std::deque<int> botRolls_;      // values received, applied in order
+
+  std::deque<TableMessage> inbox_;
+  bool pumping_ = false;
+  std::set<int> readyMembers_;
+  std::vector<std::string> botNames_;  // names the master sent for computer seats
+  bool namesReceived_ = false;
+};
+
+}  // namespace ludo

@@ -1,0 +1,64 @@
+// What a game screen needs to know about the table it plays, in one plain record.
+//
+// The app fills it from its game state (the menu's flags, the chosen table, the
+// opponents found by matchmaking); the engine reads nothing global. Field names are
+// the game state's, so the mapping is one line each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ludo/ludo_types.h"
+
+namespace ludo {
+
+struct LudoConfig {
+  // Flags set by the menu (offline: all but isLocalPLay; local play: all but offlineMode).
+  bool offlineMode = false;
+  bool isLocalMultiplayer = false;
+  bool isLocalPLay = false;
+  bool isPlayingWithComputer = false;
+  bool roomOwner = false;
+
+  MyGameType type = MyGameType::TwoPlayer;
+  MyGameMode mode = MyGameMode::Classic;
+  bool classicMode = true;   // classic variant
+  bool isSkillMode = false;  // skill variant (turn limit); both false: timer variant
+
+  int payoutCoins = 0;  // entry fee, whole rupees
+  int firstplaceprize = 0;
+  int secondplaceprize = 0;
+
+  std::string myId;    // the local player's id
+  std::string nameMy;  // the local player's name
+  // Opponent slots 0 to 2; an empty id is a free slot. Ids containing "_BOT" are
+  // computer seats (in local play: the other people at this device).
+  std::array<std::string, 3> opponentsIDs{};
+  std::array<std::string, 3> opponentsNames{};
+  std::array<int, 3> opponentsAvatarsIndex{5, 5, 5};
+
+  int firstPlayerInGame = 0;
+  double playerTime = 20.0;  // seconds per turn
+  int totalTurnCount = 12;   // skill variant
+  BotDifficulty botDifficulty = BotDifficulty::Hard;
+  bool SecondPlayerOnDiagonal = true;
+
+  // Seeds. `tableSeed` feeds the generator every device of the table shares (computer
+  // choices and delays); online it is replaced by the room's "seed" property.
+  // `deviceSeed` feeds this device's own draws (a person's dice).
+  std::uint64_t tableSeed = 1;
+  std::uint64_t deviceSeed = 1;
+
+  LudoKind Kind() const {
+    if (isLocalPLay) return LudoKind::kLocal;
+    if (offlineMode || isLocalMultiplayer) return LudoKind::kOffline;
+    return LudoKind::kOnline;
+  }
+  bool Online() const { return Kind() == LudoKind::kOnline; }
+  bool TimerVariant() const { return !classicMode && !isSkillMode; }
+  bool SkillVariant() const { return isSkillMode && !classicMode; }
+  const char* VariantText() const { return classicMode ? "classic" : (isSkillMode ? "skill" : "timer"); }
+};
+
+}  // namespace ludo

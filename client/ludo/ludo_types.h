@@ -1,0 +1,42 @@
+// Small shared vocabulary of the Ludo engine: table kinds, rule modes, the reasons a
+// turn is passed or a game ends, and the rule timings.
+//
+// Every duration a rule gives lives here, so the screen and the simulator agree; the
+// engine schedules them as deadlines on the main loop and the view is only told them.
+#pragma once
+
+#include <string_view>
+
+#include "platform/main_loop.h"
+
+namespace ludo {
+
+enum class MyGameType { TwoPlayer = 0, FourPlayer = 1, Private = 2 };
+enum class MyGameMode { Classic = 0, Master = 1, Quick = 2 };
+enum class BotDifficulty { Easy = 0, Medium = 1, Hard = 2 };
+
+// How the table is played: against the computer on one device, pass-and-play on one
+// device, or online with one engine per device joined by a table channel.
+enum class LudoKind { kOffline, kLocal, kOnline };
+
+// Why a turn was handed on ("pass" line of the game log).
+enum class PassWhy { kMoved = 0, kNoMove = 1, kThreeSixes = 2, kClock = 3 };
+// Why a game ended ("end" line of the game log).
+enum class EndWhy { kPawns, kClock, kTurns, kSkips, kStalled };
+
+std::string_view PassWhyText(PassWhy why);
+std::string_view EndWhyText(EndWhy why);
+std::string_view ModeText(MyGameMode mode);
+
+// Rule timings.
+inline constexpr platform::Duration kSinglePathSpeed = platform::Seconds(0.13);        // one step
+inline constexpr platform::Duration kMoveToStartPositionSpeed = platform::Seconds(0.25);  // base <-> start
+inline constexpr platform::Duration kDiceRollTime = platform::Seconds(0.6);           // rolling animation
+inline constexpr platform::Duration kTurnDelay = platform::Seconds(1.0);              // hand-over after a move
+inline constexpr platform::Duration kNoMoveDelay = platform::Seconds(0.5);            // no move / third six
+inline constexpr platform::Duration kLocalClockPassDelay = platform::Seconds(1.5);    // local play clock end
+inline constexpr double kClockWarningFill = 0.35;  // warning sound from this clock fill down
+inline constexpr int kGameClockSeconds = 300;      // timer variant
+inline constexpr int kSkipsToLose = 3;
+
+}  // namespace ludo

@@ -1,0 +1,23 @@
+// One seat of a running game: who plays it and its seat-wide rule values.
+#pragma once
+
+#include <string>
+
+namespace ludo {
+
+class PlayerObject {
+ public:
+  PlayerObject() = default;
+  PlayerObject(std::string name_, std::string id_)
+      : name(std::move(name_)), id(std::move(id_)), isBot(id.find("_BOT") != std::string::npos) {}
+
+  std::string name;
+  std::string id;
+  bool isBot = false;         // id contains "_BOT" (in local play: another person here)
+  bool isActive = true;
+  bool canEnterHome = false;  // may enter the home stretch (modes that need a capture first)
+  int finishedPawns = 0;
+  int member = -1;            // table member that plays the seat online; -1 none
+};
+
+}  // namespace ludo

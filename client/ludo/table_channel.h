@@ -1,0 +1,60 @@
+// The table channel: how the engines of one table's devices talk.
+//
+// Room events carry a one-byte code and a text payload; named calls carry a method
+// name and a text payload. Every received message names the member that sent it,
+// so a device can check that a seat's roll, move, hand-over or finish comes from
+// the member that owns the seat. Messages are delivered on the main loop, in the
+// order the table received them, like a server's. The room service plugs into this
+// interface later; InProcessTable implements it for devices in one process.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ludo {
+
+enum class Receivers { kAll, kOthers, kMaster };
+
+struct TableMessage {
+  int sender = -1;     // member number of the sender
+  int code = 0;        // room event code; 0 for a named call
+  std::string call;    // named call: the method name
+  std::string payload; // fields separated by ";"
+};
+
+struct TableMember {
+  int number = -1;
+  std::string nickname;  // display name "|" player id
+};
+
+class TableChannel {
+ public:
+  struct Handlers {
+    std::function<void(const TableMessage&)> onMessage;
+    std::function<void(const TableMember&)> onMemberLeft;
+    std::function<void(int newMaster)> onMasterSwitched;
+  };
+
+  virtual ~TableChannel() = default;
+  virtual int LocalMember() const = 0;
+  virtual int MasterClient() const = 0;
+  bool IsMasterClient() const { return LocalMember() == MasterClient(); }
+  virtual std::vector<TableMember> Members() const = 0;
+  virtual std::optional<std::string> RoomProperty(const std::string& key) const = 0;
+  virtual void SetRoomProperty(const std::string& key, const std::string& value) = 0;
+  virtual void SendEvent(int code, const std::string& payload, Receivers to) = 0;
+  // `buffered`: kept by the room for members whose handlers are not yet set.
+  virtual void Call(const std::string& method, const std::string& payload, Receivers to, bool buffered = false) = 0;
+  // Messages that arrived before the handlers were set are delivered after.
+  virtual void SetHandlers(Handlers handlers) = 0;
+};
+
+// The player id inside a nickname (the part after the first "|"), or empty.
+inline std::string IdOfNickname(const std::string& nickname) {
+  const auto bar = nickname.find('|');
+  return bar == std::string::npos ? std::string() : nickname.substr(bar + 1);
+}
+
+}  // namespace ludo

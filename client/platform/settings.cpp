@@ -1,0 +1,174 @@
+#include "platform/settings.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/json_reader.h"
+#include "platform/log.h"
+
+namespace platform {
+namespace {
+
+enum class Kind {
+  kText,
+  kAddress,     // absolute http(s)/ws(s) address
+  kFolderAddr,  // absolute address that must end in "/"
+  kSecret,
+};
+
+struct Field {
+  std::string_view name;
+  std::string Settings::*member;
+  Kind kind;
+};
+
+constexpr std::array kFields = {
+    Field{"base_url", &Settings::base_url, Kind::kFolderAddr},
+    Field{"rooms_url", &Settings::rooms_url, Kind::kAddress},
+    Field{"payment_url", &Settings::payment_url, Kind::kFolderAddr},
+    Field{"success_url", &Settings::success_url, Kind::kAddress},
+    Field{"share_apk_link", &Settings::share_apk_link, Kind::kAddress},
+    Field{"app_web_url", &Settings::app_web_url, Kind::kFolderAddr},
+    Field{"picture_storage_url", &Settings::picture_storage_url, Kind::kFolderAddr},
+    Field{"sms_a_url", &Settings::sms_a_url, Kind::kAddress},
+    Field{"sms_a_key", &Settings::sms_a_key, Kind::kSecret},
+    Field{"sms_a_device", &Settings::sms_a_device, Kind::kText},
+    Field{"sms_b_url", &Settings::sms_b_url, Kind::kAddress},
+    Field{"sms_b_key", &Settings::sms_b_key, Kind::kSecret},
+    Field{"support_chat_url", &Settings::support_chat_url, Kind::kText},
+    Field{"whatsapp_link", &Settings::whatsapp_link, Kind::kText},
+    Field{"facebook_link", &Settings::facebook_link, Kind::kText},
+    Field{"youtube_link", &Settings::youtube_link, Kind::kText},
+    Field{"contact_email", &Settings::contact_email, Kind::kText},
+    Field{"link_script_url", &Settings::link_script_url, Kind::kText},
+    Field{"legal_player_id", &Settings::legal_player_id, Kind::kText},
+    Field{"store_path", &Settings::store_path, Kind::kText},
+};
+
+const Field* FindField(std::string_view name) {
+  for (const Field& f : kFields) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+std::string EnvName(std::string_view name) {
+  std::string env = "LB_";
+  for (char c : name) env += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return env;
+}
+
+bool IsAbsoluteAddress(std::string_view v) {
+  for (std::string_view scheme : {"http://", "https://", "ws://", "wss://"}) {
+    if (v.size() > scheme.size() && v.substr(0, scheme.size()) == scheme) return true;
+  }
+  return false;
+}
+
+// Applies one value; `from` names its source for the log.
+void Apply(Settings& s, const Field& f, std::string value, std::string_view from) {
+  if ((f.kind == Kind::kAddress || f.kind == Kind::kFolderAddr) && !value.empty() &&
+      !IsAbsoluteAddress(value)) {
+    Log::Warning("settings: " + std::string(f.name) + " from " + std::string(from) +
+                 " is not an absolute address; ignored");
+    return;
+  }
+  if (f.kind == Kind::kFolderAddr && !value.empty() && value.back() != '/') value += '/';
+  s.*(f.member) = std::move(value);
+}
+
+void ApplyFile(Settings& s, std::string_view file) {
+  std::ifstream in{std::string(file)};
+  if (!in) {
+    Log::Warning("settings: cannot read " + std::string(file) + "; using defaults");
+    return;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::optional<Json> doc = ParseJsonBody(text.str(), "settings file " + std::string(file));
+  if (!doc) return;
+  if (!doc->is_object()) {
+    Log::Warning("settings: " + std::string(file) + " is not a JSON object; ignored");
+    return;
+  }
+  for (const auto& [name, value] : doc->items()) {
+    const Field* f = FindField(name);
+    if (f == nullptr) {
+      Log::Warning("settings: unknown name \"" + name + "\" in " + std::string(file));
+      continue;
+    }
+    if (!value.is_string()) {
+      Log::Warning("settings: " + name + " in " + std::string(file) + " is not text; ignored");
+      continue;
+    }
+    Apply(s, *f, value.get<std::string>(), file);
+  }
+}
+
+std::string DefaultStorePath(const Settings::EnvLookup& env) {
+  if (std::optional<std::string> data = env("XDG_DATA_HOME"); data && !data->empty())
+    return *data + "/ludobrisk/prefs.db";
+  if (std::optional<std::string> home = env("HOME"); home && !home->empty())
+    return *home + "/.local/share/ludobrisk/prefs.db";
+  return "ludobrisk-prefs.db";
+}
+
+void FillDerived(Settings& s, const Settings::EnvLookup& env) {
+  if (s.payment_url.empty()) s.payment_url = s.base_url;
+  if (s.success_url.empty()) s.success_url = s.payment_url + "payment/success";
+  if (s.share_apk_link.empty()) s.share_apk_link = s.base_url + "download";
+  if (s.app_web_url.empty()) s.app_web_url = s.base_url;
+  if (s.picture_storage_url.empty()) s.picture_storage_url = s.base_url + "uploads/";
+  if (s.sms_a_url.empty()) s.sms_a_url = s.base_url + "sandbox/sms/a";
+  if (s.sms_b_url.empty()) s.sms_b_url = s.base_url + "sandbox/sms/b";
+  if (s.store_path.empty()) s.store_path = DefaultStorePath(env);
+}
+
+}  // namespace
+
+std::optional<std::string> Settings::SystemEnv(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+Settings Settings::Load(std::string_view file, const EnvLookup& env) {
+  Settings s;
+  if (!file.empty()) ApplyFile(s, file);
+  for (const Field& f : kFields) {
+    const std::string name = EnvName(f.name);
+    if (std::optional<std::string> v = env(name)) Apply(s, f, *v, name);
+  }
+  if (s.base_url.empty()) {
+    Log::Warning("settings: base_url is empty; using the local backend");
+    s.base_url = Settings().base_url;
+  }
+  FillDerived(s, env);
+  return s;
+}
+
+Settings Settings::FromEnvironment() {
+  std::optional<std::string> file = SystemEnv("LB_SETTINGS");
+  return Load(file ? *file : std::string(), SystemEnv);
+}
+
+std::string Settings::Describe() const {
+  std::string out;
+  for (const Field& f : kFields) {
+    const std::string& v = this->*(f.member);
+    out += std::string(f.name) + "=" + (f.kind == Kind::kSecret && !v.empty() ? MaskSecret(v) : v);
+    out += '\n';
+  }
+  return out;
+}
+
+std::vector<std::string_view> Settings::Names() {
+  std::vector<std::string_view> names;
+  for (const Field& f : kFields) names.push_back(f.name);
+  return names;
+}
+
+}  // namespace platform

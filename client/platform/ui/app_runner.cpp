@@ -1,0 +1,82 @@
+// The app's frame loop, windowed on real time or headless on virtual time.
+#include "platform/ui/app_runner.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/log.h"
+#include "platform/ui/ui_runtime.h"
+
+namespace ui {
+namespace {
+
+constexpr platform::Duration kFrame(16'667);      // 60 frames per second
+constexpr platform::Duration kLongestStep(100'000);  // a stall is not replayed as one huge step
+
+}  // namespace
+
+int AppRunner::Run(const RunLimits& limits) {
+  return ui_.Screen().Headless() ? RunHeadless(limits) : RunWindow(limits);
+}
+
+void AppRunner::FirstFrameDone() {
+  if (first_frame_done_) return;
+  first_frame_done_ = true;
+  if (first_frame_) first_frame_();
+}
+
+int AppRunner::Finish(const RunLimits& limits) {
+  if (limits.screenshot && !ui_.Screenshot(*limits.screenshot)) return 1;
+  return 0;
+}
+
+int AppRunner::RunWindow(const RunLimits& limits) {
+  platform::MainLoop& loop = ui_.Loop();
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  const platform::TimePoint start = loop.Now();
+  int frames = 0;
+  while (!ui_.QuitRequested()) {
+    if (limits.frames && frames >= *limits.frames) break;
+    if (limits.seconds && loop.Now() - start >= *limits.seconds) break;
+    ui_.PollEvents();
+    const auto now = Clock::now();
+    auto dt = std::chrono::duration_cast<platform::Duration>(now - last);
+    last = now;
+    loop.RunFrame(std::min(dt, kLongestStep));
+    ui_.Draw();
+    ++frames;
+    FirstFrameDone();
+    // Pace to about 60 frames when the renderer does not wait for the display.
+    const auto spent = std::chrono::duration_cast<platform::Duration>(Clock::now() - now);
+    if (spent < kFrame) SDL_Delay(static_cast<Uint32>((kFrame - spent).count() / 1000));
+  }
+  return Finish(limits);
+}
+
+int AppRunner::RunHeadless(const RunLimits& limits) {
+  platform::MainLoop& loop = ui_.Loop();
+  const platform::TimePoint start = loop.Now();
+  if (limits.frames || limits.seconds) {
+    int frames = 0;
+    while (!ui_.QuitRequested()) {
+      if (limits.frames && frames >= *limits.frames) break;
+      if (limits.seconds && loop.Now() - start >= *limits.seconds) break;
+      loop.RunFrame(kFrame);
+      ui_.Draw();
+      ++frames;
+      FirstFrameDone();
+    }
+    return Finish(limits);
+  }
+  // No length given: play everything scheduled, jumping from due item to due item.
+  loop.RunFrame(platform::Duration(0));
+  FirstFrameDone();
+  platform::TimePoint when;
+  while (!ui_.QuitRequested() && loop.NextDue(&when)) loop.RunFrame(when - loop.Now());
+  return Finish(limits);
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+// Where frames go: a real SDL window, or nowhere (headless) with an
+// off-screen surface for screenshots.
+//
+// Both draw the same node trees with the same painter; the headless one draws
+// only when asked for a screenshot (or when built with `draw_frames`, which the
+// benchmarks use). Input from the window arrives as InputEvents in logical
+// coordinates: mouse and touch both become pointer events.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/main_loop.h"
+#include "platform/ui/ui_types.h"
+
+namespace ui {
+
+class Node;
+
+struct InputEvent {
+  enum class Kind { kPointerDown, kPointerMove, kPointerUp, kWheel, kText, kBackspace, kEnter, kQuit };
+  Kind kind = Kind::kPointerDown;
+  Vec2 position;  // logical, for pointer and wheel events
+  float wheel = 0.0f;  // logical units to scroll, positive = content moves up
+  std::string text;
+};
+
+struct DisplayOptions {
+  int width = 540;   // window size in pixels
+  int height = 960;
+  std::string title = "Ludo Brisk";
+  bool draw_frames = false;  // headless: draw every frame off-screen too
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  virtual bool Headless() const = 0;
+  virtual void PollEvents(std::vector<InputEvent>* out) = 0;
+  // Draws the roots in order (later on top) and shows the frame.
+  virtual void DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) = 0;
+  // Draws the roots and writes the frame to a PNG file.
+  virtual bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
+                          const std::string& path) = 0;
+  virtual Viewport CurrentViewport() const = 0;
+
+  // A window; nullptr and `*error` when no video device can be opened.
+  static std::unique_ptr<Display> CreateWindow(const DisplayOptions& options, std::string* error);
+  // No window, no GPU; always succeeds.
+  static std::unique_ptr<Display> CreateHeadless(const DisplayOptions& options);
+};
+
+}  // namespace ui

@@ -1,0 +1,346 @@
+// Drawing node trees with SDL_Renderer, SDL2_ttf and an anti-aliased circle.
+#include "platform/ui/painter.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+#include "platform/ui/node.h"
+
+namespace ui {
+namespace {
+
+constexpr int kCircleSize = 256;
+constexpr std::uint64_t kKeepUnusedFrames = 120;
+constexpr Color kLetterbox{0, 0, 0, 255};
+constexpr Color kBackdrop{16, 20, 28, 255};
+
+SDL_Texture* MakeCircleTexture(SDL_Renderer* renderer) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kCircleSize, kCircleSize, 32, SDL_PIXELFORMAT_RGBA32);
+  if (s == nullptr) return nullptr;
+  auto* px = static_cast<Uint32*>(s->pixels);
+  const int pitch = s->pitch / 4;
+  const float c = kCircleSize * 0.5f;
+  for (int y = 0; y < kCircleSize; ++y) {
+    for (int x = 0; x < kCircleSize; ++x) {
+      const float dx = x + 0.5f - c;
+      const float dy = y + 0.5f - c;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      const float a = std::clamp(c - d, 0.0f, 1.0f);  // one-pixel soft edge
+      px[y * pitch + x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255.0f + 0.5f));
+    }
+  }
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+  SDL_FreeSurface(s);
+  if (t != nullptr) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  return t;
+}
+
+Uint8 Alpha(Color c, float opacity) {
+  return static_cast<Uint8>(std::clamp(c.a * opacity, 0.0f, 255.0f) + 0.5f);
+}
+
+SDL_Rect ToPixelRect(const Rect& r) {
+  const int x0 = static_cast<int>(std::lround(r.x));
+  const int y0 = static_cast<int>(std::lround(r.y));
+  const int x1 = static_cast<int>(std::lround(r.x + r.w));
+  const int y1 = static_cast<int>(std::lround(r.y + r.h));
+  return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+const char* RegularFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+const char* BoldFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+
+struct Painter::Frame {
+  Viewport viewport;
+  platform::TimePoint now{0};
+  Rect clip;  // pixels
+};
+
+Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    platform::Log::Error(std::string("text drawing unavailable: ") + TTF_GetError());
+  }
+  circle_ = MakeCircleTexture(renderer_);
+}
+
+Painter::~Painter() {
+  for (auto& [key, e] : texts_) SDL_DestroyTexture(e.texture);
+  for (auto& [key, e] : pictures_) SDL_DestroyTexture(e.texture);
+  for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+  if (circle_ != nullptr) SDL_DestroyTexture(circle_);
+}
+
+TTF_Font* Painter::Font(int px, bool bold) {
+  const int key = px * 2 + (bold ? 1 : 0);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(bold ? BoldFontPath() : RegularFontPath(), px);
+  if (f == nullptr) platform::Log::Error(std::string("font missing: ") + TTF_GetError());
+  fonts_.emplace(key, f);
+  return f;
+}
+
+Painter::TextEntry* Painter::TextTexture(const std::string& text, int px, bool bold, int wrap_px, int align) {
+  std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap_px) + ":" +
+                    std::to_string(align) + ":" + text;
+  auto it = texts_.find(key);
+  if (it != texts_.end()) {
+    it->second.used = frame_no_;
+    return &it->second;
+  }
+  TTF_Font* font = Font(px, bold);
+  if (font == nullptr) return nullptr;
+  const SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* s = nullptr;
+  if (wrap_px > 0) {
+    TTF_SetFontWrappedAlign(font, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                               : TTF_WRAPPED_ALIGN_RIGHT);
+    s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(wrap_px));
+  } else {
+    s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+  }
+  if (s == nullptr) return nullptr;
+  TextEntry e;
+  e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+  e.w = s->w;
+  e.h = s->h;
+  e.used = frame_no_;
+  SDL_FreeSurface(s);
+  if (e.texture == nullptr) return nullptr;
+  SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+  return &texts_.emplace(std::move(key), e).first->second;
+}
+
+void Painter::Evict() {
+  if (frame_no_ % 60 != 0) return;
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_no_ - it->second.used > kKeepUnusedFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (frame_no_ - it->second.used > kKeepUnusedFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Painter::DrawFrame(const std::vector<const Node*>& roots, const Viewport& viewport,
+                        platform::TimePoint now) {
+  ++frame_no_;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
+  SDL_RenderClear(renderer_);
+  Frame frame;
+  frame.viewport = viewport;
+  frame.now = now;
+  frame.clip = Rect{viewport.offset_x, viewport.offset_y, kScreenWidth * viewport.scale,
+                    kScreenHeight * viewport.scale};
+  const SDL_Rect screen = ToPixelRect(frame.clip);
+  SDL_SetRenderDrawColor(renderer_, kBackdrop.r, kBackdrop.g, kBackdrop.b, 255);
+  SDL_RenderFillRect(renderer_, &screen);
+  const Rect full{0.0f, 0.0f, kScreenWidth, kScreenHeight};
+  for (const Node* root : roots) {
+    if (root != nullptr) DrawNode(*root, full, Vec2{1.0f, 1.0f}, 0.0f, 1.0f, frame);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  Evict();
+}
+
+void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, float scroll, float opacity,
+                       Frame& frame) {
+  if (!n.visible) return;
+  const float alpha = opacity * n.opacity;
+  if (alpha <= 0.0f) return;
+  // Same transform as Node::WorldRect, top-down.
+  const Vec2 s{parent_scale.x * n.scale.x, parent_scale.y * n.scale.y};
+  const float w = n.size.x * s.x;
+  const float h = n.size.y * s.y;
+  const float ax = parent.x + n.anchor.x * parent.w + n.position.x * parent_scale.x;
+  const float ay = parent.y + n.anchor.y * parent.h + (n.position.y - scroll) * parent_scale.y;
+  const Rect r{ax - n.pivot.x * w, ay - n.pivot.y * h, w, h};
+
+  const Viewport& vp = frame.viewport;
+  const Vec2 p0 = vp.ToPixels(Vec2{r.x, r.y});
+  const Rect px{p0.x, p0.y, r.w * vp.scale, r.h * vp.scale};
+  const Rect visible = px.Intersect(frame.clip);
+  if (visible.w > 0.0f && visible.h > 0.0f) DrawSelf(n, px, s.y * vp.scale, alpha, frame);
+  if (n.Children().empty()) return;
+
+  const Rect saved_clip = frame.clip;
+  if (n.type == NodeType::kScrollList) {
+    frame.clip = frame.clip.Intersect(px);
+    const SDL_Rect c = ToPixelRect(frame.clip);
+    SDL_RenderSetClipRect(renderer_, &c);
+  }
+  const float child_scroll = n.type == NodeType::kScrollList ? n.scroll_offset : 0.0f;
+  const auto& children = n.Children();
+  bool sorted = true;
+  for (std::size_t i = 1; i < children.size() && sorted; ++i) sorted = children[i - 1]->order <= children[i]->order;
+  if (sorted) {
+    for (const auto& c : children) DrawNode(*c, r, s, child_scroll, alpha, frame);
+  } else {
+    std::vector<const Node*> by_order;
+    by_order.reserve(children.size());
+    for (const auto& c : children) by_order.push_back(c.get());
+    std::stable_sort(by_order.begin(), by_order.end(), [](const Node* a, const Node* b) { return a->order < b->order; });
+    for (const Node* c : by_order) DrawNode(*c, r, s, child_scroll, alpha, frame);
+  }
+  if (n.type == NodeType::kScrollList) {
+    frame.clip = saved_clip;
+    const SDL_Rect c = ToPixelRect(frame.clip);
+    SDL_RenderSetClipRect(renderer_, &c);
+  }
+}
+
+void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, float radius_px, const Frame&) {
+  const Uint8 a = Alpha(c, opacity);
+  if (a == 0) return;
+  const SDL_Rect pr = ToPixelRect(r);
+  if (pr.w <= 0 || pr.h <= 0) return;
+  if (ellipse && circle_ != nullptr) {
+    SDL_SetTextureColorMod(circle_, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(circle_, a);
+    SDL_RenderCopy(renderer_, circle_, nullptr, &pr);
+    return;
+  }
+  int rad = static_cast<int>(std::lround(radius_px));
+  rad = std::clamp(rad, 0, std::min(pr.w, pr.h) / 2);
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
+  if (rad <= 0 || circle_ == nullptr) {
+    SDL_RenderFillRect(renderer_, &pr);
+    return;
+  }
+  const SDL_Rect body[3] = {
+      {pr.x + rad, pr.y, pr.w - 2 * rad, pr.h},
+      {pr.x, pr.y + rad, rad, pr.h - 2 * rad},
+      {pr.x + pr.w - rad, pr.y + rad, rad, pr.h - 2 * rad},
+  };
+  SDL_RenderFillRects(renderer_, body, 3);
+  SDL_SetTextureColorMod(circle_, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(circle_, a);
+  const int q = kCircleSize / 2;
+  const SDL_Rect src[4] = {{0, 0, q, q}, {q, 0, q, q}, {0, q, q, q}, {q, q, q, q}};
+  const SDL_Rect dst[4] = {{pr.x, pr.y, rad, rad},
+                           {pr.x + pr.w - rad, pr.y, rad, rad},
+                           {pr.x, pr.y + pr.h - rad, rad, rad},
+                           {pr.x + pr.w - rad, pr.y + pr.h - rad, rad, rad}};
+  for (int i = 0; i < 4; ++i) SDL_RenderCopy(renderer_, circle_, &src[i], &dst[i]);
+}
+
+void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Frame&) {
+  const Picture* pic = n.picture.get();
+  if (pic == nullptr || pic->Surface() == nullptr) return;
+  auto it = pictures_.find(pic->Id());
+  if (it == pictures_.end()) {
+    PictureEntry e;
+    e.texture = SDL_CreateTextureFromSurface(renderer_, pic->Surface());
+    if (e.texture == nullptr) return;
+    SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
+    it = pictures_.emplace(pic->Id(), e).first;
+  }
+  it->second.used = frame_no_;
+  SDL_SetTextureColorMod(it->second.texture, n.color.r, n.color.g, n.color.b);
+  SDL_SetTextureAlphaMod(it->second.texture, Alpha(n.color, opacity));
+  const SDL_Rect dst = ToPixelRect(r);
+  SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
+}
+
+void Painter::DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold, int align,
+                       int valign, bool wrap, Color c, float opacity, const Frame& frame) {
+  if (text.empty()) return;
+  const int px = std::max(1, static_cast<int>(std::lround(font_size_px)));
+  const int wrap_px = wrap ? std::max(1, static_cast<int>(r.w)) : 0;
+  TextEntry* e = TextTexture(text, px, bold, wrap_px, align);
+  if (e == nullptr) return;
+  (void)frame;
+  float x = r.x;
+  if (align == 1) x = r.x + (r.w - e->w) * 0.5f;
+  if (align == 2) x = r.x + r.w - e->w;
+  float y = r.y;
+  if (valign == 1) y = r.y + (r.h - e->h) * 0.5f;
+  if (valign == 2) y = r.y + r.h - e->h;
+  SDL_SetTextureColorMod(e->texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(e->texture, Alpha(c, opacity));
+  const SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), e->w, e->h};
+  SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
+}
+
+void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity, Frame& frame) {
+  const float radius = n.corner_radius * scale;
+  const bool ellipse = n.shape == Shape::kEllipse;
+  const TextStyle& ts = n.text_style;
+  const int align = static_cast<int>(ts.align);
+  const int valign = static_cast<int>(ts.valign);
+  switch (n.type) {
+    case NodeType::kPanel:
+    case NodeType::kScrollList:
+      FillShape(r, n.color, opacity, ellipse, radius, frame);
+      break;
+    case NodeType::kPicture:
+      DrawPicture(n, r, opacity, frame);
+      break;
+    case NodeType::kText:
+      DrawText(n.text, r, ts.font_size * scale, ts.bold, align, valign, ts.wrap, n.color, opacity, frame);
+      break;
+    case NodeType::kButton: {
+      const float o = n.interactable ? opacity : opacity * 0.5f;
+      if (n.picture) {
+        DrawPicture(n, r, o, frame);
+      } else {
+        FillShape(r, n.color, o, ellipse, radius, frame);
+      }
+      DrawText(n.text, r, ts.font_size * scale, ts.bold, 1, 1, ts.wrap, ts.color, o, frame);
+      break;
+    }
+    case NodeType::kSwitch: {
+      const Color track = n.on ? n.color : Color{120, 126, 138, 255};
+      FillShape(r, track, opacity, false, r.h * 0.5f, frame);
+      const float inset = std::max(2.0f, r.h * 0.1f);
+      const float d = r.h - 2.0f * inset;
+      const float kx = n.on ? r.x + r.w - inset - d : r.x + inset;
+      FillShape(Rect{kx, r.y + inset, d, d}, Color{255, 255, 255, 255}, opacity, true, 0.0f, frame);
+      break;
+    }
+    case NodeType::kTextInput: {
+      FillShape(r, n.color, opacity, false, radius, frame);
+      const float pad = 16.0f * scale;
+      const Rect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2.0f * pad), r.h};
+      const bool empty = n.text.empty();
+      const Color tc = empty ? Color{150, 150, 160, 255} : ts.color;
+      DrawText(empty ? n.placeholder : n.text, inner, ts.font_size * scale, ts.bold, 0, 1, false, tc, opacity, frame);
+      const bool caret_on = n.focused && (frame.now.count() / 530'000) % 2 == 0;
+      if (caret_on) {
+        float cx = inner.x;
+        if (!empty) {
+          const int px = std::max(1, static_cast<int>(std::lround(ts.font_size * scale)));
+          if (TextEntry* e = TextTexture(n.text, px, ts.bold, 0, 0)) cx += static_cast<float>(e->w);
+        }
+        const float ch = ts.font_size * scale * 1.2f;
+        FillShape(Rect{cx + 1.0f, r.y + (r.h - ch) * 0.5f, std::max(2.0f, 2.0f * scale), ch}, ts.color, opacity,
+                  false, 0.0f, frame);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,80 @@
+// Scene registry and switching at a safe point.
+#include "platform/ui/scene_manager.h"
+
+#include <filesystem>
+
+#include "platform/log.h"
+#include "platform/ui/layout_loader.h"
+#include "platform/ui/ui_runtime.h"
+
+namespace ui {
+
+SceneManager::SceneManager(UiRuntime& ui, std::string scene_dir) : ui_(ui), scene_dir_(std::move(scene_dir)) {}
+
+SceneManager::~SceneManager() { UnloadScene(); }
+
+void SceneManager::Register(std::string name, Factory factory, bool has_layout) {
+  registry_[std::move(name)] = Entry{std::move(factory), has_layout};
+}
+
+bool SceneManager::IsRegistered(std::string_view name) const { return registry_.find(name) != registry_.end(); }
+
+void SceneManager::LoadScene(std::string_view name) {
+  pending_ = std::string(name);
+  if (load_posted_) return;
+  load_posted_ = true;
+  ui_.Loop().Post(
+      [this] {
+        load_posted_ = false;
+        std::string wanted = std::move(pending_);
+        pending_.clear();
+        LoadSceneNow(wanted);
+      },
+      owner_.Ref());
+}
+
+void SceneManager::UnloadScene() {
+  if (!current_) return;
+  if (SceneController* c = current_->Controller()) c->Close();
+  current_.reset();
+  ui_.Input().Reset();
+}
+
+std::optional<std::string> SceneManager::LoadSceneNow(std::string_view name) {
+  auto it = registry_.find(name);
+  if (it == registry_.end()) {
+    last_error_ = "no scene named \"" + std::string(name) + "\"";
+    platform::Log::Error(last_error_);
+    return last_error_;
+  }
+  // Build the new tree first: a broken layout must not cost the player the current screen.
+  std::unique_ptr<Node> root;
+  if (it->second.has_layout) {
+    LayoutLoader loader(ui_.Pictures());
+    const std::string path = scene_dir_ + "/" + std::string(name) + ".json";
+    LayoutResult r = loader.LoadFile(path, name);
+    if (!r.root) {
+      last_error_ = "scene " + std::string(name) + " not started: " + r.error;
+      platform::Log::Error(last_error_);
+      return last_error_;
+    }
+    root = std::move(r.root);
+  } else {
+    root = std::make_unique<Node>(std::string(name), NodeType::kPanel);
+    root->size = Vec2{kScreenWidth, kScreenHeight};
+    root->color = Color{0, 0, 0, 0};
+  }
+  UnloadScene();
+  last_error_.clear();
+  current_ = std::make_unique<Scene>(std::string(name), std::move(root));
+  if (it->second.factory) {
+    current_->controller_ = it->second.factory();
+    if (current_->controller_) current_->controller_->Attach(&ui_, current_.get());
+  }
+  platform::Log::Info("scene " + std::string(name) + " opened");
+  if (SceneController* c = current_->Controller()) c->Open();
+  if (opened_hook_ && current_) opened_hook_(*current_);
+  return std::nullopt;
+}
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+// Scenes by name: the registry and the one current scene.
+//
+// A scene is registered with a controller factory; its nodes come from
+// <scene dir>/<Name>.json unless it is registered without a layout (a screen
+// that builds everything in code). `LoadScene` only notes the wish: the switch
+// happens at a safe point, as a posted loop call, never under the caller's own
+// callback. Switching closes and destroys the old controller (its tasks and
+// loop calls end), then its nodes (their tweens and animations end), then
+// builds and opens the new scene. A layout that fails to load leaves the
+// current scene as it is and logs the message; the broken scene is not started.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/owner.h"
+#include "platform/ui/scene.h"
+
+namespace ui {
+
+class UiRuntime;
+
+class SceneManager {
+ public:
+  using Factory = std::function<std::unique_ptr<SceneController>()>;
+  // Called after a scene opened (its name), e.g. to reset input.
+  using OpenedHook = std::function<void(Scene&)>;
+
+  SceneManager(UiRuntime& ui, std::string scene_dir);
+  ~SceneManager();
+
+  // `factory` may be empty (a layout-only scene).
+  void Register(std::string name, Factory factory, bool has_layout = true);
+  bool IsRegistered(std::string_view name) const;
+
+  // Deferred switch (see above). The last request before the safe point wins.
+  void LoadScene(std::string_view name);
+  // Immediate switch for start-up and tests, not to be called from a callback
+  // of the current scene. Returns the error message, or nullopt on success.
+  std::optional<std::string> LoadSceneNow(std::string_view name);
+  // Discards the current scene (the app is quitting).
+  void UnloadScene();
+
+  Scene* Current() const { return current_.get(); }
+  const std::string& LastError() const { return last_error_; }
+  void SetOpenedHook(OpenedHook hook) { opened_hook_ = std::move(hook); }
+
+ private:
+  struct Entry {
+    Factory factory;
+    bool has_layout = true;
+  };
+
+  UiRuntime& ui_;
+  std::string scene_dir_;
+  std::map<std::string, Entry, std::less<>> registry_;
+  std::unique_ptr<Scene> current_;
+  std::string pending_;
+  bool load_posted_ = false;
+  std::string last_error_;
+  OpenedHook opened_hook_;
+  platform::Owner owner_;
+};
+
+}  // namespace ui

@@ -1,0 +1,122 @@
+// Wiring of the kit and the per-frame update.
+#include "platform/ui/ui_runtime.h"
+
+#include <SDL.h>
+
+#include "platform/log.h"
+
+namespace ui {
+namespace {
+
+void StackLists(Node& n) {
+  if (n.type == NodeType::kScrollList) n.ArrangeList();
+  for (const auto& c : n.Children()) StackLists(*c);
+}
+
+std::unique_ptr<Node> MakeRoot(std::string name) {
+  auto root = std::make_unique<Node>(std::move(name), NodeType::kPanel);
+  root->size = Vec2{kScreenWidth, kScreenHeight};
+  root->color = Color{0, 0, 0, 0};
+  return root;
+}
+
+}  // namespace
+
+std::unique_ptr<UiRuntime> UiRuntime::Create(platform::MainLoop& loop, const UiOptions& options,
+                                             std::string* error) {
+  std::unique_ptr<Display> display;
+  if (options.headless) {
+    display = Display::CreateHeadless(options.display);
+  } else {
+    display = Display::CreateWindow(options.display, error);
+    if (!display) return nullptr;
+  }
+  return std::unique_ptr<UiRuntime>(new UiRuntime(loop, options, std::move(display)));
+}
+
+UiRuntime::UiRuntime(platform::MainLoop& loop, const UiOptions& options, std::unique_ptr<Display> display)
+    : loop_(loop),
+      options_(options),
+      display_(std::move(display)),
+      pictures_(options.asset_dir + "/art"),
+      audio_(std::make_unique<Audio>(options.audio && !options.headless)),
+      tweens_(loop),
+      animator_(loop),
+      empty_root_(MakeRoot("Empty")),
+      overlay_(MakeRoot("Overlay")),
+      scenes_(std::make_unique<SceneManager>(*this, options.asset_dir + "/scenes")) {
+  input_.SetRoots({empty_root_.get(), overlay_.get()});
+  scenes_->SetOpenedHook([this](Scene& s) { input_.SetRoots({&s.Root(), overlay_.get()}); });
+  loop_.OnFrame([this](platform::Duration) { OnFrame(); }, owner_.Ref());
+}
+
+UiRuntime::~UiRuntime() {
+  scenes_.reset();  // scene controllers may still use the runtime while closing
+  overlay_.reset();
+}
+
+Node& UiRuntime::SceneRoot() const {
+  Scene* s = scenes_ ? scenes_->Current() : nullptr;
+  return s != nullptr ? s->Root() : *empty_root_;
+}
+
+Node* UiRuntime::FindNode(std::string_view path) const {
+  if (Node* n = overlay_->FindNode(path)) return n;
+  return SceneRoot().FindNode(path);
+}
+
+std::vector<const Node*> UiRuntime::DrawRoots() const { return {&SceneRoot(), overlay_.get()}; }
+
+void UiRuntime::OnFrame() {
+  // Roots can change with a scene switch that ran earlier in this frame.
+  input_.SetRoots({&SceneRoot(), overlay_.get()});
+  StackLists(SceneRoot());
+  StackLists(*overlay_);
+  tweens_.Apply();
+  animator_.Apply();
+}
+
+void UiRuntime::HandleEvent(const InputEvent& e) {
+  input_.SetRoots({&SceneRoot(), overlay_.get()});
+  switch (e.kind) {
+    case InputEvent::Kind::kPointerDown:
+      input_.PointerDown(e.position);
+      break;
+    case InputEvent::Kind::kPointerMove:
+      input_.PointerMove(e.position);
+      break;
+    case InputEvent::Kind::kPointerUp:
+      input_.PointerUp(e.position);
+      break;
+    case InputEvent::Kind::kWheel:
+      input_.Wheel(e.position, e.wheel);
+      break;
+    case InputEvent::Kind::kText:
+      input_.TypeText(e.text);
+      break;
+    case InputEvent::Kind::kBackspace:
+      input_.Backspace();
+      break;
+    case InputEvent::Kind::kEnter:
+      input_.Enter();
+      break;
+    case InputEvent::Kind::kQuit:
+      RequestQuit();
+      break;
+  }
+}
+
+void UiRuntime::PollEvents() {
+  std::vector<InputEvent> events;
+  display_->PollEvents(&events);
+  for (const InputEvent& e : events) HandleEvent(e);
+}
+
+void UiRuntime::Draw() { display_->DrawFrame(DrawRoots(), loop_.Now()); }
+
+bool UiRuntime::Screenshot(const std::string& path) {
+  OnFrame();  // what is drawn is the state at the loop's current time
+  return display_->Screenshot(DrawRoots(), loop_.Now(), path);
+}
+
+}  // namespace ui

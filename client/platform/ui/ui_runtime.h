@@ -1,0 +1,91 @@
+// The interface kit put together: display, pictures, sound, tweens,
+// animations, input and scenes on one main loop.
+//
+// The runtime outlives scenes; long-lived screen objects (windows that must
+// survive a scene change) go under `Overlay()`, which is drawn and hit-tested
+// above the current scene. Each frame (a MainLoop frame callback) stacks the
+// scroll lists, applies tweens and animations and, when a window or
+// off-screen drawing is on, draws.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/main_loop.h"
+#include "platform/owner.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/audio.h"
+#include "platform/ui/display.h"
+#include "platform/ui/input_router.h"
+#include "platform/ui/node.h"
+#include "platform/ui/picture_store.h"
+#include "platform/ui/scene_manager.h"
+#include "platform/ui/tween.h"
+
+namespace ui {
+
+struct UiOptions {
+  bool headless = true;
+  bool audio = true;  // try to open a sound device (never when headless)
+  DisplayOptions display;
+  std::string asset_dir = LB_ASSET_DIR;  // holds scenes/ and art/
+};
+
+class UiRuntime {
+ public:
+  // nullptr and `*error` when a window was asked for and cannot be opened.
+  static std::unique_ptr<UiRuntime> Create(platform::MainLoop& loop, const UiOptions& options,
+                                           std::string* error);
+  ~UiRuntime();
+  UiRuntime(const UiRuntime&) = delete;
+  UiRuntime& operator=(const UiRuntime&) = delete;
+
+  platform::MainLoop& Loop() const { return loop_; }
+  SceneManager& Scenes() { return *scenes_; }
+  Tweener& Tweens() { return tweens_; }
+  Animator& Animations() { return animator_; }
+  Audio& Sound() { return *audio_; }
+  PictureStore& Pictures() { return pictures_; }
+  InputRouter& Input() { return input_; }
+  Display& Screen() { return *display_; }
+  const UiOptions& Options() const { return options_; }
+
+  // The current scene's root, or an empty root when no scene is loaded.
+  Node& SceneRoot() const;
+  // Long-lived nodes drawn above every scene.
+  Node& Overlay() const { return *overlay_; }
+  // A node by path or unique name: the overlay first, then the scene.
+  Node* FindNode(std::string_view path) const;
+
+  void HandleEvent(const InputEvent& event);
+  // Polls the window's events into HandleEvent (nothing when headless).
+  void PollEvents();
+  // Draws the current frame to the display (a no-op headless unless draw_frames).
+  void Draw();
+  bool Screenshot(const std::string& path);
+
+  void RequestQuit() { quit_ = true; }
+  bool QuitRequested() const { return quit_; }
+
+ private:
+  UiRuntime(platform::MainLoop& loop, const UiOptions& options, std::unique_ptr<Display> display);
+  void OnFrame();
+  std::vector<const Node*> DrawRoots() const;
+
+  platform::MainLoop& loop_;
+  UiOptions options_;
+  std::unique_ptr<Display> display_;
+  PictureStore pictures_;
+  std::unique_ptr<Audio> audio_;
+  Tweener tweens_;
+  Animator animator_;
+  InputRouter input_;
+  std::unique_ptr<Node> empty_root_;
+  std::unique_ptr<Node> overlay_;
+  std::unique_ptr<SceneManager> scenes_;
+  bool quit_ = false;
+  platform::Owner owner_;
+};
+
+}  // namespace ui

@@ -1,0 +1,157 @@
+// The SDL window: events to logical pointer events, frames, read-back.
+#include "platform/ui/window_display.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/log.h"
+#include "platform/ui/painter.h"
+
+namespace ui {
+
+std::unique_ptr<WindowDisplay> WindowDisplay::Open(const DisplayOptions& options, std::string* error) {
+  // Touches arrive as finger events; mouse events made from them would tap twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (error) *error = std::string("no video: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<WindowDisplay> d(new WindowDisplay());
+  d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (d->window_ == nullptr) {
+    if (error) *error = std::string("no window: ") + SDL_GetError();
+    return nullptr;
+  }
+  d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (d->renderer_ == nullptr) d->renderer_ = SDL_CreateRenderer(d->window_, -1, 0);
+  if (d->renderer_ == nullptr) {
+    if (error) *error = std::string("no renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(d->renderer_, &info) == 0) {
+    platform::Log::Info(std::string("renderer: ") + info.name);
+  }
+  d->painter_ = std::make_unique<Painter>(d->renderer_);
+  SDL_StartTextInput();
+  return d;
+}
+
+WindowDisplay::~WindowDisplay() {
+  painter_.reset();
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Viewport WindowDisplay::CurrentViewport() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return Viewport::Fit(w, h);
+}
+
+Vec2 WindowDisplay::WindowToLogical(float wx, float wy) const {
+  // Window points to renderer pixels (they differ on high-density screens).
+  int ww = 1;
+  int wh = 1;
+  int pw = 1;
+  int ph = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+  const float sx = ww > 0 ? static_cast<float>(pw) / ww : 1.0f;
+  const float sy = wh > 0 ? static_cast<float>(ph) / wh : 1.0f;
+  return Viewport::Fit(pw, ph).ToLogical(wx * sx, wy * sy);
+}
+
+void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
+  SDL_Event e;
+  int ww = 1;
+  int wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  while (SDL_PollEvent(&e) != 0) {
+    InputEvent ev;
+    switch (e.type) {
+      case SDL_QUIT:
+        ev.kind = InputEvent::Kind::kQuit;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) continue;
+        ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::kPointerDown : InputEvent::Kind::kPointerUp;
+        ev.position = WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) continue;
+        ev.kind = InputEvent::Kind::kPointerMove;
+        ev.position = WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        ev.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::kPointerDown
+                  : e.type == SDL_FINGERUP ? InputEvent::Kind::kPointerUp
+                                           : InputEvent::Kind::kPointerMove;
+        ev.position = WindowToLogical(e.tfinger.x * ww, e.tfinger.y * wh);
+        break;
+      case SDL_MOUSEWHEEL: {
+        int mx = 0;
+        int my = 0;
+        SDL_GetMouseState(&mx, &my);
+        ev.kind = InputEvent::Kind::kWheel;
+        ev.position = WindowToLogical(static_cast<float>(mx), static_cast<float>(my));
+        ev.wheel = -e.wheel.preciseY * 60.0f;
+        break;
+      }
+      case SDL_TEXTINPUT:
+        ev.kind = InputEvent::Kind::kText;
+        ev.text = e.text.text;
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_BACKSPACE) {
+          ev.kind = InputEvent::Kind::kBackspace;
+        } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+          ev.kind = InputEvent::Kind::kEnter;
+        } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+          ev.kind = InputEvent::Kind::kQuit;
+        } else {
+          continue;
+        }
+        break;
+      default:
+        continue;
+    }
+    out->push_back(std::move(ev));
+  }
+}
+
+void WindowDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
+  painter_->DrawFrame(roots, CurrentViewport(), now);
+  SDL_RenderPresent(renderer_);
+}
+
+bool WindowDisplay::Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
+                               const std::string& path) {
+  // Draw the frame again and read it back before it is shown.
+  painter_->DrawFrame(roots, CurrentViewport(), now);
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  bool ok = s != nullptr && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
+  if (ok) {
+    // Read-back alpha is not meaningful on every backend; a screenshot is opaque.
+    auto* px = static_cast<Uint32*>(s->pixels);
+    const Uint32 amask = s->format->Amask;
+    for (int i = 0; i < h * (s->pitch / 4); ++i) px[i] |= amask;
+    ok = IMG_SavePNG(s, path.c_str()) == 0;
+  }
+  if (!ok) platform::Log::Error("screenshot " + path + ": " + SDL_GetError());
+  if (s != nullptr) SDL_FreeSurface(s);
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+}  // namespace ui

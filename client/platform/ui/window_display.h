@@ -1,0 +1,39 @@
+// The real display: an SDL window with its renderer, letterboxed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace ui {
+
+class Painter;
+
+class WindowDisplay : public Display {
+ public:
+  // nullptr and `*error` when SDL video or the window cannot be opened.
+  static std::unique_ptr<WindowDisplay> Open(const DisplayOptions& options, std::string* error);
+  ~WindowDisplay() override;
+
+  bool Headless() const override { return false; }
+  void PollEvents(std::vector<InputEvent>* out) override;
+  void DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
+  bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
+                  const std::string& path) override;
+  Viewport CurrentViewport() const override;
+
+ private:
+  WindowDisplay() = default;
+  Vec2 WindowToLogical(float wx, float wy) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<Painter> painter_;
+};
+
+}  // namespace ui
