@@ -37,6 +37,8 @@ void BotIntel::GetSteps(LudoTableState& table, int botSeat, SharedRandom& shared
   for (auto& h : table.pawns[target]) {
     if (!h.isOnBoard || h.InBase()) continue;
     others([&](LudoPawnController& b) {
+      // Only a computer pawn can act on the plan; another person's pawn is no mover.
+      if (!b.isBot) return false;
       const int d = b.BoardPos - h.BoardPos;
       if (d < 1 || d > 6 || !DecideBasedOnDifficulty(d, shared)) return false;
       BotMoves1 = d;
@@ -79,6 +81,23 @@ bool BotIntel::DecideBasedOnDifficulty(int stepsToKill, SharedRandom& shared) co
     case BotDifficulty::Hard: return true;
   }
   return false;
+}
+
+LudoPawnController* BotIntel::ChooseMover(const std::vector<LudoPawnController*>& movable, int value,
+                                          const LudoTableState& table, bool online) {
+  if (online)
+    for (auto* pawn : movable)
+      if (pawn->IntelBotmove) return pawn;
+  LudoPawnController* best = nullptr;
+  int bestScore = 0;
+  for (auto* pawn : movable) {
+    const int score = pawn->GetMoveScore(value, table);
+    if (best == nullptr || score > bestScore) {
+      best = pawn;
+      bestScore = score;
+    }
+  }
+  return best;
 }
 
 int BotIntel::PlannedRoll(int seat) const {

@@ -7,9 +7,12 @@
 // plays against is fixed by seat order: the first seat after it played by a person.
 #pragma once
 
+#include <vector>
+
 #include "ludo/ludo_table_state.h"
 #include "ludo/ludo_types.h"
 #include "ludo/shared_random.h"
+#include "platform/main_loop.h"
 
 namespace ludo {
 
@@ -32,6 +35,19 @@ class BotIntel {
   static int TargetSeat(const LudoTableState& table, int botSeat);
   // The planned roll for `seat`, or 0 when the plan has none for it.
   int PlannedRoll(int seat) const;
+  // As above; at a table with an entry fee computer seats roll a fair die, so there
+  // the answer is always 0.
+  int PlannedRoll(int seat, bool paidTable) const { return paidTable ? 0 : PlannedRoll(seat); }
+
+  // The pawn a computer seat moves among `movable` (two or more) for `value`: online,
+  // the first one the plan marked; otherwise, or when none is marked, the best move
+  // score, the earliest on ties. Null only when `movable` is empty.
+  static LudoPawnController* ChooseMover(const std::vector<LudoPawnController*>& movable, int value,
+                                         const LudoTableState& table, bool online);
+
+  // A computer turn's waits, drawn from the shared generator so every device waits alike.
+  static platform::Duration RollDelay(SharedRandom& shared) { return platform::Seconds(shared.Seconds(1.0, 5.0)); }
+  static platform::Duration MoveDelay(SharedRandom& shared) { return platform::Seconds(shared.Seconds(1.0, 4.0)); }
 };
 
 }  // namespace ludo

@@ -75,7 +75,7 @@ class GameGUIController {
   int GetCurrentPlayerIndex() const { return currentPlayerIndex_; }
   bool AllPlayersReady() const { return allPlayersReady_; }
   bool IsMyTurn() const { return isMyTurn_; }
-  bool CanRoll() const { return awaitRoll_; }
+  bool CanRoll() const { return phase_ == Phase::kAwaitRoll; }
   const std::vector<int>& PawnsToChoose() const { return choice_; }
   const std::optional<LudoResult>& Result() const { return result_; }
   // No more turns will be played here (the game ended, or one seat is left).
@@ -91,20 +91,38 @@ class GameGUIController {
   friend class GameDiceController;
   friend class LudoGameController;
 
+  // Where the current turn stands at this device.
+  enum class Phase {
+    kIdle,         // no turn running (before the first, after the end)
+    kAwaitRoll,    // a person here is to roll
+    kRolling,      // a roll is drawn or its animation plays
+    kAwaitChoice,  // a person here is to choose a pawn
+    kMoveDelay,    // a computer seat thinks before its move
+    kMoving,       // a move plays
+    kPassPending,  // the hand-over waits its delay
+    kAwaitRemote,  // another device plays the current seat
+    kBotRollWait,  // a computer seat's roll is due or awaited from the master
+  };
+
   bool LocalPlay() const { return config_.Kind() == LudoKind::kLocal; }
   bool Online() const { return channel_ != nullptr && config_.Online(); }
   bool PaidTable() const { return Online() && config_.payoutCoins > 0; }
-  bool IsMaster() const { return channel_ == nullptr || channel_->IsMasterClient(); }
+  bool IsMaster() const { return channel_ == nullptr || !Online() || channel_->IsMasterClient(); }
   bool SeatIsBot(int seat) const { return state_->seats[seat].isBot && !LocalPlay(); }
   // A person at this device plays the current seat.
-  bool PersonHere() const { return LocalPlay() || (currentPlayerIndex_ == myIndex_ && !SeatIsBot(myIndex_)); }
+  bool PersonHere() const {
+    return LocalPlay() || (currentPlayerIndex_ == myIndex_ && !SeatIsBot(myIndex_));
+  }
+  // This device decides the current seat's moves and hand-overs.
+  bool Responsible() const { return PersonHere() || SeatIsBot(currentPlayerIndex_); }
   bool Busy() const;
   platform::OwnerRef Life() const { return life_.Ref(); }
   platform::OwnerRef TurnLife() const { return turn_.Ref(); }
 
   void OnMessage(const TableMessage& msg);
   void PumpInbox();
-  void HandleMessage(const TableMessage& msg);
+  // False when the message must wait (it stays at the head of the inbox).
+  bool HandleMessage(const TableMessage& msg);
   void OnMemberLeft(const TableMember& member);
   void OnMasterSwitched(int master);
   bool SenderOwnsSeat(int sender, int seat) const;
@@ -117,25 +135,32 @@ class GameGUIController {
   void setCurrentPlayerIndex(int current);
   void EnableShot();
   void SendFinishTurn(PassWhy why);
+  void PassAfter(platform::Duration delay, PassWhy why);
   void HandOver(int seat, PassWhy why);
   void SendGoneHandOver(int seat);
   bool CountSkips(int seat);
+  bool SkillLimitReached() const;
 
   void restartTimer();
   void PauseTimers();
   void OnTurnClockEnd();
   void Clock();
   void SynClock(int seconds);
-  void EndByClock();
 
-  void SetFinishGame(int seat, bool me);
+  // A roll of `value` for the current seat starts playing here.
+  void StartRoll(int value);
+  void OnRollShown();
+  void RollPerson(RollKind kind);
+
+  void SetFinishGame(int seat);
   void GameOver(EndWhy why);
   void EndGame(EndWhy why, std::vector<int> places);
-  std::vector<int> OrderByScore(const std::vector<int>& first) const;
+  std::vector<int> OrderByScore(const std::vector<int>& first, int last = -1) const;
   void Halt();
 
+  void BotTurn(bool first);
+  void OnBotRollDue();
   void TryApplyBotRoll();
-  void DrawBotRollValue();
   void SendBotRoll();
 
   platform::MainLoop* loop_;
@@ -156,6 +181,7 @@ class GameGUIController {
   platform::Owner life_;  // everything this game scheduled
   platform::Owner turn_;  // the current turn's deadlines; reset when the turn changes
 
+  Phase phase_ = Phase::kIdle;
   int myIndex_ = 0;
   int currentPlayerIndex_ = 0;
   int ActivePlayersInRoom_ = 0;
@@ -163,41 +189,33 @@ class GameGUIController {
   bool allPlayersReady_ = false;
   bool isMyTurn_ = false;
   bool diceShot_ = false;
-  bool MadeLocalMove_ = false;
-  bool FinishedGamee_ = false;
   bool halted_ = false;
   std::optional<LudoResult> result_;
   std::vector<int> playersFinished_;
+  std::vector<int> seatTurns_;   // turns started per seat
+  std::vector<bool> gone_;       // the seat's member has left the table
   int myTurnCount_ = 0;
   int opponentTurncount_ = 0;
   int turnsTaken_ = 0;
   int stuckTurns_ = 0;  // turns in a row whose seat could not move with any value
   int BotScore_ = 0;
   int Timer_ = kGameClockSeconds;
-  bool clockEndPending_ = false;
+  platform::TimerId gameClockTimer_ = 0;
 
-  // Turn phase at this device.
-  bool awaitRoll_ = false;    // a person here is to roll
-  bool awaitChoice_ = false;  // a person here is to choose a pawn
   std::vector<int> choice_;
-  bool moving_ = false;
   platform::TimerId clockTimer_ = 0;
-  bool clockExpired_ = false;
+  bool clockExpired_ = false;   // the current turn's clock ran out here
   bool localPassScheduled_ = false;
 
   // A computer seat's roll.
-  bool awaitingBotRoll_ = false;  // this device waits for the current computer roll
-  bool botRollDrawn_ = false;     // this device made its draw for it
-  bool botRollDue_ = false;       // its delay has passed here
-  int botRollValue_ = 0;
-  platform::TimerId botRollTimer_ = 0;
-  std::deque<int> botRolls_;      // values received, applied in order
+  bool botRollDue_ = false;   // its delay has passed here
+  bool botRollSent_ = false;  // this device (as master) sent it
+  int botRollValue_ = 0;      // drawn alike on every device (tables without a fee)
+  std::deque<int> botRolls_;  // values received from the master, applied in order
 
   std::deque<TableMessage> inbox_;
   bool pumping_ = false;
   std::set<int> readyMembers_;
-  std::vector<std::string> botNames_;  // names the master sent for computer seats
-  bool namesReceived_ = false;
 };
 
 }  // namespace ludo

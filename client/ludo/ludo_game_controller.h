@@ -38,14 +38,17 @@ class LudoGameController {
 
  private:
   friend class GameGUIController;
+  // Starts a computer seat's move, after its thinking delay when `delay` is set.
   void movePawn(LudoPawnController& pawn, bool delay);
+  // Plays the move of `pawn` (both pawns of its joint) for the current value.
   void StartMove(LudoPawnController& pawn, bool myTurn);
-  void MoveFinished(LudoPawnController& pawn);
+  void MoveFinished();
   void Capture(LudoPawnController& by, LudoPawnController& victim);
   void sendFinishTurnWithDelay(PassWhy why);
 
   GameGUIController* gui_;
-  LudoMoveRecord move_;  // the move being played
+  LudoMoveRecord move_;                       // the move being played
+  LudoPawnController* moving_[2] = {nullptr, nullptr};  // the main pawn, then its partner
 };
 
 }  // namespace ludo

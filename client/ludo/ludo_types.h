@@ -7,13 +7,15 @@
 
 #include <string_view>
 
+#include "core/game_enums.h"
 #include "platform/main_loop.h"
 
 namespace ludo {
 
-enum class MyGameType { TwoPlayer = 0, FourPlayer = 1, Private = 2 };
-enum class MyGameMode { Classic = 0, Master = 1, Quick = 2 };
-enum class BotDifficulty { Easy = 0, Medium = 1, Hard = 2 };
+// One definition of the table kinds, rule modes and bot levels: the game state's.
+using core::BotDifficulty;
+using core::MyGameMode;
+using core::MyGameType;
 
 // How the table is played: against the computer on one device, pass-and-play on one
 // device, or online with one engine per device joined by a table channel.

@@ -1,7 +1,12 @@
 // One seat of a running game: who plays it and its seat-wide rule values.
+//
+// This is the engine's own seat record. core::PlayerObject is the game state's seat,
+// which also carries the screen parts of the seat's slot; the engine needs none of
+// them, so it keeps this plain copy that tests can build in one line.
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace ludo {
 

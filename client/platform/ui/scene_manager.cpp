@@ -1,7 +1,6 @@
 // Scene registry and switching at a safe point.
 #include "platform/ui/scene_manager.h"
 
-#include <filesystem>
 
 #include "platform/log.h"
 #include "platform/ui/layout_loader.h"
@@ -9,12 +8,17 @@
 
 namespace ui {
 
-SceneManager::SceneManager(UiRuntime& ui, std::string scene_dir) : ui_(ui), scene_dir_(std::move(scene_dir)) {}
+SceneManager::SceneManager(UiRuntime& ui, std::string asset_dir) : ui_(ui), asset_dir_(std::move(asset_dir)) {}
 
 SceneManager::~SceneManager() { UnloadScene(); }
 
 void SceneManager::Register(std::string name, Factory factory, bool has_layout) {
-  registry_[std::move(name)] = Entry{std::move(factory), has_layout};
+  std::string layout = has_layout ? "layouts/" + name + ".json" : std::string();
+  registry_[std::move(name)] = Entry{std::move(factory), std::move(layout)};
+}
+
+void SceneManager::RegisterWithLayout(std::string name, std::string layout_file, Factory factory) {
+  registry_[std::move(name)] = Entry{std::move(factory), std::move(layout_file)};
 }
 
 bool SceneManager::IsRegistered(std::string_view name) const { return registry_.find(name) != registry_.end(); }
@@ -49,9 +53,10 @@ std::optional<std::string> SceneManager::LoadSceneNow(std::string_view name) {
   }
   // Build the new tree first: a broken layout must not cost the player the current screen.
   std::unique_ptr<Node> root;
-  if (it->second.has_layout) {
+  if (!it->second.layout_file.empty()) {
     LayoutLoader loader(ui_.Pictures());
-    const std::string path = scene_dir_ + "/" + std::string(name) + ".json";
+    const std::string& file = it->second.layout_file;
+    const std::string path = file.front() == '/' ? file : asset_dir_ + "/" + file;
     LayoutResult r = loader.LoadFile(path, name);
     if (!r.root) {
       last_error_ = "scene " + std::string(name) + " not started: " + r.error;

@@ -1,8 +1,9 @@
 // Scenes by name: the registry and the one current scene.
 //
-// A scene is registered with a controller factory; its nodes come from
-// <scene dir>/<Name>.json unless it is registered without a layout (a screen
-// that builds everything in code). `LoadScene` only notes the wish: the switch
+// A scene is registered with a controller factory; its nodes come from a
+// layout file: <asset dir>/layouts/<Name>.json by default, or the file given to
+// RegisterWithLayout (relative to the asset dir unless absolute), or none at all
+// for a screen that builds everything in code. `LoadScene` only notes the wish: the switch
 // happens at a safe point, as a posted loop call, never under the caller's own
 // callback. Switching closes and destroys the old controller (its tasks and
 // loop calls end), then its nodes (their tweens and animations end), then
@@ -30,11 +31,13 @@ class SceneManager {
   // Called after a scene opened (its name), e.g. to reset input.
   using OpenedHook = std::function<void(Scene&)>;
 
-  SceneManager(UiRuntime& ui, std::string scene_dir);
+  SceneManager(UiRuntime& ui, std::string asset_dir);
   ~SceneManager();
 
   // `factory` may be empty (a layout-only scene).
   void Register(std::string name, Factory factory, bool has_layout = true);
+  // Same, with the layout file named: "ui/showcase.json", or an absolute path.
+  void RegisterWithLayout(std::string name, std::string layout_file, Factory factory);
   bool IsRegistered(std::string_view name) const;
 
   // Deferred switch (see above). The last request before the safe point wins.
@@ -52,11 +55,11 @@ class SceneManager {
  private:
   struct Entry {
     Factory factory;
-    bool has_layout = true;
+    std::string layout_file;  // empty: no layout, the controller builds the nodes
   };
 
   UiRuntime& ui_;
-  std::string scene_dir_;
+  std::string asset_dir_;
   std::map<std::string, Entry, std::less<>> registry_;
   std::unique_ptr<Scene> current_;
   std::string pending_;

@@ -46,7 +46,11 @@ bool UiDriver::Tap(std::string_view path) {
     return false;
   }
   if (!n->IsShown()) return false;
-  const Rect r = n->WorldRect().Intersect(Rect{0.0f, 0.0f, kScreenWidth, kScreenHeight});
+  // Tap the middle of what can be seen: the screen and every scroll list above clip it.
+  Rect r = n->WorldRect().Intersect(Rect{0.0f, 0.0f, kScreenWidth, kScreenHeight});
+  for (const Node* a = n->Parent(); a != nullptr; a = a->Parent()) {
+    if (a->type == NodeType::kScrollList) r = r.Intersect(a->WorldRect());
+  }
   if (r.w <= 0.0f || r.h <= 0.0f) return false;
   const Vec2 c = r.Center();
   ui_->Input().SetRoots({&ui_->SceneRoot(), &ui_->Overlay()});

@@ -44,7 +44,7 @@ UiRuntime::UiRuntime(platform::MainLoop& loop, const UiOptions& options, std::un
       animator_(loop),
       empty_root_(MakeRoot("Empty")),
       overlay_(MakeRoot("Overlay")),
-      scenes_(std::make_unique<SceneManager>(*this, options.asset_dir + "/scenes")) {
+      scenes_(std::make_unique<SceneManager>(*this, options.asset_dir)) {
   input_.SetRoots({empty_root_.get(), overlay_.get()});
   scenes_->SetOpenedHook([this](Scene& s) { input_.SetRoots({&s.Root(), overlay_.get()}); });
   loop_.OnFrame([this](platform::Duration) { OnFrame(); }, owner_.Ref());

@@ -1,0 +1,43 @@
+// What the "LudoGame" scene is opened with: the table's configuration, the
+// channel to the other devices (none on one device), and the helpers of the
+// unattended run (a seeded person policy and a hook at the moments worth a
+// screenshot).
+//
+// LudoConfigFromGameState is the one place that turns the menu's flags in the
+// game state into the engine's record; the menu and the command line both go
+// through it, so a flag means the same thing whoever set it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ludo/ludo_config.h"
+
+namespace core {
+class GameManager;
+}
+
+namespace ludo {
+
+class TableChannel;
+
+// Moments of a game an observer may want to catch (screenshots, tests).
+enum class LudoScreenMoment { kSeatsBuilt, kFirstJoint, kResult };
+
+struct LudoScreenSetup {
+  LudoConfig config;
+  TableChannel* channel = nullptr;  // null: one device
+  bool autoplay = false;                  // a seeded policy plays every person seat here
+  std::uint64_t autoplaySeed = 1;
+  std::function<void(LudoScreenMoment)> onMoment;  // called on the loop, after the frame is set
+};
+
+// The engine's record from the game state's flags, table, opponents and seeds.
+// `myId` is the local player's id (the room connection's, or a fixed one offline).
+LudoConfig LudoConfigFromGameState(const core::GameManager& gm, const std::string& myId);
+
+std::string_view MomentName(LudoScreenMoment moment);
+
+}  // namespace ludo
