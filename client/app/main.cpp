@@ -3,6 +3,7 @@
 //
 //   ludobrisk [--headless] [--showcase | --scene NAME] [--frames N | --seconds S]
 //             [--screenshot PATH] [--size WxH] [--startup-time]
+//   ludobrisk --play-computer 2|4 | --play-local 2|3|4 [...]   (a Ludo game, see --help)
 //
 // With --frames or --seconds the app stops by itself (and writes the
 // screenshot, if asked), so it can be run unattended under Xvfb or headless.
@@ -20,6 +21,8 @@
 
 #include <unistd.h>
 
+#include "app/ludo_play.h"
+#include "ludo/screen/ludo_play_options.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/ui/app_runner.h"
@@ -49,7 +52,8 @@ void PrintUsage() {
       "  --seconds S         stop after S seconds\n"
       "  --screenshot PATH   write the last frame to PATH (PNG) before quitting\n"
       "  --size WxH          window size in pixels (default 540x960)\n"
-      "  --startup-time      print the time from process start to the first drawn frame");
+      "  --startup-time      print the time from process start to the first drawn frame\n");
+  std::puts(ludo::LudoPlayOptions::Usage());
 }
 
 // Returns nullopt (after a message) on a bad command line.
@@ -134,6 +138,9 @@ double MillisSinceProcessStart() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A Ludo game asked for on the command line runs on its own and ends the app.
+  if (std::optional<int> code = app::RunLudoPlay(argc, argv)) return *code;
+
   bool help = false;
   std::optional<AppArgs> args = ParseArgs(argc, argv, &help);
   if (help) {

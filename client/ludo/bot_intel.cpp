@@ -76,15 +76,18 @@ bool BotIntel::CheckHomePossibilty(LudoPawnController& pawn) {
 
 bool BotIntel::DecideBasedOnDifficulty(int stepsToKill, SharedRandom& shared) const {
   switch (botDifficulty) {
-    case BotDifficulty::Easy: return shared.Int(0, 1) == 1;
-    case BotDifficulty::Medium: return stepsToKill < 5;
-    case BotDifficulty::Hard: return true;
+    case BotDifficulty::Easy:
+      return shared.Int(0, 1) == 1;
+    case BotDifficulty::Medium:
+      return stepsToKill < 5;
+    case BotDifficulty::Hard:
+      return true;
   }
   return false;
 }
 
-LudoPawnController* BotIntel::ChooseMover(const std::vector<LudoPawnController*>& movable, int value,
-                                          const LudoTableState& table, bool online) {
+LudoPawnController* BotIntel::ChooseMover(const std::vector<LudoPawnController*>& movable,
+                                          int value, const LudoTableState& table, bool online) {
   if (online)
     for (auto* pawn : movable)
       if (pawn->IntelBotmove) return pawn;

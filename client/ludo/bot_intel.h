@@ -24,7 +24,7 @@ class BotIntel {
   int BotMoves1 = kNone;  // planned roll; kNone for none
   int BotMoves2 = kNone;  // further values of a home plan (never rolled)
   int BotMoves3 = kNone;
-  int IntelPlayerBot = 0; // seat of the pawn chosen by the capture plan
+  int IntelPlayerBot = 0;  // seat of the pawn chosen by the capture plan
 
   // Plans for the turn of `botSeat`.
   void GetSteps(LudoTableState& table, int botSeat, SharedRandom& shared);
@@ -46,8 +46,12 @@ class BotIntel {
                                          const LudoTableState& table, bool online);
 
   // A computer turn's waits, drawn from the shared generator so every device waits alike.
-  static platform::Duration RollDelay(SharedRandom& shared) { return platform::Seconds(shared.Seconds(1.0, 5.0)); }
-  static platform::Duration MoveDelay(SharedRandom& shared) { return platform::Seconds(shared.Seconds(1.0, 4.0)); }
+  static platform::Duration RollDelay(SharedRandom& shared) {
+    return platform::Seconds(shared.Seconds(1.0, 5.0));
+  }
+  static platform::Duration MoveDelay(SharedRandom& shared) {
+    return platform::Seconds(shared.Seconds(1.0, 4.0));
+  }
 };
 
 }  // namespace ludo

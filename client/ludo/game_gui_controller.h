@@ -46,7 +46,8 @@ inline constexpr int kEventReadyToPlay = 179;
 
 class GameGUIController {
  public:
-  // `channel` is null for a game on one device; `dice` null for the device's own dice.
+  // `channel` is null for a game on one device (it must outlive the game); `dice` null
+  // for the device's own dice.
   GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view, TableChannel* channel = nullptr,
                     DiceSource* dice = nullptr);
   ~GameGUIController();
@@ -86,6 +87,8 @@ class GameGUIController {
   // The seat of a player id, or -1.
   int GetPlayerPosition(const std::string& id) const;
   bool SeatMemberGone(int seat) const;
+  // Tests and tools: the table state, to set up a position before a roll.
+  LudoTableState& EditState() { return *state_; }
 
  private:
   friend class GameDiceController;
@@ -145,6 +148,7 @@ class GameGUIController {
   void PauseTimers();
   void OnTurnClockEnd();
   void Clock();
+  void SendClockEnd();
   void SynClock(int seconds);
 
   // A roll of `value` for the current seat starts playing here.
@@ -201,11 +205,14 @@ class GameGUIController {
   int BotScore_ = 0;
   int Timer_ = kGameClockSeconds;
   platform::TimerId gameClockTimer_ = 0;
+  bool clockEndSent_ = false;  // as master, this device ended the game clock
+  int clockEndTurn_ = 0;       // the game clock ended: the game ends instead of this turn
 
   std::vector<int> choice_;
   platform::TimerId clockTimer_ = 0;
   bool clockExpired_ = false;   // the current turn's clock ran out here
   bool localPassScheduled_ = false;
+  bool remoteMoveOpen_ = false;  // another device's roll was shown; its move may come
 
   // A computer seat's roll.
   bool botRollDue_ = false;   // its delay has passed here

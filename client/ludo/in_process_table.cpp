@@ -42,7 +42,8 @@ class InProcessTable::Device final : public TableChannel {
     msg.payload = payload;
     Send(std::move(msg), to, false);
   }
-  void Call(const std::string& method, const std::string& payload, Receivers to, bool buffered) override {
+  void Call(const std::string& method, const std::string& payload, Receivers to,
+            bool buffered) override {
     TableMessage msg;
     msg.call = method;
     msg.payload = payload;
@@ -76,7 +77,8 @@ class InProcessTable::Device final : public TableChannel {
  private:
   void Send(TableMessage msg, Receivers to, bool buffered) {
     if (presence != Presence::kIn) {
-      platform::Log::Warning("table: member " + std::to_string(number_) + " is not in the room; message dropped");
+      platform::Log::Warning("table: member " + std::to_string(number_) +
+                             " is not in the room; message dropped");
       return;
     }
     msg.sender = number_;
@@ -99,7 +101,8 @@ class InProcessTable::Device final : public TableChannel {
   std::deque<std::function<void(Handlers&)>> held_;
 };
 
-InProcessTable::InProcessTable(platform::MainLoop& loop, Options options) : loop_(&loop), options_(options) {}
+InProcessTable::InProcessTable(platform::MainLoop& loop, Options options)
+    : loop_(&loop), options_(options) {}
 
 InProcessTable::~InProcessTable() = default;
 
@@ -119,7 +122,9 @@ TableChannel& InProcessTable::Join(const std::string& nickname) {
   return device;
 }
 
-TableChannel& InProcessTable::Channel(int member) { return *devices_.at(static_cast<std::size_t>(member - 1)); }
+TableChannel& InProcessTable::Channel(int member) {
+  return *devices_.at(static_cast<std::size_t>(member - 1));
+}
 
 InProcessTable::Device* InProcessTable::Find(int member) const {
   if (member < 1 || member > static_cast<int>(devices_.size())) return nullptr;
@@ -140,8 +145,9 @@ std::vector<TableMember> InProcessTable::Members() const {
 
 void InProcessTable::DeliverLater(Device& to, std::function<void(TableChannel::Handlers&)> what) {
   Device* dev = &to;
-  loop_->CallLater(options_.latency, [dev, what = std::move(what)]() mutable { dev->Arrive(std::move(what)); },
-                   life_.Ref());
+  loop_->CallLater(
+      options_.latency, [dev, what = std::move(what)]() mutable { dev->Arrive(std::move(what)); },
+      life_.Ref());
 }
 
 void InProcessTable::Accept(Device& from, TableMessage msg, Receivers to, bool buffered) {

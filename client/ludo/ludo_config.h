@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ludo/ludo_types.h"
 
@@ -49,6 +50,14 @@ struct LudoConfig {
   // `deviceSeed` feeds this device's own draws (a person's dice).
   std::uint64_t tableSeed = 1;
   std::uint64_t deviceSeed = 1;
+
+  // A game against the computer on this device: the menu's flags, and every free
+  // opponent slot of a `type` table filled with a computer seat "_BOT<slot>" whose
+  // name is drawn from the stock names with `seed`.
+  static LudoConfig PlayOffline(MyGameType type, std::string myId, std::string myName, std::uint64_t seed);
+  // Pass-and-play for 2 to 4 people at this device: the owner, then the others, who
+  // get the fixed ids "555_BOT", "556_BOT", "557_BOT". Extra names are dropped.
+  static LudoConfig PlayLocal(std::string myId, std::string myName, const std::vector<std::string>& others);
 
   LudoKind Kind() const {
     if (isLocalPLay) return LudoKind::kLocal;

@@ -62,23 +62,7 @@ void LudoGameController::HighlightPawnsToMove(int value) {
     return;
   }
   // A computer seat: the planned mover online, else the best-rated pawn (first on ties).
-  LudoPawnController* preferred = nullptr;
-  if (g.Online())
-    for (auto* p : botPawns)
-      if (p->IntelBotmove) {
-        preferred = p;
-        break;
-      }
-  LudoPawnController* best = botPawns.front();
-  int bestScore = best->GetMoveScore(value, table);
-  for (std::size_t i = 1; i < n; ++i) {
-    const int score = botPawns[i]->GetMoveScore(value, table);
-    if (score > bestScore) {
-      best = botPawns[i];
-      bestScore = score;
-    }
-  }
-  movePawn(preferred != nullptr ? *preferred : *best, true);
+  movePawn(*BotIntel::ChooseMover(botPawns, value, table, g.Online()), true);
 }
 
 void LudoGameController::Unhighlight() {
@@ -130,9 +114,8 @@ void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
     return;
   }
   g.phase_ = GameGUIController::Phase::kMoveDelay;
-  const double wait = g.shared_.Seconds(1.0, 4.0);
   LudoPawnController* p = &pawn;
-  g.loop_->CallLater(platform::Seconds(wait), [this, p] { MakeMovePC(*p); }, g.TurnLife());
+  g.loop_->CallLater(BotIntel::MoveDelay(g.shared_), [this, p] { MakeMovePC(*p); }, g.TurnLife());
 }
 
 void LudoGameController::StartMove(LudoPawnController& pawn, bool myTurn) {

@@ -28,7 +28,8 @@ std::unique_ptr<LudoTableState> MakeTable(std::vector<std::string> ids, const st
     if (ids[i] == localId) local = static_cast<int>(i);
   }
   const int n = static_cast<int>(ids.size());
-  return std::make_unique<LudoTableState>(std::move(seats), LudoBoard::AssignSlots(n, local, true), mode);
+  return std::make_unique<LudoTableState>(std::move(seats), LudoBoard::AssignSlots(n, local, true),
+                                          mode);
 }
 
 // Puts a pawn on a track cell (cell ids are the same on every device).
@@ -52,7 +53,9 @@ struct HomeCase {
   bool planned;
   int m1, m2, m3;
 };
-std::ostream& operator<<(std::ostream& o, const HomeCase& c) { return o << c.stepsLeft << " steps left"; }
+std::ostream& operator<<(std::ostream& o, const HomeCase& c) {
+  return o << c.stepsLeft << " steps left";
+}
 
 class HomePlan : public ::testing::TestWithParam<HomeCase> {};
 
@@ -117,12 +120,15 @@ TEST_P(CapturePlan, LandsOnThePersonsPawn) {
   EXPECT_EQ(intel.PlannedRoll(kBot), made ? c.planned : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Difficulty, CapturePlan,
-    ::testing::Values(CaptureCase{BotDifficulty::Hard, 3, 3}, CaptureCase{BotDifficulty::Hard, 6, 6},
-                      CaptureCase{BotDifficulty::Hard, 1, 1}, CaptureCase{BotDifficulty::Hard, 7, N},
-                      CaptureCase{BotDifficulty::Hard, 0, N}, CaptureCase{BotDifficulty::Medium, 4, 4},
-                      CaptureCase{BotDifficulty::Medium, 5, N}, CaptureCase{BotDifficulty::Medium, 6, N}));
+INSTANTIATE_TEST_SUITE_P(Difficulty, CapturePlan,
+                         ::testing::Values(CaptureCase{BotDifficulty::Hard, 3, 3},
+                                           CaptureCase{BotDifficulty::Hard, 6, 6},
+                                           CaptureCase{BotDifficulty::Hard, 1, 1},
+                                           CaptureCase{BotDifficulty::Hard, 7, N},
+                                           CaptureCase{BotDifficulty::Hard, 0, N},
+                                           CaptureCase{BotDifficulty::Medium, 4, 4},
+                                           CaptureCase{BotDifficulty::Medium, 5, N},
+                                           CaptureCase{BotDifficulty::Medium, 6, N}));
 
 TEST(BotIntel, PersonsPawnBehindIsNoTarget) {
   auto t = MakeTable({"_BOT0", "me"}, "me");
@@ -271,7 +277,8 @@ TEST(BotIntel, MoverIsTheMarkedPawnOnlineElseTheBestScoreEarliestOnTies) {
   PlaceOnCell(*t, kBot, 1, 20);
   PlaceOnCell(*t, kBot, 2, 22);
   PlaceOnCell(*t, kBot, 3, 3);
-  std::vector<LudoPawnController*> movable = {&p0, &t->Pawn(kBot, 1), &t->Pawn(kBot, 2), &t->Pawn(kBot, 3)};
+  std::vector<LudoPawnController*> movable = {&p0, &t->Pawn(kBot, 1), &t->Pawn(kBot, 2),
+                                              &t->Pawn(kBot, 3)};
   EXPECT_EQ(BotIntel::ChooseMover(movable, 2, *t, false), &t->Pawn(kBot, 1));
   // Pawns 2 and 3 score alike (0): the earlier one wins.
   std::vector<LudoPawnController*> tie = {&p0, &t->Pawn(kBot, 2), &t->Pawn(kBot, 3)};

@@ -1,12 +1,11 @@
 // The in-process table: one order for everyone, sender numbers, receivers, held and
 // buffered messages, leaving, disappearing past the time-to-live, master switch.
-#include "ludo/in_process_table.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "ludo/in_process_table.h"
 #include "platform/log.h"
 
 namespace ludo {
@@ -19,12 +18,13 @@ using platform::Seconds;
 struct Ear {
   std::vector<std::string> heard;
   void Listen(TableChannel& ch) {
-    ch.SetHandlers({[this](const TableMessage& m) {
-                      heard.push_back("m" + std::to_string(m.sender) + ":" +
-                                      (m.call.empty() ? std::to_string(m.code) : m.call) + ":" + m.payload);
-                    },
-                    [this](const TableMember& who) { heard.push_back("left" + std::to_string(who.number)); },
-                    [this](int master) { heard.push_back("master" + std::to_string(master)); }});
+    ch.SetHandlers(
+        {[this](const TableMessage& m) {
+           heard.push_back("m" + std::to_string(m.sender) + ":" +
+                           (m.call.empty() ? std::to_string(m.code) : m.call) + ":" + m.payload);
+         },
+         [this](const TableMember& who) { heard.push_back("left" + std::to_string(who.number)); },
+         [this](int master) { heard.push_back("master" + std::to_string(master)); }});
   }
 };
 
@@ -57,8 +57,10 @@ TEST_F(TableTest, EveryMemberHearsOneOrderWithSenderNumbers) {
   loop.AdvanceBy(Seconds(0.04));
   EXPECT_TRUE(Heard(1).empty());
   loop.AdvanceBy(Seconds(0.01));
-  EXPECT_EQ(Heard(1), (std::vector<std::string>{"m2:50:4;1", "m3:51:0;2;4", "m1:SyncBotRoll:6", "m2:SynClock:295"}));
-  EXPECT_EQ(Heard(2), (std::vector<std::string>{"m2:50:4;1", "m3:51:0;2;4", "m1:SyncBotRoll:6", "m1:172:0"}));
+  EXPECT_EQ(Heard(1), (std::vector<std::string>{"m2:50:4;1", "m3:51:0;2;4", "m1:SyncBotRoll:6",
+                                                "m2:SynClock:295"}));
+  EXPECT_EQ(Heard(2),
+            (std::vector<std::string>{"m2:50:4;1", "m3:51:0;2;4", "m1:SyncBotRoll:6", "m1:172:0"}));
   EXPECT_EQ(Heard(3), (std::vector<std::string>{"m2:50:4;1", "m1:SyncBotRoll:6", "m1:172:0"}));
 }
 
@@ -93,7 +95,8 @@ TEST_F(TableTest, BufferedCallsReachMembersThatJoinLater) {
   earL.Listen(late);
   loop.AdvanceBy(Seconds(1));
   EXPECT_EQ(earL.heard, (std::vector<std::string>{"m1:SyncNames:names", "m1:Hello:all"}));
-  EXPECT_EQ(earM.heard, (std::vector<std::string>{"m1:Hello:all"}));  // no second copy for the sender
+  EXPECT_EQ(earM.heard,
+            (std::vector<std::string>{"m1:Hello:all"}));  // no second copy for the sender
 }
 
 TEST_F(TableTest, MasterLeavingSwitchesToLowestRemainingAfterTheLeftNotice) {
@@ -132,7 +135,7 @@ TEST_F(TableTest, OtherMemberLeavingKeepsTheMaster) {
 
 TEST_F(TableTest, DisappearedMemberIsSilentThenRemovedAfterTheTimeToLive) {
   SetUpTable(3, {Seconds(0), Seconds(8), 1});
-  table->Disappear(1);  // the master stops
+  table->Disappear(1);                          // the master stops
   Ch(1).SendEvent(50, "3;0", Receivers::kAll);  // its device sends nothing any more
   Ch(2).SendEvent(50, "5;1", Receivers::kAll);
   Ch(3).Call("ToMaster", "", Receivers::kMaster);  // lost: the master is silent

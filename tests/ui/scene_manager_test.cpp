@@ -126,6 +126,18 @@ TEST_F(SceneManagerTest, LoadSceneFromATapSwitchesAfterTheCallbackReturns) {
   EXPECT_EQ(trace_.opened, 1);
 }
 
+// A splash that decides at once where to go, from its own set-up.
+class RedirectController : public SceneController {
+ public:
+  void Open() override { Ui().Scenes().LoadSceneNow("Buttons"); }
+};
+
+TEST_F(SceneManagerTest, SwitchAskedFromOpenHappensAfterOpenReturns) {
+  driver_.Scenes().Register("Splash", [] { return std::make_unique<RedirectController>(); }, false);
+  ASSERT_TRUE(driver_.LoadScene("Splash"));  // the driver runs one frame: the switch is done
+  EXPECT_EQ(driver_.Scenes().Current()->Name(), "Buttons");
+}
+
 TEST_F(SceneManagerTest, BrokenLayoutKeepsTheCurrentSceneAndSaysWhy) {
   ASSERT_TRUE(driver_.LoadScene("Timed"));
   platform::ScopedLogCapture log;

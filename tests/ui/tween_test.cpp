@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -84,7 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"delay not yet over", Ease::kLinear, 0.5, 0.25, 0},
                       PositionCase{"delay over, half of the motion", Ease::kLinear, 0.5, 1.0, 50},
                       PositionCase{"exactly at the end", Ease::kEaseOutExpo, 0.5, 1.5, 100},
-                      PositionCase{"long after the end", Ease::kLinear, 0.5, 7.0, 100}));
+                      PositionCase{"long after the end", Ease::kLinear, 0.5, 7.0, 100}),
+    [](const ::testing::TestParamInfo<PositionCase>& info) {
+      std::string n = info.param.what;
+      for (char& ch : n) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return n;
+    });
 
 TEST_F(TweenTest, ScaleTweensAroundTheNodesOwnValue) {
   pawn_.scale = Vec2{1, 1};

@@ -43,9 +43,11 @@ def quarter(slot):
     out.append(f'<rect x="{0.8 * CELL}" y="{9.8 * CELL}" width="{4.4 * CELL}" height="{4.4 * CELL}" '
                f'rx="24" fill="{light}" stroke="{LINE}" stroke-width="2"/>')
     for (x, y) in BASE_SPOTS:
-        out.append(f'<circle cx="{x * CELL}" cy="{y * CELL}" r="{0.72 * CELL}" fill="{c}" '
-                   f'stroke="{LINE}" stroke-width="2" fill-opacity="0.85"/>')
-        out.append(f'<circle cx="{x * CELL}" cy="{y * CELL}" r="{0.45 * CELL}" fill="#FFFFFF" fill-opacity="0.35"/>')
+        # Light spots: a pawn at home in its base is tinted with the same colour.
+        out.append(f'<circle cx="{x * CELL}" cy="{y * CELL}" r="{0.72 * CELL}" fill="#FFFFFF" '
+                   f'stroke="{c}" stroke-width="6"/>')
+        out.append(f'<circle cx="{x * CELL}" cy="{y * CELL}" r="{0.72 * CELL + 3}" fill="none" '
+                   f'stroke="{LINE}" stroke-width="1.5"/>')
     # Track cells of this quarter.
     for i, (x, y) in enumerate(QUARTER):
         fill = c if i == 0 else "#FFFFFF"
@@ -106,9 +108,9 @@ def pawn():
 def pawn_joint():
     # Two pawns side by side, bound by a ring: a joint moves as one.
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">'
-            + pawn_shape(-9, 0.82) + pawn_shape(9, 0.82)
-            + '<ellipse cx="32" cy="50" rx="29" ry="9" fill="none" stroke="#202020" stroke-width="3"/>'
-            '<ellipse cx="32" cy="50" rx="29" ry="9" fill="none" stroke="#FFFFFF" stroke-width="1.2"/>'
+            + pawn_shape(-10, 0.9) + pawn_shape(10, 0.9)
+            + '<ellipse cx="32" cy="52" rx="30" ry="9" fill="none" stroke="#202020" stroke-width="3"/>'
+            '<ellipse cx="32" cy="52" rx="30" ry="9" fill="none" stroke="#FFFFFF" stroke-width="1.2"/>'
             '</svg>')
 
 

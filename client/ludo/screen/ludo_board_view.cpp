@@ -13,9 +13,10 @@
 namespace ludo {
 namespace {
 
-constexpr ui::Vec2 kPawnSize{42.0f, 42.0f};
-constexpr ui::Vec2 kPawnPivot{0.5f, 0.62f};  // the foot of the pawn stands on the cell centre
+constexpr ui::Vec2 kPawnSize{50.0f, 50.0f};
+constexpr ui::Vec2 kPawnPivot{0.5f, 0.56f};  // the foot of the pawn stands on the cell centre
 constexpr float kWalkScale = 1.2f;
+constexpr float kJointScale = 1.2f;  // the pair's picture is drawn a little larger
 constexpr int kRestOrder = 10;
 constexpr int kWalkOrder = 60;
 constexpr int kHighlightOrder = 100;  // highlighted pawns lie above the others and get the taps
@@ -73,7 +74,7 @@ void LudoBoardView::Relayout(int cell) {
   for (int seat = 0; seat < static_cast<int>(pawns_.size()); ++seat) {
     for (int k = 0; k < 4; ++k) {
       const Pawn& p = pawns_[seat][k];
-      if (p.node == nullptr || p.moving || p.cell != cell) continue;
+      if (p.node == nullptr || p.moving || p.cell != cell || (p.partner >= 0 && !p.main)) continue;
       if (cell < 0 || seat == localSeat_) {
         here.emplace_back(seat, k);
       } else {
@@ -86,12 +87,12 @@ void LudoBoardView::Relayout(int cell) {
     auto [seat, k] = here[i];
     Pawn& p = At(seat, k);
     ui::Vec2 at = PointOf(seat, k, cell);
-    float scale = 1.0f;
+    float scale = p.main ? kJointScale : 1.0f;
     if (cell >= 0 && n > 1) {
       const float w = 40.0f / static_cast<float>(n);
       const float h = w * 0.5f;
       at.x += w * static_cast<float>(i) + (h - h * static_cast<float>(n));
-      scale = 1.05f - 0.05f * static_cast<float>(n);
+      scale *= 1.05f - 0.05f * static_cast<float>(n);
     }
     p.node->position = at;
     p.node->scale = ui::Vec2{scale, scale};
@@ -153,7 +154,7 @@ void LudoBoardView::Place(int seat, int pawn, int cell) {
   p.cell = cell;
   p.moving = false;
   p.walk = nextWalk_++;
-  if (cell < 0) p.node->picture = ui_.Pictures().Find("ludo/pawn");
+  if (cell < 0 && p.partner >= 0) Joint(seat, p.main ? pawn : p.partner, p.main ? p.partner : pawn, false);
   if (from != cell) Relayout(from);
   Relayout(cell);
 }
@@ -174,9 +175,25 @@ void LudoBoardView::Highlight(int seat, int pawn, bool on) {
 
 void LudoBoardView::Joint(int seat, int pawnA, int pawnB, bool formed) {
   if (seat < 0 || seat >= static_cast<int>(pawns_.size())) return;
-  auto picture = ui_.Pictures().Find(formed ? "ludo/pawn_joint" : "ludo/pawn");
-  At(seat, pawnA).node->picture = picture;
-  At(seat, pawnB).node->picture = picture;
+  Pawn& a = At(seat, pawnA);
+  Pawn& b = At(seat, pawnB);
+  a.partner = formed ? (pawnB & 3) : -1;
+  b.partner = formed ? (pawnA & 3) : -1;
+  a.main = formed;
+  b.main = false;
+  a.node->picture = ui_.Pictures().Find(formed ? "ludo/pawn_joint" : "ludo/pawn");
+  b.node->picture = ui_.Pictures().Find("ludo/pawn");
+  a.node->visible = true;  // either pawn may be named first when a joint breaks up
+  b.node->visible = !formed;
+  Relayout(a.cell);
+  if (b.cell != a.cell) Relayout(b.cell);
+}
+
+ui::Node* LudoBoardView::TapNodeOf(int seat, int pawn) const {
+  if (seat < 0 || seat >= static_cast<int>(pawns_.size()) || pawn < 0 || pawn > 3) return nullptr;
+  const Pawn& p = pawns_[seat][pawn];
+  if (p.partner >= 0 && !p.main) return pawns_[seat][p.partner].node;
+  return p.node;
 }
 
 void LudoBoardView::Pop(int seat, int pawn) {

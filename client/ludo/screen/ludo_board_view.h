@@ -42,12 +42,16 @@ class LudoBoardView {
   void Move(int seat, int pawn, const std::vector<int>& cells, platform::Duration perStep, bool fromBase);
   void Place(int seat, int pawn, int cell);
   void Highlight(int seat, int pawn, bool on);
+  // `pawnA` leads the joint.
   void Joint(int seat, int pawnA, int pawnB, bool formed);
   void Pop(int seat, int pawn);
   // Stops highlights and any motion (the game ended).
   void Freeze();
 
   ui::Node* PawnNode(int seat, int pawn) const;
+  // The node a finger taps to choose the pawn: a joint's partner is chosen
+  // through the drawn main pawn.
+  ui::Node* TapNodeOf(int seat, int pawn) const;
   // The cell a pawn rests on or walks to (-1 the base).
   int CellOf(int seat, int pawn) const;
   bool Moving(int seat, int pawn) const;
@@ -59,6 +63,8 @@ class LudoBoardView {
     int cell = -1;
     bool moving = false;
     bool highlighted = false;
+    int partner = -1;   // the other pawn of its joint, -1 none
+    bool main = false;  // drawn for the pair; the partner is hidden while the joint stands
     std::uint64_t walk = 0;  // number of the latest walk; an older walk's end is ignored
   };
 

@@ -1,10 +1,14 @@
 // Fills the position window's rows from a decided result.
 #include "ludo/screen/ludo_position_window.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ludo {
 namespace {
+
+constexpr float kFirstRowY = 150.0f;  // as the layout places Row1
+constexpr float kRowPitch = 96.0f;
 
 void SetText(ui::Node& root, const std::string& name, const std::string& text) {
   if (ui::Node* n = root.FindNode(name)) n->text = text;
@@ -60,6 +64,15 @@ void LudoPositionWindow::Show(const LudoResult& result, const std::vector<std::s
     SetText(*r, "RowName" + suffix, seat >= 0 && seat < static_cast<int>(names.size()) ? names[seat] : "?");
     SetText(*r, "RowScore" + suffix, seat >= 0 && seat < 4 ? std::to_string(result.scores[seat]) : "");
     if (ui::Node* crown = r->FindNode("RowCrown" + suffix)) crown->visible = seat == result.winner;
+  }
+  // The card fits its rows: the leave button sits under the last one.
+  const int rows = static_cast<int>(std::min<std::size_t>(result.places.size(), 4));
+  ui::Node* card = window_.FindNode("PositionCard");
+  ui::Node* leave = window_.FindNode("LeaveButton");
+  if (card != nullptr && leave != nullptr) {
+    leave->position.y = kFirstRowY + kRowPitch * static_cast<float>(rows) + 24.0f;
+    card->size.y = leave->position.y + leave->size.y + 32.0f;
+    card->position.y = (ui::kScreenHeight - card->size.y) * 0.5f;
   }
   window_.visible = true;
 }

@@ -44,31 +44,42 @@ Audio::Audio(bool open_device) {
   Mix_AllocateChannels(16);
   Mix_ReserveChannels(1);
   device_open_ = true;
-  // The mixer may have opened in another layout; build chunks through its converter.
-  for (std::string_view name : SoundNames()) {
-    auto clip = std::make_unique<Clip>();
-    clip->name = std::string(name);
-    std::optional<std::vector<std::int16_t>> mono = SynthesizeSound(name, rate_);
-    if (!mono) continue;
-    if (channels == 1 && format == AUDIO_S16SYS) {
-      clip->samples = std::move(*mono);
-    } else {
-      SDL_AudioCVT cvt;
-      if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, rate_, format, static_cast<Uint8>(channels), freq) < 0) continue;
-      const std::size_t in_bytes = mono->size() * sizeof(std::int16_t);
-      std::vector<std::int16_t> buf((in_bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)) + 1) / 2 + 1);
-      std::copy(mono->begin(), mono->end(), buf.begin());
-      cvt.buf = reinterpret_cast<Uint8*>(buf.data());
-      cvt.len = static_cast<int>(in_bytes);
-      if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) continue;
-      buf.resize((static_cast<std::size_t>(cvt.len_cvt) + 1) / 2);
-      clip->samples = std::move(buf);
-    }
-    clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->samples.data()),
-                                    static_cast<Uint32>(clip->samples.size() * sizeof(std::int16_t)));
-    clips_.push_back(std::move(clip));
-  }
+  device_format_ = format;
+  device_channels_ = channels;
   ApplyVolume();
+}
+
+// Synthesized on first use, so start-up does not wait for sounds nobody played yet.
+Audio::Clip* Audio::FindClip(std::string_view name) {
+  for (auto& c : clips_) {
+    if (c->name == name) return c.get();
+  }
+  auto clip = std::make_unique<Clip>();
+  clip->name = std::string(name);
+  std::optional<std::vector<std::int16_t>> mono = SynthesizeSound(name, rate_);
+  if (!mono) return nullptr;
+  // The mixer may have opened in another layout; convert to what it plays.
+  if (device_channels_ == 1 && device_format_ == AUDIO_S16SYS) {
+    clip->samples = std::move(*mono);
+  } else {
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, rate_, device_format_, static_cast<Uint8>(device_channels_),
+                          rate_) < 0) {
+      return nullptr;
+    }
+    const std::size_t in_bytes = mono->size() * sizeof(std::int16_t);
+    std::vector<std::int16_t> buf((in_bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)) + 1) / 2 + 1);
+    std::copy(mono->begin(), mono->end(), buf.begin());
+    cvt.buf = reinterpret_cast<Uint8*>(buf.data());
+    cvt.len = static_cast<int>(in_bytes);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return nullptr;
+    buf.resize((static_cast<std::size_t>(cvt.len_cvt) + 1) / 2);
+    clip->samples = std::move(buf);
+  }
+  clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->samples.data()),
+                                  static_cast<Uint32>(clip->samples.size() * sizeof(std::int16_t)));
+  clips_.push_back(std::move(clip));
+  return clips_.back().get();
 }
 
 Audio::~Audio() {
@@ -79,12 +90,6 @@ Audio::~Audio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Audio::Clip* Audio::FindClip(std::string_view name) {
-  for (auto& c : clips_) {
-    if (c->name == name) return c.get();
-  }
-  return nullptr;
-}
 
 void Audio::Play(std::string_view name) {
   const auto& names = SoundNames();

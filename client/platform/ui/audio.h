@@ -6,6 +6,7 @@
 // which sounds a screen asked for. Vibration is a log line on this platform.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ class Audio {
   float volume_ = 1.0f;
   bool muted_ = false;
   int rate_ = 44100;
+  std::uint16_t device_format_ = 0;  // what the mixer opened with
+  int device_channels_ = 1;
   std::vector<std::unique_ptr<Clip>> clips_;
   std::vector<std::string> played_;
 };

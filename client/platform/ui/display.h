@@ -31,6 +31,7 @@ struct DisplayOptions {
   int height = 960;
   std::string title = "Ludo Brisk";
   bool draw_frames = false;  // headless: draw every frame off-screen too
+  bool vsync = true;         // window: wait for the display when showing a frame
 };
 
 class Display {

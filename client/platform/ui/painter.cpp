@@ -144,9 +144,12 @@ void Painter::Evict() {
 void Painter::DrawFrame(const std::vector<const Node*>& roots, const Viewport& viewport,
                         platform::TimePoint now) {
   ++frame_no_;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
+  // Bars only where the screen does not reach the edges of the target.
+  const bool bars = viewport.offset_x > 0.0f || viewport.offset_y > 0.0f;
+  const Color clear = bars ? kLetterbox : kBackdrop;
+  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(renderer_);
   Frame frame;
   frame.viewport = viewport;
@@ -154,8 +157,10 @@ void Painter::DrawFrame(const std::vector<const Node*>& roots, const Viewport& v
   frame.clip = Rect{viewport.offset_x, viewport.offset_y, kScreenWidth * viewport.scale,
                     kScreenHeight * viewport.scale};
   const SDL_Rect screen = ToPixelRect(frame.clip);
-  SDL_SetRenderDrawColor(renderer_, kBackdrop.r, kBackdrop.g, kBackdrop.b, 255);
-  SDL_RenderFillRect(renderer_, &screen);
+  if (bars) {
+    SDL_SetRenderDrawColor(renderer_, kBackdrop.r, kBackdrop.g, kBackdrop.b, 255);
+    SDL_RenderFillRect(renderer_, &screen);
+  }
   const Rect full{0.0f, 0.0f, kScreenWidth, kScreenHeight};
   for (const Node* root : roots) {
     if (root != nullptr) DrawNode(*root, full, Vec2{1.0f, 1.0f}, 0.0f, 1.0f, frame);
@@ -223,6 +228,8 @@ void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, flo
   }
   int rad = static_cast<int>(std::lround(radius_px));
   rad = std::clamp(rad, 0, std::min(pr.w, pr.h) / 2);
+  // An opaque fill needs no blending, and software blending costs per pixel.
+  SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
   if (rad <= 0 || circle_ == nullptr) {
     SDL_RenderFillRect(renderer_, &pr);

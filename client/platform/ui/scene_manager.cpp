@@ -39,12 +39,22 @@ void SceneManager::LoadScene(std::string_view name) {
 
 void SceneManager::UnloadScene() {
   if (!current_) return;
-  if (SceneController* c = current_->Controller()) c->Close();
+  if (SceneController* c = current_->Controller()) {
+    switching_ = true;
+    c->Close();
+    switching_ = false;
+  }
   current_.reset();
   ui_.Input().Reset();
 }
 
 std::optional<std::string> SceneManager::LoadSceneNow(std::string_view name) {
+  if (switching_) {
+    // Asked from a controller's Open or Close: destroying that controller now
+    // would pull it out from under itself, so switch at the next safe point.
+    LoadScene(name);
+    return std::nullopt;
+  }
   auto it = registry_.find(name);
   if (it == registry_.end()) {
     last_error_ = "no scene named \"" + std::string(name) + "\"";
@@ -77,7 +87,9 @@ std::optional<std::string> SceneManager::LoadSceneNow(std::string_view name) {
     if (current_->controller_) current_->controller_->Attach(&ui_, current_.get());
   }
   platform::Log::Info("scene " + std::string(name) + " opened");
+  switching_ = true;
   if (SceneController* c = current_->Controller()) c->Open();
+  switching_ = false;
   if (opened_hook_ && current_) opened_hook_(*current_);
   return std::nullopt;
 }

@@ -44,6 +44,7 @@ class SceneManager {
   void LoadScene(std::string_view name);
   // Immediate switch for start-up and tests, not to be called from a callback
   // of the current scene. Returns the error message, or nullopt on success.
+  // Called from a controller's Open or Close it falls back to LoadScene.
   std::optional<std::string> LoadSceneNow(std::string_view name);
   // Discards the current scene (the app is quitting).
   void UnloadScene();
@@ -64,6 +65,7 @@ class SceneManager {
   std::unique_ptr<Scene> current_;
   std::string pending_;
   bool load_posted_ = false;
+  bool switching_ = false;  // inside a controller's Open or Close
   std::string last_error_;
   OpenedHook opened_hook_;
   platform::Owner owner_;

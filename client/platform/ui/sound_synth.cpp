@@ -80,7 +80,8 @@ class Mixer {
 
 const std::vector<std::string_view>& SoundNames() {
   static const std::vector<std::string_view> names = {"dice", "step", "capture", "home", "turn",
-                                                      "warning", "win", "tap", "lose", "music"};
+                                                      "warning", "win", "tap", "lose", "left",
+                                                      "opponent_turn", "music"};
   return names;
 }
 
@@ -142,6 +143,17 @@ std::optional<std::vector<std::int16_t>> SynthesizeSound(std::string_view name, 
     Mixer m(rate, 0.9);
     const double f[] = {392.0, 349.23, 311.13};
     for (int i = 0; i < 3; ++i) m.Add({i * 0.25, 0.35, f[i], 0, 0.4, Voice::kTriangle});
+    return m.Take();
+  }
+  if (name == "left") {  // a door-like falling pair
+    Mixer m(rate, 0.5);
+    m.Add({0.0, 0.2, 440, 0, 0.45, Voice::kTriangle});
+    m.Add({0.18, 0.3, 330, 250, 0.45, Voice::kTriangle});
+    return m.Take();
+  }
+  if (name == "opponent_turn") {  // one soft low chime
+    Mixer m(rate, 0.35);
+    m.Add({0.0, 0.3, 523.25, 0, 0.4, Voice::kSine});
     return m.Take();
   }
   if (name == "music") {  // a quiet four-bar loop

@@ -9,7 +9,8 @@
 
 namespace ui {
 
-// "dice", "step", "capture", "home", "turn", "warning", "win", "tap", "lose", "music".
+// "dice", "step", "capture", "home", "turn" (the local player's), "opponent_turn",
+// "warning", "win", "lose", "left" (a player left), "tap", "music" (a loop).
 const std::vector<std::string_view>& SoundNames();
 // Samples of `name` at `rate` Hz, or nullopt for an unknown name.
 std::optional<std::vector<std::int16_t>> SynthesizeSound(std::string_view name, int rate);

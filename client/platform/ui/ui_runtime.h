@@ -6,6 +6,31 @@
 // above the current scene. Each frame (a MainLoop frame callback) stacks the
 // scroll lists, applies tweens and animations and, when a window or
 // off-screen drawing is on, draws.
+//
+// Using the kit from a screen (see ShowcaseController for a whole example):
+//
+//   class HomeController : public ui::SceneController {
+//     void Open() override {                        // nodes are built by now
+//       ui::Node* play = FindNode("PlayButton");     // unique name or "Panel/PlayButton"
+//       play->on_tap = [this] { Ui().Scenes().LoadScene("MenuScene"); };  // switch after the tap
+//       ui::TweenOptions o;                          // slide a banner in
+//       o.duration = platform::Seconds(0.4);
+//       o.ease = ui::Ease::kEaseOutExpo;
+//       o.on_done = [this] { Ui().Sound().Play("turn"); };
+//       Ui().Tweens().Move(*FindNode("Banner"), ui::Vec2{0, 200}, o);
+//       Ui().Animations().Play(*FindNode("Dice"), "roll", [this] { /* last frame */ });
+//       Tasks().Start(Refresh());                    // a timed task, ends with the scene
+//       Loop().CallEvery(platform::Seconds(4), [this] { Poll(); }, Ref());
+//     }
+//   };
+//   ui.Scenes().Register("Home", [] { return std::make_unique<HomeController>(); });
+//   // nodes from assets/layouts/Home.json; or RegisterWithLayout("Home", "ui/home.json", ...)
+//
+// Nodes made in code: `node.Add("Name", ui::NodeType::kPicture)`, then set its
+// fields (`picture = Ui().Pictures().Find("pawn")`, `position`, `size`, ...).
+// Sounds: "dice", "step", "capture", "home", "turn", "opponent_turn", "warning",
+// "win", "lose", "left", "tap"; `Sound().Played()` lists them for tests.
+// Tests drive all of it headless through ui::UiDriver.
 #pragma once
 
 #include <memory>

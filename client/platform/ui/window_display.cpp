@@ -24,7 +24,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const DisplayOptions& options
     if (error) *error = std::string("no window: ") + SDL_GetError();
     return nullptr;
   }
-  d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  d->renderer_ = SDL_CreateRenderer(d->window_, -1, options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
   if (d->renderer_ == nullptr) d->renderer_ = SDL_CreateRenderer(d->window_, -1, 0);
   if (d->renderer_ == nullptr) {
     if (error) *error = std::string("no renderer: ") + SDL_GetError();

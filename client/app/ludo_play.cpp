@@ -1,0 +1,86 @@
+// One Ludo game as the whole run of the app: game state flags, the "LudoGame"
+// scene, the frame loop, and the screenshots of an unattended run.
+#include "app/ludo_play.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/game_manager.h"
+#include "ludo/screen/ludo_game_screen.h"
+#include "ludo/screen/ludo_play_options.h"
+#include "platform/log.h"
+#include "platform/main_loop.h"
+#include "platform/ui/app_runner.h"
+#include "platform/ui/ui_runtime.h"
+
+namespace app {
+
+std::optional<int> RunLudoPlay(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!ludo::LudoPlayOptions::Wanted(args)) return std::nullopt;
+  std::string error;
+  std::optional<ludo::LudoPlayOptions> options = ludo::LudoPlayOptions::Parse(args, &error);
+  if (!options) {
+    std::fprintf(stderr, "ludobrisk: %s\n%s", error.c_str(), ludo::LudoPlayOptions::Usage());
+    return 2;
+  }
+  if (!options->shotsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options->shotsDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "ludobrisk: cannot make %s: %s\n", options->shotsDir.c_str(), ec.message().c_str());
+      return 2;
+    }
+  }
+
+  platform::MainLoop loop;
+  ui::UiOptions uiOptions;
+  uiOptions.headless = options->headless;
+  uiOptions.display.title = "Ludo Brisk";
+  std::unique_ptr<ui::UiRuntime> ui = ui::UiRuntime::Create(loop, uiOptions, &error);
+  if (!ui) {
+    std::fprintf(stderr, "ludobrisk: no window (%s); try --headless\n", error.c_str());
+    return 1;
+  }
+
+  core::GameManager& gm = core::GameManager::Instance();
+  options->ApplyToGameState(gm);
+  ui::UiRuntime* runtime = ui.get();
+  const std::string shots = options->shotsDir;
+  const bool quitAtResult = !shots.empty() || options->headless;
+  int shotFailures = 0;
+  ludo::LudoScreenSetup setup = options->MakeSetup(gm);
+  setup.onMoment = [runtime, shots, quitAtResult, &shotFailures](ludo::LudoScreenMoment moment) {
+    if (!shots.empty()) {
+      const std::string path = shots + "/ludo_" + std::string(ludo::MomentName(moment)) + ".png";
+      if (runtime->Screenshot(path)) {
+        std::printf("screenshot %s\n", path.c_str());
+      } else {
+        ++shotFailures;
+        platform::Log::Error("screenshot failed: " + path);
+      }
+    }
+    if (moment == ludo::LudoScreenMoment::kResult && quitAtResult) runtime->RequestQuit();
+  };
+  ludo::LudoGameScreen::Register(ui->Scenes(), [setup] { return setup; });
+  if (auto e = ui->Scenes().LoadSceneNow(ludo::LudoGameScreen::kSceneName)) {
+    std::fprintf(stderr, "ludobrisk: %s\n", e->c_str());
+    return 1;
+  }
+  gm.gameSceneStarted = true;
+
+  ui::RunLimits limits;
+  if (options->seconds) {
+    limits.seconds = platform::Seconds(*options->seconds);
+  } else if (options->headless && !options->autoplay) {
+    limits.seconds = platform::Seconds(600);  // nobody plays: do not wait for ever
+  }
+  ui::AppRunner runner(*ui);
+  const int code = runner.Run(limits);
+  ui->Scenes().UnloadScene();
+  return code != 0 ? code : (shotFailures > 0 ? 1 : 0);
+}
+
+}  // namespace app

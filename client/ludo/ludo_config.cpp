@@ -1,0 +1,55 @@
+// The two ways of playing on one device, set up as the menu sets them.
+#include "ludo/ludo_config.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "ludo/shared_random.h"
+
+namespace ludo {
+namespace {
+
+constexpr std::array<const char*, 10> kBotNames = {"Speedster", "Turbo", "Nitro",  "Velocity", "Racer",
+                                                   "Storm",     "Blaze", "Shadow", "Thunder",  "Lightning"};
+constexpr int kStockAvatars = 10;
+
+}  // namespace
+
+LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::string myName, std::uint64_t seed) {
+  LudoConfig c;
+  c.offlineMode = c.isLocalMultiplayer = c.isPlayingWithComputer = c.roomOwner = true;
+  c.isLocalPLay = false;
+  c.type = type;
+  c.myId = std::move(myId);
+  c.nameMy = std::move(myName);
+  c.tableSeed = seed;
+  c.deviceSeed = seed ^ 0x5DEECE66DULL;
+  SharedRandom draw(seed);
+  const int required = type == MyGameType::TwoPlayer ? 2 : 4;
+  for (int i = 0; i <= required - 2; ++i) {
+    if (!c.opponentsIDs[i].empty()) continue;
+    c.opponentsAvatarsIndex[i] = draw.Int(0, kStockAvatars - 2);
+    c.opponentsIDs[i] = "_BOT" + std::to_string(i);
+    c.opponentsNames[i] = kBotNames[draw.Int(0, static_cast<int>(kBotNames.size()) - 1)];
+  }
+  return c;
+}
+
+LudoConfig LudoConfig::PlayLocal(std::string myId, std::string myName, const std::vector<std::string>& others) {
+  static constexpr std::array<const char*, 3> kLocalIds = {"555_BOT", "556_BOT", "557_BOT"};
+  LudoConfig c;
+  c.isLocalMultiplayer = c.isLocalPLay = c.isPlayingWithComputer = true;
+  c.payoutCoins = 0;
+  c.myId = std::move(myId);
+  c.nameMy = std::move(myName);
+  const std::size_t n = std::min<std::size_t>(others.size(), kLocalIds.size());
+  c.type = n >= 3 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
+  for (std::size_t i = 0; i < n; ++i) {
+    c.opponentsIDs[i] = kLocalIds[i];
+    c.opponentsNames[i] = others[i];
+  }
+  return c;
+}
+
+}  // namespace ludo

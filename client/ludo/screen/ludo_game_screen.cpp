@@ -1,0 +1,340 @@
+// The game screen: builds the nodes from the layout files, makes the engine,
+// and turns the engine's view hooks into drawing and its sounds into clips.
+#include "ludo/screen/ludo_game_screen.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/log.h"
+#include "platform/ui/layout_loader.h"
+#include "platform/ui/scene.h"
+#include "platform/ui/ui_runtime.h"
+
+namespace ludo {
+namespace {
+
+constexpr platform::Duration kMomentSettle = platform::Seconds(0.05);  // let the frame show it first
+constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
+
+std::string VariantLabel(const LudoConfig& c) {
+  if (c.classicMode) return "Ludo Classic";
+  return c.isSkillMode ? "Ludo Skill" : "Ludo Timer";
+}
+
+}  // namespace
+
+const std::array<ui::Color, 4>& LudoGameScreen::SlotColours() {
+  static const std::array<ui::Color, 4> kColours = {
+      ui::Color{47, 111, 214, 255}, ui::Color{217, 58, 58, 255}, ui::Color{46, 158, 79, 255},
+      ui::Color{232, 178, 28, 255}};
+  return kColours;
+}
+
+LudoGameScreen::LudoGameScreen(LudoScreenSetup setup) : setup_(std::move(setup)) {}
+
+LudoGameScreen::~LudoGameScreen() { game_.reset(); }
+
+void LudoGameScreen::Register(ui::SceneManager& scenes, std::function<LudoScreenSetup()> setup) {
+  scenes.Register(
+      std::string(kSceneName), [setup] { return std::make_unique<LudoGameScreen>(setup ? setup() : LudoScreenSetup{}); },
+      /*has_layout=*/false);
+}
+
+std::string LudoGameScreen::ClockText(int seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d : %02d", seconds / 60, seconds % 60);
+  return text;
+}
+
+std::string_view LudoGameScreen::SoundName(LudoSound sound) {
+  switch (sound) {
+    case LudoSound::kDice:
+      return "dice";
+    case LudoSound::kStep:
+      return "step";
+    case LudoSound::kCapture:
+      return "capture";
+    case LudoSound::kHome:
+      return "home";
+    case LudoSound::kMyTurn:
+      return "turn";
+    case LudoSound::kOpponentTurn:
+      return "tap";
+    case LudoSound::kWarning:
+      return "warning";
+    case LudoSound::kWin:
+      return "win";
+    case LudoSound::kPlayerLeft:
+      return "lose";
+  }
+  return "tap";
+}
+
+bool LudoGameScreen::BuildNodes() {
+  const std::string dir = Ui().Options().asset_dir + "/layouts/";
+  ui::LayoutLoader loader(Ui().Pictures());
+  ui::LayoutResult screen = loader.LoadFile(dir + "ludo_game.json", "Screen");
+  if (!screen.root) {
+    platform::Log::Error("LudoGame: " + screen.error);
+    return false;
+  }
+  CurrentScene().Root().AddChild(std::move(screen.root));
+  for (int slot = 0; slot < 4; ++slot) {
+    ui::Node* frame = FindNode("Panel" + std::to_string(slot));
+    if (frame == nullptr) return false;
+    if (auto error = LudoSeatPanel::Fill(Ui(), *frame, slot, dir + "ludo_seat_panel.json")) {
+      platform::Log::Error("LudoGame: " + *error);
+      return false;
+    }
+    panels_[slot] = std::make_unique<LudoSeatPanel>(Ui(), *frame, slot, SlotColours()[slot]);
+    panels_[slot]->Dice().on_tap = [this, slot] { TapDice(slot); };
+    panels_[slot]->Show(false);
+  }
+  ui::Node* board = FindNode("Board");
+  ui::Node* window = FindNode("PositionWindow");
+  status_ = FindNode("Status");
+  gameClock_ = FindNode("GameClock");
+  turnCount_ = FindNode("TurnCount");
+  if (board == nullptr || window == nullptr || status_ == nullptr || gameClock_ == nullptr || turnCount_ == nullptr)
+    return false;
+  board_ = std::make_unique<LudoBoardView>(Ui(), *board);
+  window_ = std::make_unique<LudoPositionWindow>(*window);
+  window_->OnLeave([this] { Leave(); });
+  if (ui::Node* title = FindNode("Title")) {
+    const LudoConfig& c = setup_.config;
+    title->text = VariantLabel(c) + " \xC2\xB7 " + std::string(ModeText(c.mode)) + " mode" +
+                  (c.Kind() == LudoKind::kLocal ? " \xC2\xB7 Pass and play" : "");
+  }
+  return true;
+}
+
+void LudoGameScreen::Open() {
+  if (!BuildNodes()) return;
+  if (setup_.autoplay) {
+    auto_ = std::make_unique<LudoAutoPlayer>(
+        Ui(), setup_.autoplaySeed,
+        [this](int seat) -> ui::Node* {
+          LudoSeatPanel* p = PanelOfSeat(seat);
+          return p != nullptr ? &p->Dice() : nullptr;
+        },
+        [this](int seat, int pawn) { return board_->TapNodeOf(seat, pawn); });
+  }
+  game_ = std::make_unique<GameGUIController>(Loop(), setup_.config, *this, setup_.channel);
+  game_->Start();
+}
+
+void LudoGameScreen::Close() {
+  if (auto_) auto_->Stop();
+  game_.reset();
+}
+
+LudoSeatPanel* LudoGameScreen::PanelOfSeat(int seat) const {
+  if (seat < 0 || seat >= static_cast<int>(slotOfSeat_.size())) return nullptr;
+  return panels_[slotOfSeat_[seat] & 3].get();
+}
+
+bool LudoGameScreen::PersonAt(int seat) const {
+  if (!game_ || !game_->SeatsBuilt()) return false;
+  if (game_->Config().Kind() == LudoKind::kLocal) return true;
+  return seat == game_->myIndex() && !game_->State().seats[seat].isBot;
+}
+
+std::string LudoGameScreen::SeatName(int seat) const {
+  if (!game_ || !game_->SeatsBuilt() || seat < 0 || seat >= game_->State().SeatCount()) return "?";
+  const std::string& name = game_->State().seats[seat].name;
+  return name.empty() ? "Player " + std::to_string(seat + 1) : name;
+}
+
+void LudoGameScreen::SetStatus(const std::string& text) {
+  if (status_ != nullptr) status_->text = text;
+}
+
+void LudoGameScreen::Announce(LudoScreenMoment moment, platform::Duration after) {
+  if (!setup_.onMoment) return;
+  Loop().CallLater(after, [this, moment] { setup_.onMoment(moment); }, Ref());
+}
+
+// --- taps -------------------------------------------------------------------
+
+void LudoGameScreen::TapDice(int slot) {
+  if (!game_ || resultShown_) return;
+  if (!panels_[slot]->RollEnabled()) return;
+  if (!game_->RollDice()) platform::Log::Warning("LudoGame: the roll was not taken");
+}
+
+void LudoGameScreen::TapPawn(int seat, int pawn) {
+  if (!game_ || resultShown_) return;
+  game_->TapPawn(seat, pawn);
+}
+
+void LudoGameScreen::Leave() {
+  if (Ui().Scenes().IsRegistered("Home")) {
+    Ui().Scenes().LoadScene("Home");
+  } else {
+    Ui().RequestQuit();
+  }
+}
+
+// --- the engine's view ------------------------------------------------------
+
+void LudoGameScreen::OnSeatsBuilt(const GameGUIController& game) {
+  if (!board_) return;
+  const int seats = game.State().SeatCount();
+  slotOfSeat_.assign(seats, 0);
+  for (int seat = 0; seat < seats; ++seat) {
+    slotOfSeat_[seat] = game.Board().SlotOfSeat(seat);
+    LudoSeatPanel& panel = *panels_[slotOfSeat_[seat] & 3];
+    panel.Show(true);
+    const std::string& name = game.State().seats[seat].name;
+    panel.SetName(name.empty() ? "Player " + std::to_string(seat + 1) : name);
+    panel.SetScore(game.State().panels[seat].Score);
+  }
+  std::vector<ui::Color> colours(SlotColours().begin(), SlotColours().end());
+  board_->Build(game, colours, [this](int seat, int pawn) { TapPawn(seat, pawn); });
+  if (gameClock_ != nullptr) gameClock_->visible = game.Config().TimerVariant();
+  if (turnCount_ != nullptr) turnCount_->visible = game.Config().SkillVariant();
+  SetStatus("Waiting for the first turn");
+  Announce(LudoScreenMoment::kSeatsBuilt, kMomentSettle);
+}
+
+void LudoGameScreen::OnPawnMove(int seat, int pawn, const std::vector<int>& cells, platform::Duration perStep,
+                                bool fromBase) {
+  if (!board_) return;
+  board_->Move(seat, pawn, cells, perStep, fromBase);
+  if (PersonAt(seat)) SetStatus("");
+  // One step sound per cell; the partner of a joint walks at the same time and stays silent.
+  const platform::TimePoint now = Loop().Now();
+  if (fromBase || now < stepSoundsUntil_) return;
+  const std::size_t steps = cells.size() > 1 ? cells.size() - 1 : 0;
+  stepSoundsUntil_ = now + perStep * static_cast<std::int64_t>(steps);
+  for (std::size_t i = 0; i < steps; ++i) {
+    Loop().CallLater(perStep * static_cast<std::int64_t>(i), [this] { Ui().Sound().Play("step"); }, Ref());
+  }
+}
+
+void LudoGameScreen::OnPawnPlaced(int seat, int pawn, int cell) {
+  if (board_) board_->Place(seat, pawn, cell);
+}
+
+void LudoGameScreen::OnPawnHighlight(int seat, int pawn, bool on) {
+  if (board_) board_->Highlight(seat, pawn, on);
+}
+
+void LudoGameScreen::OnJoint(int seat, int pawnA, int pawnB, bool formed) {
+  if (!board_) return;
+  board_->Joint(seat, pawnA, pawnB, formed);
+  if (formed && !jointSeen_) {
+    jointSeen_ = true;
+    Announce(LudoScreenMoment::kFirstJoint, kMomentSettle);
+  }
+}
+
+void LudoGameScreen::OnCapture(int bySeat, int seat, int pawn) {
+  if (!board_) return;
+  board_->Pop(seat, pawn);
+  SetStatus(SeatName(bySeat) + " captured a pawn of " + SeatName(seat));
+}
+
+void LudoGameScreen::OnHome(int seat, int pawn) {
+  if (board_) board_->Pop(seat, pawn);
+}
+
+void LudoGameScreen::OnScore(int seat, int score) {
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetScore(score);
+}
+
+void LudoGameScreen::OnDiceRollStart(int seat, platform::Duration /*rollTime*/) {
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->RollStart();
+}
+
+void LudoGameScreen::OnDiceValue(int seat, int value) {
+  if (seat >= 0 && seat < 4) shownValue_[seat] = value;
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->ShowValue(value);
+}
+
+void LudoGameScreen::OnRollEnabled(int seat, bool enabled) {
+  LudoSeatPanel* p = PanelOfSeat(seat);
+  if (p == nullptr || resultShown_) return;
+  p->EnableRoll(enabled);
+  if (enabled) {
+    SetStatus(game_ && game_->Config().Kind() == LudoKind::kLocal ? SeatName(seat) + ": tap your dice to roll"
+                                                                  : "Your turn: tap your dice to roll");
+  }
+  if (auto_) auto_->RollEnabled(seat, enabled);
+}
+
+void LudoGameScreen::OnChoosePawn(int seat, const std::vector<int>& pawns) {
+  if (resultShown_) return;
+  SetStatus("Tap a highlighted pawn");
+  if (auto_ && game_) auto_->ChoosePawn(*game_, seat, pawns, seat >= 0 && seat < 4 ? shownValue_[seat] : 0);
+}
+
+void LudoGameScreen::OnTurnChange(int seat) {
+  for (int s = 0; s < static_cast<int>(slotOfSeat_.size()); ++s) {
+    LudoSeatPanel& panel = *panels_[slotOfSeat_[s] & 3];
+    panel.SetCurrent(s == seat);
+    if (s != seat) panel.HideClock();
+  }
+  if (!PersonAt(seat)) SetStatus(SeatName(seat) + " is playing");
+}
+
+void LudoGameScreen::OnTurnClock(int seat, bool running, platform::Duration left) {
+  LudoSeatPanel* p = PanelOfSeat(seat);
+  if (p == nullptr || resultShown_) return;
+  if (!running) {
+    p->PauseClock();
+    return;
+  }
+  const double full = game_ ? game_->Config().playerTime : 20.0;
+  p->RunClock(full > 0 ? platform::ToSeconds(left) / full : 1.0, left);
+}
+
+void LudoGameScreen::OnMissedTurn(int seat, int count) {
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetMissed(count);
+}
+
+void LudoGameScreen::OnSeatLeft(int seat) {
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetLeft();
+}
+
+void LudoGameScreen::OnGameClock(int secondsLeft) {
+  if (gameClock_ == nullptr) return;
+  gameClock_->visible = true;
+  gameClock_->text = ClockText(secondsLeft);
+}
+
+void LudoGameScreen::OnTurnCount(int mine, int limit) {
+  if (turnCount_ == nullptr) return;
+  turnCount_->visible = true;
+  turnCount_->text = " " + std::to_string(mine) + "/ " + std::to_string(limit);
+}
+
+void LudoGameScreen::OnSound(LudoSound sound) { Ui().Sound().Play(SoundName(sound)); }
+
+void LudoGameScreen::OnResult(const LudoResult& result) {
+  if (resultShown_ || !window_) return;
+  resultShown_ = true;
+  if (auto_) auto_->Stop();
+  if (board_) board_->Freeze();
+  for (auto& panel : panels_) {
+    panel->HideClock();
+    panel->EnableRoll(false);
+  }
+  for (std::size_t k = 0; k < result.places.size(); ++k) {
+    if (LudoSeatPanel* p = PanelOfSeat(result.places[k])) p->SetPlace(static_cast<int>(k) + 1);
+  }
+  std::vector<std::string> names;
+  for (int s = 0; s < static_cast<int>(slotOfSeat_.size()); ++s) names.push_back(SeatName(s));
+  std::string title = "Game Over";
+  if (game_ && game_->Config().Kind() == LudoKind::kLocal) {
+    title = SeatName(result.winner) + " wins!";
+  } else if (result.localWon) {
+    title = "You win this Match";
+  }
+  window_->Show(result, names, title);
+  SetStatus(title);
+  Announce(LudoScreenMoment::kResult, kResultSettle);
+}
+
+}  // namespace ludo

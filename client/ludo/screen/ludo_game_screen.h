@@ -1,0 +1,107 @@
+// The "LudoGame" scene: draws one running game and takes the taps of the
+// people at this device.
+//
+// The controller owns the engine (GameGUIController) and is its LudoView: the
+// engine decides everything and tells the screen what to show; the screen never
+// applies a rule. A person's roll is a tap on their seat's dice, a move a tap on
+// a highlighted pawn; both go to the engine, which says whether it takes them.
+// The engine is made in Open (so it sees the finished node tree) and destroyed
+// first when the scene goes, so no engine deadline reaches a drawn node that is
+// gone.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ludo/game_gui_controller.h"
+#include "ludo/ludo_view.h"
+#include "ludo/screen/ludo_auto_player.h"
+#include "ludo/screen/ludo_board_view.h"
+#include "ludo/screen/ludo_position_window.h"
+#include "ludo/screen/ludo_screen_setup.h"
+#include "ludo/screen/ludo_seat_panel.h"
+#include "platform/ui/scene_controller.h"
+#include "platform/ui/scene_manager.h"
+#include "platform/ui/ui_types.h"
+
+namespace ludo {
+
+class LudoGameScreen final : public ui::SceneController, public LudoView {
+ public:
+  static constexpr std::string_view kSceneName = "LudoGame";
+  // Colours of screen slots 0 to 3, as the board art paints them.
+  static const std::array<ui::Color, 4>& SlotColours();
+
+  explicit LudoGameScreen(LudoScreenSetup setup);
+  ~LudoGameScreen() override;
+
+  // Registers "LudoGame" (built in code from its layout files); `setup` is
+  // asked for the table each time the scene opens.
+  static void Register(ui::SceneManager& scenes, std::function<LudoScreenSetup()> setup);
+
+  void Open() override;
+  void Close() override;
+
+  // The running engine; null when the layout failed to load.
+  GameGUIController* Game() const { return game_.get(); }
+  const LudoBoardView* BoardView() const { return board_.get(); }
+
+  // LudoView.
+  void OnSeatsBuilt(const GameGUIController& game) override;
+  void OnPawnMove(int seat, int pawn, const std::vector<int>& cells, platform::Duration perStep,
+                  bool fromBase) override;
+  void OnPawnPlaced(int seat, int pawn, int cell) override;
+  void OnPawnHighlight(int seat, int pawn, bool on) override;
+  void OnJoint(int seat, int pawnA, int pawnB, bool formed) override;
+  void OnCapture(int bySeat, int seat, int pawn) override;
+  void OnHome(int seat, int pawn) override;
+  void OnScore(int seat, int score) override;
+  void OnDiceRollStart(int seat, platform::Duration rollTime) override;
+  void OnDiceValue(int seat, int value) override;
+  void OnRollEnabled(int seat, bool enabled) override;
+  void OnChoosePawn(int seat, const std::vector<int>& pawns) override;
+  void OnTurnChange(int seat) override;
+  void OnTurnClock(int seat, bool running, platform::Duration left) override;
+  void OnMissedTurn(int seat, int count) override;
+  void OnSeatLeft(int seat) override;
+  void OnGameClock(int secondsLeft) override;
+  void OnTurnCount(int mine, int limit) override;
+  void OnSound(LudoSound sound) override;
+  void OnResult(const LudoResult& result) override;
+
+  // "MM : SS" of the game clock.
+  static std::string ClockText(int seconds);
+  static std::string_view SoundName(LudoSound sound);
+
+ private:
+  bool BuildNodes();
+  LudoSeatPanel* PanelOfSeat(int seat) const;
+  bool PersonAt(int seat) const;
+  std::string SeatName(int seat) const;
+  void SetStatus(const std::string& text);
+  void TapDice(int slot);
+  void TapPawn(int seat, int pawn);
+  void Leave();
+  void Announce(LudoScreenMoment moment, platform::Duration after);
+
+  LudoScreenSetup setup_;
+  std::array<std::unique_ptr<LudoSeatPanel>, 4> panels_;  // by screen slot
+  std::unique_ptr<LudoBoardView> board_;
+  std::unique_ptr<LudoPositionWindow> window_;
+  std::unique_ptr<LudoAutoPlayer> auto_;
+  ui::Node* status_ = nullptr;
+  ui::Node* gameClock_ = nullptr;
+  ui::Node* turnCount_ = nullptr;
+  std::vector<int> slotOfSeat_;
+  std::array<int, 4> shownValue_{};  // last dice value shown, by seat
+  platform::TimePoint stepSoundsUntil_{0};  // step sounds of the running walk are scheduled
+  bool jointSeen_ = false;
+  bool resultShown_ = false;
+  std::unique_ptr<GameGUIController> game_;  // last member: destroyed first
+};
+
+}  // namespace ludo

@@ -1,0 +1,205 @@
+// Building a simulated table the way the menu and matchmaking would, then running it.
+#include "ludo/sim_table.h"
+
+#include <array>
+#include <utility>
+
+#include "ludo/shared_random.h"
+
+namespace ludo {
+namespace {
+
+constexpr std::array<const char*, 10> kBotNames = {"Speedster", "Turbo",    "Nitro", "Velocity",
+                                                   "Racer",     "Storm",    "Blaze", "Shadow",
+                                                   "Thunder",   "Lightning"};
+// The ids the local pass-and-play panel gives the people after the device's owner.
+constexpr std::array<const char*, 3> kLocalIds = {"555_BOT", "556_BOT", "557_BOT"};
+
+std::uint64_t Mix(std::uint64_t seed, std::uint64_t salt) {
+  SharedRandom r(seed ^ (salt * 0xD1B54A32D192ED03ULL));
+  return r.Next();
+}
+
+void SetVariant(LudoConfig& c, LudoVariant v) {
+  c.classicMode = v == LudoVariant::kClassic;
+  c.isSkillMode = v == LudoVariant::kSkill;
+}
+
+std::string PersonId(int k) { return "p" + std::to_string(k + 1); }
+std::string PersonName(int k) { return "Person" + std::to_string(k + 1); }
+
+}  // namespace
+
+std::optional<LudoVariant> ParseVariant(const std::string& text) {
+  if (text == "classic") return LudoVariant::kClassic;
+  if (text == "timer") return LudoVariant::kTimer;
+  if (text == "skill") return LudoVariant::kSkill;
+  return std::nullopt;
+}
+
+std::optional<MyGameMode> ParseMode(const std::string& text) {
+  if (text == "classic" || text == "Classic") return MyGameMode::Classic;
+  if (text == "master" || text == "Master") return MyGameMode::Master;
+  if (text == "quick" || text == "Quick") return MyGameMode::Quick;
+  return std::nullopt;
+}
+
+std::optional<LudoKind> ParseKind(const std::string& text) {
+  if (text == "offline") return LudoKind::kOffline;
+  if (text == "local") return LudoKind::kLocal;
+  if (text == "online") return LudoKind::kOnline;
+  return std::nullopt;
+}
+
+std::string SimTable::Check(const SimSetup& s) {
+  if (s.kind == LudoKind::kLocal) {
+    if (s.seats < 2 || s.seats > 4) return "local play takes 2, 3 or 4 seats";
+  } else if (s.seats != 2 && s.seats != 4) {
+    return "offline and online tables take 2 or 4 seats";
+  }
+  if (s.kind == LudoKind::kOnline && (s.humans < 1 || s.humans > s.seats))
+    return "an online table takes 1 to seats human devices";
+  if (s.fee < 0) return "the entry fee cannot be negative";
+  if (s.habits.idle < 0 || s.habits.idle > 1) return "idle is a chance from 0 to 1";
+  return {};
+}
+
+SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
+  const std::uint64_t gameSeed = Mix(setup.seed, static_cast<std::uint64_t>(game));
+  SharedRandom draw(gameSeed);
+  const int seats = setup.seats;
+  const MyGameType type = seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+
+  LudoConfig base;
+  base.type = type;
+  base.mode = setup.mode;
+  SetVariant(base, setup.variant);
+  base.botDifficulty = setup.difficulty;
+
+  if (setup.kind == LudoKind::kOnline) {
+    InProcessTable::Options options;
+    options.latency = setup.latency;
+    options.memberTtl = setup.memberTtl;
+    options.seed = draw.Next();
+    table_ = std::make_unique<InProcessTable>(loop_, options);
+    const int firstPlayer = draw.Int(0, seats - 1);  // the creator's "fp"
+    std::vector<std::string> botNames;
+    for (int i = setup.humans - 1; i < seats - 1; ++i)
+      botNames.push_back(
+          kBotNames[static_cast<std::size_t>(draw.Int(0, static_cast<int>(kBotNames.size()) - 1))]);
+    for (int d = 0; d < setup.humans; ++d) {
+      Device dev;
+      dev.config = base;
+      dev.config.roomOwner = d == 0;
+      dev.config.payoutCoins = setup.fee;
+      dev.config.myId = PersonId(d);
+      dev.config.nameMy = PersonName(d);
+      dev.config.firstPlayerInGame = firstPlayer;
+      int slot = 0;
+      for (int o = 0; o < setup.humans; ++o) {
+        if (o == d) continue;
+        dev.config.opponentsIDs[slot] = PersonId(o);
+        dev.config.opponentsNames[slot] = PersonName(o);
+        ++slot;
+      }
+      for (; slot < seats - 1; ++slot) {
+        dev.config.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+        dev.config.opponentsNames[slot] =
+            botNames[static_cast<std::size_t>(slot - (setup.humans - 1))];
+      }
+      dev.config.deviceSeed = draw.Next();
+      devices_.push_back(std::move(dev));
+    }
+    for (auto& dev : devices_)
+      dev.member = table_->Join(dev.config.nameMy + "|" + dev.config.myId).LocalMember();
+    const auto seed = table_->Channel(devices_[0].member).RoomProperty("seed");
+    for (auto& dev : devices_) dev.config.tableSeed = seed ? std::stoull(*seed) : 1;
+  } else {
+    Device dev;
+    dev.config = base;
+    dev.config.myId = "p1";
+    dev.config.nameMy = "Person1";
+    dev.config.isLocalMultiplayer = true;
+    dev.config.isPlayingWithComputer = true;
+    if (setup.kind == LudoKind::kOffline) {
+      dev.config.offlineMode = true;
+      dev.config.roomOwner = true;
+      for (int i = 0; i < seats - 1; ++i) {
+        dev.config.opponentsIDs[i] = "_BOT" + std::to_string(i);
+        dev.config.opponentsNames[i] = kBotNames[static_cast<std::size_t>(
+            draw.Int(0, static_cast<int>(kBotNames.size()) - 1))];
+      }
+    } else {
+      dev.config.isLocalPLay = true;
+      for (int i = 0; i < seats - 1; ++i) {
+        dev.config.opponentsIDs[i] = kLocalIds[i];
+        dev.config.opponentsNames[i] = "Friend" + std::to_string(i + 1);
+      }
+    }
+    dev.config.tableSeed = draw.Next();
+    dev.config.deviceSeed = draw.Next();
+    devices_.push_back(std::move(dev));
+  }
+
+  for (auto& dev : devices_) {
+    dev.person = std::make_unique<SimulatedPerson>(loop_, draw.Next(), setup.habits);
+    TableChannel* channel = table_ ? &table_->Channel(dev.member) : nullptr;
+    dev.game = std::make_unique<GameGUIController>(loop_, dev.config, *dev.person, channel);
+    dev.person->Attach(*dev.game);
+  }
+}
+
+SimTable::~SimTable() {
+  // Games first: they may still talk to the table and the loop while closing.
+  for (auto& dev : devices_) {
+    dev.game.reset();
+    dev.person.reset();
+  }
+}
+
+void SimTable::SetRecorder(int device, LudoRecorder* recorder) {
+  if (Present(device)) devices_[device].game->SetRecorder(recorder);
+}
+
+void SimTable::Start() {
+  for (auto& dev : devices_)
+    if (dev.game) dev.game->Start();
+}
+
+bool SimTable::AllEnded() const {
+  bool any = false;
+  for (const auto& dev : devices_) {
+    if (!dev.game) continue;
+    any = true;
+    if (!dev.game->Result().has_value()) return false;
+  }
+  return any;
+}
+
+bool SimTable::RunUntil(const std::function<bool()>& done, platform::Duration limit) {
+  return loop_.RunUntil(done, limit);
+}
+
+bool SimTable::Run(platform::Duration limit) {
+  return loop_.RunUntil([this] { return AllEnded(); }, limit);
+}
+
+void SimTable::Shut(int device) {
+  auto& dev = devices_[device];
+  if (dev.person) dev.person->Stop();
+  dev.game.reset();
+}
+
+void SimTable::Leave(int device) {
+  if (!table_ || !Present(device)) return;
+  table_->Leave(devices_[device].member);
+  Shut(device);
+}
+
+void SimTable::Disappear(int device) {
+  if (!table_ || !Present(device)) return;
+  table_->Disappear(devices_[device].member);
+  Shut(device);
+}
+
+}  // namespace ludo

@@ -1,0 +1,174 @@
+// Small helpers for the engine tests: scripted dice, a recorder that writes the
+// game's course as short text lines, a view that plays the people at a device, and
+// a table channel whose traffic a test writes and reads by hand.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ludo/dice_source.h"
+#include "ludo/game_gui_controller.h"
+#include "ludo/ludo_recorder.h"
+#include "ludo/ludo_view.h"
+#include "ludo/table_channel.h"
+#include "platform/main_loop.h"
+
+namespace ludo::test {
+
+// Hands out the scripted values in order, then `fallback`.
+class ScriptedDice final : public DiceSource {
+ public:
+  void Draw(RollKind /*kind*/, int /*seat*/, std::function<void(int)> deliver) override {
+    int v = fallback;
+    if (!values.empty()) {
+      v = values.front();
+      values.pop_front();
+    }
+    deliver(v);
+  }
+  std::deque<int> values;
+  int fallback = 1;
+};
+
+// "roll s v", "move s p v from>to [joint] [x s:p ...] [home]", "pass s why", "turn s",
+// "missed s n", "end why places".
+class LineRecorder final : public LudoRecorder {
+ public:
+  void OnGameStart(const GameGUIController& /*game*/) override { lines.push_back("start"); }
+  void OnRoll(int seat, int value) override { Add("roll " + std::to_string(seat) + " " + std::to_string(value)); }
+  void OnMove(const LudoMoveRecord& m) override {
+    std::string s = "move " + std::to_string(m.seat) + " " + std::to_string(m.pawn) + " " + std::to_string(m.value) +
+                    " " + std::to_string(m.from) + ">" + std::to_string(m.to);
+    if (m.joint) s += " joint";
+    for (const auto& c : m.captures) s += " x" + std::to_string(c.seat) + ":" + std::to_string(c.pawn);
+    if (m.home) s += " home";
+    Add(s);
+  }
+  void OnPass(int seat, PassWhy why) override {
+    Add("pass " + std::to_string(seat) + " " + std::string(PassWhyText(why)));
+  }
+  void OnTurn(int seat) override { Add("turn " + std::to_string(seat)); }
+  void OnMissed(int seat, int count) override {
+    Add("missed " + std::to_string(seat) + " " + std::to_string(count));
+  }
+  void OnEnd(const LudoResult& r) override {
+    std::string s = "end " + std::string(EndWhyText(r.why));
+    for (int p : r.places) s += " " + std::to_string(p);
+    Add(s);
+    ++ends;
+  }
+  bool Has(const std::string& line) const {
+    for (const auto& l : lines)
+      if (l == line) return true;
+    return false;
+  }
+  std::string Last() const { return lines.empty() ? std::string() : lines.back(); }
+  void Add(std::string s) { lines.push_back(std::move(s)); }
+
+  std::vector<std::string> lines;
+  int ends = 0;
+};
+
+// Plays every person at this device: rolls when asked, taps the first highlighted
+// pawn (or `pick`). Actions are posted on the loop, never made inside a hook.
+class AutoPeople final : public LudoView {
+ public:
+  AutoPeople(platform::MainLoop& loop) : loop_(&loop) {}
+  void Attach(GameGUIController& game) { game_ = &game; }
+  void OnRollEnabled(int /*seat*/, bool enabled) override {
+    if (enabled && rolls) loop_->Post([this] { game_->RollDice(); }, life_.Ref());
+  }
+  void OnChoosePawn(int seat, const std::vector<int>& pawns) override {
+    ++choices;
+    choiceSeats.push_back(seat);
+    if (!taps) return;
+    const int p = pick ? pick(pawns) : pawns.front();
+    loop_->Post([this, seat, p] { game_->TapPawn(seat, p); }, life_.Ref());
+  }
+  void OnResult(const LudoResult& /*r*/) override { ++results; }
+
+  bool rolls = true;
+  bool taps = true;
+  std::function<int(const std::vector<int>&)> pick;
+  int choices = 0;
+  std::vector<int> choiceSeats;
+  int results = 0;
+
+ private:
+  platform::MainLoop* loop_;
+  GameGUIController* game_ = nullptr;
+  platform::Owner life_;
+};
+
+// A channel for one device whose incoming traffic the test writes (Deliver) and
+// whose outgoing traffic it reads (sent).
+class FakeChannel final : public TableChannel {
+ public:
+  struct Sent {
+    int code;
+    std::string call;
+    std::string payload;
+    Receivers to;
+  };
+  int LocalMember() const override { return local; }
+  int MasterClient() const override { return master; }
+  std::vector<TableMember> Members() const override { return members; }
+  std::optional<std::string> RoomProperty(const std::string& key) const override {
+    auto it = props.find(key);
+    if (it == props.end()) return std::nullopt;
+    return it->second;
+  }
+  void SetRoomProperty(const std::string& key, const std::string& value) override { props[key] = value; }
+  void SendEvent(int code, const std::string& payload, Receivers to) override {
+    sent.push_back({code, "", payload, to});
+  }
+  void Call(const std::string& method, const std::string& payload, Receivers to, bool /*buffered*/) override {
+    sent.push_back({0, method, payload, to});
+  }
+  void SetHandlers(Handlers h) override { handlers = std::move(h); }
+
+  void Deliver(int sender, int code, const std::string& payload) {
+    handlers.onMessage(TableMessage{sender, code, "", payload});
+  }
+  void DeliverCall(int sender, const std::string& call, const std::string& payload) {
+    handlers.onMessage(TableMessage{sender, 0, call, payload});
+  }
+  void Leave(int member) {
+    TableMember gone;
+    for (auto it = members.begin(); it != members.end(); ++it)
+      if (it->number == member) {
+        gone = *it;
+        members.erase(it);
+        break;
+      }
+    handlers.onMemberLeft(gone);
+  }
+  void SwitchMaster(int to) {
+    master = to;
+    handlers.onMasterSwitched(to);
+  }
+  int CountSent(int code, const std::string& call = "") const {
+    int n = 0;
+    for (const auto& s : sent) n += (s.code == code && s.call == call) ? 1 : 0;
+    return n;
+  }
+
+  int local = 1;
+  int master = 1;
+  std::vector<TableMember> members;
+  std::map<std::string, std::string> props;
+  std::vector<Sent> sent;
+  Handlers handlers;
+};
+
+// Runs the loop from deadline to deadline until `done` or `limit` of loop time.
+inline bool RunUntil(platform::MainLoop& loop, const std::function<bool()>& done,
+                     platform::Duration limit = platform::Seconds(3600)) {
+  return loop.RunUntil(done, limit);
+}
+
+}  // namespace ludo::test

@@ -1,0 +1,83 @@
+// The game log's lines: exact text, key order and escaping, since devices' logs are
+// compared byte for byte and other tools read them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "ludo/ludo_game_log.h"
+
+namespace ludo {
+namespace {
+
+TEST(GameLog, LinesHaveTheFixedShape) {
+  std::ostringstream out;
+  LudoGameLog log(out, 7);
+  log.SetNextGame(3);
+  // No start line here: the lines below carry the current game number (2 before a start).
+  log.OnRoll(1, 6);
+  LudoMoveRecord move;
+  move.seat = 1;
+  move.pawn = 2;
+  move.value = 4;
+  move.from = 10;
+  move.to = 12;
+  move.joint = true;
+  move.captures = {{0, 3}, {0, 1}};
+  log.OnMove(move);
+  LudoMoveRecord enter;
+  enter.seat = 0;
+  enter.value = 6;
+  enter.from = -1;
+  enter.to = 0;
+  enter.home = false;
+  log.OnMove(enter);
+  log.OnPass(1, PassWhy::kThreeSixes);
+  log.OnTurn(0);
+  log.OnMissed(0, 2);
+  LudoResult result;
+  result.why = EndWhy::kStalled;
+  result.places = {1, 0};
+  result.scores = {12, 80, 0, 0};
+  log.OnEnd(result);
+  EXPECT_EQ(
+      out.str(),
+      "{\"e\":\"roll\",\"game\":2,\"seat\":1,\"value\":6}\n"
+      "{\"e\":\"move\",\"game\":2,\"seat\":1,\"pawn\":2,\"value\":4,\"from\":10,\"to\":12,"
+      "\"joint\":true,"
+      "\"captures\":[{\"seat\":0,\"pawn\":3},{\"seat\":0,\"pawn\":1}],\"home\":false}\n"
+      "{\"e\":\"move\",\"game\":2,\"seat\":0,\"pawn\":0,\"value\":6,\"from\":-1,\"to\":0,\"joint\":"
+      "false,"
+      "\"captures\":[],\"home\":false}\n"
+      "{\"e\":\"pass\",\"game\":2,\"seat\":1,\"why\":\"threesixes\"}\n"
+      "{\"e\":\"turn\",\"game\":2,\"seat\":0}\n"
+      "{\"e\":\"missed\",\"game\":2,\"seat\":0,\"count\":2}\n"
+      "{\"e\":\"end\",\"game\":2,\"why\":\"stalled\",\"places\":[1,0],\"scores\":[12,80,0,0]}\n");
+  EXPECT_EQ(log.Lines(), 7u);
+}
+
+TEST(GameLog, EveryPassAndEndReasonHasItsWord) {
+  std::ostringstream out;
+  LudoGameLog log(out);
+  for (PassWhy why : {PassWhy::kMoved, PassWhy::kNoMove, PassWhy::kThreeSixes, PassWhy::kClock})
+    log.OnPass(0, why);
+  for (EndWhy why :
+       {EndWhy::kPawns, EndWhy::kClock, EndWhy::kTurns, EndWhy::kSkips, EndWhy::kStalled}) {
+    LudoResult r;
+    r.why = why;
+    log.OnEnd(r);
+  }
+  const std::string text = out.str();
+  for (const char* word : {"\"moved\"", "\"nomove\"", "\"threesixes\"", "\"clock\"", "\"pawns\"",
+                           "\"turns\"", "\"skips\"", "\"stalled\""})
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+TEST(GameLog, IdsAreEscaped) {
+  EXPECT_EQ(LudoGameLog::Quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(LudoGameLog::Quote(std::string("x\ny\x01")), "\"x\\ny\\u0001\"");
+  EXPECT_EQ(LudoGameLog::Quote("_BOT0"), "\"_BOT0\"");
+}
+
+}  // namespace
+}  // namespace ludo

@@ -1,0 +1,263 @@
+// The game screen driven headless through real taps: seats and pawns laid out
+// by slot, the dice rolls only for the seat that may roll, a tap on a
+// highlighted pawn moves it, whole local games reach their position window.
+#include "ludo/screen/ludo_game_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/game_manager.h"
+#include "ludo/screen/ludo_auto_player.h"
+#include "ludo/screen/ludo_play_options.h"
+#include "platform/ui/scene.h"
+#include "platform/ui/ui_driver.h"
+
+namespace ludo {
+namespace {
+
+using platform::Seconds;
+
+constexpr platform::Duration kGameLimit = Seconds(6 * 3600.0);
+
+class LudoGameScreenTest : public ::testing::Test {
+ protected:
+  void Open(const std::vector<std::string>& args) {
+    std::string error;
+    auto o = LudoPlayOptions::Parse(args, &error);
+    ASSERT_TRUE(o.has_value()) << error;
+    o->ApplyToGameState(gm_);
+    setup_ = o->MakeSetup(gm_);
+    LudoGameScreen::Register(driver_.Scenes(), [this] { return setup_; });
+    ASSERT_TRUE(driver_.LoadScene(LudoGameScreen::kSceneName, &error)) << error;
+    screen_ = dynamic_cast<LudoGameScreen*>(driver_.Scenes().Current()->Controller());
+    ASSERT_NE(screen_, nullptr);
+    game_ = screen_->Game();
+    ASSERT_NE(game_, nullptr) << "the layout files did not load";
+    ASSERT_TRUE(game_->SeatsBuilt());
+  }
+
+  int SlotOf(int seat) const { return game_->Board().SlotOfSeat(seat); }
+  std::string Dice(int seat) const { return "Dice" + std::to_string(SlotOf(seat)); }
+  bool WaitsForPerson() const { return game_->CanRoll() || !game_->PawnsToChoose().empty(); }
+  bool Ended() const { return driver_.IsVisible("PositionWindow"); }
+
+  // Runs the loop to the next moment a person here must act (or `done`).
+  bool RunToPerson(const std::function<bool()>& done) {
+    return driver_.RunUntil([&] { return done() || WaitsForPerson() || Ended(); }, kGameLimit);
+  }
+
+  // Plays like a person, with taps only: the enabled dice, then the first
+  // highlighted pawn, until `done`. False when the game hangs or the time is up.
+  bool PlayUntil(const std::function<bool()>& done) {
+    for (int actions = 0; actions < 20000; ++actions) {
+      if (!RunToPerson(done)) return false;
+      if (done()) return true;
+      if (Ended()) return false;
+      const int seat = game_->GetCurrentPlayerIndex();
+      if (game_->CanRoll()) {
+        if (!driver_.Tap(Dice(seat))) return false;
+      } else {
+        const int pawn = game_->PawnsToChoose().front();
+        ui::Node* n = screen_->BoardView()->TapNodeOf(seat, pawn);
+        if (n == nullptr || !driver_.Tap(n->name)) return false;
+      }
+    }
+    return false;
+  }
+
+  ui::UiDriver driver_;
+  core::GameManager gm_;
+  LudoScreenSetup setup_;
+  LudoGameScreen* screen_ = nullptr;
+  GameGUIController* game_ = nullptr;
+};
+
+TEST_F(LudoGameScreenTest, SeatsTakeTheirSlotsAndPawnsStartInTheirBases) {
+  struct Case {
+    std::vector<std::string> args;
+    std::set<int> slots;  // panels shown
+  };
+  const Case cases[] = {
+      {{"--play-computer", "2"}, {0, 2}},
+      {{"--play-computer", "4"}, {0, 1, 2, 3}},
+      {{"--play-local", "2"}, {0, 2}},
+      {{"--play-local", "3"}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    driver_.Scenes().UnloadScene();
+    gm_.resetAllData();
+    Open(c.args);
+    for (int slot = 0; slot < 4; ++slot) {
+      const std::string k = std::to_string(slot);
+      EXPECT_EQ(driver_.IsVisible("Panel" + k), c.slots.count(slot) == 1) << slot;
+      EXPECT_EQ(driver_.Find("Pawn" + k + "0") != nullptr, c.slots.count(slot) == 1) << slot;
+    }
+    EXPECT_EQ(SlotOf(game_->myIndex()), 0);
+    EXPECT_EQ(driver_.Text("Name0"), game_->State().seats[game_->myIndex()].name);
+    for (int seat = 0; seat < game_->State().SeatCount(); ++seat) {
+      for (int k = 0; k < 4; ++k) {
+        ui::Node* pawn = screen_->BoardView()->PawnNode(seat, k);
+        const GridPoint base = game_->Board().BasePoint(seat, k);
+        EXPECT_FLOAT_EQ(pawn->position.x, static_cast<float>(base.x) * LudoBoardView::kCellSize);
+        EXPECT_FLOAT_EQ(pawn->position.y, static_cast<float>(base.y) * LudoBoardView::kCellSize);
+      }
+    }
+  }
+}
+
+TEST_F(LudoGameScreenTest, DiceRollsOnlyForTheSeatThatMayRoll) {
+  Open({"--play-computer", "2", "--seed", "3"});
+  ASSERT_TRUE(RunToPerson([] { return false; }));
+  ASSERT_TRUE(game_->CanRoll());
+  const int me = game_->myIndex();
+  const int other = 1 - me;
+  EXPECT_FALSE(driver_.Tap(Dice(other)));  // the computer's dice takes no tap
+  EXPECT_TRUE(game_->CanRoll());
+
+  driver_.Ui().Sound().ClearPlayed();
+  ASSERT_TRUE(driver_.Tap(Dice(me)));
+  EXPECT_FALSE(game_->CanRoll());
+  const auto& played = driver_.Ui().Sound().Played();
+  EXPECT_NE(std::find(played.begin(), played.end(), "dice"), played.end());
+  ui::Node* dice = driver_.Find(Dice(me));
+  EXPECT_TRUE(driver_.Ui().Animations().IsPlaying(*dice, "roll"));
+  EXPECT_FALSE(driver_.Tap(Dice(me)));  // no second roll while the first plays
+
+  driver_.Advance(kDiceRollTime + Seconds(0.01));
+  EXPECT_FALSE(driver_.Ui().Animations().IsPlaying(*dice, "roll"));
+  bool showsValue = false;
+  for (int v = 1; v <= 6; ++v) showsValue |= dice->picture == driver_.Ui().Pictures().Find("dice_" + std::to_string(v));
+  EXPECT_TRUE(showsValue);
+}
+
+TEST_F(LudoGameScreenTest, TapOnAHighlightedPawnMovesItAndOthersAreRefused) {
+  Open({"--play-computer", "2", "--seed", "11"});
+  const int me = game_->myIndex();
+  ASSERT_TRUE(PlayUntil([&] { return game_->PawnsToChoose().size() >= 2 && game_->GetCurrentPlayerIndex() == me; }));
+  const std::vector<int> choice = game_->PawnsToChoose();
+  const LudoBoardView& board = *screen_->BoardView();
+  for (int k = 0; k < 4; ++k) {
+    const bool chosen = std::find(choice.begin(), choice.end(), k) != choice.end();
+    ui::Node* pawnNode = board.PawnNode(me, k);
+    if (pawnNode->IsShown()) EXPECT_EQ(pawnNode->FindNode("Ring")->IsShown(), chosen) << k;
+    if (!chosen && pawnNode->IsShown()) {
+      driver_.Tap(pawnNode->name);
+      EXPECT_EQ(game_->PawnsToChoose(), choice) << "a pawn that was not highlighted moved";
+    }
+  }
+  const int pawn = choice.back();
+  const int before = game_->State().Pawn(me, pawn).currentPosition;
+  ASSERT_TRUE(driver_.Tap(board.TapNodeOf(me, pawn)->name));
+  EXPECT_TRUE(game_->PawnsToChoose().empty());
+  EXPECT_NE(game_->State().Pawn(me, pawn).currentPosition, before);
+  EXPECT_TRUE(board.Moving(me, pawn));
+  EXPECT_EQ(board.CellOf(me, pawn), game_->State().Pawn(me, pawn).Cell());
+  ASSERT_TRUE(driver_.RunUntil([&] { return !board.Moving(me, pawn); }, Seconds(10)));
+  for (int k : choice) EXPECT_FALSE(board.PawnNode(me, k)->FindNode("Ring")->IsShown());
+}
+
+TEST_F(LudoGameScreenTest, LocalGamePlayedByTapsReachesItsPositionWindow) {
+  Open({"--play-local", "2", "--seed", "5"});
+  ASSERT_TRUE(PlayUntil([&] { return Ended(); }));
+  ASSERT_TRUE(game_->Result().has_value());
+  const LudoResult& r = *game_->Result();
+  ASSERT_EQ(r.places.size(), 2u);
+  for (int row = 1; row <= 2; ++row) {
+    EXPECT_EQ(driver_.Text("RowName" + std::to_string(row)), game_->State().seats[r.places[row - 1]].name);
+  }
+  EXPECT_FALSE(driver_.IsVisible("Row3"));
+  EXPECT_EQ(driver_.Text("PositionTitle"), game_->State().seats[r.winner].name + " wins!");
+  EXPECT_TRUE(driver_.IsVisible("Place" + std::to_string(SlotOf(r.winner))));
+  EXPECT_TRUE(driver_.IsVisible("Crown" + std::to_string(SlotOf(r.winner))));
+  EXPECT_TRUE(driver_.Tap("LeaveButton"));
+  EXPECT_TRUE(driver_.Ui().QuitRequested());
+}
+
+TEST_F(LudoGameScreenTest, UnattendedLocalGamesEndWithEverySeatPlaced) {
+  for (const char* seats : {"3", "4"}) {
+    SCOPED_TRACE(seats);
+    driver_.Scenes().UnloadScene();
+    gm_.resetAllData();
+    Open({"--play-local", seats, "--autoplay", "--seed", "9", "--mode", "quick"});
+    ASSERT_TRUE(driver_.RunUntil([&] { return Ended(); }, kGameLimit));
+    std::vector<int> places = game_->Result()->places;
+    std::sort(places.begin(), places.end());
+    std::vector<int> all(game_->State().SeatCount());
+    for (int s = 0; s < static_cast<int>(all.size()); ++s) all[s] = s;
+    EXPECT_EQ(places, all);
+  }
+}
+
+TEST_F(LudoGameScreenTest, PawnsSharingACellStandSideBySideAndAJointIsDrawnOnce) {
+  Open({"--play-computer", "2"});
+  const int me = game_->myIndex();
+  const int other = 1 - me;
+  const int cell = 5;  // a plain track cell
+  screen_->OnPawnPlaced(other, 0, cell);
+  screen_->OnPawnPlaced(me, 0, cell);
+  const LudoBoardView& board = *screen_->BoardView();
+  const float centre = static_cast<float>(game_->Board().CellPoint(cell).x) * LudoBoardView::kCellSize;
+  EXPECT_FLOAT_EQ(board.PawnNode(other, 0)->position.x, centre - 10.0f);
+  EXPECT_FLOAT_EQ(board.PawnNode(me, 0)->position.x, centre + 10.0f);  // the local pawn on the right
+  EXPECT_GT(board.PawnNode(me, 0)->order, board.PawnNode(other, 0)->order);
+  EXPECT_FLOAT_EQ(board.PawnNode(me, 0)->scale.x, 0.95f);
+
+  screen_->OnPawnPlaced(me, 1, cell);
+  screen_->OnJoint(me, 1, 0, true);
+  EXPECT_FALSE(board.PawnNode(me, 0)->IsShown());
+  EXPECT_EQ(board.TapNodeOf(me, 0), board.PawnNode(me, 1));
+  EXPECT_FLOAT_EQ(board.PawnNode(me, 1)->position.x, centre + 10.0f);  // the pair takes one place
+  screen_->OnJoint(me, 0, 1, false);  // a break-up may name the hidden partner first
+  EXPECT_TRUE(board.PawnNode(me, 0)->IsShown());
+  EXPECT_TRUE(board.PawnNode(me, 1)->IsShown());
+  EXPECT_NEAR(board.PawnNode(other, 0)->position.x, centre - 40.0f / 3.0f, 0.01f);  // three side by side now
+}
+
+TEST_F(LudoGameScreenTest, TurnClockShowsForTheCurrentSeatAndWarnsNearItsEnd) {
+  Open({"--play-computer", "2", "--seed", "2"});
+  ASSERT_TRUE(RunToPerson([] { return false; }));
+  const std::string slot = std::to_string(SlotOf(game_->myIndex()));
+  const std::string otherSlot = std::to_string(SlotOf(1 - game_->myIndex()));
+  EXPECT_TRUE(driver_.IsVisible("Clock" + slot));
+  EXPECT_FALSE(driver_.IsVisible("Clock" + otherSlot));
+  ui::Node* fill = driver_.Find("ClockFill" + slot);
+  const ui::Color start = fill->color;
+  driver_.Advance(Seconds(game_->Config().playerTime * 0.5));
+  EXPECT_NEAR(fill->scale.x, 0.5f, 0.02f);
+  EXPECT_EQ(fill->color, start);
+  driver_.Advance(Seconds(game_->Config().playerTime * 0.2));
+  EXPECT_FALSE(fill->color == start);
+}
+
+TEST(LudoGameScreenTextTest, GameClockText) {
+  const std::pair<int, const char*> cases[] = {{300, "05 : 00"}, {299, "04 : 59"}, {61, "01 : 01"}, {0, "00 : 00"},
+                                               {-3, "00 : 00"}};
+  for (auto [seconds, text] : cases) EXPECT_EQ(LudoGameScreen::ClockText(seconds), text) << seconds;
+}
+
+TEST(LudoAutoPlayerTest, PrefersAJointThenACapture) {
+  ui::UiDriver driver;
+  LudoAutoPlayer player(driver.Ui(), 1, [](int) { return nullptr; }, [](int, int) { return nullptr; });
+  std::vector<PlayerObject> seats = {PlayerObject("A", "1"), PlayerObject("B", "2")};
+  LudoTableState state(seats, {0, 2}, MyGameMode::Classic);
+  state.AddInstantly(state.Pawn(0, 0), 3);
+  state.AddInstantly(state.Pawn(0, 1), 5);
+  state.AddInstantly(state.Pawn(0, 2), 10);
+  // Pawn 0 with a 2 lands on pawn 1 (a joint); pawn 2 with a 2 lands on cell 12, empty.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(player.Pick(state, 0, {2, 0, 1}, 2), 0);
+  // An opponent on pawn 2's target: with no joint on offer the capture wins.
+  const int target = state.Pawn(0, 2).CellAt(12);
+  int pos = 0;
+  while (state.Pawn(1, 0).path->at(pos) != target) ++pos;
+  state.AddInstantly(state.Pawn(1, 0), pos);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(player.Pick(state, 0, {1, 2}, 2), 2);
+}
+
+}  // namespace
+}  // namespace ludo

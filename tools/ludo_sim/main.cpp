@@ -1,0 +1,185 @@
+// ludo-sim: plays whole Ludo games headless on the virtual clock, as fast as the
+// machine allows, writes one game log per device and prints one summary line.
+//
+// Every game is one SimTable: the same engine, table channel and person policy the
+// tests use. A game that has not ended after six hours of play time, or whose loop
+// runs dry, counts as stuck and makes the exit status 1.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ludo/ludo_game_log.h"
+#include "ludo/sim_table.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: ludo-sim [options]\n"
+    "  --seats N        seats at the table: 2 or 4 (2, 3 or 4 in local play); default 2\n"
+    "  --mode M         rule mode: classic, master or quick; default classic\n"
+    "  --variant V      classic, timer or skill; default classic\n"
+    "  --kind K         offline (against the computer), local (pass-and-play) or online; default "
+    "offline\n"
+    "  --humans N       online: devices with a person, 1 to seats; the rest are computer seats; "
+    "default 1\n"
+    "  --fee N          online entry fee in whole rupees (above 0: computer seats roll a fair "
+    "die); default 0\n"
+    "  --games N        games to play; default 1\n"
+    "  --seed N         seed of the whole run; default 1\n"
+    "  --idle P         chance a simulated person lets the turn clock run out, 0 to 1; default "
+    "0.01\n"
+    "  --difficulty D   computer seats: easy, medium or hard; default hard\n"
+    "  --latency MS     online: table-to-device delay in milliseconds; default 50\n"
+    "  --log-dir DIR    write one JSON Lines log per device: DIR/device<k>.jsonl\n"
+    "  --help           this text\n";
+
+bool ParseInt(const std::string& text, long long lo, long long hi, long long* out) {
+  if (text.empty()) return false;
+  std::size_t used = 0;
+  long long v = 0;
+  try {
+    v = std::stoll(text, &used);
+  } catch (...) {
+    return false;
+  }
+  if (used != text.size() || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "ludo-sim: %s\n(ludo-sim --help lists the options)\n", why.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ludo::SimSetup setup;
+  long long games = 1;
+  std::string logDir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--help" || opt == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) return Fail("option " + opt + " needs a value");
+    const std::string val = argv[++i];
+    long long n = 0;
+    if (opt == "--seats") {
+      if (!ParseInt(val, 2, 4, &n)) return Fail("--seats takes 2, 3 or 4");
+      setup.seats = static_cast<int>(n);
+    } else if (opt == "--mode") {
+      const auto m = ludo::ParseMode(val);
+      if (!m) return Fail("--mode takes classic, master or quick");
+      setup.mode = *m;
+    } else if (opt == "--variant") {
+      const auto v = ludo::ParseVariant(val);
+      if (!v) return Fail("--variant takes classic, timer or skill");
+      setup.variant = *v;
+    } else if (opt == "--kind") {
+      const auto k = ludo::ParseKind(val);
+      if (!k) return Fail("--kind takes offline, local or online");
+      setup.kind = *k;
+    } else if (opt == "--humans") {
+      if (!ParseInt(val, 1, 4, &n)) return Fail("--humans takes 1 to 4");
+      setup.humans = static_cast<int>(n);
+    } else if (opt == "--fee") {
+      if (!ParseInt(val, 0, 1'000'000'000, &n)) return Fail("--fee takes a whole number of rupees");
+      setup.fee = static_cast<int>(n);
+    } else if (opt == "--games") {
+      if (!ParseInt(val, 1, 1'000'000'000, &games)) return Fail("--games takes a positive number");
+    } else if (opt == "--seed") {
+      if (!ParseInt(val, 0, INT64_MAX, &n)) return Fail("--seed takes a number");
+      setup.seed = static_cast<std::uint64_t>(n);
+    } else if (opt == "--idle") {
+      double p = -1;
+      try {
+        std::size_t used = 0;
+        p = std::stod(val, &used);
+        if (used != val.size()) p = -1;
+      } catch (...) {
+      }
+      if (!(p >= 0 && p <= 1)) return Fail("--idle takes a chance from 0 to 1");
+      setup.habits.idle = p;
+    } else if (opt == "--difficulty") {
+      if (val == "easy")
+        setup.difficulty = ludo::BotDifficulty::Easy;
+      else if (val == "medium")
+        setup.difficulty = ludo::BotDifficulty::Medium;
+      else if (val == "hard")
+        setup.difficulty = ludo::BotDifficulty::Hard;
+      else
+        return Fail("--difficulty takes easy, medium or hard");
+    } else if (opt == "--latency") {
+      if (!ParseInt(val, 0, 10'000, &n)) return Fail("--latency takes 0 to 10000 milliseconds");
+      setup.latency = platform::Duration(n * 1000);
+    } else if (opt == "--log-dir") {
+      if (val.empty()) return Fail("--log-dir needs a folder");
+      logDir = val;
+    } else {
+      return Fail("unknown option " + opt);
+    }
+  }
+  if (const std::string problem = ludo::SimTable::Check(setup); !problem.empty())
+    return Fail(problem);
+
+  const int devices = setup.kind == ludo::LudoKind::kOnline ? setup.humans : 1;
+  std::vector<std::unique_ptr<std::ofstream>> files;
+  std::vector<std::unique_ptr<ludo::LudoGameLog>> logs;
+  if (!logDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(logDir, ec);
+    if (ec) return Fail("cannot make the log folder " + logDir + ": " + ec.message());
+    for (int d = 0; d < devices; ++d) {
+      const auto path = std::filesystem::path(logDir) / ("device" + std::to_string(d) + ".jsonl");
+      files.push_back(std::make_unique<std::ofstream>(path, std::ios::trunc));
+      if (!*files.back()) return Fail("cannot write " + path.string());
+      logs.push_back(std::make_unique<ludo::LudoGameLog>(*files.back()));
+    }
+  }
+
+  std::map<ludo::EndWhy, long long> ends;
+  long long stuck = 0;
+  long long turns = 0;
+  const auto began = std::chrono::steady_clock::now();
+  for (long long g = 1; g <= games; ++g) {
+    ludo::SimTable table(setup, static_cast<int>(g));
+    for (int d = 0; d < static_cast<int>(logs.size()); ++d) {
+      logs[d]->SetNextGame(static_cast<int>(g));
+      table.SetRecorder(d, logs[d].get());
+    }
+    table.Start();
+    if (!table.Run()) {
+      ++stuck;
+      std::fprintf(stderr, "ludo-sim: game %lld did not end (seed %llu)\n", g,
+                   static_cast<unsigned long long>(setup.seed));
+    }
+    for (int d = 0; d < table.DeviceCount(); ++d) {
+      if (!table.Present(d)) continue;
+      const auto& game = table.Game(d);
+      if (game.Result()) ++ends[game.Result()->why];
+      turns += game.TurnsTaken();
+      break;
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  for (auto& f : files) f->flush();
+
+  std::printf("games=%lld", games);
+  for (ludo::EndWhy why : {ludo::EndWhy::kPawns, ludo::EndWhy::kClock, ludo::EndWhy::kTurns,
+                           ludo::EndWhy::kSkips, ludo::EndWhy::kStalled})
+    std::printf(" %s=%lld", std::string(ludo::EndWhyText(why)).c_str(), ends[why]);
+  std::printf(" stuck=%lld mean_turns=%.1f games_per_second=%.0f\n", stuck,
+              static_cast<double>(turns) / static_cast<double>(games),
+              seconds > 0 ? games / seconds : 0.0);
+  return stuck > 0 ? 1 : 0;
+}
