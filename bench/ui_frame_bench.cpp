@@ -5,9 +5,8 @@
 // The window case needs a display; run it by hand with the software driver:
 //   SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 720x1280x24" ./ui_frame_bench
 // Reports the median and 99th percentile of one frame (update + draw) as counters.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,11 +75,13 @@ void BuildBusyScene(ui::UiRuntime& ui, Steps& steps) {
       o.duration = platform::Seconds(0.3 + 0.01 * i);
       o.ease = ui::Ease::kEaseOutExpo;
       o.on_done = [step] { (*step)(); };
-      ui.Tweens().Move(*n, ui::Vec2{n->position.x, n->position.y > 600 ? 20.0f : 1200.0f}, std::move(o));
+      ui.Tweens().Move(*n, ui::Vec2{n->position.x, n->position.y > 600 ? 20.0f : 1200.0f},
+                       std::move(o));
     };
     (*step)();
   }
-  if (Node* first = root.Children().front().get()) ui.Animations().PlayAnimation(*first, ui::MakePulse());
+  if (Node* first = root.Children().front().get())
+    ui.Animations().PlayAnimation(*first, ui::MakePulse());
 }
 
 void RunFrames(benchmark::State& state, ui::UiRuntime& ui, platform::MainLoop& loop) {
@@ -90,7 +91,8 @@ void RunFrames(benchmark::State& state, ui::UiRuntime& ui, platform::MainLoop& l
     const auto t0 = std::chrono::steady_clock::now();
     loop.RunFrame(platform::Duration(16'667));
     ui.Draw();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(ms.begin(), ms.end());
   if (ms.empty()) return;
@@ -134,6 +136,10 @@ void BM_FrameWindow500(benchmark::State& state) {
   RunFrames(state, *ui, loop);
 }
 // The phone's own size, and the app's default window (the screen scaled by 0.75).
-BENCHMARK(BM_FrameWindow500)->Args({720, 1280})->Args({540, 960})->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_FrameWindow500)
+    ->Args({720, 1280})
+    ->Args({540, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
 
 }  // namespace

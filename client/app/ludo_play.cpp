@@ -30,7 +30,8 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(options->shotsDir, ec);
     if (ec) {
-      std::fprintf(stderr, "ludobrisk: cannot make %s: %s\n", options->shotsDir.c_str(), ec.message().c_str());
+      std::fprintf(stderr, "ludobrisk: cannot make %s: %s\n", options->shotsDir.c_str(),
+                   ec.message().c_str());
       return 2;
     }
   }
@@ -39,6 +40,11 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   ui::UiOptions uiOptions;
   uiOptions.headless = options->headless;
   uiOptions.display.title = "Ludo Brisk";
+  if (!options->shotsDir.empty()) {
+    // Screenshots at the logical size: one window pixel per unit.
+    uiOptions.display.width = static_cast<int>(ui::kScreenWidth);
+    uiOptions.display.height = static_cast<int>(ui::kScreenHeight);
+  }
   std::unique_ptr<ui::UiRuntime> ui = ui::UiRuntime::Create(loop, uiOptions, &error);
   if (!ui) {
     std::fprintf(stderr, "ludobrisk: no window (%s); try --headless\n", error.c_str());

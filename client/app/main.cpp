@@ -8,6 +8,7 @@
 // With --frames or --seconds the app stops by itself (and writes the
 // screenshot, if asked), so it can be run unattended under Xvfb or headless.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "app/ludo_play.h"
 #include "ludo/screen/ludo_play_options.h"
@@ -131,7 +130,8 @@ double MillisSinceProcessStart() {
   timespec now{};
   if (start_ticks == 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1.0;
   const double ticks_per_s = static_cast<double>(sysconf(_SC_CLK_TCK));
-  const double now_ms = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+  const double now_ms =
+      static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
   return now_ms - static_cast<double>(start_ticks) * 1000.0 / ticks_per_s;
 }
 
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
   ui::AppRunner runner(*ui);
   if (args->startup_time) {
     runner.SetFirstFrameHook([] {
-      const double since_main = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                           g_main_entered)
+      const double since_main = std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - g_main_entered)
                                     .count();
       const auto epoch_ms = std::chrono::duration<double, std::milli>(
                                 std::chrono::system_clock::now().time_since_epoch())

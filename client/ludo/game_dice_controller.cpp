@@ -7,7 +7,8 @@ namespace ludo {
 
 bool GameDiceController::RollDice() {
   if (gui_->LocalPlay()) return RollDiceLocal();
-  if (gui_->phase_ != GameGUIController::Phase::kAwaitRoll || gui_->currentPlayerIndex_ != seat_) return false;
+  if (gui_->phase_ != GameGUIController::Phase::kAwaitRoll || gui_->currentPlayerIndex_ != seat_)
+    return false;
   StartPersonRoll(0);
   return true;
 }

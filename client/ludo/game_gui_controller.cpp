@@ -80,7 +80,13 @@ void GameGUIController::Start() {
   channel_->SetHandlers(std::move(handlers));
   channel_->SendEvent(kEventReadyToPlay, "0", Receivers::kAll);
   if (!channel_->IsMasterClient()) return;  // the seats are built when the master's names arrive
-  if (!channel_->RoomProperty("seed")) channel_->SetRoomProperty("seed", std::to_string(config_.tableSeed));
+  SendNames();
+  Proceed();
+}
+
+void GameGUIController::SendNames() {
+  if (!channel_->RoomProperty("seed"))
+    channel_->SetRoomProperty("seed", std::to_string(config_.tableSeed));
   std::string names;
   for (int k = 0; k < 3; ++k) {
     if (config_.opponentsIDs[k].find("_BOT") == std::string::npos) continue;
@@ -88,7 +94,6 @@ void GameGUIController::Start() {
     names += config_.opponentsIDs[k] + "|" + config_.opponentsNames[k];
   }
   channel_->Call("SyncNames", names, Receivers::kOthers, true);
-  Proceed();
 }
 
 bool GameGUIController::RollDice() {
@@ -97,7 +102,8 @@ bool GameGUIController::RollDice() {
 }
 
 bool GameGUIController::TapPawn(int seat, int pawn) {
-  if (!state_ || halted_ || phase_ != Phase::kAwaitChoice || seat != currentPlayerIndex_) return false;
+  if (!state_ || halted_ || phase_ != Phase::kAwaitChoice || seat != currentPlayerIndex_)
+    return false;
   if (std::find(choice_.begin(), choice_.end(), pawn) == choice_.end()) return false;
   ludo_.MakeMove(state_->Pawn(seat, pawn));
   return true;
@@ -119,8 +125,10 @@ bool GameGUIController::Busy() const {
     case Phase::kRolling:
     case Phase::kMoveDelay:
     case Phase::kMoving:
-    case Phase::kPassPending: return true;
-    default: return !allPlayersReady_;
+    case Phase::kPassPending:
+      return true;
+    default:
+      return !allPlayersReady_;
   }
 }
 
@@ -137,7 +145,8 @@ void GameGUIController::SyncNames(const std::string& payload) {
     if (bar != std::string_view::npos) {
       const std::string_view id = field.substr(0, bar);
       for (int k = 0; k < 3; ++k)
-        if (config_.opponentsIDs[k] == id) config_.opponentsNames[k] = std::string(field.substr(bar + 1));
+        if (config_.opponentsIDs[k] == id)
+          config_.opponentsNames[k] = std::string(field.substr(bar + 1));
     }
     if (sep == std::string_view::npos) break;
     rest.remove_prefix(sep + 1);
@@ -150,9 +159,11 @@ void GameGUIController::Proceed() {
   std::vector<PlayerObject> seats;
   seats.emplace_back(config_.nameMy, config_.myId);
   for (int k = 0; k < 3; ++k)
-    if (!config_.opponentsIDs[k].empty()) seats.emplace_back(config_.opponentsNames[k], config_.opponentsIDs[k]);
+    if (!config_.opponentsIDs[k].empty())
+      seats.emplace_back(config_.opponentsNames[k], config_.opponentsIDs[k]);
   // Plain ordinal order of the id texts: the same seat order on every device.
-  std::stable_sort(seats.begin(), seats.end(), [](const PlayerObject& a, const PlayerObject& b) { return a.id < b.id; });
+  std::stable_sort(seats.begin(), seats.end(),
+                   [](const PlayerObject& a, const PlayerObject& b) { return a.id < b.id; });
   const int n = static_cast<int>(seats.size());
   myIndex_ = 0;
   for (int s = 0; s < n; ++s) {
@@ -166,6 +177,7 @@ void GameGUIController::Proceed() {
       for (const auto& m : members)
         if (IdOfNickname(m.nickname) == seat.id) seat.member = m.number;
     }
+    seats[myIndex_].member = channel_->LocalMember();  // whatever nickname the room shows
     if (const auto seed = channel_->RoomProperty("seed")) {
       std::uint64_t v = 0;
       const auto res = std::from_chars(seed->data(), seed->data() + seed->size(), v);
@@ -176,9 +188,11 @@ void GameGUIController::Proceed() {
     }
   }
   state_ = std::make_unique<LudoTableState>(
-      std::move(seats), LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal), config_.mode);
+      std::move(seats), LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal),
+      config_.mode);
   auto& table = *state_;
-  table.needToKillOpponentToEnterHome = config_.mode == MyGameMode::Quick || config_.mode == MyGameMode::Master;
+  table.needToKillOpponentToEnterHome =
+      config_.mode == MyGameMode::Quick || config_.mode == MyGameMode::Master;
   dice_.clear();
   dice_.reserve(n);
   for (int s = 0; s < n; ++s) dice_.emplace_back(*this, s);
@@ -194,7 +208,8 @@ void GameGUIController::Proceed() {
     }
   }
   currentPlayerIndex_ = std::clamp(config_.firstPlayerInGame, 0, n - 1);
-  if (settlement_ != nullptr && Online() && config_.payoutCoins > 0) settlement_->PostEntryFee(config_.payoutCoins);
+  if (settlement_ != nullptr && Online() && config_.payoutCoins > 0)
+    settlement_->PostEntryFee(config_.payoutCoins);
   view_->OnSeatsBuilt(*this);
   CheckReady();
 }
@@ -212,7 +227,8 @@ void GameGUIController::CheckReady() {
   if (recorder_ != nullptr) recorder_->OnGameStart(*this);
   if (Online() && config_.TimerVariant()) {
     view_->OnGameClock(Timer_);
-    gameClockTimer_ = loop_->CallEvery(platform::Seconds(1.0), [this] { Clock(); }, Life());
+    gameClockTimer_ = loop_->CallEvery(
+        platform::Seconds(1.0), [this] { Clock(); }, Life());
   }
   SetTurn();
 }
@@ -293,11 +309,13 @@ void GameGUIController::RollPerson(RollKind kind) {
   diceSource_->Draw(kind, seat, [this, ref, seat](int value) {
     if (!ref.Alive() || halted_) return;
     if (value < 1 || value > 6) {
-      platform::Log::Error("ludo: the dice source gave " + std::to_string(value) + "; rolling 1 instead");
+      platform::Log::Error("ludo: the dice source gave " + std::to_string(value) +
+                           "; rolling 1 instead");
       value = 1;
     }
     if (Online())
-      channel_->SendEvent(kEventDiceRoll, std::to_string(value) + ";" + std::to_string(seat), Receivers::kAll);
+      channel_->SendEvent(kEventDiceRoll, std::to_string(value) + ";" + std::to_string(seat),
+                          Receivers::kAll);
     StartRoll(value);
   });
 }
@@ -310,7 +328,8 @@ void GameGUIController::StartRoll(int value) {
   if (recorder_ != nullptr) recorder_->OnRoll(seat, value);
   view_->OnDiceRollStart(seat, kDiceRollTime);
   view_->OnSound(LudoSound::kDice);
-  loop_->CallLater(kDiceRollTime, [this] { OnRollShown(); }, TurnLife());
+  loop_->CallLater(
+      kDiceRollTime, [this] { OnRollShown(); }, TurnLife());
 }
 
 void GameGUIController::OnRollShown() {
@@ -348,7 +367,8 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
   ludo_.Unhighlight();
   view_->OnRollEnabled(seat, false);
   if (Online())
-    channel_->SendEvent(kEventNextPlayerTurn, std::to_string(seat) + ";" + std::to_string(static_cast<int>(why)),
+    channel_->SendEvent(kEventNextPlayerTurn,
+                        std::to_string(seat) + ";" + std::to_string(static_cast<int>(why)),
                         Receivers::kOthers);
   HandOver(seat, why);
 }
@@ -369,9 +389,10 @@ void GameGUIController::HandOver(int seat, PassWhy why) {
 void GameGUIController::SendGoneHandOver(int seat) {
   if (!Online() || !IsMaster() || halted_ || seat != currentPlayerIndex_ || Busy()) return;
   // The hand-over carries the missed turn, so every device counts it alike.
-  channel_->SendEvent(kEventNextPlayerTurn,
-                      std::to_string(seat) + ";" + std::to_string(static_cast<int>(PassWhy::kClock)),
-                      Receivers::kOthers);
+  channel_->SendEvent(
+      kEventNextPlayerTurn,
+      std::to_string(seat) + ";" + std::to_string(static_cast<int>(PassWhy::kClock)),
+      Receivers::kOthers);
   HandOver(seat, PassWhy::kClock);
 }
 
@@ -398,7 +419,8 @@ bool GameGUIController::SkillLimitReached() const {
 void GameGUIController::restartTimer() {
   if (clockTimer_ != 0) loop_->Cancel(clockTimer_);
   const auto full = platform::Seconds(config_.playerTime);
-  clockTimer_ = loop_->CallLater(full, [this] { OnTurnClockEnd(); }, TurnLife());
+  clockTimer_ = loop_->CallLater(
+      full, [this] { OnTurnClockEnd(); }, TurnLife());
   view_->OnTurnClock(currentPlayerIndex_, true, full);
 }
 
@@ -419,7 +441,8 @@ void GameGUIController::OnTurnClockEnd() {
     ludo_.Unhighlight();
     view_->OnRollEnabled(seat, false);
     phase_ = Phase::kPassPending;
-    loop_->CallLater(kLocalClockPassDelay, [this] { SendFinishTurn(PassWhy::kClock); }, TurnLife());
+    loop_->CallLater(
+        kLocalClockPassDelay, [this] { SendFinishTurn(PassWhy::kClock); }, TurnLife());
     return;
   }
   if (SeatIsBot(seat)) return;  // a computer seat's clock has no effect
@@ -471,7 +494,8 @@ void GameGUIController::BotTurn(bool first) {
     const int planned = Online() ? botIntel_.PlannedRoll(currentPlayerIndex_, PaidTable()) : 0;
     botRollValue_ = planned >= 1 && planned <= 6 ? planned : shared_.Int(1, 6);
   }
-  loop_->CallLater(delay, [this] { OnBotRollDue(); }, TurnLife());
+  loop_->CallLater(
+      delay, [this] { OnBotRollDue(); }, TurnLife());
   TryApplyBotRoll();
 }
 
@@ -493,7 +517,8 @@ void GameGUIController::SendBotRoll() {
   auto deliver = [this, ref, seat](int value) {
     if (!ref.Alive() || halted_) return;
     value = std::clamp(value, 1, 6);
-    channel_->Call("SyncBotRoll", std::to_string(value) + ";" + std::to_string(seat), Receivers::kOthers);
+    channel_->Call("SyncBotRoll", std::to_string(value) + ";" + std::to_string(seat),
+                   Receivers::kOthers);
     botRolls_.push_back(value);
     TryApplyBotRoll();
   };
@@ -541,8 +566,10 @@ bool GameGUIController::SenderOwnsSeat(int sender, int seat) const {
 }
 
 void GameGUIController::Ignore(const TableMessage& msg, const char* why) const {
-  platform::Log::Warning("ludo: ignored " + (msg.code != 0 ? "event " + std::to_string(msg.code) : "call " + msg.call) +
-                         " from member " + std::to_string(msg.sender) + ": " + why);
+  platform::Log::Warning(
+      "ludo: ignored " +
+      (msg.code != 0 ? "event " + std::to_string(msg.code) : "call " + msg.call) + " from member " +
+      std::to_string(msg.sender) + ": " + why);
 }
 
 bool GameGUIController::HandleMessage(const TableMessage& msg) {
@@ -561,6 +588,28 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
     return true;
   }
   if (!allPlayersReady_) return false;  // kept until the first turn
+  if (msg.code == kEventChatText || msg.code == kEventChatEmoji) {
+    // "text;name|id" or "emoji;id": shown at the seat of that id, if it has one.
+    const auto sep = msg.payload.rfind(';');
+    if (sep == std::string::npos) {
+      Ignore(msg, "bad chat");
+      return true;
+    }
+    const std::string who = msg.payload.substr(sep + 1);
+    const int seat = GetPlayerPosition(msg.code == kEventChatText ? IdOfNickname(who) : who);
+    if (seat < 0 || !SenderOwnsSeat(msg.sender, seat)) {
+      Ignore(msg, "a chat not from that seat's member");
+      return true;
+    }
+    if (chat_ == nullptr) return true;
+    if (msg.code == kEventChatText) {
+      chat_->ShowMessage(seat, msg.payload.substr(0, sep));
+    } else if (ParseInts(std::string_view(msg.payload).substr(0, sep), f, 1, &got) && got == 1 &&
+               f[0] >= 0) {
+      chat_->ShowEmoji(seat, f[0]);
+    }
+    return true;
+  }
   const int cur = currentPlayerIndex_;
   if (msg.code == 0) {
     if (msg.call == "SyncBotRoll") {
@@ -600,10 +649,14 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
     case kEventDiceRoll:
     case kEventPawnMove:
     case kEventNextPlayerTurn:
-    case kEventFinishedGame: break;
-    default: Ignore(msg, "not a game event"); return true;
+    case kEventFinishedGame:
+      break;
+    default:
+      Ignore(msg, "not a game event");
+      return true;
   }
-  if (msg.code == kEventDiceRoll && msg.sender == channel_->LocalMember()) return true;  // our roll's echo
+  if (msg.code == kEventDiceRoll && msg.sender == channel_->LocalMember())
+    return true;  // our roll's echo
   if (Busy() || SeatIsBot(cur)) return false;
   switch (msg.code) {
     case kEventDiceRoll:
@@ -633,7 +686,8 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
       return true;
     }
     case kEventNextPlayerTurn: {
-      if (!ParseInts(msg.payload, f, 2, &got) || got < 1 || (got == 2 && (f[1] < 0 || f[1] >= kPassWhyCount))) {
+      if (!ParseInts(msg.payload, f, 2, &got) || got < 1 ||
+          (got == 2 && (f[1] < 0 || f[1] >= kPassWhyCount))) {
         Ignore(msg, "bad hand-over");
         return true;
       }
@@ -644,10 +698,12 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
       } else if (SenderOwnsSeat(msg.sender, seat) && phase_ == Phase::kAwaitRemote) {
         remoteMoveOpen_ = false;
         HandOver(seat, why);
-      } else if (msg.sender == channel_->MasterClient() && !SeatIsBot(seat) && why == PassWhy::kClock) {
+      } else if (msg.sender == channel_->MasterClient() && !SeatIsBot(seat) &&
+                 why == PassWhy::kClock) {
         // The master hands on the turn of a seat whose member is gone.
         bool present = false;
-        for (const auto& m : channel_->Members()) present = present || m.number == state_->seats[seat].member;
+        for (const auto& m : channel_->Members())
+          present = present || m.number == state_->seats[seat].member;
         if (!SeatMemberGone(seat) && present) {
           Ignore(msg, "a hand-over for a seat whose member is still here");
         } else {
@@ -663,7 +719,8 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
     case kEventFinishedGame: {
       const int seat = GetPlayerPosition(msg.payload);
       const int needed = config_.mode == MyGameMode::Quick ? 1 : 4;
-      if (seat < 0 || !SenderOwnsSeat(msg.sender, seat) || state_->seats[seat].finishedPawns < needed)
+      if (seat < 0 || !SenderOwnsSeat(msg.sender, seat) ||
+          state_->seats[seat].finishedPawns < needed)
         Ignore(msg, "a finish that does not fit the table");
       else
         SetFinishGame(seat);  // already decided here by the move itself: nothing more
@@ -687,10 +744,17 @@ void GameGUIController::OnMemberLeft(const TableMember& member) {
 }
 
 void GameGUIController::OnMasterSwitched(int /*master*/) {
-  if (!state_ || halted_ || !IsMaster()) return;
+  if (halted_ || !IsMaster()) return;
+  if (!state_) {
+    // The old master left before its names arrived: this device builds the table now.
+    SendNames();
+    Proceed();
+    return;
+  }
   const int cur = currentPlayerIndex_;
   // The new master sends a computer seat's roll that is due and not yet sent.
-  if (allPlayersReady_ && SeatIsBot(cur) && phase_ == Phase::kBotRollWait && botRolls_.empty() && botRollDue_)
+  if (allPlayersReady_ && SeatIsBot(cur) && phase_ == Phase::kBotRollWait && botRolls_.empty() &&
+      botRollDue_)
     SendBotRoll();
   if (allPlayersReady_ && SeatMemberGone(cur) && clockExpired_) SendGoneHandOver(cur);
   if (allPlayersReady_ && config_.TimerVariant() && Timer_ <= 0) SendClockEnd();
@@ -706,7 +770,8 @@ void GameGUIController::SetFinishGame(int seat) {
   panel.finished = true;
   --ActivePlayersInRoom_;
   playersFinished_.push_back(seat);
-  if (Online() && seat == myIndex_) channel_->SendEvent(kEventFinishedGame, config_.myId, Receivers::kAll);
+  if (Online() && seat == myIndex_)
+    channel_->SendEvent(kEventFinishedGame, config_.myId, Receivers::kAll);
   EndGame(EndWhy::kPawns, OrderByScore({seat}));
 }
 
@@ -718,8 +783,9 @@ std::vector<int> GameGUIController::OrderByScore(const std::vector<int>& first, 
   for (int s = 0; s < state_->SeatCount(); ++s)
     if (s != last && std::find(first.begin(), first.end(), s) == first.end()) rest.push_back(s);
   // Highest score first; a tie keeps seat order, so every device ranks alike.
-  std::stable_sort(rest.begin(), rest.end(),
-                   [this](int a, int b) { return state_->panels[a].Score > state_->panels[b].Score; });
+  std::stable_sort(rest.begin(), rest.end(), [this](int a, int b) {
+    return state_->panels[a].Score > state_->panels[b].Score;
+  });
   places.insert(places.end(), rest.begin(), rest.end());
   if (last >= 0) places.push_back(last);
   return places;

@@ -41,6 +41,8 @@ inline constexpr int kEventDiceRoll = 50;
 inline constexpr int kEventPawnMove = 51;
 inline constexpr int kEventPawnRemove = 52;
 inline constexpr int kEventNextPlayerTurn = 172;
+inline constexpr int kEventChatText = 175;
+inline constexpr int kEventChatEmoji = 176;
 inline constexpr int kEventFinishedGame = 178;
 inline constexpr int kEventReadyToPlay = 179;
 
@@ -48,14 +50,17 @@ class GameGUIController {
  public:
   // `channel` is null for a game on one device (it must outlive the game); `dice` null
   // for the device's own dice.
-  GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view, TableChannel* channel = nullptr,
-                    DiceSource* dice = nullptr);
+  GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view,
+                    TableChannel* channel = nullptr, DiceSource* dice = nullptr);
   ~GameGUIController();
   GameGUIController(const GameGUIController&) = delete;
   GameGUIController& operator=(const GameGUIController&) = delete;
 
   void SetRecorder(LudoRecorder* recorder) { recorder_ = recorder; }
   void SetSettlement(LudoSettlement* settlement) { settlement_ = settlement; }
+  // Chat texts (event 175) and emoji (176) from the table go to `chat`; without one they are
+  // dropped.
+  void SetChat(LudoChat* chat) { chat_ = chat; }
 
   // Screen set-up: tells the table this device is ready; builds the seats at once
   // (one device, or the master client) or when the master's names arrive.
@@ -131,6 +136,7 @@ class GameGUIController {
   bool SenderOwnsSeat(int sender, int seat) const;
   void Ignore(const TableMessage& msg, const char* why) const;
 
+  void SendNames();
   void SyncNames(const std::string& payload);
   void Proceed();
   void CheckReady();
@@ -175,6 +181,7 @@ class GameGUIController {
   DiceSource* diceSource_;
   LudoRecorder* recorder_ = nullptr;
   LudoSettlement* settlement_ = nullptr;
+  LudoChat* chat_ = nullptr;
 
   std::unique_ptr<LudoTableState> state_;
   LudoGameController ludo_;
@@ -196,8 +203,8 @@ class GameGUIController {
   bool halted_ = false;
   std::optional<LudoResult> result_;
   std::vector<int> playersFinished_;
-  std::vector<int> seatTurns_;   // turns started per seat
-  std::vector<bool> gone_;       // the seat's member has left the table
+  std::vector<int> seatTurns_;  // turns started per seat
+  std::vector<bool> gone_;      // the seat's member has left the table
   int myTurnCount_ = 0;
   int opponentTurncount_ = 0;
   int turnsTaken_ = 0;
@@ -210,7 +217,7 @@ class GameGUIController {
 
   std::vector<int> choice_;
   platform::TimerId clockTimer_ = 0;
-  bool clockExpired_ = false;   // the current turn's clock ran out here
+  bool clockExpired_ = false;  // the current turn's clock ran out here
   bool localPassScheduled_ = false;
   bool remoteMoveOpen_ = false;  // another device's roll was shown; its move may come
 

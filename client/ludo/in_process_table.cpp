@@ -2,6 +2,7 @@
 // fans messages out and schedules every copy on the loop under its own owner.
 #include "ludo/in_process_table.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ludo/shared_random.h"
@@ -72,6 +73,8 @@ class InProcessTable::Device final : public TableChannel {
   }
   void SeeMaster(int master) { masterView_ = master; }
 
+  platform::TimePoint lastDue{0};  // when the latest copy for this member arrives
+
   Presence presence = Presence::kIn;
 
  private:
@@ -102,7 +105,7 @@ class InProcessTable::Device final : public TableChannel {
 };
 
 InProcessTable::InProcessTable(platform::MainLoop& loop, Options options)
-    : loop_(&loop), options_(options) {}
+    : loop_(&loop), options_(options), jitterDraw_(options.seed ^ 0x5DEECE66DULL) {}
 
 InProcessTable::~InProcessTable() = default;
 
@@ -145,8 +148,14 @@ std::vector<TableMember> InProcessTable::Members() const {
 
 void InProcessTable::DeliverLater(Device& to, std::function<void(TableChannel::Handlers&)> what) {
   Device* dev = &to;
+  platform::Duration delay = options_.latency;
+  if (options_.jitter > platform::Duration(0))
+    delay += platform::Duration(jitterDraw_.Int(0, static_cast<int>(options_.jitter.count())));
+  // Copies for one member keep their order however the delays fall.
+  const platform::TimePoint due = std::max(loop_->Now() + delay, dev->lastDue);
+  dev->lastDue = due;
   loop_->CallLater(
-      options_.latency, [dev, what = std::move(what)]() mutable { dev->Arrive(std::move(what)); },
+      due - loop_->Now(), [dev, what = std::move(what)]() mutable { dev->Arrive(std::move(what)); },
       life_.Ref());
 }
 

@@ -2,9 +2,10 @@
 // service's part of the TableChannel contract, for tests and the simulator.
 //
 // The table is the server: a message is fanned out the moment it is sent, in send
-// order, and each copy reaches its member `latency` later through the loop, the
-// sender's own copy of an "all" message included. So every member sees every
-// message, and every member-left and master-switched notice, in one table order.
+// order, and each copy reaches its member `latency` (plus up to `jitter`) later
+// through the loop, the sender's own copy of an "all" message included; a member's
+// copies never overtake one another. So every member sees every message, and every
+// member-left and master-switched notice, in one table order.
 // Members are numbered from 1 in join order; the first is the master client and
 // draws the room's "seed" property. A member that leaves is gone at once; one that
 // disappears (stops without leaving) stays a member until the member time-to-live
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ludo/shared_random.h"
 #include "ludo/table_channel.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
@@ -32,6 +34,7 @@ class InProcessTable {
     platform::Duration latency{0};                           // server to member, per copy
     platform::Duration memberTtl = platform::Seconds(10.0);  // how long a silent member stays
     std::uint64_t seed = 1;                                  // the creator's draw of "seed"
+    platform::Duration jitter{0};                            // extra delay, drawn per copy
   };
 
   explicit InProcessTable(platform::MainLoop& loop) : InProcessTable(loop, Options{}) {}
@@ -76,6 +79,7 @@ class InProcessTable {
   platform::MainLoop* loop_;
   Options options_;
   platform::Owner life_;
+  SharedRandom jitterDraw_;
   std::vector<std::unique_ptr<Device>> devices_;  // every member that ever joined
   std::map<std::string, std::string> properties_;
   std::vector<Buffered> buffered_;

@@ -10,13 +10,15 @@
 namespace ludo {
 namespace {
 
-constexpr std::array<const char*, 10> kBotNames = {"Speedster", "Turbo", "Nitro",  "Velocity", "Racer",
-                                                   "Storm",     "Blaze", "Shadow", "Thunder",  "Lightning"};
+constexpr std::array<const char*, 10> kBotNames = {"Speedster", "Turbo",    "Nitro", "Velocity",
+                                                   "Racer",     "Storm",    "Blaze", "Shadow",
+                                                   "Thunder",   "Lightning"};
 constexpr int kStockAvatars = 10;
 
 }  // namespace
 
-LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::string myName, std::uint64_t seed) {
+LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::string myName,
+                                   std::uint64_t seed) {
   LudoConfig c;
   c.offlineMode = c.isLocalMultiplayer = c.isPlayingWithComputer = c.roomOwner = true;
   c.isLocalPLay = false;
@@ -36,7 +38,8 @@ LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::strin
   return c;
 }
 
-LudoConfig LudoConfig::PlayLocal(std::string myId, std::string myName, const std::vector<std::string>& others) {
+LudoConfig LudoConfig::PlayLocal(std::string myId, std::string myName,
+                                 const std::vector<std::string>& others) {
   static constexpr std::array<const char*, 3> kLocalIds = {"555_BOT", "556_BOT", "557_BOT"};
   LudoConfig c;
   c.isLocalMultiplayer = c.isLocalPLay = c.isPlayingWithComputer = true;

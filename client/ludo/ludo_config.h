@@ -54,10 +54,12 @@ struct LudoConfig {
   // A game against the computer on this device: the menu's flags, and every free
   // opponent slot of a `type` table filled with a computer seat "_BOT<slot>" whose
   // name is drawn from the stock names with `seed`.
-  static LudoConfig PlayOffline(MyGameType type, std::string myId, std::string myName, std::uint64_t seed);
+  static LudoConfig PlayOffline(MyGameType type, std::string myId, std::string myName,
+                                std::uint64_t seed);
   // Pass-and-play for 2 to 4 people at this device: the owner, then the others, who
   // get the fixed ids "555_BOT", "556_BOT", "557_BOT". Extra names are dropped.
-  static LudoConfig PlayLocal(std::string myId, std::string myName, const std::vector<std::string>& others);
+  static LudoConfig PlayLocal(std::string myId, std::string myName,
+                              const std::vector<std::string>& others);
 
   LudoKind Kind() const {
     if (isLocalPLay) return LudoKind::kLocal;
@@ -67,7 +69,9 @@ struct LudoConfig {
   bool Online() const { return Kind() == LudoKind::kOnline; }
   bool TimerVariant() const { return !classicMode && !isSkillMode; }
   bool SkillVariant() const { return isSkillMode && !classicMode; }
-  const char* VariantText() const { return classicMode ? "classic" : (isSkillMode ? "skill" : "timer"); }
+  const char* VariantText() const {
+    return classicMode ? "classic" : (isSkillMode ? "skill" : "timer");
+  }
 };
 
 }  // namespace ludo

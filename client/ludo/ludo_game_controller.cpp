@@ -79,8 +79,8 @@ void LudoGameController::MakeMove(LudoPawnController& pawn) {
   }
   if (g.Online())
     g.channel_->SendEvent(kEventPawnMove,
-                          std::to_string(pawn.index) + ";" + std::to_string(pawn.playerIndex) + ";" +
-                              std::to_string(steps),
+                          std::to_string(pawn.index) + ";" + std::to_string(pawn.playerIndex) +
+                              ";" + std::to_string(steps),
                           Receivers::kOthers);
   g.diceShot_ = true;
   Unhighlight();
@@ -115,7 +115,8 @@ void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
   }
   g.phase_ = GameGUIController::Phase::kMoveDelay;
   LudoPawnController* p = &pawn;
-  g.loop_->CallLater(BotIntel::MoveDelay(g.shared_), [this, p] { MakeMovePC(*p); }, g.TurnLife());
+  g.loop_->CallLater(
+      BotIntel::MoveDelay(g.shared_), [this, p] { MakeMovePC(*p); }, g.TurnLife());
 }
 
 void LudoGameController::StartMove(LudoPawnController& pawn, bool myTurn) {
@@ -140,7 +141,8 @@ void LudoGameController::StartMove(LudoPawnController& pawn, bool myTurn) {
     main->currentPosition = 0;
     main->isOnBoard = true;
     duration = kMoveToStartPositionSpeed;
-    g.view_->OnPawnMove(main->playerIndex, main->index, {main->Cell()}, kMoveToStartPositionSpeed, true);
+    g.view_->OnPawnMove(main->playerIndex, main->index, {main->Cell()}, kMoveToStartPositionSpeed,
+                        true);
   } else {
     const int s = partner != nullptr ? steps / 2 : steps;
     for (auto* p : moving_) {
@@ -157,7 +159,8 @@ void LudoGameController::StartMove(LudoPawnController& pawn, bool myTurn) {
     duration = kSinglePathSpeed * s;
   }
   move_.to = main->currentPosition;
-  g.loop_->CallLater(duration, [this] { MoveFinished(); }, g.TurnLife());
+  g.loop_->CallLater(
+      duration, [this] { MoveFinished(); }, g.TurnLife());
 }
 
 void LudoGameController::Capture(LudoPawnController& by, LudoPawnController& victim) {
@@ -207,9 +210,9 @@ void LudoGameController::MoveFinished() {
         }
         continue;
       }
-      const auto same = std::count_if(earlier.begin(), earlier.end(), [q](const LudoPawnController* o) {
-        return o->playerIndex == q->playerIndex;
-      });
+      const auto same = std::count_if(
+          earlier.begin(), earlier.end(),
+          [q](const LudoPawnController* o) { return o->playerIndex == q->playerIndex; });
       if (same == 1 || main->canMakeJoint) {
         cell.RemovePawn(q);
         Capture(*main, *q);
@@ -262,6 +265,8 @@ void LudoGameController::MoveFinished() {
     g.EnableShot();
 }
 
-void LudoGameController::sendFinishTurnWithDelay(PassWhy why) { gui_->PassAfter(kNoMoveDelay, why); }
+void LudoGameController::sendFinishTurnWithDelay(PassWhy why) {
+  gui_->PassAfter(kNoMoveDelay, why);
+}
 
 }  // namespace ludo

@@ -20,9 +20,9 @@ class LudoGameController {
  public:
   explicit LudoGameController(GameGUIController& gui) : gui_(&gui) {}
 
-  int steps = 5;                 // dice value of the current turn
-  bool nextShotPossible = false; // the current seat rolls again after its move
-  int SixStepsCount = 0;         // sixes in a row in this turn
+  int steps = 5;                              // dice value of the current turn
+  bool nextShotPossible = false;              // the current seat rolls again after its move
+  int SixStepsCount = 0;                      // sixes in a row in this turn
   std::vector<LudoPawnController*> botPawns;  // movable pawns for the shown value
 
   void HighlightPawnsToMove(int value);
@@ -47,7 +47,7 @@ class LudoGameController {
   void sendFinishTurnWithDelay(PassWhy why);
 
   GameGUIController* gui_;
-  LudoMoveRecord move_;                       // the move being played
+  LudoMoveRecord move_;                                 // the move being played
   LudoPawnController* moving_[2] = {nullptr, nullptr};  // the main pawn, then its partner
 };
 

@@ -31,12 +31,14 @@ std::string_view EndWhyText(EndWhy why);
 std::string_view ModeText(MyGameMode mode);
 
 // Rule timings.
-inline constexpr platform::Duration kSinglePathSpeed = platform::Seconds(0.13);        // one step
-inline constexpr platform::Duration kMoveToStartPositionSpeed = platform::Seconds(0.25);  // base <-> start
-inline constexpr platform::Duration kDiceRollTime = platform::Seconds(0.6);           // rolling animation
-inline constexpr platform::Duration kTurnDelay = platform::Seconds(1.0);              // hand-over after a move
-inline constexpr platform::Duration kNoMoveDelay = platform::Seconds(0.5);            // no move / third six
-inline constexpr platform::Duration kLocalClockPassDelay = platform::Seconds(1.5);    // local play clock end
+inline constexpr platform::Duration kSinglePathSpeed = platform::Seconds(0.13);  // one step
+inline constexpr platform::Duration kMoveToStartPositionSpeed =
+    platform::Seconds(0.25);                                                 // base <-> start
+inline constexpr platform::Duration kDiceRollTime = platform::Seconds(0.6);  // rolling animation
+inline constexpr platform::Duration kTurnDelay = platform::Seconds(1.0);  // hand-over after a move
+inline constexpr platform::Duration kNoMoveDelay = platform::Seconds(0.5);  // no move / third six
+inline constexpr platform::Duration kLocalClockPassDelay =
+    platform::Seconds(1.5);                        // local play clock end
 inline constexpr double kClockWarningFill = 0.35;  // warning sound from this clock fill down
 inline constexpr int kGameClockSeconds = 300;      // timer variant
 inline constexpr int kSkipsToLose = 3;

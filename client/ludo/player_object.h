@@ -18,11 +18,11 @@ class PlayerObject {
 
   std::string name;
   std::string id;
-  bool isBot = false;         // id contains "_BOT" (in local play: another person here)
+  bool isBot = false;  // id contains "_BOT" (in local play: another person here)
   bool isActive = true;
   bool canEnterHome = false;  // may enter the home stretch (modes that need a capture first)
   int finishedPawns = 0;
-  int member = -1;            // table member that plays the seat online; -1 none
+  int member = -1;  // table member that plays the seat online; -1 none
 };
 
 }  // namespace ludo

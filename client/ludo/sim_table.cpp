@@ -80,6 +80,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
     InProcessTable::Options options;
     options.latency = setup.latency;
     options.memberTtl = setup.memberTtl;
+    options.jitter = setup.jitter;
     options.seed = draw.Next();
     table_ = std::make_unique<InProcessTable>(loop_, options);
     const int firstPlayer = draw.Int(0, seats - 1);  // the creator's "fp"

@@ -35,7 +35,8 @@ struct SimSetup {
   int fee = 0;     // online entry fee, whole rupees
   std::uint64_t seed = 1;
   SimulatedPerson::Habits habits;
-  platform::Duration latency = platform::Seconds(0.05);    // online, table to device
+  platform::Duration latency = platform::Seconds(0.05);  // online, table to device
+  platform::Duration jitter{0};  // online, extra delay up to this, drawn per copy
   platform::Duration memberTtl = platform::Seconds(10.0);  // online
   BotDifficulty difficulty = BotDifficulty::Hard;
 };

@@ -14,7 +14,9 @@ class SettlementSpy final : public LudoSettlement {
  public:
   void PostEntryFee(int fee) override { fees.push_back(fee); }
   void ReportWin(int prize) override { wins.push_back(prize); }
-  void ReportComputerWin(int prize, const std::string& id) override { botWins.push_back(id + ":" + std::to_string(prize)); }
+  void ReportComputerWin(int prize, const std::string& id) override {
+    botWins.push_back(id + ":" + std::to_string(prize));
+  }
   void RecordHistory(bool /*left*/) override { ++histories; }
   std::vector<int> fees, wins;
   std::vector<std::string> botWins;
@@ -31,7 +33,8 @@ struct EndBench {
   }
   LudoTableState& T() { return game->EditState(); }
   bool RunToEnd() {
-    return test::RunUntil(loop, [&] { return game->Halted(); }, platform::Seconds(3600));
+    return test::RunUntil(
+        loop, [&] { return game->Halted(); }, platform::Seconds(3600));
   }
   platform::MainLoop loop;
   test::ScriptedDice dice;
@@ -53,7 +56,8 @@ TEST(GameEnd, TurnLimitRanksByScoreAndTiesGoToTheFirstSeat) {
     int score0, score1;
     std::string end;
   };
-  for (const auto& c : {Case{0, 0, "end turns 0 1"}, Case{5, 9, "end turns 1 0"}, Case{9, 9, "end turns 0 1"}}) {
+  for (const auto& c :
+       {Case{0, 0, "end turns 0 1"}, Case{5, 9, "end turns 1 0"}, Case{9, 9, "end turns 0 1"}}) {
     EndBench b;
     b.Open(Skill(LudoConfig::PlayLocal("A100", "Owner", {"Second"}), 2));
     b.T().panels[0].Score = c.score0;
@@ -74,7 +78,8 @@ TEST(GameEnd, TheLocalSeatsOwnScoreDecidesItsWinWhateverItsSeat) {
     const char* myId;  // "A100" sorts before "_BOT0", "z100" after it
     bool localAhead;
   };
-  for (const auto& c : {Case{"A100", true}, Case{"A100", false}, Case{"z100", true}, Case{"z100", false}}) {
+  for (const auto& c :
+       {Case{"A100", true}, Case{"A100", false}, Case{"z100", true}, Case{"z100", false}}) {
     EndBench b;
     auto config = Skill(LudoConfig::PlayOffline(MyGameType::TwoPlayer, c.myId, "Me", 2), 1);
     config.firstplaceprize = 90;
@@ -89,7 +94,8 @@ TEST(GameEnd, TheLocalSeatsOwnScoreDecidesItsWinWhateverItsSeat) {
     EXPECT_EQ(r.localWon, c.localAhead) << c.myId;
     EXPECT_EQ(r.computerWon, !c.localAhead) << c.myId;
     EXPECT_EQ(b.money.wins, c.localAhead ? std::vector<int>{90} : std::vector<int>{});
-    EXPECT_EQ(b.money.botWins, c.localAhead ? std::vector<std::string>{} : std::vector<std::string>{"_BOT0:90"});
+    EXPECT_EQ(b.money.botWins,
+              c.localAhead ? std::vector<std::string>{} : std::vector<std::string>{"_BOT0:90"});
     EXPECT_EQ(b.money.histories, 1);
     EXPECT_TRUE(b.money.fees.empty());  // no entry fee off line
   }
@@ -106,7 +112,8 @@ TEST(GameEnd, StallEndsQuickAndMasterGamesButNotClassic) {
     for (int s = 0; s < 2; ++s)
       for (int p = 0; p < 4; ++p) b.T().AddInstantly(b.T().Pawn(s, p), 50);
     b.T().panels[1].Score = 7;
-    ASSERT_TRUE(b.RunToEnd()) << static_cast<int>(mode) << " " << b.log.lines.size() << " " << b.log.Last();
+    ASSERT_TRUE(b.RunToEnd()) << static_cast<int>(mode) << " " << b.log.lines.size() << " "
+                              << b.log.Last();
     if (mode == MyGameMode::Classic) {
       EXPECT_EQ(b.game->Result()->why, EndWhy::kPawns);
       continue;

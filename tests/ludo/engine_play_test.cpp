@@ -28,8 +28,8 @@ LudoConfig MakeConfig(const GameCase& c, std::uint64_t seed) {
     others.resize(c.seats - 1);
     config = LudoConfig::PlayLocal("A100", "Owner", others);
   } else {
-    config = LudoConfig::PlayOffline(c.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer, "A100", "Me",
-                                     seed);
+    config = LudoConfig::PlayOffline(c.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer,
+                                     "A100", "Me", seed);
   }
   config.tableSeed = seed;
   config.deviceSeed = seed * 7 + 1;
@@ -53,7 +53,8 @@ TEST_P(WholeGame, PlaysFromFirstRollToOneResult) {
     game.Start();
     ASSERT_TRUE(game.SeatsBuilt());
     EXPECT_EQ(game.State().SeatCount(), c.seats);
-    ASSERT_TRUE(test::RunUntil(loop, [&] { return game.Halted(); }, platform::Seconds(24 * 3600)))
+    ASSERT_TRUE(test::RunUntil(
+        loop, [&] { return game.Halted(); }, platform::Seconds(24 * 3600)))
         << c.name << " seed " << seed << " last: " << log.Last();
     ASSERT_TRUE(game.Result().has_value());
     EXPECT_EQ(log.ends, 1);
@@ -109,8 +110,9 @@ TEST(OneDeviceStart, FirstTurnNeedsNoRoomService) {
       EXPECT_TRUE(game.RollDice());
       EXPECT_FALSE(game.RollDice());  // one roll at a time
     }
-    ASSERT_TRUE(test::RunUntil(loop, [&] { return log.Last().rfind("roll", 0) == 0 || log.lines.size() > 3; },
-                               platform::Seconds(10)));
+    ASSERT_TRUE(test::RunUntil(
+        loop, [&] { return log.Last().rfind("roll", 0) == 0 || log.lines.size() > 3; },
+        platform::Seconds(10)));
     EXPECT_EQ(log.lines[2].rfind("roll " + std::to_string(cur), 0), 0u);
   }
 }

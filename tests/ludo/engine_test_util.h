@@ -39,12 +39,16 @@ class ScriptedDice final : public DiceSource {
 class LineRecorder final : public LudoRecorder {
  public:
   void OnGameStart(const GameGUIController& /*game*/) override { lines.push_back("start"); }
-  void OnRoll(int seat, int value) override { Add("roll " + std::to_string(seat) + " " + std::to_string(value)); }
+  void OnRoll(int seat, int value) override {
+    Add("roll " + std::to_string(seat) + " " + std::to_string(value));
+  }
   void OnMove(const LudoMoveRecord& m) override {
-    std::string s = "move " + std::to_string(m.seat) + " " + std::to_string(m.pawn) + " " + std::to_string(m.value) +
-                    " " + std::to_string(m.from) + ">" + std::to_string(m.to);
+    std::string s = "move " + std::to_string(m.seat) + " " + std::to_string(m.pawn) + " " +
+                    std::to_string(m.value) + " " + std::to_string(m.from) + ">" +
+                    std::to_string(m.to);
     if (m.joint) s += " joint";
-    for (const auto& c : m.captures) s += " x" + std::to_string(c.seat) + ":" + std::to_string(c.pawn);
+    for (const auto& c : m.captures)
+      s += " x" + std::to_string(c.seat) + ":" + std::to_string(c.pawn);
     if (m.home) s += " home";
     Add(s);
   }
@@ -122,11 +126,14 @@ class FakeChannel final : public TableChannel {
     if (it == props.end()) return std::nullopt;
     return it->second;
   }
-  void SetRoomProperty(const std::string& key, const std::string& value) override { props[key] = value; }
+  void SetRoomProperty(const std::string& key, const std::string& value) override {
+    props[key] = value;
+  }
   void SendEvent(int code, const std::string& payload, Receivers to) override {
     sent.push_back({code, "", payload, to});
   }
-  void Call(const std::string& method, const std::string& payload, Receivers to, bool /*buffered*/) override {
+  void Call(const std::string& method, const std::string& payload, Receivers to,
+            bool /*buffered*/) override {
     sent.push_back({0, method, payload, to});
   }
   void SetHandlers(Handlers h) override { handlers = std::move(h); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ludo/ludo_game_log.h"
+#include "ludo/shared_random.h"
 #include "ludo/sim_table.h"
 
 namespace ludo {
@@ -70,6 +71,7 @@ struct OnlineCase {
   LudoVariant variant;
   std::uint64_t seed;
   BotDifficulty difficulty = BotDifficulty::Hard;
+  double jitter = 0;  // seconds of extra table delay, drawn per copy
 };
 std::ostream& operator<<(std::ostream& o, const OnlineCase& c) {
   return o << c.seats << " seats, " << c.humans << " people, fee " << c.fee << ", mode "
@@ -85,6 +87,7 @@ TEST_P(OnlineGame, EveryDeviceEndsWithTheSameLog) {
   setup.mode = c.mode;
   setup.variant = c.variant;
   setup.difficulty = c.difficulty;
+  setup.jitter = platform::Seconds(c.jitter);
   setup.habits.idle = 0.02;  // some turn clocks run out, so missed turns are compared too
   LoggedTable t(setup, 1);
   t.table.Start();
@@ -111,27 +114,36 @@ TEST_P(OnlineGame, EveryDeviceEndsWithTheSameLog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, OnlineGame,
-    ::testing::Values(OnlineCase{2, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 1},
-                      OnlineCase{2, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 2},
-                      OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 3},
-                      OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 4},
-                      OnlineCase{4, 2, 10, MyGameMode::Quick, LudoVariant::kTimer, 5},
-                      OnlineCase{4, 4, 0, MyGameMode::Master, LudoVariant::kSkill, 6},
-                      OnlineCase{4, 3, 5, MyGameMode::Master, LudoVariant::kClassic, 7},
-                      OnlineCase{2, 1, 0, MyGameMode::Quick, LudoVariant::kTimer, 8},
-                      // Easy computer seats draw from the shared generator on every device.
-                      OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 9, BotDifficulty::Easy},
-                      OnlineCase{2, 1, 0, MyGameMode::Quick, LudoVariant::kSkill, 10, BotDifficulty::Easy}));
+    ::testing::Values(
+        OnlineCase{2, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 1},
+        OnlineCase{2, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 2},
+        OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 3},
+        OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 4},
+        OnlineCase{4, 2, 10, MyGameMode::Quick, LudoVariant::kTimer, 5},
+        OnlineCase{4, 4, 0, MyGameMode::Master, LudoVariant::kSkill, 6},
+        OnlineCase{4, 3, 5, MyGameMode::Master, LudoVariant::kClassic, 7},
+        OnlineCase{2, 1, 0, MyGameMode::Quick, LudoVariant::kTimer, 8},
+        // Easy computer seats draw from the shared generator on every device.
+        OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 9, BotDifficulty::Easy},
+        OnlineCase{2, 1, 0, MyGameMode::Quick, LudoVariant::kSkill, 10, BotDifficulty::Easy},
+        // A slow, uneven table: devices fall behind one another by up to two seconds,
+        // so computer rolls and moves arrive while the previous move still plays.
+        OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 12, BotDifficulty::Easy,
+                   2.0},
+        OnlineCase{4, 3, 0, MyGameMode::Quick, LudoVariant::kTimer, 13, BotDifficulty::Hard, 2.0},
+        OnlineCase{2, 2, 0, MyGameMode::Master, LudoVariant::kSkill, 14, BotDifficulty::Hard,
+                   2.0}));
 
 // With no turn clock running out, what is played does not depend on how slow the
 // table is: rolls, choices and computer plans come from seeds and shared state only.
 TEST(OnlineTable, TableLatencyDoesNotChangeTheGame) {
   for (const int seats : {2, 4}) {
     std::string reference;
-    for (const double latency : {0.0, 0.05, 0.3}) {
+    for (const double latency : {0.0, 0.05, 0.3, 1.0}) {
       SimSetup setup = Online(seats, 2, 11);
       setup.habits.idle = 0;
       setup.latency = platform::Seconds(latency);
+      if (latency >= 1.0) setup.jitter = platform::Seconds(1.5);
       LoggedTable t(setup, 1);
       t.table.Start();
       ASSERT_TRUE(t.table.Run());
@@ -179,12 +191,13 @@ TEST_P(DeviceDisappears, OthersPlayOnAndCountItsMissedTurns) {
     ASSERT_FALSE(rest.empty());
     const std::string after = t.Log(rest[0]).substr(before);
     const auto& result = *t.table.Game(rest[0]).Result();
-    // Either the game ended by pawns before the gone seat ran out of turns, or its
-    // turns were handed on with a missed turn each until it lost them.
-    if (result.why != EndWhy::kPawns) {
-      EXPECT_NE(after.find("{\"e\":\"missed\",\"game\":1,\"seat\":" + std::to_string(goneSeat)),
-                std::string::npos)
-          << "seed " << seed;
+    // Its turns are handed on with a missed turn each until it has lost them all.
+    EXPECT_EQ(result.why, EndWhy::kSkips) << "seed " << seed;
+    for (int n = 1; n <= 3; ++n) {
+      const std::string missed =
+          "{\"e\":\"missed\",\"game\":1,\"seat\":" + std::to_string(goneSeat) +
+          ",\"count\":" + std::to_string(n) + "}";
+      EXPECT_EQ(CountLines(after, missed), 1) << missed << ", seed " << seed;
     }
     for (int d : rest)
       EXPECT_EQ(FirstDifference(t.Log(rest[0]), t.Log(d)), "")
@@ -228,6 +241,43 @@ TEST(OnlineTable, NewMasterRollsForTheComputerSeatWhenTheMasterLeavesInItsTurn) 
       newMasterRolled |= traffic[i].call == "SyncBotRoll" && traffic[i].sender == t.table.Member(1);
     }
     EXPECT_TRUE(newMasterRolled) << "seed " << seed;
+  }
+}
+
+// Any device, the master included, leaving or disappearing at any point of a game on
+// a slow, uneven table: the others always finish, and finish alike.
+TEST(OnlineTable, GamesGoOnWhateverDeviceGoesAtWhateverTime) {
+  SharedRandom pick(2024);
+  for (int round = 0; round < 40; ++round) {
+    const int seats = pick.Int(0, 1) == 0 ? 2 : 4;
+    SimSetup setup = Online(seats, pick.Int(2, seats), 500 + static_cast<std::uint64_t>(round));
+    setup.mode = static_cast<MyGameMode>(pick.Int(0, 2));
+    setup.variant = static_cast<LudoVariant>(pick.Int(0, 2));
+    setup.jitter = platform::Seconds(pick.Int(0, 2) * 0.5);
+    setup.habits.idle = 0.02;
+    LoggedTable t(setup, 1);
+    t.table.Start();
+    const int device = pick.Int(0, setup.humans - 1);
+    const int atTurn = pick.Int(1, 40);
+    const bool leaves = pick.Int(0, 1) == 1;
+    const std::string what = "round " + std::to_string(round) + ": " + std::to_string(seats) +
+                             " seats, " + std::to_string(setup.humans) + " people, device " +
+                             std::to_string(device) + (leaves ? " leaves" : " disappears") +
+                             " at turn " + std::to_string(atTurn);
+    t.table.RunUntil(
+        [&] { return t.table.Game(device).TurnsTaken() >= atTurn || t.table.AllEnded(); },
+        platform::Seconds(3600));
+    if (leaves)
+      t.table.Leave(device);
+    else
+      t.table.Disappear(device);
+    ASSERT_TRUE(t.table.Run()) << what;
+    int first = -1;
+    for (int d = 0; d < t.table.DeviceCount(); ++d) {
+      if (!t.table.Present(d)) continue;
+      if (first < 0) first = d;
+      EXPECT_EQ(FirstDifference(t.Log(first), t.Log(d)), "") << what << ", device " << d;
+    }
   }
 }
 

@@ -28,7 +28,9 @@ class MoveBench : public ::testing::Test {
   LudoTableState& T() { return game->EditState(); }
   void Put(int seat, int pawn, int pos) { T().AddInstantly(T().Pawn(seat, pawn), pos); }
   static int Seat1At(int pos) { return (pos - 26 + 52) % 52; }
-  void Joint(int seat, int a, int b) { LudoTableState::MakeJoint(T().Pawn(seat, a), T().Pawn(seat, b)); }
+  void Joint(int seat, int a, int b) {
+    LudoTableState::MakeJoint(T().Pawn(seat, a), T().Pawn(seat, b));
+  }
   // Rolls `value` for the current seat, taps `tap` if a choice is asked, and lets the
   // move play out (the hand-over delay has not yet run).
   void Roll(int value, int tap = -1) {
@@ -42,7 +44,8 @@ class MoveBench : public ::testing::Test {
     loop.AdvanceBy(platform::Seconds(0.9));
   }
   bool Linked(int seat, int a, int b) {
-    return T().Pawn(seat, a).pawnInJoint == &T().Pawn(seat, b) && T().Pawn(seat, b).pawnInJoint == &T().Pawn(seat, a);
+    return T().Pawn(seat, a).pawnInJoint == &T().Pawn(seat, b) &&
+           T().Pawn(seat, b).pawnInJoint == &T().Pawn(seat, a);
   }
 
   platform::MainLoop loop;

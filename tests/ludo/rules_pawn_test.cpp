@@ -18,7 +18,9 @@ struct Table {
   void Put(int seat, int pawn, int pos) { t.AddInstantly(t.Pawn(seat, pawn), pos); }
   // Seat 1's path index of the cell that is seat 0's path index `pos`.
   static int Seat1At(int pos) { return (pos - 26 + 52) % 52; }
-  void Joint(int seat, int a, int b) { LudoTableState::MakeJoint(t.Pawn(seat, a), t.Pawn(seat, b)); }
+  void Joint(int seat, int a, int b) {
+    LudoTableState::MakeJoint(t.Pawn(seat, a), t.Pawn(seat, b));
+  }
   LudoTableState t;
 };
 
@@ -126,8 +128,9 @@ TEST(PawnRules, HomeStretchNeedsACaptureWhenTheModeSaysSo) {
     f.t.needToKillOpponentToEnterHome = c.mode != MyGameMode::Classic;
     f.t.seats[0].canEnterHome = c.captured;
     f.Put(0, 0, 48);
-    EXPECT_TRUE(f.t.Pawn(0, 0).CheckIfCanMove(2, f.t));                   // 50: still on the track
-    EXPECT_EQ(f.t.Pawn(0, 0).CheckIfCanMove(3, f.t), c.allowed) << static_cast<int>(c.mode);  // 51: home stretch
+    EXPECT_TRUE(f.t.Pawn(0, 0).CheckIfCanMove(2, f.t));  // 50: still on the track
+    EXPECT_EQ(f.t.Pawn(0, 0).CheckIfCanMove(3, f.t), c.allowed)
+        << static_cast<int>(c.mode);  // 51: home stretch
   }
 }
 

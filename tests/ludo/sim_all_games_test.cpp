@@ -183,5 +183,28 @@ TEST(SimulatedGames, EveryKindModeAndVariantEndsWithValidMatchingLogs) {
   std::cout << "[ simulated ] " << games << " games: " << summary << "\n";
 }
 
+// A person who never acts: every turn passes when its clock runs out, and off the
+// table no missed turn is counted, so against the computer the computer wins.
+TEST(SimulatedGames, PersonWhoNeverActsLosesOfflineWithoutMissedTurns) {
+  SimSetup setup;
+  setup.kind = LudoKind::kOffline;
+  setup.habits.idle = 1.0;
+  SimTable table(setup, 1);
+  std::ostringstream out;
+  LudoGameLog log(out);
+  table.SetRecorder(0, &log);
+  table.Start();
+  ASSERT_TRUE(table.Run());
+  const auto& result = *table.Game(0).Result();
+  EXPECT_EQ(result.why, EndWhy::kPawns);
+  EXPECT_TRUE(result.computerWon);
+  EXPECT_FALSE(result.localWon);
+  const std::string text = out.str();
+  EXPECT_EQ(text.find("\"e\":\"missed\""), std::string::npos);
+  EXPECT_NE(text.find("\"why\":\"clock\""), std::string::npos);
+  EXPECT_EQ(table.Person(0).Rolls(), 0);
+  EXPECT_GT(table.Person(0).Idles(), 0);
+}
+
 }  // namespace
 }  // namespace ludo

@@ -2,6 +2,7 @@
 // buffered messages, leaving, disappearing past the time-to-live, master switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,29 @@ TEST_F(TableTest, EveryMemberHearsOneOrderWithSenderNumbers) {
   EXPECT_EQ(Heard(2),
             (std::vector<std::string>{"m2:50:4;1", "m3:51:0;2;4", "m1:SyncBotRoll:6", "m1:172:0"}));
   EXPECT_EQ(Heard(3), (std::vector<std::string>{"m2:50:4;1", "m1:SyncBotRoll:6", "m1:172:0"}));
+}
+
+TEST_F(TableTest, JitterNeverReordersAMembersCopies) {
+  InProcessTable::Options options;
+  options.latency = Seconds(0.05);
+  options.jitter = Seconds(1.0);
+  SetUpTable(3, options);
+  std::vector<std::string> sent;
+  for (int i = 0; i < 40; ++i) {
+    Ch(1 + i % 3).SendEvent(50, std::to_string(i), Receivers::kAll);
+    sent.push_back("m" + std::to_string(1 + i % 3) + ":50:" + std::to_string(i));
+    loop.AdvanceBy(Seconds(0.01));
+  }
+  loop.AdvanceBy(Seconds(0.5));
+  // Mid-way the members have heard different amounts, each a prefix of the order.
+  std::vector<std::size_t> sizes;
+  for (int m = 1; m <= 3; ++m) {
+    sizes.push_back(Heard(m).size());
+    EXPECT_TRUE(std::equal(Heard(m).begin(), Heard(m).end(), sent.begin())) << "member " << m;
+  }
+  loop.AdvanceBy(Seconds(2));
+  for (int m = 1; m <= 3; ++m) EXPECT_EQ(Heard(m), sent) << "member " << m;
+  EXPECT_FALSE(sizes[0] == sizes[1] && sizes[1] == sizes[2] && sizes[0] == sent.size());
 }
 
 TEST_F(TableTest, MessagesBeforeHandlersAreHeldAndComeAfterInOrder) {

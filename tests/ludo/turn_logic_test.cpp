@@ -50,7 +50,8 @@ TEST(TurnLogic, TurnGoesRoundAndSkipsSeatsThatAreOut) {
   TurnBench b;
   b.OpenLocal(4);
   for (int i = 0; i < 4; ++i) b.RollAndSettle(1);
-  EXPECT_EQ(b.Turns(), (std::vector<std::string>{"turn 0", "turn 1", "turn 2", "turn 3", "turn 0"}));
+  EXPECT_EQ(b.Turns(),
+            (std::vector<std::string>{"turn 0", "turn 1", "turn 2", "turn 3", "turn 0"}));
   b.T().panels[2].Active = false;
   for (int i = 0; i < 3; ++i) b.RollAndSettle(1);
   const auto turns = b.Turns();
@@ -123,7 +124,7 @@ TEST(TurnLogic, OnlyARealChoiceWaitsForATap) {
     EXPECT_EQ(b.game->PawnsToChoose(), c.choice) << c.name;
     if (!c.choice.empty()) {
       if (c.choice.size() < 4) EXPECT_FALSE(b.game->TapPawn(0, 3)) << c.name;  // not highlighted
-      EXPECT_FALSE(b.game->TapPawn(1, c.choice[0])) << c.name;                 // not this seat's turn
+      EXPECT_FALSE(b.game->TapPawn(1, c.choice[0])) << c.name;  // not this seat's turn
       EXPECT_TRUE(b.game->TapPawn(0, c.choice[0])) << c.name;
       EXPECT_FALSE(b.game->TapPawn(0, c.choice[0])) << c.name;  // one move per roll
     }
@@ -163,7 +164,8 @@ TEST(TurnLogic, ComputerSeatPlaysItsTurnAlone) {
   EXPECT_FALSE(b.game->CanRoll());
   EXPECT_FALSE(b.game->RollDice());
   EXPECT_FALSE(b.game->TapPawn(1, 0));
-  ASSERT_TRUE(test::RunUntil(b.loop, [&] { return b.log.Last() == "turn 0"; }, platform::Seconds(60)));
+  ASSERT_TRUE(test::RunUntil(
+      b.loop, [&] { return b.log.Last() == "turn 0"; }, platform::Seconds(60)));
   EXPECT_EQ(b.log.lines[2].rfind("roll 1", 0), 0u);
   EXPECT_TRUE(b.game->CanRoll());
 }

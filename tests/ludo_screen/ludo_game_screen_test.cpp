@@ -132,14 +132,16 @@ TEST_F(LudoGameScreenTest, DiceRollsOnlyForTheSeatThatMayRoll) {
   driver_.Advance(kDiceRollTime + Seconds(0.01));
   EXPECT_FALSE(driver_.Ui().Animations().IsPlaying(*dice, "roll"));
   bool showsValue = false;
-  for (int v = 1; v <= 6; ++v) showsValue |= dice->picture == driver_.Ui().Pictures().Find("dice_" + std::to_string(v));
+  for (int v = 1; v <= 6; ++v)
+    showsValue |= dice->picture == driver_.Ui().Pictures().Find("dice_" + std::to_string(v));
   EXPECT_TRUE(showsValue);
 }
 
 TEST_F(LudoGameScreenTest, TapOnAHighlightedPawnMovesItAndOthersAreRefused) {
   Open({"--play-computer", "2", "--seed", "11"});
   const int me = game_->myIndex();
-  ASSERT_TRUE(PlayUntil([&] { return game_->PawnsToChoose().size() >= 2 && game_->GetCurrentPlayerIndex() == me; }));
+  ASSERT_TRUE(PlayUntil(
+      [&] { return game_->PawnsToChoose().size() >= 2 && game_->GetCurrentPlayerIndex() == me; }));
   const std::vector<int> choice = game_->PawnsToChoose();
   const LudoBoardView& board = *screen_->BoardView();
   for (int k = 0; k < 4; ++k) {
@@ -169,7 +171,8 @@ TEST_F(LudoGameScreenTest, LocalGamePlayedByTapsReachesItsPositionWindow) {
   const LudoResult& r = *game_->Result();
   ASSERT_EQ(r.places.size(), 2u);
   for (int row = 1; row <= 2; ++row) {
-    EXPECT_EQ(driver_.Text("RowName" + std::to_string(row)), game_->State().seats[r.places[row - 1]].name);
+    EXPECT_EQ(driver_.Text("RowName" + std::to_string(row)),
+              game_->State().seats[r.places[row - 1]].name);
   }
   EXPECT_FALSE(driver_.IsVisible("Row3"));
   EXPECT_EQ(driver_.Text("PositionTitle"), game_->State().seats[r.winner].name + " wins!");
@@ -202,9 +205,11 @@ TEST_F(LudoGameScreenTest, PawnsSharingACellStandSideBySideAndAJointIsDrawnOnce)
   screen_->OnPawnPlaced(other, 0, cell);
   screen_->OnPawnPlaced(me, 0, cell);
   const LudoBoardView& board = *screen_->BoardView();
-  const float centre = static_cast<float>(game_->Board().CellPoint(cell).x) * LudoBoardView::kCellSize;
+  const float centre =
+      static_cast<float>(game_->Board().CellPoint(cell).x) * LudoBoardView::kCellSize;
   EXPECT_FLOAT_EQ(board.PawnNode(other, 0)->position.x, centre - 10.0f);
-  EXPECT_FLOAT_EQ(board.PawnNode(me, 0)->position.x, centre + 10.0f);  // the local pawn on the right
+  EXPECT_FLOAT_EQ(board.PawnNode(me, 0)->position.x,
+                  centre + 10.0f);  // the local pawn on the right
   EXPECT_GT(board.PawnNode(me, 0)->order, board.PawnNode(other, 0)->order);
   EXPECT_FLOAT_EQ(board.PawnNode(me, 0)->scale.x, 0.95f);
 
@@ -216,7 +221,24 @@ TEST_F(LudoGameScreenTest, PawnsSharingACellStandSideBySideAndAJointIsDrawnOnce)
   screen_->OnJoint(me, 0, 1, false);  // a break-up may name the hidden partner first
   EXPECT_TRUE(board.PawnNode(me, 0)->IsShown());
   EXPECT_TRUE(board.PawnNode(me, 1)->IsShown());
-  EXPECT_NEAR(board.PawnNode(other, 0)->position.x, centre - 40.0f / 3.0f, 0.01f);  // three side by side now
+  EXPECT_NEAR(board.PawnNode(other, 0)->position.x, centre - 40.0f / 3.0f,
+              0.01f);  // three side by side now
+}
+
+TEST_F(LudoGameScreenTest, HomeLocksStandUntilTheSeatsFirstCapture) {
+  for (const char* mode : {"classic", "quick", "master"}) {
+    SCOPED_TRACE(mode);
+    driver_.Scenes().UnloadScene();
+    gm_.resetAllData();
+    Open({"--play-computer", "2", "--mode", mode});
+    const bool locked = std::string(mode) != "classic";
+    const int me = game_->myIndex();
+    EXPECT_EQ(screen_->BoardView()->LockShown(me), locked);
+    EXPECT_EQ(screen_->BoardView()->LockShown(1 - me), locked);
+    screen_->OnCapture(me, 1 - me, 0);
+    EXPECT_FALSE(screen_->BoardView()->LockShown(me));
+    EXPECT_EQ(screen_->BoardView()->LockShown(1 - me), locked);
+  }
 }
 
 TEST_F(LudoGameScreenTest, TurnClockShowsForTheCurrentSeatAndWarnsNearItsEnd) {
@@ -236,14 +258,15 @@ TEST_F(LudoGameScreenTest, TurnClockShowsForTheCurrentSeatAndWarnsNearItsEnd) {
 }
 
 TEST(LudoGameScreenTextTest, GameClockText) {
-  const std::pair<int, const char*> cases[] = {{300, "05 : 00"}, {299, "04 : 59"}, {61, "01 : 01"}, {0, "00 : 00"},
-                                               {-3, "00 : 00"}};
+  const std::pair<int, const char*> cases[] = {
+      {300, "05 : 00"}, {299, "04 : 59"}, {61, "01 : 01"}, {0, "00 : 00"}, {-3, "00 : 00"}};
   for (auto [seconds, text] : cases) EXPECT_EQ(LudoGameScreen::ClockText(seconds), text) << seconds;
 }
 
 TEST(LudoAutoPlayerTest, PrefersAJointThenACapture) {
   ui::UiDriver driver;
-  LudoAutoPlayer player(driver.Ui(), 1, [](int) { return nullptr; }, [](int, int) { return nullptr; });
+  LudoAutoPlayer player(
+      driver.Ui(), 1, [](int) { return nullptr; }, [](int, int) { return nullptr; });
   std::vector<PlayerObject> seats = {PlayerObject("A", "1"), PlayerObject("B", "2")};
   LudoTableState state(seats, {0, 2}, MyGameMode::Classic);
   state.AddInstantly(state.Pawn(0, 0), 3);

@@ -40,9 +40,10 @@ TEST(LudoPlayOptionsTest, RefusesBadValues) {
 
 TEST(LudoPlayOptionsTest, ReadsEveryOption) {
   std::string error;
-  auto o = LudoPlayOptions::Parse({"--headless", "--play-local", "3", "--mode", "quick", "--variant", "skill",
-                                   "--seed", "42", "--autoplay", "--shots", "/tmp/x", "--seconds", "90"},
-                                  &error);
+  auto o = LudoPlayOptions::Parse(
+      {"--headless", "--play-local", "3", "--mode", "quick", "--variant", "skill", "--seed", "42",
+       "--autoplay", "--shots", "/tmp/x", "--seconds", "90"},
+      &error);
   ASSERT_TRUE(o.has_value()) << error;
   EXPECT_EQ(o->opponents, LudoPlayOptions::Opponents::kLocal);
   EXPECT_EQ(o->seats, 3);
@@ -59,10 +60,12 @@ TEST(LudoPlayOptionsTest, ReadsEveryOption) {
 TEST(LudoPlayOptionsTest, ComputerGameSetsTheOfflineFlagsAndComputerSeats) {
   for (int seats : {2, 4}) {
     core::GameManager gm;
-    auto o = LudoPlayOptions::Parse({"--play-computer", std::to_string(seats), "--seed", "7"}, nullptr);
+    auto o =
+        LudoPlayOptions::Parse({"--play-computer", std::to_string(seats), "--seed", "7"}, nullptr);
     ASSERT_TRUE(o.has_value());
     o->ApplyToGameState(gm);
-    EXPECT_TRUE(gm.offlineMode && gm.isLocalMultiplayer && gm.isPlayingWithComputer && gm.roomOwner);
+    EXPECT_TRUE(gm.offlineMode && gm.isLocalMultiplayer && gm.isPlayingWithComputer &&
+                gm.roomOwner);
     EXPECT_FALSE(gm.isLocalPLay);
     EXPECT_EQ(gm.type, seats == 2 ? core::MyGameType::TwoPlayer : core::MyGameType::FourPlayer);
     for (int i = 0; i < 3; ++i) {
@@ -82,7 +85,8 @@ TEST(LudoPlayOptionsTest, LocalGameSetsThePanelsFlagsAndSeatIds) {
   for (int seats : {2, 3, 4}) {
     core::GameManager gm;
     gm.payoutCoins = 50;
-    auto o = LudoPlayOptions::Parse({"--play-local", std::to_string(seats), "--variant", "timer"}, nullptr);
+    auto o = LudoPlayOptions::Parse({"--play-local", std::to_string(seats), "--variant", "timer"},
+                                    nullptr);
     ASSERT_TRUE(o.has_value());
     o->ApplyToGameState(gm);
     EXPECT_TRUE(gm.isLocalMultiplayer && gm.isLocalPLay && gm.isPlayingWithComputer);

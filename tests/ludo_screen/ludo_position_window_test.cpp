@@ -16,7 +16,8 @@ class PositionWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::LayoutLoader loader(pictures_);
-    ui::LayoutResult r = loader.LoadFile(std::string(LB_ASSET_DIR) + "/layouts/ludo_game.json", "Screen");
+    ui::LayoutResult r =
+        loader.LoadFile(std::string(LB_ASSET_DIR) + "/layouts/ludo_game.json", "Screen");
     ASSERT_TRUE(r.root) << r.error;
     root_ = std::move(r.root);
     window_ = root_->FindNode("PositionWindow");

@@ -58,7 +58,8 @@ TEST_F(AnimatorTest, FramesFollowTheClockAndTheLastFrameCallsBackOnce) {
     int frame;
     int calls;
   };
-  const Step steps[] = {{0.0, 0, 0}, {0.05, 0, 0}, {0.1, 1, 0}, {0.1, 2, 0}, {0.149, 3, 0}, {0.001, 3, 1}, {1.0, 3, 1}};
+  const Step steps[] = {{0.0, 0, 0},   {0.05, 0, 0},  {0.1, 1, 0}, {0.1, 2, 0},
+                        {0.149, 3, 0}, {0.001, 3, 1}, {1.0, 3, 1}};
   for (const Step& s : steps) {
     Frame(s.advance);
     EXPECT_EQ(FrameIndex(), s.frame) << "at " << platform::ToSeconds(loop_.Now());

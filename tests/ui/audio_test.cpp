@@ -2,9 +2,8 @@
 // app stays silent instead of failing; muting and volume; vibration is logged.
 #include "platform/ui/audio.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,8 +17,8 @@ namespace ui {
 namespace {
 
 TEST(SoundSynthTest, EverySoundIsAudibleShortAndTheSameEachTime) {
-  for (const char* name : {"dice", "step", "capture", "home", "turn", "warning", "win", "tap", "lose", "left",
-                           "opponent_turn"}) {
+  for (const char* name : {"dice", "step", "capture", "home", "turn", "warning", "win", "tap",
+                           "lose", "left", "opponent_turn"}) {
     auto a = SynthesizeSound(name, 22050);
     ASSERT_TRUE(a.has_value()) << name;
     ASSERT_FALSE(a->empty()) << name;

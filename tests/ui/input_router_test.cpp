@@ -19,8 +19,8 @@ class TapRoutingTest : public ::testing::Test {
   void SetUp() override {
     driver_.Scenes().RegisterWithLayout("Board", UiTestData("tap_board.json"), {});
     ASSERT_TRUE(driver_.LoadScene("Board"));
-    for (const char* name : {"Play", "Hidden", "Covered", "UnderGlass", "Low", "High", "Under", "Off", "Inside",
-                             "Corner", "Row1", "Row2", "Row3"}) {
+    for (const char* name : {"Play", "Hidden", "Covered", "UnderGlass", "Low", "High", "Under",
+                             "Off", "Inside", "Corner", "Row1", "Row2", "Row3"}) {
       Node* n = driver_.Find(name);
       ASSERT_NE(n, nullptr) << name;
       n->on_tap = [this, name] { tapped_.push_back(name); };
@@ -76,14 +76,16 @@ TEST_F(TapRoutingTest, ScrollingBringsAClippedRowIntoReach) {
   driver_.Ui().HandleEvent(InputEvent{InputEvent::Kind::kWheel, Vec2{100, 850}, 500.0f, {}});
   Node* list = driver_.Find("List");
   EXPECT_EQ(list->scroll_offset, 92.0f);  // clamped: 3 rows of 64 in a box of 100
-  EXPECT_EQ(TapAt(100, 820), "Row2");  // rows now start at 800 - 92
+  EXPECT_EQ(TapAt(100, 820), "Row2");     // rows now start at 800 - 92
   EXPECT_EQ(TapAt(100, 870), "Row3");
   EXPECT_EQ(TapAt(100, 790), "");  // Row1 scrolled out above the list
 }
 
 TEST_F(TapRoutingTest, DragInAListScrollsInsteadOfTapping) {
   Node* list = driver_.Find("List");
-  auto send = [&](InputEvent::Kind k, float y) { driver_.Ui().HandleEvent(InputEvent{k, Vec2{100, y}, 0.0f, {}}); };
+  auto send = [&](InputEvent::Kind k, float y) {
+    driver_.Ui().HandleEvent(InputEvent{k, Vec2{100, y}, 0.0f, {}});
+  };
   tapped_.clear();
   send(InputEvent::Kind::kPointerDown, 880);
   send(InputEvent::Kind::kPointerMove, 860);
@@ -131,8 +133,9 @@ TEST_F(TextInputTest, NumericInputKeepsDigitsUpToItsLength) {
     const char* typed;
     const char* kept;
   };
-  const Case cases[] = {{"98765", "98765"},      {"98a7-6 5", "98765"},       {"₹500", "500"},
-                        {"12345678901234", "1234567890"}, {"", ""}, {"abc", ""}};
+  const Case cases[] = {{"98765", "98765"}, {"98a7-6 5", "98765"},
+                        {"₹500", "500"},    {"12345678901234", "1234567890"},
+                        {"", ""},           {"abc", ""}};
   for (const Case& c : cases) {
     driver_.Find("Mobile")->text.clear();
     EXPECT_TRUE(driver_.Type("Mobile", c.typed));
@@ -186,8 +189,9 @@ TEST(ViewportTest, LogicalScreenIsScaledUniformlyAndCentred) {
     float scale, offset_x, offset_y;
   };
   const Case cases[] = {
-      {720, 1280, 1.0f, 0.0f, 0.0f},   {360, 640, 0.5f, 0.0f, 0.0f},  {1440, 1280, 1.0f, 360.0f, 0.0f},
-      {720, 1600, 1.0f, 0.0f, 160.0f}, {900, 700, 0.546875f, 253.125f, 0.0f}, {0, 0, 1.0f, 0.0f, 0.0f},
+      {720, 1280, 1.0f, 0.0f, 0.0f},         {360, 640, 0.5f, 0.0f, 0.0f},
+      {1440, 1280, 1.0f, 360.0f, 0.0f},      {720, 1600, 1.0f, 0.0f, 160.0f},
+      {900, 700, 0.546875f, 253.125f, 0.0f}, {0, 0, 1.0f, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
     const Viewport v = Viewport::Fit(c.w, c.h);

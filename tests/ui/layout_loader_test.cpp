@@ -15,7 +15,9 @@ namespace {
 
 class LayoutLoaderTest : public ::testing::Test {
  protected:
-  LayoutResult Load(const std::string& text) { return LayoutLoader(pictures_).LoadText(text, "menu.json", "Menu"); }
+  LayoutResult Load(const std::string& text) {
+    return LayoutLoader(pictures_).LoadText(text, "menu.json", "Menu");
+  }
 
   PictureStore pictures_{std::string(LB_ASSET_DIR) + "/art"};
 };
@@ -75,51 +77,69 @@ TEST_P(LayoutErrorTest, FailsNamingFileNodeAndProblem) {
   LayoutResult r = Load(c.json);
   EXPECT_EQ(r.root, nullptr);
   EXPECT_EQ(r.error.rfind("menu.json: ", 0), 0u) << r.error;
-  for (const char* s : c.said) EXPECT_NE(r.error.find(s), std::string::npos) << "want \"" << s << "\" in: " << r.error;
+  for (const char* s : c.said)
+    EXPECT_NE(r.error.find(s), std::string::npos) << "want \"" << s << "\" in: " << r.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutErrorTest,
     ::testing::Values(
-        BadCase{"unknown type", R"({"nodes":[{"name":"Spin","type":"wheel","size":[1,1]}]})",
+        BadCase{"unknown type",
+                R"({"nodes":[{"name":"Spin","type":"wheel","size":[1,1]}]})",
                 {"node \"Spin\"", "unknown type \"wheel\""}},
-        BadCase{"missing type", R"({"nodes":[{"name":"A","size":[1,1]}]})", {"node \"A\"", "missing field \"type\""}},
-        BadCase{"missing size", R"({"nodes":[{"name":"A","type":"panel"}]})", {"node \"A\"", "missing field \"size\""}},
-        BadCase{"missing name", R"({"nodes":[{"type":"panel","size":[1,1]}]})",
+        BadCase{"missing type",
+                R"({"nodes":[{"name":"A","size":[1,1]}]})",
+                {"node \"A\"", "missing field \"type\""}},
+        BadCase{"missing size",
+                R"({"nodes":[{"name":"A","type":"panel"}]})",
+                {"node \"A\"", "missing field \"size\""}},
+        BadCase{"missing name",
+                R"({"nodes":[{"type":"panel","size":[1,1]}]})",
                 {"node #1 at top level", "missing field \"name\""}},
-        BadCase{"text without text", R"({"nodes":[{"name":"T","type":"text","size":[1,1]}]})",
+        BadCase{"text without text",
+                R"({"nodes":[{"name":"T","type":"text","size":[1,1]}]})",
                 {"node \"T\"", "missing field \"text\""}},
-        BadCase{"picture without picture", R"({"nodes":[{"name":"P","type":"picture","size":[1,1]}]})",
+        BadCase{"picture without picture",
+                R"({"nodes":[{"name":"P","type":"picture","size":[1,1]}]})",
                 {"node \"P\"", "missing field \"picture\""}},
-        BadCase{"missing picture file", R"({"nodes":[{"name":"P","type":"picture","size":[1,1],"picture":"nope"}]})",
+        BadCase{"missing picture file",
+                R"({"nodes":[{"name":"P","type":"picture","size":[1,1],"picture":"nope"}]})",
                 {"node \"P\"", "picture \"nope\" not found", "nope.png"}},
-        BadCase{"picture outside the art folder",
-                R"({"nodes":[{"name":"P","type":"picture","size":[1,1],"picture":"../art/dice_1"}]})",
-                {"node \"P\"", "not found"}},
+        BadCase{
+            "picture outside the art folder",
+            R"({"nodes":[{"name":"P","type":"picture","size":[1,1],"picture":"../art/dice_1"}]})",
+            {"node \"P\"", "not found"}},
         BadCase{"missing animation frame",
                 R"({"nodes":[{"name":"D","type":"picture","size":[1,1],"picture":"dice_1",
                     "animations":{"roll":{"frames":["dice_1","dice_9"]}}}]})",
                 {"node \"D\", animation \"roll\"", "picture \"dice_9\" not found"}},
-        BadCase{"unknown field", R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"colour":"#fff"}]})",
+        BadCase{"unknown field",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"colour":"#fff"}]})",
                 {"node \"A\"", "unknown field \"colour\""}},
-        BadCase{"field of another type", R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"numeric":true}]})",
+        BadCase{"field of another type",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"numeric":true}]})",
                 {"node \"A\"", "unknown field \"numeric\" for a panel"}},
-        BadCase{"bad colour", R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"color":"red"}]})",
+        BadCase{"bad colour",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"color":"red"}]})",
                 {"node \"A\"", "\"color\" must be"}},
-        BadCase{"size of the wrong kind", R"({"nodes":[{"name":"A","type":"panel","size":[1]}]})",
+        BadCase{"size of the wrong kind",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1]}]})",
                 {"node \"A\"", "\"size\" must be [x, y]"}},
         BadCase{"nested problem names the path",
                 R"({"nodes":[{"name":"Outer","type":"panel","size":[1,1],
                     "children":[{"name":"Inner","type":"button","size":[1,1],"text":5}]}]})",
                 {"node \"Outer/Inner\"", "\"text\" must be a text"}},
-        BadCase{"two siblings with one name",
-                R"({"nodes":[{"name":"A","type":"panel","size":[1,1]},{"name":"A","type":"panel","size":[1,1]}]})",
-                {"node \"A\"", "two nodes here are named \"A\""}},
-        BadCase{"negative max length", R"({"nodes":[{"name":"I","type":"input","size":[1,1],"max_length":-1}]})",
+        BadCase{
+            "two siblings with one name",
+            R"({"nodes":[{"name":"A","type":"panel","size":[1,1]},{"name":"A","type":"panel","size":[1,1]}]})",
+            {"node \"A\"", "two nodes here are named \"A\""}},
+        BadCase{"negative max length",
+                R"({"nodes":[{"name":"I","type":"input","size":[1,1],"max_length":-1}]})",
                 {"node \"I\"", "max_length"}},
-        BadCase{"unknown effect",
-                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"animations":{"x":{"effect":"wobble"}}}]})",
-                {"node \"A\", animation \"x\"", "unknown effect \"wobble\""}},
+        BadCase{
+            "unknown effect",
+            R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"animations":{"x":{"effect":"wobble"}}}]})",
+            {"node \"A\", animation \"x\"", "unknown effect \"wobble\""}},
         BadCase{"not json", R"({"nodes":[)", {"not valid JSON"}},
         BadCase{"no node list", R"({"children":[]})", {"top level", "unknown field \"children\""}},
         BadCase{"empty document", R"({})", {"top level", "missing field \"nodes\""}}),

@@ -29,14 +29,16 @@ TEST_F(PictureStoreTest, FindsArtByNameOnceAndShares) {
 }
 
 TEST_F(PictureStoreTest, NamesThatLeaveTheArtFolderAreRefused) {
-  for (const char* name : {"../art/dice_1", "/etc/passwd", "src/../dice_1", "a\\b", "", ".", "dice_1/", "nope"}) {
+  for (const char* name :
+       {"../art/dice_1", "/etc/passwd", "src/../dice_1", "a\\b", "", ".", "dice_1/", "nope"}) {
     EXPECT_EQ(store_.Find(name), nullptr) << name;
   }
 }
 
 TEST_F(PictureStoreTest, PictureFromBytesAndFromABrokenDownload) {
   std::ifstream in(store_.PathOf("coin"), std::ios::binary);
-  const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
   ASSERT_FALSE(png.empty());
   auto good = store_.FromDownload(png, "avatar of P1");
   ASSERT_NE(good, nullptr);
@@ -48,7 +50,8 @@ TEST_F(PictureStoreTest, PictureFromBytesAndFromABrokenDownload) {
     std::vector<std::uint8_t> bytes;
   };
   std::vector<std::uint8_t> cut(png.begin(), png.begin() + static_cast<long>(png.size() / 3));
-  const Case broken[] = {{"empty", {}}, {"not a picture", {'<', 'h', 't', 'm', 'l', '>'}}, {"cut short", cut}};
+  const Case broken[] = {
+      {"empty", {}}, {"not a picture", {'<', 'h', 't', 'm', 'l', '>'}}, {"cut short", cut}};
   for (const Case& c : broken) {
     platform::ScopedLogCapture log;
     auto p = store_.FromDownload(c.bytes, "avatar of P2");

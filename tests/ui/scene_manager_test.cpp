@@ -35,7 +35,8 @@ class TimedController : public SceneController {
   void Open() override {
     ++trace_->opened;
     Tasks().Start(WaitThenCount());
-    Loop().CallLater(Seconds(1), [t = trace_] { ++t->later_ran; }, Ref());
+    Loop().CallLater(
+        Seconds(1), [t = trace_] { ++t->later_ran; }, Ref());
     Loop().OnFrame([t = trace_](platform::Duration) { ++t->frames; }, Ref());
     Node& dot = CurrentScene().Root().Add("Dot", NodeType::kPanel);
     TweenOptions o;
@@ -56,7 +57,8 @@ class TimedController : public SceneController {
 class SceneManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Scenes().Register("Timed", [this] { return std::make_unique<TimedController>(&trace_); }, false);
+    Scenes().Register(
+        "Timed", [this] { return std::make_unique<TimedController>(&trace_); }, false);
     Scenes().RegisterWithLayout("Buttons", UiTestData("two_buttons.json"), {});
     Scenes().RegisterWithLayout("Broken", UiTestData("broken_type.json"), {});
   }
@@ -98,7 +100,8 @@ TEST_F(SceneManagerTest, ScheduledWorkOfAStayingSceneRuns) {
 TEST_F(SceneManagerTest, OverlayObjectsOutliveSceneChanges) {
   Node& window = driver_.Ui().Overlay().Add("ConnectionLost", NodeType::kPanel);
   int ticks = 0;
-  driver_.Loop().CallEvery(Seconds(1), [&ticks] { ++ticks; }, window.Ref());
+  driver_.Loop().CallEvery(
+      Seconds(1), [&ticks] { ++ticks; }, window.Ref());
   TweenOptions o;
   o.duration = Seconds(3);
   driver_.Ui().Tweens().Move(window, Vec2{0, 300}, o);
@@ -133,7 +136,8 @@ class RedirectController : public SceneController {
 };
 
 TEST_F(SceneManagerTest, SwitchAskedFromOpenHappensAfterOpenReturns) {
-  driver_.Scenes().Register("Splash", [] { return std::make_unique<RedirectController>(); }, false);
+  driver_.Scenes().Register(
+      "Splash", [] { return std::make_unique<RedirectController>(); }, false);
   ASSERT_TRUE(driver_.LoadScene("Splash"));  // the driver runs one frame: the switch is done
   EXPECT_EQ(driver_.Scenes().Current()->Name(), "Buttons");
 }

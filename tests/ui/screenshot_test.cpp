@@ -5,9 +5,8 @@
 // To refresh the reference after an intended change of the showcase:
 //   LB_UPDATE_REFERENCE=1 ./ui_tests --gtest_filter='Screenshot*'
 // and look at tests/ui/data/showcase_reference.png before keeping it.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +54,8 @@ Difference Compare(const Picture& a, const Picture& b) {
 }
 
 std::string TempPng(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string("lb_ui_") + name + ".png")).string();
+  return (std::filesystem::temp_directory_path() / (std::string("lb_ui_") + name + ".png"))
+      .string();
 }
 
 class ScreenshotTest : public ::testing::Test {
@@ -130,7 +130,8 @@ TEST(WindowScreenshotTest, WindowLetterboxesTheLogicalScreen) {
   ASSERT_EQ(shot->Width(), 900);
   ASSERT_EQ(shot->Height(), 700);
   auto pixel = [&](int x, int y) {
-    const auto* p = static_cast<const std::uint8_t*>(shot->Surface()->pixels) + y * shot->Surface()->pitch + x * 4;
+    const auto* p = static_cast<const std::uint8_t*>(shot->Surface()->pixels) +
+                    y * shot->Surface()->pitch + x * 4;
     return Color{p[0], p[1], p[2], p[3]};
   };
   // 720 x 1280 fits 700 high at 0.546875: 394 wide, bars of 253 each side.

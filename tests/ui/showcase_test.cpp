@@ -1,12 +1,11 @@
 // The test driver drives the showcase as a person would: taps by name, typing,
 // the clock, and reads back texts, pictures, positions and visibility.
-#include "platform/ui/showcase_controller.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/ui/showcase_controller.h"
 #include "platform/ui/ui_driver.h"
 
 namespace ui {

@@ -7,8 +7,8 @@
 
 #include <cctype>
 #include <cmath>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/node.h"
@@ -19,8 +19,9 @@ namespace {
 using platform::Seconds;
 
 TEST(EaseTest, CurvesStartAtZeroEndAtOneAndHitKnownPoints) {
-  for (Ease e : {Ease::kLinear, Ease::kEaseInQuad, Ease::kEaseOutQuad, Ease::kEaseInOutQuad, Ease::kEaseInExpo,
-                 Ease::kEaseOutExpo, Ease::kEaseInOutExpo, Ease::kEaseOutBack, Ease::kEaseInOutSine}) {
+  for (Ease e : {Ease::kLinear, Ease::kEaseInQuad, Ease::kEaseOutQuad, Ease::kEaseInOutQuad,
+                 Ease::kEaseInExpo, Ease::kEaseOutExpo, Ease::kEaseInOutExpo, Ease::kEaseOutBack,
+                 Ease::kEaseInOutSine}) {
     EXPECT_EQ(ApplyEase(e, 0.0), 0.0);
     EXPECT_EQ(ApplyEase(e, 1.0), 1.0);
     EXPECT_EQ(ApplyEase(e, -0.5), 0.0);  // clamped
@@ -32,9 +33,9 @@ TEST(EaseTest, CurvesStartAtZeroEndAtOneAndHitKnownPoints) {
     double want;
   };
   const Case cases[] = {
-      {Ease::kLinear, 0.25, 0.25},          {Ease::kEaseOutExpo, 0.1, 0.5},
-      {Ease::kEaseOutExpo, 0.5, 0.96875},   {Ease::kEaseInExpo, 0.5, 0.03125},
-      {Ease::kEaseInOutQuad, 0.25, 0.125},  {Ease::kEaseInOutSine, 0.5, 0.5},
+      {Ease::kLinear, 0.25, 0.25},         {Ease::kEaseOutExpo, 0.1, 0.5},
+      {Ease::kEaseOutExpo, 0.5, 0.96875},  {Ease::kEaseInExpo, 0.5, 0.03125},
+      {Ease::kEaseInOutQuad, 0.25, 0.125}, {Ease::kEaseInOutSine, 0.5, 0.5},
   };
   for (const Case& c : cases) EXPECT_NEAR(ApplyEase(c.ease, c.t), c.want, 1e-9);
   EXPECT_EQ(ParseEase("easeOutExpo"), Ease::kEaseOutExpo);
@@ -58,8 +59,8 @@ struct PositionCase {
   const char* what;
   Ease ease;
   double delay;
-  double at;      // seconds after the start
-  float want_x;   // moving from 0 to 100 over one second after the delay
+  double at;     // seconds after the start
+  float want_x;  // moving from 0 to 100 over one second after the delay
 };
 
 class TweenPositionTest : public TweenTest, public ::testing::WithParamInterface<PositionCase> {};
@@ -205,6 +206,22 @@ TEST_F(TweenTest, TweenEndsSilentlyWithItsNode) {
   EXPECT_FALSE(done);
   EXPECT_EQ(tweens_.Running(), 0u);
   EXPECT_EQ(loop_.PendingCount(), 0u);
+}
+
+TEST_F(TweenTest, TweenEndsSilentlyWithItsOwner) {
+  auto controller = std::make_unique<platform::Owner>();
+  bool done = false;
+  TweenOptions o;
+  o.duration = Seconds(1);
+  o.owner = controller->Ref();
+  o.on_done = [&] { done = true; };
+  tweens_.Move(pawn_, Vec2{100, 0}, o);
+  Frame(0.5);
+  controller.reset();
+  Frame(1.0);
+  EXPECT_FALSE(done);
+  EXPECT_NEAR(pawn_.position.x, 50.0f, 1e-4);  // left where it was
+  EXPECT_EQ(tweens_.Running(), 0u);
 }
 
 TEST_F(TweenTest, ZeroDurationJumpsToTheEnd) {

@@ -36,6 +36,7 @@ constexpr const char* kHelp =
     "0.01\n"
     "  --difficulty D   computer seats: easy, medium or hard; default hard\n"
     "  --latency MS     online: table-to-device delay in milliseconds; default 50\n"
+    "  --jitter MS      online: extra delay per message, up to this many milliseconds; default 0\n"
     "  --log-dir DIR    write one JSON Lines log per device: DIR/device<k>.jsonl\n"
     "  --help           this text\n";
 
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
     } else if (opt == "--latency") {
       if (!ParseInt(val, 0, 10'000, &n)) return Fail("--latency takes 0 to 10000 milliseconds");
       setup.latency = platform::Duration(n * 1000);
+    } else if (opt == "--jitter") {
+      if (!ParseInt(val, 0, 10'000, &n)) return Fail("--jitter takes 0 to 10000 milliseconds");
+      setup.jitter = platform::Duration(n * 1000);
     } else if (opt == "--log-dir") {
       if (val.empty()) return Fail("--log-dir needs a folder");
       logDir = val;

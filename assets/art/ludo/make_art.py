@@ -129,7 +129,17 @@ def crown():
             '<circle cx="32" cy="28" r="4" fill="#D93A3A"/></svg>')
 
 
-ART = {"board": board, "pawn": pawn, "pawn_joint": pawn_joint, "ring": ring, "crown": crown}
+def lock():
+    # The home lock: a seat must capture once before its pawns may go home.
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">'
+            '<path d="M15 22 V 15 A 9 9 0 0 1 33 15 V 22" fill="none" stroke="#202020" stroke-width="5"/>'
+            '<path d="M15 22 V 15 A 9 9 0 0 1 33 15 V 22" fill="none" stroke="#D8DCE2" stroke-width="2.5"/>'
+            '<rect x="9" y="21" width="30" height="22" rx="5" fill="#F6C431" stroke="#202020" stroke-width="2.5"/>'
+            '<circle cx="24" cy="30" r="3.5" fill="#202020"/><rect x="22.5" y="31" width="3" height="7" fill="#202020"/>'
+            '</svg>')
+
+
+ART = {"board": board, "pawn": pawn, "pawn_joint": pawn_joint, "ring": ring, "crown": crown, "lock": lock}
 
 
 def main():

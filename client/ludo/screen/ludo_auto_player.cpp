@@ -9,7 +9,8 @@
 
 namespace ludo {
 
-LudoAutoPlayer::LudoAutoPlayer(ui::UiRuntime& ui, std::uint64_t seed, NodeFn diceOf, PawnNodeFn pawnOf)
+LudoAutoPlayer::LudoAutoPlayer(ui::UiRuntime& ui, std::uint64_t seed, NodeFn diceOf,
+                               PawnNodeFn pawnOf)
     : ui_(ui), rng_(seed), diceOf_(std::move(diceOf)), pawnOf_(std::move(pawnOf)) {}
 
 platform::Duration LudoAutoPlayer::Pause() {
@@ -37,21 +38,24 @@ void LudoAutoPlayer::RollEnabled(int seat, bool enabled) {
       pending_.Ref());
 }
 
-void LudoAutoPlayer::ChoosePawn(const GameGUIController& game, int seat, const std::vector<int>& pawns, int value) {
+void LudoAutoPlayer::ChoosePawn(const GameGUIController& game, int seat,
+                                const std::vector<int>& pawns, int value) {
   pending_.Reset();
   if (pawns.empty()) return;
   const int pawn = Pick(game.State(), seat, pawns, value);
   ui_.Loop().CallLater(
       Pause(),
       [this, seat, pawn] {
-        if (!TapNode(pawnOf_(seat, pawn))) platform::Log::Warning("autoplay: the pawn is not on screen");
+        if (!TapNode(pawnOf_(seat, pawn)))
+          platform::Log::Warning("autoplay: the pawn is not on screen");
       },
       pending_.Ref());
 }
 
 void LudoAutoPlayer::Stop() { pending_.Reset(); }
 
-int LudoAutoPlayer::Pick(const LudoTableState& state, int seat, const std::vector<int>& pawns, int value) {
+int LudoAutoPlayer::Pick(const LudoTableState& state, int seat, const std::vector<int>& pawns,
+                         int value) {
   int best = -1;
   int bestRank = -1;
   for (int k : pawns) {

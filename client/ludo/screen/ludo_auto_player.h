@@ -20,7 +20,7 @@
 namespace ui {
 class Node;
 class UiRuntime;
-}
+}  // namespace ui
 
 namespace ludo {
 
@@ -36,7 +36,8 @@ class LudoAutoPlayer {
 
   void RollEnabled(int seat, bool enabled);
   // `value` is the shown dice value the pawns were highlighted for.
-  void ChoosePawn(const GameGUIController& game, int seat, const std::vector<int>& pawns, int value);
+  void ChoosePawn(const GameGUIController& game, int seat, const std::vector<int>& pawns,
+                  int value);
   void Stop();
 
   // The pawn the policy picks among `pawns` (exposed for tests).

@@ -26,7 +26,8 @@ constexpr ui::Color kRingColour{255, 241, 118, 255};
 
 LudoBoardView::LudoBoardView(ui::UiRuntime& ui, ui::Node& board) : ui_(ui), board_(board) {}
 
-void LudoBoardView::Build(const GameGUIController& game, std::vector<ui::Color> slotColours, TapFn onTap) {
+void LudoBoardView::Build(const GameGUIController& game, std::vector<ui::Color> slotColours,
+                          TapFn onTap) {
   geometry_.emplace(game.Board());
   localSeat_ = game.myIndex();
   const LudoTableState& state = game.State();
@@ -36,7 +37,8 @@ void LudoBoardView::Build(const GameGUIController& game, std::vector<ui::Color> 
   for (int seat = 0; seat < state.SeatCount(); ++seat) {
     const int slot = geometry_->SlotOfSeat(seat);
     for (int k = 0; k < 4; ++k) {
-      ui::Node& n = board_.Add("Pawn" + std::to_string(slot) + std::to_string(k), ui::NodeType::kPicture);
+      ui::Node& n =
+          board_.Add("Pawn" + std::to_string(slot) + std::to_string(k), ui::NodeType::kPicture);
       n.picture = pawnPicture;
       n.size = kPawnSize;
       n.pivot = kPawnPivot;
@@ -59,6 +61,32 @@ void LudoBoardView::Build(const GameGUIController& game, std::vector<ui::Color> 
   for (int seat = 0; seat < state.SeatCount(); ++seat) {
     for (int k = 0; k < 4; ++k) Relayout(At(seat, k).cell);
   }
+  locks_.assign(state.SeatCount(), nullptr);
+  auto lockPicture = ui_.Pictures().Find("ludo/lock");
+  for (int seat = 0; seat < state.SeatCount(); ++seat) {
+    ui::Node& lock =
+        board_.Add("Lock" + std::to_string(geometry_->SlotOfSeat(seat)), ui::NodeType::kPicture);
+    lock.picture = lockPicture;
+    lock.size = ui::Vec2{34.0f, 34.0f};
+    lock.pivot = ui::Vec2{0.5f, 0.5f};
+    lock.touchable = false;
+    lock.order = kRestOrder - 1;
+    const GridPoint g = geometry_->CellPoint(LudoBoard::HomeStretchCell(seat, 0));
+    lock.position =
+        ui::Vec2{static_cast<float>(g.x) * kCellSize, static_cast<float>(g.y) * kCellSize};
+    lock.visible = state.needToKillOpponentToEnterHome && !state.seats[seat].canEnterHome;
+    locks_[seat] = &lock;
+  }
+}
+
+void LudoBoardView::SetLock(int seat, bool shown) {
+  if (seat >= 0 && seat < static_cast<int>(locks_.size()) && locks_[seat] != nullptr)
+    locks_[seat]->visible = shown;
+}
+
+bool LudoBoardView::LockShown(int seat) const {
+  return seat >= 0 && seat < static_cast<int>(locks_.size()) && locks_[seat] != nullptr &&
+         locks_[seat]->visible;
 }
 
 ui::Vec2 LudoBoardView::PointOf(int seat, int pawn, int cell) const {
@@ -106,8 +134,8 @@ void LudoBoardView::Rest(int seat, int pawn) {
   Relayout(p.cell);
 }
 
-void LudoBoardView::Move(int seat, int pawn, const std::vector<int>& cells, platform::Duration perStep,
-                         bool fromBase) {
+void LudoBoardView::Move(int seat, int pawn, const std::vector<int>& cells,
+                         platform::Duration perStep, bool fromBase) {
   if (!geometry_ || seat < 0 || seat >= static_cast<int>(pawns_.size()) || cells.empty()) return;
   Pawn& p = At(seat, pawn);
   ui_.Tweens().CancelAll(*p.node);
@@ -154,7 +182,8 @@ void LudoBoardView::Place(int seat, int pawn, int cell) {
   p.cell = cell;
   p.moving = false;
   p.walk = nextWalk_++;
-  if (cell < 0 && p.partner >= 0) Joint(seat, p.main ? pawn : p.partner, p.main ? p.partner : pawn, false);
+  if (cell < 0 && p.partner >= 0)
+    Joint(seat, p.main ? pawn : p.partner, p.main ? p.partner : pawn, false);
   if (from != cell) Relayout(from);
   Relayout(cell);
 }

@@ -39,12 +39,17 @@ class LudoBoardView {
   // Makes the pawn nodes ("Pawn<slot><n>") of every seat where the engine has them.
   void Build(const GameGUIController& game, std::vector<ui::Color> slotColours, TapFn onTap);
 
-  void Move(int seat, int pawn, const std::vector<int>& cells, platform::Duration perStep, bool fromBase);
+  void Move(int seat, int pawn, const std::vector<int>& cells, platform::Duration perStep,
+            bool fromBase);
   void Place(int seat, int pawn, int cell);
   void Highlight(int seat, int pawn, bool on);
   // `pawnA` leads the joint.
   void Joint(int seat, int pawnA, int pawnB, bool formed);
   void Pop(int seat, int pawn);
+  // Home locks stand at the mouth of each seat's home column while it may not
+  // enter (modes that ask for a capture first).
+  void SetLock(int seat, bool shown);
+  bool LockShown(int seat) const;
   // Stops highlights and any motion (the game ended).
   void Freeze();
 
@@ -63,8 +68,8 @@ class LudoBoardView {
     int cell = -1;
     bool moving = false;
     bool highlighted = false;
-    int partner = -1;   // the other pawn of its joint, -1 none
-    bool main = false;  // drawn for the pair; the partner is hidden while the joint stands
+    int partner = -1;        // the other pawn of its joint, -1 none
+    bool main = false;       // drawn for the pair; the partner is hidden while the joint stands
     std::uint64_t walk = 0;  // number of the latest walk; an older walk's end is ignored
   };
 
@@ -78,6 +83,7 @@ class LudoBoardView {
   std::optional<LudoBoard> geometry_;
   int localSeat_ = 0;
   std::vector<std::array<Pawn, 4>> pawns_;
+  std::vector<ui::Node*> locks_;  // by seat
   std::uint64_t nextWalk_ = 1;
   platform::Owner life_;
 };

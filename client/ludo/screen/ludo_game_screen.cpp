@@ -13,7 +13,8 @@
 namespace ludo {
 namespace {
 
-constexpr platform::Duration kMomentSettle = platform::Seconds(0.05);  // let the frame show it first
+constexpr platform::Duration kMomentSettle =
+    platform::Seconds(0.05);  // let the frame show it first
 constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
 
 std::string VariantLabel(const LudoConfig& c) {
@@ -36,7 +37,8 @@ LudoGameScreen::~LudoGameScreen() { game_.reset(); }
 
 void LudoGameScreen::Register(ui::SceneManager& scenes, std::function<LudoScreenSetup()> setup) {
   scenes.Register(
-      std::string(kSceneName), [setup] { return std::make_unique<LudoGameScreen>(setup ? setup() : LudoScreenSetup{}); },
+      std::string(kSceneName),
+      [setup] { return std::make_unique<LudoGameScreen>(setup ? setup() : LudoScreenSetup{}); },
       /*has_layout=*/false);
 }
 
@@ -96,15 +98,17 @@ bool LudoGameScreen::BuildNodes() {
   status_ = FindNode("Status");
   gameClock_ = FindNode("GameClock");
   turnCount_ = FindNode("TurnCount");
-  if (board == nullptr || window == nullptr || status_ == nullptr || gameClock_ == nullptr || turnCount_ == nullptr)
+  if (board == nullptr || window == nullptr || status_ == nullptr || gameClock_ == nullptr ||
+      turnCount_ == nullptr)
     return false;
   board_ = std::make_unique<LudoBoardView>(Ui(), *board);
   window_ = std::make_unique<LudoPositionWindow>(*window);
   window_->OnLeave([this] { Leave(); });
   if (ui::Node* title = FindNode("Title")) {
     const LudoConfig& c = setup_.config;
-    title->text = VariantLabel(c) + " \xC2\xB7 " + std::string(ModeText(c.mode)) + " mode" +
-                  (c.Kind() == LudoKind::kLocal ? " \xC2\xB7 Pass and play" : "");
+    title->text =
+        VariantLabel(c) + " \xC2\xB7 " + std::string(ModeText(c.mode)) +
+        (c.Kind() == LudoKind::kLocal ? " \xC2\xB7 Pass and play" : " \xC2\xB7 vs Computer");
   }
   return true;
 }
@@ -152,7 +156,8 @@ void LudoGameScreen::SetStatus(const std::string& text) {
 
 void LudoGameScreen::Announce(LudoScreenMoment moment, platform::Duration after) {
   if (!setup_.onMoment) return;
-  Loop().CallLater(after, [this, moment] { setup_.onMoment(moment); }, Ref());
+  Loop().CallLater(
+      after, [this, moment] { setup_.onMoment(moment); }, Ref());
 }
 
 // --- taps -------------------------------------------------------------------
@@ -189,6 +194,7 @@ void LudoGameScreen::OnSeatsBuilt(const GameGUIController& game) {
     const std::string& name = game.State().seats[seat].name;
     panel.SetName(name.empty() ? "Player " + std::to_string(seat + 1) : name);
     panel.SetScore(game.State().panels[seat].Score);
+    panel.SetComputerMark(game.State().panels[seat].computerMark);
   }
   std::vector<ui::Color> colours(SlotColours().begin(), SlotColours().end());
   board_->Build(game, colours, [this](int seat, int pawn) { TapPawn(seat, pawn); });
@@ -198,8 +204,8 @@ void LudoGameScreen::OnSeatsBuilt(const GameGUIController& game) {
   Announce(LudoScreenMoment::kSeatsBuilt, kMomentSettle);
 }
 
-void LudoGameScreen::OnPawnMove(int seat, int pawn, const std::vector<int>& cells, platform::Duration perStep,
-                                bool fromBase) {
+void LudoGameScreen::OnPawnMove(int seat, int pawn, const std::vector<int>& cells,
+                                platform::Duration perStep, bool fromBase) {
   if (!board_) return;
   board_->Move(seat, pawn, cells, perStep, fromBase);
   if (PersonAt(seat)) SetStatus("");
@@ -209,7 +215,8 @@ void LudoGameScreen::OnPawnMove(int seat, int pawn, const std::vector<int>& cell
   const std::size_t steps = cells.size() > 1 ? cells.size() - 1 : 0;
   stepSoundsUntil_ = now + perStep * static_cast<std::int64_t>(steps);
   for (std::size_t i = 0; i < steps; ++i) {
-    Loop().CallLater(perStep * static_cast<std::int64_t>(i), [this] { Ui().Sound().Play("step"); }, Ref());
+    Loop().CallLater(
+        perStep * static_cast<std::int64_t>(i), [this] { Ui().Sound().Play("step"); }, Ref());
   }
 }
 
@@ -233,6 +240,7 @@ void LudoGameScreen::OnJoint(int seat, int pawnA, int pawnB, bool formed) {
 void LudoGameScreen::OnCapture(int bySeat, int seat, int pawn) {
   if (!board_) return;
   board_->Pop(seat, pawn);
+  board_->SetLock(bySeat, false);  // a capture opens the seat's way home
   SetStatus(SeatName(bySeat) + " captured a pawn of " + SeatName(seat));
 }
 
@@ -258,8 +266,9 @@ void LudoGameScreen::OnRollEnabled(int seat, bool enabled) {
   if (p == nullptr || resultShown_) return;
   p->EnableRoll(enabled);
   if (enabled) {
-    SetStatus(game_ && game_->Config().Kind() == LudoKind::kLocal ? SeatName(seat) + ": tap your dice to roll"
-                                                                  : "Your turn: tap your dice to roll");
+    SetStatus(game_ && game_->Config().Kind() == LudoKind::kLocal
+                  ? SeatName(seat) + ": tap your dice to roll"
+                  : "Your turn: tap your dice to roll");
   }
   if (auto_) auto_->RollEnabled(seat, enabled);
 }
@@ -267,7 +276,8 @@ void LudoGameScreen::OnRollEnabled(int seat, bool enabled) {
 void LudoGameScreen::OnChoosePawn(int seat, const std::vector<int>& pawns) {
   if (resultShown_) return;
   SetStatus("Tap a highlighted pawn");
-  if (auto_ && game_) auto_->ChoosePawn(*game_, seat, pawns, seat >= 0 && seat < 4 ? shownValue_[seat] : 0);
+  if (auto_ && game_)
+    auto_->ChoosePawn(*game_, seat, pawns, seat >= 0 && seat < 4 ? shownValue_[seat] : 0);
 }
 
 void LudoGameScreen::OnTurnChange(int seat) {

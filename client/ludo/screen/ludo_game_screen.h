@@ -97,7 +97,7 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   ui::Node* gameClock_ = nullptr;
   ui::Node* turnCount_ = nullptr;
   std::vector<int> slotOfSeat_;
-  std::array<int, 4> shownValue_{};  // last dice value shown, by seat
+  std::array<int, 4> shownValue_{};         // last dice value shown, by seat
   platform::TimePoint stepSoundsUntil_{0};  // step sounds of the running walk are scheduled
   bool jointSeen_ = false;
   bool resultShown_ = false;

@@ -19,8 +19,9 @@ bool ParseInt(const std::string& text, std::int64_t lo, std::int64_t hi, std::in
 }
 
 // Names the computer seats are drawn from when the backend gave none.
-const std::vector<std::string> kStockBotNames = {"Speedster", "Turbo", "Nitro", "Velocity", "Racer",
-                                                 "Storm",     "Blaze", "Shadow", "Thunder", "Lightning"};
+const std::vector<std::string> kStockBotNames = {"Speedster", "Turbo",    "Nitro", "Velocity",
+                                                 "Racer",     "Storm",    "Blaze", "Shadow",
+                                                 "Thunder",   "Lightning"};
 constexpr int kStockAvatars = 6;
 const char* const kLocalIds[] = {"555_BOT", "556_BOT", "557_BOT"};
 
@@ -45,7 +46,8 @@ bool LudoPlayOptions::Wanted(const std::vector<std::string>& args) {
   return false;
 }
 
-std::optional<LudoPlayOptions> LudoPlayOptions::Parse(const std::vector<std::string>& args, std::string* error) {
+std::optional<LudoPlayOptions> LudoPlayOptions::Parse(const std::vector<std::string>& args,
+                                                      std::string* error) {
   LudoPlayOptions o;
   bool kindGiven = false;
   auto fail = [error](std::string message) -> std::optional<LudoPlayOptions> {
@@ -54,8 +56,8 @@ std::optional<LudoPlayOptions> LudoPlayOptions::Parse(const std::vector<std::str
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool takesValue = a == "--play-computer" || a == "--play-local" || a == "--mode" || a == "--variant" ||
-                            a == "--seed" || a == "--shots" || a == "--seconds";
+    const bool takesValue = a == "--play-computer" || a == "--play-local" || a == "--mode" ||
+                            a == "--variant" || a == "--seed" || a == "--shots" || a == "--seconds";
     if (!takesValue) {
       if (a == "--autoplay") o.autoplay = true;
       if (a == "--headless") o.headless = true;
@@ -89,10 +91,12 @@ std::optional<LudoPlayOptions> LudoPlayOptions::Parse(const std::vector<std::str
       }
       o.variant = v;
     } else if (a == "--seed") {
-      if (!ParseInt(v, 0, INT64_MAX, &n)) return fail("--seed takes a whole number, not \"" + v + "\"");
+      if (!ParseInt(v, 0, INT64_MAX, &n))
+        return fail("--seed takes a whole number, not \"" + v + "\"");
       o.seed = static_cast<std::uint64_t>(n);
     } else if (a == "--seconds") {
-      if (!ParseInt(v, 1, 24 * 3600, &n)) return fail("--seconds takes 1 to 86400, not \"" + v + "\"");
+      if (!ParseInt(v, 1, 24 * 3600, &n))
+        return fail("--seconds takes 1 to 86400, not \"" + v + "\"");
       o.seconds = static_cast<int>(n);
     } else if (a == "--shots") {
       if (v.empty()) return fail("--shots needs a folder");

@@ -49,7 +49,8 @@ struct LudoPlayOptions {
   static bool Wanted(const std::vector<std::string>& args);
   // nullopt and `*error` on a bad or missing value; unknown arguments are left
   // to the rest of the app.
-  static std::optional<LudoPlayOptions> Parse(const std::vector<std::string>& args, std::string* error);
+  static std::optional<LudoPlayOptions> Parse(const std::vector<std::string>& args,
+                                              std::string* error);
   static const char* Usage();
 
   // The menu's flags (offline play or the local panel), the table, the seats.

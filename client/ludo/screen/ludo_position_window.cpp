@@ -61,8 +61,10 @@ void LudoPositionWindow::Show(const LudoResult& result, const std::vector<std::s
     const int seat = result.places[k];
     const std::string suffix = std::to_string(row);
     SetText(*r, "RowPlace" + suffix, PlaceText(row));
-    SetText(*r, "RowName" + suffix, seat >= 0 && seat < static_cast<int>(names.size()) ? names[seat] : "?");
-    SetText(*r, "RowScore" + suffix, seat >= 0 && seat < 4 ? std::to_string(result.scores[seat]) : "");
+    SetText(*r, "RowName" + suffix,
+            seat >= 0 && seat < static_cast<int>(names.size()) ? names[seat] : "?");
+    SetText(*r, "RowScore" + suffix,
+            seat >= 0 && seat < 4 ? std::to_string(result.scores[seat]) : "");
     if (ui::Node* crown = r->FindNode("RowCrown" + suffix)) crown->visible = seat == result.winner;
   }
   // The card fits its rows: the leave button sits under the last one.

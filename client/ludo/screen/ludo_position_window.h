@@ -20,7 +20,8 @@ class LudoPositionWindow {
   explicit LudoPositionWindow(ui::Node& window);
 
   // `names` by seat index. `title` comes from the caller, who knows whose device it is.
-  void Show(const LudoResult& result, const std::vector<std::string>& names, const std::string& title);
+  void Show(const LudoResult& result, const std::vector<std::string>& names,
+            const std::string& title);
   bool Shown() const { return window_.visible; }
   void OnLeave(std::function<void()> leave);
 

@@ -27,7 +27,8 @@ LudoConfig LudoConfigFromGameState(const core::GameManager& gm, const std::strin
   for (std::size_t i = 0; i < slots; ++i) {
     c.opponentsIDs[i] = gm.opponentsIDs[i];
     if (i < gm.opponentsNames.size()) c.opponentsNames[i] = gm.opponentsNames[i];
-    if (i < gm.opponentsAvatarsIndex.size()) c.opponentsAvatarsIndex[i] = gm.opponentsAvatarsIndex[i];
+    if (i < gm.opponentsAvatarsIndex.size())
+      c.opponentsAvatarsIndex[i] = gm.opponentsAvatarsIndex[i];
   }
   c.firstPlayerInGame = gm.firstPlayerInGame;
   c.playerTime = gm.playerTime;

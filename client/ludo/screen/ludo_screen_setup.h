@@ -29,7 +29,7 @@ enum class LudoScreenMoment { kSeatsBuilt, kFirstJoint, kResult };
 struct LudoScreenSetup {
   LudoConfig config;
   TableChannel* channel = nullptr;  // null: one device
-  bool autoplay = false;                  // a seeded policy plays every person seat here
+  bool autoplay = false;            // a seeded policy plays every person seat here
   std::uint64_t autoplaySeed = 1;
   std::function<void(LudoScreenMoment)> onMoment;  // called on the loop, after the frame is set
 };

@@ -52,6 +52,7 @@ LudoSeatPanel::LudoSeatPanel(ui::UiRuntime& ui, ui::Node& panel, int slot, ui::C
   place_ = Child("Place");
   placeText_ = Child("PlaceText");
   left_ = Child("Left");
+  mark_ = Child("Mark");
   // The avatar takes the slot's colour so a seat is matched to its pawns at a glance.
   avatar_->color = ui::Color{static_cast<std::uint8_t>((accent.r + 255) / 2),
                              static_cast<std::uint8_t>((accent.g + 255) / 2),
@@ -115,10 +116,11 @@ void LudoSeatPanel::RunClock(double fill, platform::Duration left) {
   o.ease = ui::Ease::kLinear;
   clockTween_ = ui_.Tweens().Scale(*clockFill_, ui::Vec2{0.0f, 1.0f}, o);
   if (fill > kClockWarningFill) {
-    const auto warnAfter = platform::Duration(
-        static_cast<std::int64_t>(static_cast<double>(left.count()) * (fill - kClockWarningFill) / fill));
+    const auto warnAfter = platform::Duration(static_cast<std::int64_t>(
+        static_cast<double>(left.count()) * (fill - kClockWarningFill) / fill));
     ui::Node* bar = clockFill_;
-    ui_.Loop().CallLater(warnAfter, [bar] { bar->color = kWarningColour; }, clockLife_.Ref());
+    ui_.Loop().CallLater(
+        warnAfter, [bar] { bar->color = kWarningColour; }, clockLife_.Ref());
   }
 }
 
@@ -150,6 +152,8 @@ void LudoSeatPanel::SetLeft() {
   panel_.opacity = 0.7f;
   EnableRoll(false);
 }
+
+void LudoSeatPanel::SetComputerMark(bool shown) { mark_->visible = shown; }
 
 void LudoSeatPanel::SetPlace(int place) {
   place_->visible = place > 0;

@@ -26,7 +26,8 @@ class LudoSeatPanel {
  public:
   // Loads the template into `panel` (the slot's frame node). nullopt on success,
   // else the layout error.
-  static std::optional<std::string> Fill(ui::UiRuntime& ui, ui::Node& panel, int slot, const std::string& layoutPath);
+  static std::optional<std::string> Fill(ui::UiRuntime& ui, ui::Node& panel, int slot,
+                                         const std::string& layoutPath);
 
   // `panel` must have been filled for `slot`.
   LudoSeatPanel(ui::UiRuntime& ui, ui::Node& panel, int slot, ui::Color accent);
@@ -50,6 +51,8 @@ class LudoSeatPanel {
   void HideClock();
   void SetMissed(int count);
   void SetLeft();
+  // The small "computer" mark of a computer seat at a paid table.
+  void SetComputerMark(bool shown);
   // Place badge (1 = first, with the crown); 0 hides it.
   void SetPlace(int place);
 
@@ -73,6 +76,7 @@ class LudoSeatPanel {
   ui::Node* place_;
   ui::Node* placeText_;
   ui::Node* left_;
+  ui::Node* mark_;
   ui::Node dummy_{"Missing", ui::NodeType::kPanel};  // stands in for a node the layout lacks
   bool rollEnabled_ = false;
   std::uint64_t clockTween_ = 0;

@@ -21,7 +21,8 @@ Animation MakePulse(platform::Duration period, float amount) {
   a.duration = period;
   a.loop = true;
   a.draw = [amount](Node& node, const AnimationBase& base, double progress) {
-    const float k = 1.0f + amount * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * progress));
+    const float k =
+        1.0f + amount * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * progress));
     node.scale = base.scale * k;
   };
   return a;

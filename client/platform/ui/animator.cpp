@@ -13,7 +13,8 @@ Animator::Animator(platform::MainLoop& loop) : loop_(loop) {}
 bool Animator::Play(Node& node, std::string_view name, std::function<void()> on_last_frame) {
   auto it = node.animations.find(name);
   if (it == node.animations.end()) {
-    platform::Log::Warning("node " + node.Path() + " has no animation \"" + std::string(name) + "\"");
+    platform::Log::Warning("node " + node.Path() + " has no animation \"" + std::string(name) +
+                           "\"");
     return false;
   }
   PlayAnimation(node, it->second, std::move(on_last_frame), std::string(name));
@@ -52,7 +53,8 @@ void Animator::PlayAnimation(Node& node, Animation animation, std::function<void
     }
   } else {
     item.timer = loop_.CallLater(
-        cycle, [this, serial, self = owner_.Ref()] {
+        cycle,
+        [this, serial, self = owner_.Ref()] {
           if (self.Alive()) EndOnce(serial);
         },
         node.Ref());
@@ -62,7 +64,8 @@ void Animator::PlayAnimation(Node& node, Animation animation, std::function<void
 }
 
 void Animator::EndOnce(std::uint64_t serial) {
-  auto it = std::find_if(items_.begin(), items_.end(), [serial](const Item& i) { return i.serial == serial; });
+  auto it = std::find_if(items_.begin(), items_.end(),
+                         [serial](const Item& i) { return i.serial == serial; });
   if (it == items_.end()) return;
   if (it->node_ref.Alive()) {
     ApplyItem(*it, it->animation.CycleLength());
@@ -106,18 +109,21 @@ void Animator::ApplyItem(Item& item, platform::Duration elapsed) {
   if (a.loop) elapsed = elapsed % cycle;
   elapsed = std::clamp(elapsed, platform::Duration(0), cycle);
   if (a.draw) {
-    const double progress = static_cast<double>(elapsed.count()) / static_cast<double>(cycle.count());
+    const double progress =
+        static_cast<double>(elapsed.count()) / static_cast<double>(cycle.count());
     a.draw(*item.node, item.base, progress);
     return;
   }
   if (a.frames.empty()) return;
   const auto index = std::min<std::size_t>(
-      a.frames.size() - 1, static_cast<std::size_t>(elapsed.count() / std::max<std::int64_t>(a.frame_time.count(), 1)));
+      a.frames.size() - 1,
+      static_cast<std::size_t>(elapsed.count() / std::max<std::int64_t>(a.frame_time.count(), 1)));
   item.node->picture = a.frames[index];
 }
 
 void Animator::Apply() {
-  items_.erase(std::remove_if(items_.begin(), items_.end(), [](const Item& i) { return !i.node_ref.Alive(); }),
+  items_.erase(std::remove_if(items_.begin(), items_.end(),
+                              [](const Item& i) { return !i.node_ref.Alive(); }),
                items_.end());
   const platform::TimePoint now = loop_.Now();
   for (Item& item : items_) ApplyItem(item, now - item.start);

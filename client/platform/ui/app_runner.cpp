@@ -12,7 +12,7 @@
 namespace ui {
 namespace {
 
-constexpr platform::Duration kFrame(16'667);      // 60 frames per second
+constexpr platform::Duration kFrame(16'667);         // 60 frames per second
 constexpr platform::Duration kLongestStep(100'000);  // a stall is not replayed as one huge step
 
 }  // namespace

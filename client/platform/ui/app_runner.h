@@ -19,9 +19,9 @@ namespace ui {
 class UiRuntime;
 
 struct RunLimits {
-  std::optional<int> frames;                    // stop after this many frames
-  std::optional<platform::Duration> seconds;    // stop after this much loop time
-  std::optional<std::string> screenshot;        // write the last frame here
+  std::optional<int> frames;                  // stop after this many frames
+  std::optional<platform::Duration> seconds;  // stop after this much loop time
+  std::optional<std::string> screenshot;      // write the last frame here
 };
 
 class AppRunner {

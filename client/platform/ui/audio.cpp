@@ -63,12 +63,13 @@ Audio::Clip* Audio::FindClip(std::string_view name) {
     clip->samples = std::move(*mono);
   } else {
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, rate_, device_format_, static_cast<Uint8>(device_channels_),
-                          rate_) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, rate_, device_format_,
+                          static_cast<Uint8>(device_channels_), rate_) < 0) {
       return nullptr;
     }
     const std::size_t in_bytes = mono->size() * sizeof(std::int16_t);
-    std::vector<std::int16_t> buf((in_bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)) + 1) / 2 + 1);
+    std::vector<std::int16_t> buf(
+        (in_bytes * static_cast<std::size_t>(std::max(cvt.len_mult, 1)) + 1) / 2 + 1);
     std::copy(mono->begin(), mono->end(), buf.begin());
     cvt.buf = reinterpret_cast<Uint8*>(buf.data());
     cvt.len = static_cast<int>(in_bytes);
@@ -90,7 +91,6 @@ Audio::~Audio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-
 void Audio::Play(std::string_view name) {
   const auto& names = SoundNames();
   if (std::find(names.begin(), names.end(), name) == names.end()) {
@@ -99,7 +99,8 @@ void Audio::Play(std::string_view name) {
   }
   played_.emplace_back(name);
   if (!device_open_ || muted_) return;
-  if (Clip* c = FindClip(name); c != nullptr && c->chunk != nullptr) Mix_PlayChannel(-1, c->chunk, 0);
+  if (Clip* c = FindClip(name); c != nullptr && c->chunk != nullptr)
+    Mix_PlayChannel(-1, c->chunk, 0);
 }
 
 void Audio::PlayMusic(std::string_view name) {

@@ -19,15 +19,24 @@ namespace ui {
 class Node;
 
 struct InputEvent {
-  enum class Kind { kPointerDown, kPointerMove, kPointerUp, kWheel, kText, kBackspace, kEnter, kQuit };
+  enum class Kind {
+    kPointerDown,
+    kPointerMove,
+    kPointerUp,
+    kWheel,
+    kText,
+    kBackspace,
+    kEnter,
+    kQuit
+  };
   Kind kind = Kind::kPointerDown;
-  Vec2 position;  // logical, for pointer and wheel events
+  Vec2 position;       // logical, for pointer and wheel events
   float wheel = 0.0f;  // logical units to scroll, positive = content moves up
   std::string text;
 };
 
 struct DisplayOptions {
-  int width = 540;   // window size in pixels
+  int width = 540;  // window size in pixels
   int height = 960;
   std::string title = "Ludo Brisk";
   bool draw_frames = false;  // headless: draw every frame off-screen too

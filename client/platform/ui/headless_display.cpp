@@ -9,7 +9,8 @@
 
 namespace ui {
 
-HeadlessDisplay::HeadlessDisplay(const DisplayOptions& options) : draw_frames_(options.draw_frames) {}
+HeadlessDisplay::HeadlessDisplay(const DisplayOptions& options)
+    : draw_frames_(options.draw_frames) {}
 
 HeadlessDisplay::~HeadlessDisplay() {
   painter_.reset();
@@ -19,8 +20,9 @@ HeadlessDisplay::~HeadlessDisplay() {
 
 bool HeadlessDisplay::EnsureSurface() {
   if (painter_) return true;
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight),
-                                            32, SDL_PIXELFORMAT_RGBA32);
+  surface_ =
+      SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth),
+                                     static_cast<int>(kScreenHeight), 32, SDL_PIXELFORMAT_ARGB8888);
   if (surface_ == nullptr) return false;
   renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (renderer_ == nullptr) {

@@ -13,7 +13,8 @@ namespace {
 constexpr float kDragThreshold = 12.0f;  // logical units before a press becomes a drag
 
 // Topmost catching node under `p` within `n` (n's rect already known).
-Node* HitNode(Node& n, const Rect& parent, Vec2 parent_scale, float scroll, const Rect& clip, Vec2 p) {
+Node* HitNode(Node& n, const Rect& parent, Vec2 parent_scale, float scroll, const Rect& clip,
+              Vec2 p) {
   if (!n.visible || n.opacity <= 0.0f) return nullptr;
   const Vec2 s{parent_scale.x * n.scale.x, parent_scale.y * n.scale.y};
   const float w = n.size.x * s.x;
@@ -28,7 +29,8 @@ Node* HitNode(Node& n, const Rect& parent, Vec2 parent_scale, float scroll, cons
     std::vector<Node*> kids;
     kids.reserve(n.Children().size());
     for (const auto& c : n.Children()) kids.push_back(c.get());
-    std::stable_sort(kids.begin(), kids.end(), [](const Node* a, const Node* b) { return a->order < b->order; });
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const Node* a, const Node* b) { return a->order < b->order; });
     const float child_scroll = n.type == NodeType::kScrollList ? n.scroll_offset : 0.0f;
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
       if (Node* hit = HitNode(**it, r, s, child_scroll, child_clip, p)) return hit;
@@ -59,7 +61,8 @@ bool IsDigits(std::string_view s) {
 
 // Counts UTF-8 characters (not bytes) for max_length.
 std::size_t CharCount(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -163,7 +166,12 @@ bool InputRouter::TypeText(std::string_view text) {
     // Whole UTF-8 sequences; digits only in numeric inputs.
     std::size_t len = 1;
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     std::string_view ch = text.substr(i, len);
     i += len;
     if (n->numeric && !IsDigits(ch)) continue;

@@ -2,9 +2,8 @@
 // found when the scene loads, with a message a person can act on.
 #include "platform/ui/layout_loader.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
@@ -22,22 +21,25 @@ struct LayoutError {
 };
 
 const std::set<std::string, std::less<>> kCommonFields = {
-    "name", "type", "position", "size", "anchor", "pivot", "scale", "color", "opacity",
-    "visible", "order", "touchable", "children", "animations", "interactable"};
+    "name",    "type",    "position", "size",      "anchor",   "pivot",      "scale",       "color",
+    "opacity", "visible", "order",    "touchable", "children", "animations", "interactable"};
 const std::set<std::string, std::less<>> kShapeFields = {"shape", "radius"};
-const std::set<std::string, std::less<>> kTextFields = {"text", "font_size", "bold", "align", "valign", "wrap"};
+const std::set<std::string, std::less<>> kTextFields = {"text",  "font_size", "bold",
+                                                        "align", "valign",    "wrap"};
 
 bool Allowed(NodeType t, std::string_view field) {
   if (kCommonFields.count(field) > 0) return true;
-  const bool shaped = t == NodeType::kPanel || t == NodeType::kButton || t == NodeType::kTextInput ||
-                      t == NodeType::kScrollList;
+  const bool shaped = t == NodeType::kPanel || t == NodeType::kButton ||
+                      t == NodeType::kTextInput || t == NodeType::kScrollList;
   if (shaped && kShapeFields.count(field) > 0) return true;
   const bool texty = t == NodeType::kText || t == NodeType::kButton || t == NodeType::kTextInput;
   if (texty && kTextFields.count(field) > 0) return true;
   if ((t == NodeType::kButton || t == NodeType::kTextInput) && field == "text_color") return true;
   if ((t == NodeType::kPicture || t == NodeType::kButton) && field == "picture") return true;
   if (t == NodeType::kSwitch && field == "on") return true;
-  if (t == NodeType::kTextInput && (field == "placeholder" || field == "numeric" || field == "max_length")) return true;
+  if (t == NodeType::kTextInput &&
+      (field == "placeholder" || field == "numeric" || field == "max_length"))
+    return true;
   if (t == NodeType::kScrollList && field == "spacing") return true;
   return false;
 }
@@ -51,20 +53,25 @@ class Builder {
   }
 
   void BuildChildren(const json& list, Node& parent, const std::string& parent_path) {
-    if (!list.is_array()) Fail(parent_path.empty() ? "top level" : "node \"" + parent_path + "\"",
-                               "\"" + std::string(parent_path.empty() ? "nodes" : "children") + "\" must be a list");
+    if (!list.is_array())
+      Fail(parent_path.empty() ? "top level" : "node \"" + parent_path + "\"",
+           "\"" + std::string(parent_path.empty() ? "nodes" : "children") + "\" must be a list");
     std::set<std::string> names;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const json& j = list[i];
-      const std::string anon = "node #" + std::to_string(i + 1) +
-                               (parent_path.empty() ? std::string(" at top level") : " in \"" + parent_path + "\"");
+      const std::string anon =
+          "node #" + std::to_string(i + 1) +
+          (parent_path.empty() ? std::string(" at top level") : " in \"" + parent_path + "\"");
       if (!j.is_object()) Fail(anon, "must be an object");
       if (!j.contains("name")) Fail(anon, "missing field \"name\"");
-      if (!j["name"].is_string() || j["name"].get<std::string>().empty()) Fail(anon, "\"name\" must be a non-empty text");
+      if (!j["name"].is_string() || j["name"].get<std::string>().empty())
+        Fail(anon, "\"name\" must be a non-empty text");
       const std::string name = j["name"].get<std::string>();
       const std::string path = parent_path.empty() ? name : parent_path + "/" + name;
-      if (name.find('/') != std::string::npos) Fail("node \"" + path + "\"", "a name cannot contain '/'");
-      if (!names.insert(name).second) Fail("node \"" + path + "\"", "two nodes here are named \"" + name + "\"");
+      if (name.find('/') != std::string::npos)
+        Fail("node \"" + path + "\"", "a name cannot contain '/'");
+      if (!names.insert(name).second)
+        Fail("node \"" + path + "\"", "two nodes here are named \"" + name + "\"");
       parent.AddChild(BuildNode(j, name, path));
     }
   }
@@ -122,23 +129,33 @@ class Builder {
     if (j.contains("wrap")) n.text_style.wrap = ReadBool(j, "wrap", where);
     if (j.contains("align")) {
       const std::string a = ReadText(j, "align", where);
-      if (a == "left") n.text_style.align = HAlign::kLeft;
-      else if (a == "center") n.text_style.align = HAlign::kCenter;
-      else if (a == "right") n.text_style.align = HAlign::kRight;
-      else Fail(where, "\"align\" must be left, center or right, not \"" + a + "\"");
+      if (a == "left")
+        n.text_style.align = HAlign::kLeft;
+      else if (a == "center")
+        n.text_style.align = HAlign::kCenter;
+      else if (a == "right")
+        n.text_style.align = HAlign::kRight;
+      else
+        Fail(where, "\"align\" must be left, center or right, not \"" + a + "\"");
     }
     if (j.contains("valign")) {
       const std::string a = ReadText(j, "valign", where);
-      if (a == "top") n.text_style.valign = VAlign::kTop;
-      else if (a == "middle") n.text_style.valign = VAlign::kMiddle;
-      else if (a == "bottom") n.text_style.valign = VAlign::kBottom;
-      else Fail(where, "\"valign\" must be top, middle or bottom, not \"" + a + "\"");
+      if (a == "top")
+        n.text_style.valign = VAlign::kTop;
+      else if (a == "middle")
+        n.text_style.valign = VAlign::kMiddle;
+      else if (a == "bottom")
+        n.text_style.valign = VAlign::kBottom;
+      else
+        Fail(where, "\"valign\" must be top, middle or bottom, not \"" + a + "\"");
     }
     if (type == NodeType::kText) n.text_style.color = n.color;
     if (j.contains("text_color")) n.text_style.color = ReadColor(j, "text_color", where);
     if (type == NodeType::kTextInput && !j.contains("color")) n.color = Color{255, 255, 255, 255};
-    if (type == NodeType::kTextInput && !j.contains("text_color")) n.text_style.color = Color{30, 30, 36, 255};
-    if (type == NodeType::kPicture && !j.contains("picture")) Fail(where, "missing field \"picture\"");
+    if (type == NodeType::kTextInput && !j.contains("text_color"))
+      n.text_style.color = Color{30, 30, 36, 255};
+    if (type == NodeType::kPicture && !j.contains("picture"))
+      Fail(where, "missing field \"picture\"");
     if (j.contains("picture")) n.picture = ReadPicture(ReadText(j, "picture", where), where);
     if (j.contains("on")) n.on = ReadBool(j, "on", where);
     if (j.contains("placeholder")) n.placeholder = ReadText(j, "placeholder", where);
@@ -184,12 +201,15 @@ class Builder {
     for (const auto& [n, v] : kNamed) {
       if (n == s) return v;
     }
-    Fail(where, "\"" + std::string(key) + "\" must be [x, y] or a point name such as \"center\", not \"" + s + "\"");
+    Fail(where, "\"" + std::string(key) +
+                    "\" must be [x, y] or a point name such as \"center\", not \"" + s + "\"");
   }
   Color ReadColor(const json& j, const char* key, const std::string& where) const {
     const std::string s = ReadText(j, key, where);
     std::optional<Color> c = Color::Parse(s);
-    if (!c) Fail(where, "\"" + std::string(key) + "\" must be \"#RRGGBB\" or \"#RRGGBBAA\", not \"" + s + "\"");
+    if (!c)
+      Fail(where,
+           "\"" + std::string(key) + "\" must be \"#RRGGBB\" or \"#RRGGBBAA\", not \"" + s + "\"");
     return *c;
   }
   std::shared_ptr<Picture> ReadPicture(const std::string& name, const std::string& where) {
@@ -207,18 +227,22 @@ class Builder {
       if (spec.contains("effect")) {
         const std::string effect = ReadText(spec, "effect", at);
         if (effect == "pulse") {
-          anim = MakePulse(platform::Seconds(spec.contains("period") ? ReadNumber(spec, "period", at) : 0.8),
-                           spec.contains("amount") ? ReadNumber(spec, "amount", at) : 0.08f);
+          anim = MakePulse(
+              platform::Seconds(spec.contains("period") ? ReadNumber(spec, "period", at) : 0.8),
+              spec.contains("amount") ? ReadNumber(spec, "amount", at) : 0.08f);
         } else if (effect == "bubble") {
-          anim = MakeBubble(platform::Seconds(spec.contains("hold") ? ReadNumber(spec, "hold", at) : 2.0));
+          anim = MakeBubble(
+              platform::Seconds(spec.contains("hold") ? ReadNumber(spec, "hold", at) : 2.0));
         } else if (effect == "pop") {
-          anim = MakePop(platform::Seconds(spec.contains("length") ? ReadNumber(spec, "length", at) : 0.3));
+          anim = MakePop(
+              platform::Seconds(spec.contains("length") ? ReadNumber(spec, "length", at) : 0.3));
         } else {
           Fail(at, "unknown effect \"" + effect + "\" (known: pulse, bubble, pop)");
         }
       } else if (spec.contains("frames")) {
         const json& frames = spec["frames"];
-        if (!frames.is_array() || frames.empty()) Fail(at, "\"frames\" must be a non-empty list of picture names");
+        if (!frames.is_array() || frames.empty())
+          Fail(at, "\"frames\" must be a non-empty list of picture names");
         for (const json& f : frames) {
           if (!f.is_string()) Fail(at, "\"frames\" must be a list of picture names");
           anim.frames.push_back(ReadPicture(f.get<std::string>(), at));
@@ -262,9 +286,11 @@ LayoutResult LayoutLoader::LoadText(std::string_view json_text, std::string_view
   }
   if (!doc.is_object()) return LayoutResult{nullptr, file + ": top level must be an object"};
   for (const auto& [key, value] : doc.items()) {
-    if (key != "nodes") return LayoutResult{nullptr, file + ": top level: unknown field \"" + key + "\""};
+    if (key != "nodes")
+      return LayoutResult{nullptr, file + ": top level: unknown field \"" + key + "\""};
   }
-  if (!doc.contains("nodes")) return LayoutResult{nullptr, file + ": top level: missing field \"nodes\""};
+  if (!doc.contains("nodes"))
+    return LayoutResult{nullptr, file + ": top level: missing field \"nodes\""};
   auto root = std::make_unique<Node>(std::string(root_name), NodeType::kPanel);
   root->size = Vec2{kScreenWidth, kScreenHeight};
   root->color = Color{0, 0, 0, 0};

@@ -7,9 +7,12 @@ namespace ui {
 namespace {
 
 constexpr std::pair<NodeType, std::string_view> kTypeNames[] = {
-    {NodeType::kPanel, "panel"},          {NodeType::kText, "text"},
-    {NodeType::kPicture, "picture"},      {NodeType::kButton, "button"},
-    {NodeType::kSwitch, "switch"},        {NodeType::kTextInput, "input"},
+    {NodeType::kPanel, "panel"},
+    {NodeType::kText, "text"},
+    {NodeType::kPicture, "picture"},
+    {NodeType::kButton, "button"},
+    {NodeType::kSwitch, "switch"},
+    {NodeType::kTextInput, "input"},
     {NodeType::kScrollList, "scroll_list"},
 };
 

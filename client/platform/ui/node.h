@@ -81,13 +81,13 @@ class Node {
   bool visible = true;
   Vec2 position;
   Vec2 size{100.0f, 100.0f};
-  Vec2 anchor;                   // point of the parent, 0..1
-  Vec2 pivot;                    // point of this node, 0..1
+  Vec2 anchor;  // point of the parent, 0..1
+  Vec2 pivot;   // point of this node, 0..1
   Vec2 scale{1.0f, 1.0f};
   Color color{255, 255, 255, 255};  // fill of panels/buttons, tint of pictures
-  float opacity = 1.0f;          // multiplies down the subtree
-  int order = 0;                 // draw order among siblings
-  bool touchable = true;         // false: taps pass through to what is below
+  float opacity = 1.0f;             // multiplies down the subtree
+  int order = 0;                    // draw order among siblings
+  bool touchable = true;            // false: taps pass through to what is below
 
   // panel, button, scroll list
   Shape shape = Shape::kRect;
@@ -110,7 +110,7 @@ class Node {
 
   // text input
   std::string placeholder;
-  bool numeric = false;       // digits only
+  bool numeric = false;        // digits only
   std::size_t max_length = 0;  // 0: no limit
   bool focused = false;        // set by the input router
   std::function<void(const std::string&)> on_text_changed;

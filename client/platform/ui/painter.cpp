@@ -18,8 +18,23 @@ constexpr std::uint64_t kKeepUnusedFrames = 120;
 constexpr Color kLetterbox{0, 0, 0, 255};
 constexpr Color kBackdrop{16, 20, 28, 255};
 
+// Textures in the layout the software renderer blends fastest (and that GPU
+// renderers take as they are); converting once here spares a swizzle per pixel
+// on every draw.
+constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, SDL_Surface* s) {
+  if (s->format->format == kTextureFormat) return SDL_CreateTextureFromSurface(renderer, s);
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, kTextureFormat, 0);
+  if (converted == nullptr) return SDL_CreateTextureFromSurface(renderer, s);
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, converted);
+  SDL_FreeSurface(converted);
+  return t;
+}
+
 SDL_Texture* MakeCircleTexture(SDL_Renderer* renderer) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kCircleSize, kCircleSize, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormat(0, kCircleSize, kCircleSize, 32, SDL_PIXELFORMAT_RGBA32);
   if (s == nullptr) return nullptr;
   auto* px = static_cast<Uint32*>(s->pixels);
   const int pitch = s->pitch / 4;
@@ -30,10 +45,11 @@ SDL_Texture* MakeCircleTexture(SDL_Renderer* renderer) {
       const float dy = y + 0.5f - c;
       const float d = std::sqrt(dx * dx + dy * dy);
       const float a = std::clamp(c - d, 0.0f, 1.0f);  // one-pixel soft edge
-      px[y * pitch + x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255.0f + 0.5f));
+      px[y * pitch + x] =
+          SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * 255.0f + 0.5f));
     }
   }
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+  SDL_Texture* t = MakeTexture(renderer, s);
   SDL_FreeSurface(s);
   if (t != nullptr) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -70,6 +86,8 @@ Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
     platform::Log::Error(std::string("text drawing unavailable: ") + TTF_GetError());
   }
   circle_ = MakeCircleTexture(renderer_);
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Painter::~Painter() {
@@ -89,7 +107,8 @@ TTF_Font* Painter::Font(int px, bool bold) {
   return f;
 }
 
-Painter::TextEntry* Painter::TextTexture(const std::string& text, int px, bool bold, int wrap_px, int align) {
+Painter::TextEntry* Painter::TextTexture(const std::string& text, int px, bool bold, int wrap_px,
+                                         int align) {
   std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap_px) + ":" +
                     std::to_string(align) + ":" + text;
   auto it = texts_.find(key);
@@ -111,7 +130,7 @@ Painter::TextEntry* Painter::TextTexture(const std::string& text, int px, bool b
   }
   if (s == nullptr) return nullptr;
   TextEntry e;
-  e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+  e.texture = MakeTexture(renderer_, s);
   e.w = s->w;
   e.h = s->h;
   e.used = frame_no_;
@@ -169,8 +188,8 @@ void Painter::DrawFrame(const std::vector<const Node*>& roots, const Viewport& v
   Evict();
 }
 
-void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, float scroll, float opacity,
-                       Frame& frame) {
+void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, float scroll,
+                       float opacity, Frame& frame) {
   if (!n.visible) return;
   const float alpha = opacity * n.opacity;
   if (alpha <= 0.0f) return;
@@ -198,14 +217,16 @@ void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, flo
   const float child_scroll = n.type == NodeType::kScrollList ? n.scroll_offset : 0.0f;
   const auto& children = n.Children();
   bool sorted = true;
-  for (std::size_t i = 1; i < children.size() && sorted; ++i) sorted = children[i - 1]->order <= children[i]->order;
+  for (std::size_t i = 1; i < children.size() && sorted; ++i)
+    sorted = children[i - 1]->order <= children[i]->order;
   if (sorted) {
     for (const auto& c : children) DrawNode(*c, r, s, child_scroll, alpha, frame);
   } else {
     std::vector<const Node*> by_order;
     by_order.reserve(children.size());
     for (const auto& c : children) by_order.push_back(c.get());
-    std::stable_sort(by_order.begin(), by_order.end(), [](const Node* a, const Node* b) { return a->order < b->order; });
+    std::stable_sort(by_order.begin(), by_order.end(),
+                     [](const Node* a, const Node* b) { return a->order < b->order; });
     for (const Node* c : by_order) DrawNode(*c, r, s, child_scroll, alpha, frame);
   }
   if (n.type == NodeType::kScrollList) {
@@ -215,7 +236,23 @@ void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, flo
   }
 }
 
-void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, float radius_px, const Frame&) {
+void Painter::FillRect(const SDL_Rect& r) {
+  // SDL's software fill streams whole 64-byte runs past the cache and writes the
+  // rest of each row normally; on narrow boxes that mix stalls. Strips of at
+  // most 15 pixels take the plain path only.
+  constexpr int kStrip = 15;
+  if (!software_ || r.w <= kStrip || r.w > 4 * kStrip) {
+    SDL_RenderFillRect(renderer_, &r);
+    return;
+  }
+  SDL_Rect strips[4];
+  int n = 0;
+  for (int x = r.x; x < r.x + r.w; x += kStrip) strips[n++] = SDL_Rect{x, r.y, std::min(kStrip, r.x + r.w - x), r.h};
+  SDL_RenderFillRects(renderer_, strips, n);
+}
+
+void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, float radius_px,
+                        const Frame&) {
   const Uint8 a = Alpha(c, opacity);
   if (a == 0) return;
   const SDL_Rect pr = ToPixelRect(r);
@@ -232,7 +269,7 @@ void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, flo
   SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, a);
   if (rad <= 0 || circle_ == nullptr) {
-    SDL_RenderFillRect(renderer_, &pr);
+    FillRect(pr);
     return;
   }
   const SDL_Rect body[3] = {
@@ -240,7 +277,7 @@ void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, flo
       {pr.x, pr.y + rad, rad, pr.h - 2 * rad},
       {pr.x + pr.w - rad, pr.y + rad, rad, pr.h - 2 * rad},
   };
-  SDL_RenderFillRects(renderer_, body, 3);
+  for (const SDL_Rect& b : body) FillRect(b);
   SDL_SetTextureColorMod(circle_, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(circle_, a);
   const int q = kCircleSize / 2;
@@ -258,7 +295,7 @@ void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Fra
   auto it = pictures_.find(pic->Id());
   if (it == pictures_.end()) {
     PictureEntry e;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, pic->Surface());
+    e.texture = MakeTexture(renderer_, pic->Surface());
     if (e.texture == nullptr) return;
     SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
@@ -271,8 +308,9 @@ void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Fra
   SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
 }
 
-void Painter::DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold, int align,
-                       int valign, bool wrap, Color c, float opacity, const Frame& frame) {
+void Painter::DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold,
+                       int align, int valign, bool wrap, Color c, float opacity,
+                       const Frame& frame) {
   if (text.empty()) return;
   const int px = std::max(1, static_cast<int>(std::lround(font_size_px)));
   const int wrap_px = wrap ? std::max(1, static_cast<int>(r.w)) : 0;
@@ -287,7 +325,8 @@ void Painter::DrawText(const std::string& text, const Rect& r, float font_size_p
   if (valign == 2) y = r.y + r.h - e->h;
   SDL_SetTextureColorMod(e->texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(e->texture, Alpha(c, opacity));
-  const SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), e->w, e->h};
+  const SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), e->w,
+                     e->h};
   SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
 }
 
@@ -306,7 +345,8 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       DrawPicture(n, r, opacity, frame);
       break;
     case NodeType::kText:
-      DrawText(n.text, r, ts.font_size * scale, ts.bold, align, valign, ts.wrap, n.color, opacity, frame);
+      DrawText(n.text, r, ts.font_size * scale, ts.bold, align, valign, ts.wrap, n.color, opacity,
+               frame);
       break;
     case NodeType::kButton: {
       const float o = n.interactable ? opacity : opacity * 0.5f;
@@ -333,7 +373,8 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       const Rect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2.0f * pad), r.h};
       const bool empty = n.text.empty();
       const Color tc = empty ? Color{150, 150, 160, 255} : ts.color;
-      DrawText(empty ? n.placeholder : n.text, inner, ts.font_size * scale, ts.bold, 0, 1, false, tc, opacity, frame);
+      DrawText(empty ? n.placeholder : n.text, inner, ts.font_size * scale, ts.bold, 0, 1, false,
+               tc, opacity, frame);
       const bool caret_on = n.focused && (frame.now.count() / 530'000) % 2 == 0;
       if (caret_on) {
         float cx = inner.x;
@@ -342,8 +383,8 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
           if (TextEntry* e = TextTexture(n.text, px, ts.bold, 0, 0)) cx += static_cast<float>(e->w);
         }
         const float ch = ts.font_size * scale * 1.2f;
-        FillShape(Rect{cx + 1.0f, r.y + (r.h - ch) * 0.5f, std::max(2.0f, 2.0f * scale), ch}, ts.color, opacity,
-                  false, 0.0f, frame);
+        FillShape(Rect{cx + 1.0f, r.y + (r.h - ch) * 0.5f, std::max(2.0f, 2.0f * scale), ch},
+                  ts.color, opacity, false, 0.0f, frame);
       }
       break;
     }

@@ -15,6 +15,7 @@
 #include "platform/main_loop.h"
 #include "platform/ui/ui_types.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
@@ -31,7 +32,8 @@ class Painter {
   Painter& operator=(const Painter&) = delete;
 
   // Clears the target, fills the logical screen and draws the roots in order.
-  void DrawFrame(const std::vector<const Node*>& roots, const Viewport& viewport, platform::TimePoint now);
+  void DrawFrame(const std::vector<const Node*>& roots, const Viewport& viewport,
+                 platform::TimePoint now);
 
  private:
   struct TextEntry {
@@ -46,10 +48,12 @@ class Painter {
   };
   struct Frame;
 
-  void DrawNode(const Node& node, const Rect& parent, Vec2 parent_scale, float scroll, float opacity,
-                Frame& frame);
+  void DrawNode(const Node& node, const Rect& parent, Vec2 parent_scale, float scroll,
+                float opacity, Frame& frame);
   void DrawSelf(const Node& node, const Rect& r, float scale, float opacity, Frame& frame);
-  void FillShape(const Rect& r, Color c, float opacity, bool ellipse, float radius_px, const Frame& frame);
+  void FillRect(const SDL_Rect& r);
+  void FillShape(const Rect& r, Color c, float opacity, bool ellipse, float radius_px,
+                 const Frame& frame);
   void DrawPicture(const Node& node, const Rect& r, float opacity, const Frame& frame);
   void DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold, int align,
                 int valign, bool wrap, Color c, float opacity, const Frame& frame);
@@ -63,6 +67,7 @@ class Painter {
   std::unordered_map<std::string, TextEntry> texts_;
   std::unordered_map<std::uint64_t, PictureEntry> pictures_;
   std::uint64_t frame_no_ = 0;
+  bool software_ = false;  // SDL's software renderer: fills take a faster path
 };
 
 // The font files (DejaVu Sans, with the rupee sign).

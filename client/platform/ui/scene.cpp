@@ -4,7 +4,8 @@
 
 namespace ui {
 
-Scene::Scene(std::string name, std::unique_ptr<Node> root) : name_(std::move(name)), root_(std::move(root)) {}
+Scene::Scene(std::string name, std::unique_ptr<Node> root)
+    : name_(std::move(name)), root_(std::move(root)) {}
 
 Scene::~Scene() {
   controller_.reset();

@@ -1,14 +1,14 @@
 // Scene registry and switching at a safe point.
 #include "platform/ui/scene_manager.h"
 
-
 #include "platform/log.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/ui_runtime.h"
 
 namespace ui {
 
-SceneManager::SceneManager(UiRuntime& ui, std::string asset_dir) : ui_(ui), asset_dir_(std::move(asset_dir)) {}
+SceneManager::SceneManager(UiRuntime& ui, std::string asset_dir)
+    : ui_(ui), asset_dir_(std::move(asset_dir)) {}
 
 SceneManager::~SceneManager() { UnloadScene(); }
 
@@ -21,7 +21,9 @@ void SceneManager::RegisterWithLayout(std::string name, std::string layout_file,
   registry_[std::move(name)] = Entry{std::move(factory), std::move(layout_file)};
 }
 
-bool SceneManager::IsRegistered(std::string_view name) const { return registry_.find(name) != registry_.end(); }
+bool SceneManager::IsRegistered(std::string_view name) const {
+  return registry_.find(name) != registry_.end();
+}
 
 void SceneManager::LoadScene(std::string_view name) {
   pending_ = std::string(name);

@@ -51,7 +51,8 @@ void ShowcaseController::Open() {
       if (Node* label = FindNode("SoundLabel")) label->text = on ? "Sound on" : "Sound off";
     };
   }
-  if (Node* locked = FindNode("Disabled")) locked->on_tap = [this] { SetStatus("Locked was tapped"); };
+  if (Node* locked = FindNode("Disabled"))
+    locked->on_tap = [this] { SetStatus("Locked was tapped"); };
   if (Node* mobile = FindNode("MobileInput")) {
     mobile->on_text_changed = [this](const std::string& text) {
       if (Node* echo = FindNode("MobileEcho")) {

@@ -24,7 +24,8 @@ struct Note {
 
 class Mixer {
  public:
-  Mixer(int rate, double seconds) : rate_(rate), buffer_(static_cast<std::size_t>(rate * seconds), 0.0) {}
+  Mixer(int rate, double seconds)
+      : rate_(rate), buffer_(static_cast<std::size_t>(rate * seconds), 0.0) {}
 
   void Add(const Note& n) {
     const auto first = static_cast<std::size_t>(n.start * rate_);
@@ -79,9 +80,9 @@ class Mixer {
 }  // namespace
 
 const std::vector<std::string_view>& SoundNames() {
-  static const std::vector<std::string_view> names = {"dice", "step", "capture", "home", "turn",
-                                                      "warning", "win", "tap", "lose", "left",
-                                                      "opponent_turn", "music"};
+  static const std::vector<std::string_view> names = {"dice", "step",    "capture",       "home",
+                                                      "turn", "warning", "win",           "tap",
+                                                      "lose", "left",    "opponent_turn", "music"};
   return names;
 }
 

@@ -11,10 +11,14 @@ namespace ui {
 namespace {
 
 constexpr std::pair<Ease, std::string_view> kEaseNames[] = {
-    {Ease::kLinear, "linear"},           {Ease::kEaseInQuad, "easeInQuad"},
-    {Ease::kEaseOutQuad, "easeOutQuad"}, {Ease::kEaseInOutQuad, "easeInOutQuad"},
-    {Ease::kEaseInExpo, "easeInExpo"},   {Ease::kEaseOutExpo, "easeOutExpo"},
-    {Ease::kEaseInOutExpo, "easeInOutExpo"}, {Ease::kEaseOutBack, "easeOutBack"},
+    {Ease::kLinear, "linear"},
+    {Ease::kEaseInQuad, "easeInQuad"},
+    {Ease::kEaseOutQuad, "easeOutQuad"},
+    {Ease::kEaseInOutQuad, "easeInOutQuad"},
+    {Ease::kEaseInExpo, "easeInExpo"},
+    {Ease::kEaseOutExpo, "easeOutExpo"},
+    {Ease::kEaseInOutExpo, "easeInOutExpo"},
+    {Ease::kEaseOutBack, "easeOutBack"},
     {Ease::kEaseInOutSine, "easeInOutSine"},
 };
 
@@ -37,7 +41,8 @@ double ApplyEase(Ease ease, double t) {
     case Ease::kEaseOutExpo:
       return 1.0 - std::pow(2.0, -10.0 * t);
     case Ease::kEaseInOutExpo:
-      return t < 0.5 ? std::pow(2.0, 20.0 * t - 10.0) / 2.0 : (2.0 - std::pow(2.0, -20.0 * t + 10.0)) / 2.0;
+      return t < 0.5 ? std::pow(2.0, 20.0 * t - 10.0) / 2.0
+                     : (2.0 - std::pow(2.0, -20.0 * t + 10.0)) / 2.0;
     case Ease::kEaseOutBack: {
       constexpr double c1 = 1.70158;
       constexpr double c3 = c1 + 1.0;
@@ -101,8 +106,17 @@ TweenId Tweener::Start(Node& node, TweenProperty property, Vec2 to, TweenOptions
   const TweenId id = next_id_++;
   const platform::Duration delay = std::max(options.delay, platform::Duration(0));
   const platform::Duration duration = std::max(options.duration, platform::Duration(0));
-  Item item{id,         &node,   node.Ref(),   property, options.from, to, loop_.Now() + delay,
-            duration,   options.ease, std::move(options.on_done)};
+  Item item{id,
+            &node,
+            node.Ref(),
+            options.owner,
+            property,
+            options.from,
+            to,
+            loop_.Now() + delay,
+            duration,
+            options.ease,
+            std::move(options.on_done)};
   // Both deadlines are bound to the node and to this tweener.
   if (!item.from) {
     if (delay.count() == 0) {
@@ -112,16 +126,19 @@ TweenId Tweener::Start(Node& node, TweenProperty property, Vec2 to, TweenOptions
           delay,
           [this, id, self = owner_.Ref()] {
             if (!self.Alive()) return;
-            if (Item* it = FindItem(id); it != nullptr && it->node_ref.Alive() && !it->from) {
+            if (Item* it = FindItem(id); it != nullptr && Alive(*it) && !it->from) {
               it->from = GetTweenValue(*it->node, it->property);
             }
           },
           node.Ref());
     }
   }
-  item.end_timer = loop_.CallLater(delay + duration, [this, id, self = owner_.Ref()] {
+  item.end_timer = loop_.CallLater(
+      delay + duration,
+      [this, id, self = owner_.Ref()] {
         if (self.Alive()) Finish(id);
-      }, node.Ref());
+      },
+      node.Ref());
   auto pos = std::upper_bound(items_.begin(), items_.end(), item.start,
                               [](platform::TimePoint t, const Item& i) { return t < i.start; });
   items_.insert(pos, std::move(item));
@@ -138,15 +155,20 @@ Tweener::Item* Tweener::FindItem(TweenId id) {
 void Tweener::Finish(TweenId id) {
   Item* item = FindItem(id);
   if (item == nullptr) return;
-  if (item->node_ref.Alive()) SetTweenValue(*item->node, item->property, item->to);
+  if (!Alive(*item)) {
+    Erase(id);
+    return;
+  }
+  SetTweenValue(*item->node, item->property, item->to);
   std::function<void()> done = std::move(item->on_done);
   Erase(id);
   if (done) done();  // may start new tweens: the item is gone by now
 }
 
 void Tweener::Erase(TweenId id) {
-  items_.erase(std::remove_if(items_.begin(), items_.end(), [id](const Item& i) { return i.id == id; }),
-               items_.end());
+  items_.erase(
+      std::remove_if(items_.begin(), items_.end(), [id](const Item& i) { return i.id == id; }),
+      items_.end());
 }
 
 void Tweener::Cancel(TweenId id) {
@@ -167,26 +189,26 @@ void Tweener::CancelAll(const Node& node) {
 
 bool Tweener::IsRunning(TweenId id) const {
   return std::any_of(items_.begin(), items_.end(),
-                     [id](const Item& i) { return i.id == id && i.node_ref.Alive(); });
+                     [id](const Item& i) { return i.id == id && Alive(i); });
 }
 
 std::size_t Tweener::Running() const {
   return static_cast<std::size_t>(
-      std::count_if(items_.begin(), items_.end(), [](const Item& i) { return i.node_ref.Alive(); }));
+      std::count_if(items_.begin(), items_.end(), [](const Item& i) { return Alive(i); }));
 }
 
 void Tweener::Apply() {
-  // Items of destroyed nodes: their deadlines were dropped with the node.
-  items_.erase(std::remove_if(items_.begin(), items_.end(),
-                              [](const Item& i) { return !i.node_ref.Alive(); }),
-               items_.end());
+  // Items of destroyed nodes or owners: their deadlines come to nothing.
+  items_.erase(
+      std::remove_if(items_.begin(), items_.end(), [](const Item& i) { return !Alive(i); }),
+      items_.end());
   const platform::TimePoint now = loop_.Now();
   for (Item& i : items_) {  // in start order, so the latest started wins
     if (now < i.start) break;
     if (!i.from) i.from = GetTweenValue(*i.node, i.property);
-    const double t = i.duration.count() == 0
-                         ? 1.0
-                         : static_cast<double>((now - i.start).count()) / static_cast<double>(i.duration.count());
+    const double t = i.duration.count() == 0 ? 1.0
+                                             : static_cast<double>((now - i.start).count()) /
+                                                   static_cast<double>(i.duration.count());
     const float e = static_cast<float>(ApplyEase(i.ease, t));
     SetTweenValue(*i.node, i.property, *i.from + (i.to - *i.from) * e);
   }

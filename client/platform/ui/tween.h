@@ -49,6 +49,9 @@ struct TweenOptions {
   Ease ease = Ease::kLinear;
   std::optional<Vec2> from;       // default: the value when the motion starts
   std::function<void()> on_done;  // runs after the end value is set
+  // The tween also ends, silently, when this owner is gone (the controller
+  // whose callback it would run). Unbound: only the node's life counts.
+  platform::OwnerRef owner;
 };
 
 using TweenId = std::uint64_t;
@@ -79,6 +82,7 @@ class Tweener {
     TweenId id;
     Node* node;
     platform::OwnerRef node_ref;
+    platform::OwnerRef owner;
     TweenProperty property;
     std::optional<Vec2> from;
     Vec2 to;
@@ -91,6 +95,7 @@ class Tweener {
   };
 
   Item* FindItem(TweenId id);
+  static bool Alive(const Item& i) { return i.node_ref.Alive() && i.owner.Alive(); }
   void Finish(TweenId id);
   void Erase(TweenId id);
 

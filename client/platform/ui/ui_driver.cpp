@@ -14,7 +14,8 @@ UiOptions Headless(UiOptions o) {
 
 }  // namespace
 
-UiDriver::UiDriver(UiOptions options) : own_loop_(std::make_unique<platform::MainLoop>()), loop_(own_loop_.get()) {
+UiDriver::UiDriver(UiOptions options)
+    : own_loop_(std::make_unique<platform::MainLoop>()), loop_(own_loop_.get()) {
   std::string error;
   ui_ = UiRuntime::Create(*loop_, Headless(std::move(options)), &error);
 }
@@ -58,7 +59,8 @@ bool UiDriver::Tap(std::string_view path) {
   if (target != n) {
     // Taps on a label reach its button: accept a target that holds the node.
     bool holds = false;
-    for (Node* a = n->Parent(); a != nullptr && target != nullptr; a = a->Parent()) holds |= a == target;
+    for (Node* a = n->Parent(); a != nullptr && target != nullptr; a = a->Parent())
+      holds |= a == target;
     if (!holds) return false;
   }
   return TapAt(c);

@@ -34,7 +34,8 @@ std::unique_ptr<UiRuntime> UiRuntime::Create(platform::MainLoop& loop, const UiO
   return std::unique_ptr<UiRuntime>(new UiRuntime(loop, options, std::move(display)));
 }
 
-UiRuntime::UiRuntime(platform::MainLoop& loop, const UiOptions& options, std::unique_ptr<Display> display)
+UiRuntime::UiRuntime(platform::MainLoop& loop, const UiOptions& options,
+                     std::unique_ptr<Display> display)
     : loop_(loop),
       options_(options),
       display_(std::move(display)),

@@ -42,7 +42,9 @@ struct Color {
 
   // "#RRGGBB" or "#RRGGBBAA"; nullopt for anything else.
   static std::optional<Color> Parse(std::string_view text);
-  friend bool operator==(Color p, Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; }
+  friend bool operator==(Color p, Color q) {
+    return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+  }
 };
 
 // How the logical screen sits in a window: uniform scale, centred, bars on
@@ -53,7 +55,9 @@ struct Viewport {
   float offset_y = 0.0f;  // pixels of bar on top
 
   static Viewport Fit(int pixel_width, int pixel_height);
-  Vec2 ToLogical(float px, float py) const { return {(px - offset_x) / scale, (py - offset_y) / scale}; }
+  Vec2 ToLogical(float px, float py) const {
+    return {(px - offset_x) / scale, (py - offset_y) / scale};
+  }
   Vec2 ToPixels(Vec2 p) const { return {p.x * scale + offset_x, p.y * scale + offset_y}; }
 };
 

@@ -9,17 +9,22 @@
 
 namespace ui {
 
-std::unique_ptr<WindowDisplay> WindowDisplay::Open(const DisplayOptions& options, std::string* error) {
+std::unique_ptr<WindowDisplay> WindowDisplay::Open(const DisplayOptions& options,
+                                                   std::string* error) {
   // Touches arrive as finger events; mouse events made from them would tap twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // With the software renderer, show its frames straight through the window
+  // system instead of uploading them to a GPU renderer once more.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = std::string("no video: ") + SDL_GetError();
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> d(new WindowDisplay());
-  d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  d->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, options.width, options.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (d->window_ == nullptr) {
     if (error) *error = std::string("no window: ") + SDL_GetError();
     return nullptr;
@@ -80,13 +85,16 @@ void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) continue;
-        ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::kPointerDown : InputEvent::Kind::kPointerUp;
-        ev.position = WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::kPointerDown
+                                                : InputEvent::Kind::kPointerUp;
+        ev.position =
+            WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) continue;
         ev.kind = InputEvent::Kind::kPointerMove;
-        ev.position = WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        ev.position =
+            WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
@@ -140,7 +148,8 @@ bool WindowDisplay::Screenshot(const std::vector<const Node*>& roots, platform::
   int h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  bool ok = s != nullptr && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
+  bool ok = s != nullptr && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                                 s->pixels, s->pitch) == 0;
   if (ok) {
     // Read-back alpha is not meaningful on every backend; a screenshot is opaque.
     auto* px = static_cast<Uint32*>(s->pixels);

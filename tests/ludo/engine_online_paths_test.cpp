@@ -1,0 +1,270 @@
+// One device's side of an online table, with the table's traffic written by hand:
+// sender checks, the echo of a device's own roll, messages kept in order while a roll
+// or move plays, computer rolls from the master, the hand-over of a gone member's
+// turn, a master switch, paid tables, the clock end and a single end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine_test_util.h"
+#include "ludo/game_gui_controller.h"
+
+namespace ludo {
+namespace {
+
+struct OnlineBench {
+  // `me` is the local player's id; members are numbered 1, 2, 3 for ids "A", "B", "C".
+  void Open(const std::string& me, std::vector<std::string> ids, int master = 1,
+            const std::function<void(LudoConfig&)>& tweak = {}) {
+    LudoConfig c;
+    c.myId = me;
+    c.nameMy = "Me";
+    int k = 0;
+    for (const auto& id : ids) {
+      if (id == me) continue;
+      c.opponentsIDs[k] = id;
+      c.opponentsNames[k++] = "Name" + id;
+    }
+    c.type = ids.size() == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    c.tableSeed = 5;
+    if (tweak) tweak(c);
+    for (const auto& id : ids)
+      if (id.find("_BOT") == std::string::npos) ch.members.push_back({id[0] - 'A' + 1, "N|" + id});
+    ch.local = me[0] - 'A' + 1;
+    ch.master = master;
+    ch.props["seed"] = "77";
+    game = std::make_unique<GameGUIController>(loop, c, people, &ch, &dice);
+    people.Attach(*game);
+    game->SetRecorder(&log);
+    game->SetSettlement(&money);
+    game->Start();
+    if (ch.local != master) ch.DeliverCall(master, "SyncNames", "");
+    for (const auto& m : std::vector<TableMember>(ch.members))
+      ch.Deliver(m.number, kEventReadyToPlay, "0");
+  }
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& l : log.lines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  struct Money final : LudoSettlement {
+    void PostEntryFee(int fee) override { fees.push_back(fee); }
+    void ReportWin(int) override {}
+    void ReportComputerWin(int, const std::string&) override {}
+    void RecordHistory(bool) override {}
+    std::vector<int> fees;
+  } money;
+  platform::MainLoop loop;
+  test::FakeChannel ch;
+  test::ScriptedDice dice;
+  test::AutoPeople people{loop};
+  test::LineRecorder log;
+  std::unique_ptr<GameGUIController> game;
+};
+
+TEST(OnlinePaths, OwnRollIsPlayedOnceAndItsEchoIgnored) {
+  OnlineBench b;
+  b.people.rolls = b.people.taps = false;
+  b.Open("A", {"A", "B"});
+  ASSERT_TRUE(b.game->AllPlayersReady());
+  EXPECT_EQ(b.ch.CountSent(kEventReadyToPlay), 1);
+  EXPECT_EQ(b.ch.CountSent(0, "SyncNames"), 1);
+  // Online every pawn starts on its start cell.
+  for (const auto& pawn : b.game->State().pawns[1]) EXPECT_EQ(pawn.currentPosition, 0);
+  b.dice.values = {3};
+  ASSERT_TRUE(b.game->RollDice());
+  EXPECT_EQ(b.ch.sent.back().payload, "3;0");
+  EXPECT_EQ(b.ch.sent.back().to, Receivers::kAll);
+  b.ch.Deliver(1, kEventDiceRoll, "3;0");  // the echo
+  b.loop.AdvanceBy(kDiceRollTime);
+  b.ch.Deliver(1, kEventDiceRoll, "3;0");
+  EXPECT_EQ(b.Count("roll"), 1);
+  ASSERT_EQ(b.game->PawnsToChoose().size(), 4u);
+  ASSERT_TRUE(b.game->TapPawn(0, 2));
+  EXPECT_EQ(b.ch.sent.back().code, kEventPawnMove);
+  EXPECT_EQ(b.ch.sent.back().payload, "2;0;3");
+  b.loop.AdvanceBy(platform::Seconds(2));
+  EXPECT_EQ(b.ch.sent.back().code, kEventNextPlayerTurn);
+  EXPECT_EQ(b.ch.sent.back().payload, "0;0");
+  EXPECT_EQ(b.log.lines, (std::vector<std::string>{"start", "turn 0", "roll 0 3", "move 0 2 3 0>3",
+                                                   "pass 0 moved", "turn 1"}));
+}
+
+TEST(OnlinePaths, RemoteSeatsMessagesAreCheckedAndPlayedInOrder) {
+  OnlineBench b;
+  b.people.rolls = false;
+  b.Open("B", {"A", "B"});
+  ASSERT_TRUE(b.game->AllPlayersReady());
+  ASSERT_EQ(b.game->GetCurrentPlayerIndex(), 0);  // A's seat, played at member 1
+  b.ch.Deliver(3, kEventDiceRoll, "3;0");         // not the seat's member
+  b.ch.Deliver(1, kEventDiceRoll, "x;0");         // not a number
+  b.ch.Deliver(1, kEventDiceRoll, "3;0");
+  b.ch.Deliver(1, kEventPawnMove, "0;0;5");  // does not fit the roll
+  b.ch.Deliver(1, kEventPawnMove, "0;0;3");
+  b.ch.Deliver(1, kEventPawnMove, "0;0;3");      // one move per roll
+  b.ch.Deliver(1, kEventNextPlayerTurn, "1;0");  // not the current seat
+  b.ch.Deliver(3, kEventNextPlayerTurn, "0;0");  // not the seat's member
+  b.ch.Deliver(1, kEventNextPlayerTurn, "0;3");  // a miss, the seat's own
+  b.ch.Deliver(1, 175, "hello;N|A");             // not a game event
+  ASSERT_EQ(b.log.lines.size(), 3u);             // everything after the roll waits for it
+  b.loop.AdvanceBy(platform::Seconds(2));
+  EXPECT_EQ(b.log.lines, (std::vector<std::string>{"start", "turn 0", "roll 0 3", "move 0 0 3 0>3",
+                                                   "pass 0 clock", "missed 0 1", "turn 1"}));
+  EXPECT_EQ(b.game->State().Pawn(0, 0).currentPosition, 3);
+}
+
+TEST(OnlinePaths, ChatReachesTheSendersSeatOnly) {
+  struct Chat final : LudoChat {
+    void ShowMessage(int seat, const std::string& text) override {
+      shown.push_back(std::to_string(seat) + text);
+    }
+    void ShowEmoji(int seat, int emoji) override {
+      shown.push_back(std::to_string(seat) + "#" + std::to_string(emoji));
+    }
+    std::vector<std::string> shown;
+  } chat;
+  OnlineBench b;
+  b.people.rolls = false;
+  b.Open("A", {"A", "B"});
+  b.game->SetChat(&chat);
+  b.ch.Deliver(2, kEventChatText, "hi;there;Bee|B");
+  b.ch.Deliver(2, kEventChatEmoji, "99;B");
+  b.ch.Deliver(2, kEventChatText, "fake;Me|A");  // not member 2's seat
+  b.ch.Deliver(2, kEventChatEmoji, "x;B");
+  EXPECT_EQ(chat.shown, (std::vector<std::string>{"1hi;there", "1#99"}));
+}
+
+TEST(OnlinePaths, MasterHandsOnAGoneMembersTurnWithAMissUntilItLoses) {
+  OnlineBench b;
+  b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) { c.firstPlayerInGame = 1; });
+  ASSERT_EQ(b.game->GetCurrentPlayerIndex(), 1);
+  b.ch.Leave(2);
+  EXPECT_TRUE(b.game->SeatMemberGone(1));
+  ASSERT_TRUE(test::RunUntil(
+      b.loop, [&] { return b.game->Halted(); }, platform::Seconds(600)));
+  EXPECT_EQ(b.Count("missed 1"), 3);
+  EXPECT_EQ(b.Count("missed 0"), 0);
+  EXPECT_EQ(b.log.Last(), "end skips 0 1");
+  int handovers = 0;
+  for (const auto& s : b.ch.sent)
+    handovers += (s.code == kEventNextPlayerTurn && s.payload == "1;3") ? 1 : 0;
+  EXPECT_EQ(handovers, 3);
+  EXPECT_TRUE(b.game->Result()->localWon);
+}
+
+TEST(OnlinePaths, MastersHandOverIsTakenOnlyForAGoneSeat) {
+  OnlineBench b;
+  b.Open("C", {"A", "B", "C"});
+  b.ch.Deliver(1, kEventNextPlayerTurn, "0;0");
+  ASSERT_EQ(b.game->GetCurrentPlayerIndex(), 1);
+  b.ch.Deliver(1, kEventNextPlayerTurn, "1;3");  // B is still here
+  EXPECT_EQ(b.log.Last(), "turn 1");
+  b.ch.Leave(2);
+  b.ch.Deliver(1, kEventNextPlayerTurn, "1;3");
+  EXPECT_EQ(b.log.lines.back(), "turn 2");
+  EXPECT_TRUE(b.log.Has("missed 1 1"));
+}
+
+TEST(OnlinePaths, ComputerRollsFromTheMasterApplyInOrder) {
+  OnlineBench b;
+  b.Open("B", {"A", "B", "_BOT0"}, 1, [](LudoConfig& c) { c.firstPlayerInGame = 2; });
+  ASSERT_TRUE(b.game->State().seats[2].isBot);
+  b.ch.DeliverCall(3, "SyncBotRoll", "4;2");  // not the master
+  b.ch.DeliverCall(1, "SyncBotRoll", "6;2");
+  b.ch.DeliverCall(1, "SyncBotRoll", "3;2");  // arrives while the six still plays
+  ASSERT_TRUE(test::RunUntil(
+      b.loop, [&] { return b.log.Last() == "turn 0"; }, platform::Seconds(60)));
+  ASSERT_EQ(b.log.lines.size(), 8u);
+  EXPECT_EQ(b.log.lines[2], "roll 2 6");
+  EXPECT_EQ(b.log.lines[3].rfind("move 2 ", 0), 0u);
+  EXPECT_EQ(b.log.lines[4], "roll 2 3");
+  EXPECT_EQ(b.log.lines[5].rfind("move 2 ", 0), 0u);
+  EXPECT_EQ(b.log.lines[6], "pass 2 moved");
+  EXPECT_EQ(b.game->BotScore(), 9);
+}
+
+TEST(OnlinePaths, NewMasterSendsTheComputerRollTheOldOneDidNot) {
+  OnlineBench b;
+  b.Open("B", {"A", "B", "_BOT0"}, 1, [](LudoConfig& c) { c.firstPlayerInGame = 2; });
+  b.loop.AdvanceBy(platform::Seconds(6));  // the roll is due; the master sent nothing
+  EXPECT_EQ(b.Count("roll"), 0);
+  EXPECT_EQ(b.ch.CountSent(0, "SyncBotRoll"), 0);
+  b.ch.Leave(1);
+  b.ch.SwitchMaster(2);
+  EXPECT_EQ(b.ch.CountSent(0, "SyncBotRoll"), 1);
+  EXPECT_EQ(b.Count("roll 2"), 1);
+  ASSERT_TRUE(test::RunUntil(
+      b.loop, [&] { return b.log.Last() == "turn 0"; }, platform::Seconds(60)));
+}
+
+TEST(OnlinePaths, PaidTableComputerRollsAFairDieFromTheMaster) {
+  OnlineBench b;
+  b.Open("A", {"A", "_BOT0"}, 1, [](LudoConfig& c) {
+    c.firstPlayerInGame = 1;
+    c.payoutCoins = 10;
+  });
+  EXPECT_EQ(b.money.fees, std::vector<int>{10});
+  EXPECT_TRUE(b.game->State().panels[1].computerMark);
+  EXPECT_FALSE(b.game->State().panels[0].computerMark);
+  b.dice.values = {5};
+  ASSERT_TRUE(test::RunUntil(
+      b.loop, [&] { return b.Count("roll") == 1; }, platform::Seconds(10)));
+  EXPECT_EQ(b.log.Last(), "roll 1 5");
+  EXPECT_EQ(b.ch.sent.back().call, "SyncBotRoll");
+  EXPECT_EQ(b.ch.sent.back().payload, "5;1");
+}
+
+TEST(OnlinePaths, AFinishEndsTheGameOnceWhateverComesAfter) {
+  OnlineBench b;
+  b.people.taps = false;
+  b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) { c.mode = MyGameMode::Quick; });
+  auto& t = b.game->EditState();
+  t.seats[0].canEnterHome = true;
+  t.AddInstantly(t.Pawn(0, 1), 53);
+  b.dice.values = {3};
+  ASSERT_TRUE(b.game->RollDice());
+  b.loop.AdvanceBy(kDiceRollTime);
+  ASSERT_TRUE(b.game->TapPawn(0, 1));
+  b.loop.AdvanceBy(platform::Seconds(1));
+  ASSERT_TRUE(b.game->Halted());
+  EXPECT_EQ(b.ch.sent.back().code, kEventFinishedGame);
+  EXPECT_EQ(b.ch.sent.back().payload, "A");
+  b.ch.Deliver(1, kEventFinishedGame, "A");
+  b.ch.DeliverCall(1, "SynClock", "0;1");
+  b.loop.AdvanceBy(platform::Seconds(30));
+  EXPECT_EQ(b.log.ends, 1);
+  EXPECT_EQ(b.people.results, 1);
+  EXPECT_EQ(b.log.Last(), "end pawns 0 1");
+}
+
+TEST(OnlinePaths, GameClockEndsEveryDeviceAtTheNamedTurn) {
+  OnlineBench b;
+  b.people.rolls = false;
+  b.Open("B", {"A", "B"}, 1, [](LudoConfig& c) { c.classicMode = false; });
+  b.ch.DeliverCall(2, "SynClock", "0;2");  // not from the master
+  b.ch.DeliverCall(1, "SynClock", "25");
+  EXPECT_EQ(b.game->GameClock(), 25);
+  b.ch.DeliverCall(1, "SynClock", "0;3");
+  b.ch.Deliver(1, kEventNextPlayerTurn, "0;1");  // A passes; B's turn is turn 2
+  EXPECT_EQ(b.log.Last(), "turn 1");
+  ASSERT_TRUE(b.game->RollDice());
+  b.loop.AdvanceBy(platform::Seconds(3));
+  EXPECT_EQ(b.log.Last(), "end clock 1 0");  // B moved once: the higher score
+  EXPECT_EQ(b.game->TurnsTaken(), 2);
+}
+
+TEST(OnlinePaths, MasterKeepsTheOthersGameClockInStep) {
+  OnlineBench b;
+  b.people.rolls = false;
+  b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) { c.classicMode = false; });
+  b.loop.AdvanceBy(platform::Seconds(10.5));
+  EXPECT_EQ(b.game->GameClock(), 290);
+  std::vector<std::string> clocks;
+  for (const auto& s : b.ch.sent)
+    if (s.call == "SynClock") clocks.push_back(s.payload);
+  EXPECT_EQ(clocks, (std::vector<std::string>{"295", "290"}));
+}
+
+}  // namespace
+}  // namespace ludo
