@@ -543,6 +543,11 @@ void GameGUIController::TryApplyBotRoll() {
 
 void GameGUIController::OnMessage(const TableMessage& msg) {
   if (halted_) return;
+  if (msg.code == kEventReadyToPlay || (msg.code == 0 && msg.call == "SyncNames")) {
+    // Set-up messages never wait behind game messages that wait for the set-up.
+    HandleMessage(msg);
+    return;
+  }
   inbox_.push_back(msg);
   PumpInbox();
 }

@@ -142,3 +142,45 @@ TEST(OneDeviceStart, SeatsSortByPlainIdOrderWithLocalPlayerInSlotZero) {
 
 }  // namespace
 }  // namespace ludo
+
+namespace ludo {
+namespace {
+
+TEST(PlayKinds, MenuFlagsAndSeatsOfBothWaysToPlay) {
+  struct Case {
+    LudoConfig config;
+    LudoKind kind;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {LudoConfig::PlayOffline(MyGameType::TwoPlayer, "P1", "Me", 1),
+       LudoKind::kOffline,
+       {"_BOT0", "", ""}},
+      {LudoConfig::PlayOffline(MyGameType::FourPlayer, "P1", "Me", 1),
+       LudoKind::kOffline,
+       {"_BOT0", "_BOT1", "_BOT2"}},
+      {LudoConfig::PlayLocal("P1", "Me", {"Bob"}), LudoKind::kLocal, {"555_BOT", "", ""}},
+      {LudoConfig::PlayLocal("P1", "Me", {"Bob", "Cy"}),
+       LudoKind::kLocal,
+       {"555_BOT", "556_BOT", ""}},
+      {LudoConfig::PlayLocal("P1", "Me", {"Bob", "Cy", "Di", "Ed"}),
+       LudoKind::kLocal,
+       {"555_BOT", "556_BOT", "557_BOT"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.config.Kind(), c.kind);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(c.config.opponentsIDs[k], c.ids[k]);
+      EXPECT_EQ(c.config.opponentsNames[k].empty(), c.ids[k].empty());
+    }
+    EXPECT_TRUE(c.config.isLocalMultiplayer);
+    EXPECT_TRUE(c.config.isPlayingWithComputer);
+    EXPECT_EQ(c.config.offlineMode, c.kind == LudoKind::kOffline);
+    EXPECT_EQ(c.config.roomOwner, c.kind == LudoKind::kOffline);
+    EXPECT_EQ(c.config.isLocalPLay, c.kind == LudoKind::kLocal);
+    EXPECT_EQ(c.config.payoutCoins, 0);
+  }
+}
+
+}  // namespace
+}  // namespace ludo

@@ -14,6 +14,7 @@
 #include "core/game_manager.h"
 #include "ludo/screen/ludo_auto_player.h"
 #include "ludo/screen/ludo_play_options.h"
+#include "ludo_screen_test_util.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_driver.h"
 
@@ -51,8 +52,8 @@ class LudoGameScreenTest : public ::testing::Test {
     return driver_.RunUntil([&] { return done() || WaitsForPerson() || Ended(); }, kGameLimit);
   }
 
-  // Plays like a person, with taps only: the enabled dice, then the first
-  // highlighted pawn, until `done`. False when the game hangs or the time is up.
+  // Plays like a person, with taps only: the enabled dice, then a highlighted
+  // pawn, until `done`. False when the game hangs or the time is up.
   bool PlayUntil(const std::function<bool()>& done) {
     for (int actions = 0; actions < 20000; ++actions) {
       if (!RunToPerson(done)) return false;
@@ -62,9 +63,7 @@ class LudoGameScreenTest : public ::testing::Test {
       if (game_->CanRoll()) {
         if (!driver_.Tap(Dice(seat))) return false;
       } else {
-        const int pawn = game_->PawnsToChoose().front();
-        ui::Node* n = screen_->BoardView()->TapNodeOf(seat, pawn);
-        if (n == nullptr || !driver_.Tap(n->name)) return false;
+        if (!test::TapHighlightedPawn(driver_, *screen_->BoardView(), seat, game_->PawnsToChoose())) return false;
       }
     }
     return false;

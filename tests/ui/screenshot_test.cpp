@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -100,6 +101,30 @@ TEST_F(ScreenshotTest, ComparisonNoticesAMovedWidget) {
   ASSERT_NE(before, nullptr);
   ASSERT_NE(after, nullptr);
   EXPECT_GT(Compare(*before, *after).far_fraction, 0.005);
+}
+
+TEST_F(ScreenshotTest, FocusedInputBlinksItsCaretInsideTheInput) {
+  driver_.Ui().Animations().Stop(*driver_.Find("RollButton"));  // nothing else may move
+  ASSERT_TRUE(driver_.Type("MobileInput", "98765"));
+  auto on = Shot("caret_on");
+  driver_.Advance(platform::Seconds(0.53));
+  auto off = Shot("caret_off");
+  ASSERT_NE(on, nullptr);
+  ASSERT_NE(off, nullptr);
+  const Rect box = driver_.Find("MobileInput")->WorldRect();
+  int changed = 0;
+  int outside = 0;
+  for (int y = 0; y < on->Height(); ++y) {
+    const auto* a = static_cast<const std::uint8_t*>(on->Surface()->pixels) + y * on->Surface()->pitch;
+    const auto* b = static_cast<const std::uint8_t*>(off->Surface()->pixels) + y * off->Surface()->pitch;
+    for (int x = 0; x < on->Width(); ++x) {
+      if (std::memcmp(a + x * 4, b + x * 4, 3) == 0) continue;
+      ++changed;
+      if (!box.Contains(Vec2{x + 0.5f, y + 0.5f})) ++outside;
+    }
+  }
+  EXPECT_GT(changed, 40);  // a caret about 2 x 36 pixels
+  EXPECT_EQ(outside, 0);
 }
 
 TEST_F(ScreenshotTest, UnwritablePathFailsWithoutCrashing) {
