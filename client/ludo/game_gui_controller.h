@@ -6,10 +6,11 @@
 //
 // All timing is deadlines on the main loop owned by this object, so a destroyed
 // game's calls drop and a headless loop can jump from deadline to deadline.
-// Messages from other devices are handled in arrival order, and not while a roll or
-// a move is still playing here, so every device applies the same steps to the same
-// state. Drawing goes to the LudoView; a person's input comes in through RollDice
-// and TapPawn.
+// Messages from other devices are handled in arrival order, and not while a roll, a
+// move or a hand-over delay is still playing here (nor during a computer seat's turn,
+// which every device plays itself from the master's rolls), so every device applies
+// the same steps to the same state. Drawing goes to the LudoView; a person's input
+// comes in through RollDice and TapPawn.
 #pragma once
 
 #include <deque>
@@ -36,7 +37,13 @@
 
 namespace ludo {
 
-// Room event codes and named calls the game uses.
+// Room event codes the game uses. Payloads are fields joined by ";":
+//   50 roll "value;seat" (all), 51 move "pawn;seat;value" (others), 172 hand-over
+//   "seat;why" (others; why is a PassWhy number, and kClock carries a missed turn),
+//   175 chat "text;name|id", 176 emoji "number;id", 178 finish "id" (all), 179 ready "0".
+// Named calls: "SyncNames" "id|name;..." of the computer seats, "SyncBotRoll"
+// "value;seat", "SynClock" "seconds", or "0;turn" when the game clock has run out
+// (every device ends the game instead of starting that turn).
 inline constexpr int kEventDiceRoll = 50;
 inline constexpr int kEventPawnMove = 51;
 inline constexpr int kEventPawnRemove = 52;
@@ -84,7 +91,7 @@ class GameGUIController {
   bool CanRoll() const { return phase_ == Phase::kAwaitRoll; }
   const std::vector<int>& PawnsToChoose() const { return choice_; }
   const std::optional<LudoResult>& Result() const { return result_; }
-  // No more turns will be played here (the game ended, or one seat is left).
+  // No more turns will be played here: the result is decided.
   bool Halted() const { return halted_; }
   int GameClock() const { return Timer_; }
   int TurnsTaken() const { return turnsTaken_; }

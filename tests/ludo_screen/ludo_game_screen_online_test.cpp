@@ -23,7 +23,9 @@ struct Device {
 
   GameGUIController& Game() const { return *screen->Game(); }
   bool Ended() const { return driver->IsVisible("PositionWindow"); }
-  bool Waits() const { return screen->Game()->CanRoll() || !screen->Game()->PawnsToChoose().empty(); }
+  bool Waits() const {
+    return screen->Game()->CanRoll() || !screen->Game()->PawnsToChoose().empty();
+  }
   // One person's action by tap: roll the enabled dice or take a highlighted pawn.
   bool Act() {
     GameGUIController& g = Game();
@@ -77,8 +79,9 @@ TEST(LudoGameScreenOnlineTest, TwoDevicesShowTheirOwnSeatBelowAndEndAlike) {
 
   bool ended = false;
   for (int step = 0; step < 40000 && !ended; ++step) {
-    ASSERT_TRUE(a.driver->RunUntil([&] { return (a.Ended() && b.Ended()) || a.Waits() || b.Waits(); },
-                                   platform::Seconds(3600)))
+    ASSERT_TRUE(
+        a.driver->RunUntil([&] { return (a.Ended() && b.Ended()) || a.Waits() || b.Waits(); },
+                           platform::Seconds(3600)))
         << "the table hangs";
     ended = a.Ended() && b.Ended();
     for (Device* d : {&a, &b}) {

@@ -63,7 +63,8 @@ class LudoGameScreenTest : public ::testing::Test {
       if (game_->CanRoll()) {
         if (!driver_.Tap(Dice(seat))) return false;
       } else {
-        if (!test::TapHighlightedPawn(driver_, *screen_->BoardView(), seat, game_->PawnsToChoose())) return false;
+        if (!test::TapHighlightedPawn(driver_, *screen_->BoardView(), seat, game_->PawnsToChoose()))
+          return false;
       }
     }
     return false;
@@ -165,6 +166,16 @@ TEST_F(LudoGameScreenTest, TapOnAHighlightedPawnMovesItAndOthersAreRefused) {
 
 TEST_F(LudoGameScreenTest, LocalGamePlayedByTapsReachesItsPositionWindow) {
   Open({"--play-local", "2", "--seed", "5"});
+  // Every seat is a person's: with a real choice the game waits for the tap.
+  ASSERT_TRUE(PlayUntil([&] { return game_->PawnsToChoose().size() >= 2; }));
+  const int seat = game_->GetCurrentPlayerIndex();
+  const std::vector<int> choice = game_->PawnsToChoose();
+  std::vector<int> positions;
+  for (int k = 0; k < 4; ++k) positions.push_back(game_->State().Pawn(seat, k).currentPosition);
+  driver_.Advance(Seconds(game_->Config().playerTime * 0.75));
+  EXPECT_EQ(game_->PawnsToChoose(), choice);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(game_->State().Pawn(seat, k).currentPosition, positions[k]) << k;
+
   ASSERT_TRUE(PlayUntil([&] { return Ended(); }));
   ASSERT_TRUE(game_->Result().has_value());
   const LudoResult& r = *game_->Result();

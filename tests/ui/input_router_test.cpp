@@ -154,6 +154,24 @@ TEST_F(TextInputTest, TypingGoesToTheFocusedInputOnly) {
   EXPECT_EQ(changes_, (std::vector<std::string>{"42"}));
 }
 
+TEST_F(TextInputTest, TypedTextStaysValidUtf8WithoutControlCharacters) {
+  struct Case {
+    const char* typed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"a\tb\nc", "abc"},          {"x\x80y", "xy"},  // stray continuation byte
+      {"ok\xE2\x82", "ok"},        // a rupee sign cut short
+      {"\xE2\x82z", "z"},          // cut short before another character
+      {"₹ 50", "₹ 50"},
+  };
+  for (const Case& c : cases) {
+    driver_.Find("Name")->text.clear();
+    EXPECT_TRUE(driver_.Type("Name", c.typed));
+    EXPECT_EQ(driver_.Text("Name"), c.kept) << c.typed;
+  }
+}
+
 TEST_F(TextInputTest, BackspaceRemovesWholeCharacters) {
   ASSERT_TRUE(driver_.Type("Name", "a₹"));
   InputRouter& in = driver_.Ui().Input();

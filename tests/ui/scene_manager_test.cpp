@@ -142,6 +142,19 @@ TEST_F(SceneManagerTest, SwitchAskedFromOpenHappensAfterOpenReturns) {
   EXPECT_EQ(driver_.Scenes().Current()->Name(), "Buttons");
 }
 
+TEST_F(SceneManagerTest, ImmediateSwitchFromATapWaitsUntilTheTapIsOver) {
+  ASSERT_TRUE(driver_.LoadScene("Buttons"));
+  Node* go = driver_.Find("Go");
+  bool after_switch_node_alive = false;
+  go->on_tap = [&, go] {
+    driver_.Scenes().LoadSceneNow("Timed");  // would free this very button if it switched now
+    after_switch_node_alive = go->name == "Go";
+  };
+  EXPECT_TRUE(driver_.Tap("Go"));
+  EXPECT_TRUE(after_switch_node_alive);
+  EXPECT_EQ(driver_.Scenes().Current()->Name(), "Timed");
+}
+
 TEST_F(SceneManagerTest, BrokenLayoutKeepsTheCurrentSceneAndSaysWhy) {
   ASSERT_TRUE(driver_.LoadScene("Timed"));
   platform::ScopedLogCapture log;

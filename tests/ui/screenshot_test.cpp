@@ -115,8 +115,10 @@ TEST_F(ScreenshotTest, FocusedInputBlinksItsCaretInsideTheInput) {
   int changed = 0;
   int outside = 0;
   for (int y = 0; y < on->Height(); ++y) {
-    const auto* a = static_cast<const std::uint8_t*>(on->Surface()->pixels) + y * on->Surface()->pitch;
-    const auto* b = static_cast<const std::uint8_t*>(off->Surface()->pixels) + y * off->Surface()->pitch;
+    const auto* a =
+        static_cast<const std::uint8_t*>(on->Surface()->pixels) + y * on->Surface()->pitch;
+    const auto* b =
+        static_cast<const std::uint8_t*>(off->Surface()->pixels) + y * off->Surface()->pitch;
     for (int x = 0; x < on->Width(); ++x) {
       if (std::memcmp(a + x * 4, b + x * 4, 3) == 0) continue;
       ++changed;
@@ -125,6 +127,42 @@ TEST_F(ScreenshotTest, FocusedInputBlinksItsCaretInsideTheInput) {
   }
   EXPECT_GT(changed, 40);  // a caret about 2 x 36 pixels
   EXPECT_EQ(outside, 0);
+}
+
+TEST(TextFitTest, FittedLineStaysInsideItsBox) {
+  // White text on black: count lit pixels inside and outside the text's box.
+  for (bool fit : {true, false}) {
+    UiDriver driver;
+    Node& back = driver.Ui().Overlay().Add("Back", NodeType::kPanel);
+    back.size = Vec2{kScreenWidth, kScreenHeight};
+    back.color = Color{0, 0, 0, 255};
+    Node& name = back.Add("Name", NodeType::kText);
+    name.text = "Maharajadhiraja Venkataraghavan ₹ 100000";
+    name.position = Vec2{300, 600};
+    name.size = Vec2{160, 40};
+    name.text_style.font_size = 30;
+    name.text_style.fit = fit;
+    const std::string path = TempPng(fit ? "fit" : "nofit");
+    ASSERT_TRUE(driver.Screenshot(path));
+    auto shot = Picture::FromFile(path);
+    std::filesystem::remove(path);
+    ASSERT_NE(shot, nullptr);
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < shot->Height(); ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(shot->Surface()->pixels) + y * shot->Surface()->pitch;
+      for (int x = 0; x < shot->Width(); ++x) {
+        if (row[x * 4] < 128) continue;
+        (name.WorldRect().Contains(Vec2{x + 0.5f, y + 0.5f}) ? inside : outside)++;
+      }
+    }
+    EXPECT_GT(inside, 100) << "fit " << fit;
+    if (fit) {
+      EXPECT_EQ(outside, 0);
+    } else {
+      EXPECT_GT(outside, 100);  // the same line unfitted runs out of the box
+    }
+  }
 }
 
 TEST_F(ScreenshotTest, UnwritablePathFailsWithoutCrashing) {

@@ -108,6 +108,23 @@ TEST_F(TweenTest, ScaleTweensAroundTheNodesOwnValue) {
   EXPECT_EQ(pawn_.scale, (Vec2{3, 3}));
 }
 
+TEST_F(TweenTest, FadeMovesOpacityAndKeepsItInRange) {
+  TweenOptions o;
+  o.duration = Seconds(1);
+  o.from = Vec2{1, 0};
+  tweens_.Fade(pawn_, 0.0f, o);
+  Frame(0.25);
+  EXPECT_NEAR(pawn_.opacity, 0.75f, 1e-4);
+  TweenOptions over;
+  over.duration = Seconds(1);
+  over.ease = Ease::kEaseOutBack;  // overshoots past the end value
+  tweens_.Fade(pawn_, 1.0f, over);
+  Frame(0.5);
+  EXPECT_LE(pawn_.opacity, 1.0f);
+  Frame(1.0);
+  EXPECT_EQ(pawn_.opacity, 1.0f);
+}
+
 TEST_F(TweenTest, QueuedStepsEndOnTheirCellsWithoutAnyFrame) {
   // A pawn's walk: one tween per cell, queued at once with growing delays.
   const Vec2 cells[] = {{0, 0}, {40, 0}, {80, 0}, {80, 40}};

@@ -104,11 +104,13 @@ bool LudoGameScreen::BuildNodes() {
   board_ = std::make_unique<LudoBoardView>(Ui(), *board);
   window_ = std::make_unique<LudoPositionWindow>(*window);
   window_->OnLeave([this] { Leave(); });
-  if (ui::Node* title = FindNode("Title")) {
-    const LudoConfig& c = setup_.config;
-    title->text =
-        VariantLabel(c) + " \xC2\xB7 " + std::string(ModeText(c.mode)) +
-        (c.Kind() == LudoKind::kLocal ? " \xC2\xB7 Pass and play" : " \xC2\xB7 vs Computer");
+  const LudoConfig& c = setup_.config;
+  if (ui::Node* title = FindNode("Title")) title->text = VariantLabel(c);
+  if (ui::Node* info = FindNode("Info")) {
+    const char* kind = c.Kind() == LudoKind::kLocal     ? "Pass and play"
+                       : c.Kind() == LudoKind::kOffline ? "vs Computer"
+                                                        : "Online";
+    info->text = std::string(ModeText(c.mode)) + " mode \xC2\xB7 " + kind;
   }
   return true;
 }

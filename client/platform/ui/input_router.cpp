@@ -172,10 +172,21 @@ bool InputRouter::TypeText(std::string_view text) {
       len = 3;
     else if (c >= 0xC0)
       len = 2;
+    const std::size_t start = i;
     std::string_view ch = text.substr(i, len);
     i += len;
+    // Broken sequences (a stray continuation byte, a cut-off character) are dropped
+    // so the text stays valid UTF-8.
+    const bool stray = (c & 0xC0) == 0x80 || c >= 0xF8;
+    const bool cut = ch.size() < len || std::any_of(ch.begin() + 1, ch.end(), [](char b) {
+                       return (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+                     });
+    if (stray || cut) {
+      i = start + 1;  // look again from the next byte
+      continue;
+    }
     if (n->numeric && !IsDigits(ch)) continue;
-    if (c < 0x20) continue;
+    if (c < 0x20 || c == 0x7F) continue;
     if (n->max_length > 0 && CharCount(n->text) + CharCount(accepted) >= n->max_length) break;
     accepted += ch;
   }

@@ -25,7 +25,7 @@ const std::set<std::string, std::less<>> kCommonFields = {
     "opacity", "visible", "order",    "touchable", "children", "animations", "interactable"};
 const std::set<std::string, std::less<>> kShapeFields = {"shape", "radius"};
 const std::set<std::string, std::less<>> kTextFields = {"text",  "font_size", "bold",
-                                                        "align", "valign",    "wrap"};
+                                                        "align", "valign",    "wrap", "fit"};
 
 bool Allowed(NodeType t, std::string_view field) {
   if (kCommonFields.count(field) > 0) return true;
@@ -127,6 +127,7 @@ class Builder {
     if (j.contains("font_size")) n.text_style.font_size = ReadNumber(j, "font_size", where);
     if (j.contains("bold")) n.text_style.bold = ReadBool(j, "bold", where);
     if (j.contains("wrap")) n.text_style.wrap = ReadBool(j, "wrap", where);
+    if (j.contains("fit")) n.text_style.fit = ReadBool(j, "fit", where);
     if (j.contains("align")) {
       const std::string a = ReadText(j, "align", where);
       if (a == "left")

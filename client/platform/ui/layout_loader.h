@@ -6,6 +6,19 @@
 //
 // Every node needs "name", "type" and "size"; "text" nodes need "text",
 // "picture" nodes need "picture" (a name in the art folder, without ".png").
+// Fields (lengths in logical units, colours "#RRGGBB" or "#RRGGBBAA"):
+//   all:     position, size [x, y]; anchor, pivot [x, y] in 0..1 or a point name
+//            ("center", "top-left", "bottom", ...); scale (number or [x, y]); color;
+//            opacity; visible; order; touchable; interactable; children; animations
+//   panel, button, input, scroll_list: shape ("rect" | "ellipse"), radius
+//   text, button, input: text, font_size, bold, align (left|center|right),
+//            valign (top|middle|bottom), wrap, fit (shrink one line to the width)
+//   button, input: text_color;  picture, button: picture;  switch: on
+//   input: placeholder, numeric, max_length;  scroll_list: spacing
+//   animations: { "roll": { "frames": ["dice_roll_1", ...], "frame_time": 0.08 },
+//                 "beat": { "effect": "pulse", "period": 0.8, "amount": 0.08 },
+//                 "say":  { "effect": "bubble", "hold": 2 } }  (+ "loop", "hide_at_end";
+//            other effect: "pop" with "length")
 // Anything wrong (bad JSON, unknown type or field, missing field, a value of the
 // wrong kind, a missing picture, two siblings with one name) fails the whole
 // load with one message naming the file, the node and the problem.

@@ -41,6 +41,7 @@ struct TextStyle {
   HAlign align = HAlign::kLeft;
   VAlign valign = VAlign::kMiddle;
   bool wrap = false;  // wrap at the node's width
+  bool fit = false;   // one line: shrink the font until it fits the node's width
   Color color{255, 255, 255, 255};
 };
 

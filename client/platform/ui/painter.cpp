@@ -87,7 +87,8 @@ Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
   }
   circle_ = MakeCircleTexture(renderer_);
   SDL_RendererInfo info;
-  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  software_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Painter::~Painter() {
@@ -247,7 +248,8 @@ void Painter::FillRect(const SDL_Rect& r) {
   }
   SDL_Rect strips[4];
   int n = 0;
-  for (int x = r.x; x < r.x + r.w; x += kStrip) strips[n++] = SDL_Rect{x, r.y, std::min(kStrip, r.x + r.w - x), r.h};
+  for (int x = r.x; x < r.x + r.w; x += kStrip)
+    strips[n++] = SDL_Rect{x, r.y, std::min(kStrip, r.x + r.w - x), r.h};
   SDL_RenderFillRects(renderer_, strips, n);
 }
 
@@ -309,14 +311,18 @@ void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Fra
 }
 
 void Painter::DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold,
-                       int align, int valign, bool wrap, Color c, float opacity,
-                       const Frame& frame) {
+                       int align, int valign, bool wrap, bool fit, Color c, float opacity) {
   if (text.empty()) return;
   const int px = std::max(1, static_cast<int>(std::lround(font_size_px)));
   const int wrap_px = wrap ? std::max(1, static_cast<int>(r.w)) : 0;
   TextEntry* e = TextTexture(text, px, bold, wrap_px, align);
   if (e == nullptr) return;
-  (void)frame;
+  if (fit && !wrap && e->w > r.w && r.w >= 1.0f) {
+    // One line that is too long: a smaller font, in proportion (rounded down, so it fits).
+    const int smaller = std::max(1, static_cast<int>(px * r.w / static_cast<float>(e->w)));
+    e = TextTexture(text, smaller, bold, 0, align);
+    if (e == nullptr) return;
+  }
   float x = r.x;
   if (align == 1) x = r.x + (r.w - e->w) * 0.5f;
   if (align == 2) x = r.x + r.w - e->w;
@@ -345,8 +351,8 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       DrawPicture(n, r, opacity, frame);
       break;
     case NodeType::kText:
-      DrawText(n.text, r, ts.font_size * scale, ts.bold, align, valign, ts.wrap, n.color, opacity,
-               frame);
+      DrawText(n.text, r, ts.font_size * scale, ts.bold, align, valign, ts.wrap, ts.fit, n.color,
+               opacity);
       break;
     case NodeType::kButton: {
       const float o = n.interactable ? opacity : opacity * 0.5f;
@@ -355,7 +361,7 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       } else {
         FillShape(r, n.color, o, ellipse, radius, frame);
       }
-      DrawText(n.text, r, ts.font_size * scale, ts.bold, 1, 1, ts.wrap, ts.color, o, frame);
+      DrawText(n.text, r, ts.font_size * scale, ts.bold, 1, 1, ts.wrap, ts.fit, ts.color, o);
       break;
     }
     case NodeType::kSwitch: {
@@ -374,7 +380,7 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       const bool empty = n.text.empty();
       const Color tc = empty ? Color{150, 150, 160, 255} : ts.color;
       DrawText(empty ? n.placeholder : n.text, inner, ts.font_size * scale, ts.bold, 0, 1, false,
-               tc, opacity, frame);
+               false, tc, opacity);
       const bool caret_on = n.focused && (frame.now.count() / 530'000) % 2 == 0;
       if (caret_on) {
         float cx = inner.x;

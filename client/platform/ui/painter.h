@@ -56,7 +56,7 @@ class Painter {
                  const Frame& frame);
   void DrawPicture(const Node& node, const Rect& r, float opacity, const Frame& frame);
   void DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold, int align,
-                int valign, bool wrap, Color c, float opacity, const Frame& frame);
+                int valign, bool wrap, bool fit, Color c, float opacity);
   TTF_Font* Font(int px, bool bold);
   TextEntry* TextTexture(const std::string& text, int px, bool bold, int wrap_px, int align);
   void Evict();

@@ -42,18 +42,17 @@ void SceneManager::LoadScene(std::string_view name) {
 void SceneManager::UnloadScene() {
   if (!current_) return;
   if (SceneController* c = current_->Controller()) {
-    switching_ = true;
+    DeferSwitches inside_close(*this);
     c->Close();
-    switching_ = false;
   }
   current_.reset();
   ui_.Input().Reset();
 }
 
 std::optional<std::string> SceneManager::LoadSceneNow(std::string_view name) {
-  if (switching_) {
-    // Asked from a controller's Open or Close: destroying that controller now
-    // would pull it out from under itself, so switch at the next safe point.
+  if (defer_depth_ > 0) {
+    // Asked from a controller's Open or Close or a tap: destroying that controller
+    // now would pull it out from under itself, so switch at the next safe point.
     LoadScene(name);
     return std::nullopt;
   }
@@ -89,9 +88,10 @@ std::optional<std::string> SceneManager::LoadSceneNow(std::string_view name) {
     if (current_->controller_) current_->controller_->Attach(&ui_, current_.get());
   }
   platform::Log::Info("scene " + std::string(name) + " opened");
-  switching_ = true;
-  if (SceneController* c = current_->Controller()) c->Open();
-  switching_ = false;
+  if (SceneController* c = current_->Controller()) {
+    DeferSwitches inside_open(*this);
+    c->Open();
+  }
   if (opened_hook_ && current_) opened_hook_(*current_);
   return std::nullopt;
 }

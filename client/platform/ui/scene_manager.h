@@ -44,7 +44,8 @@ class SceneManager {
   void LoadScene(std::string_view name);
   // Immediate switch for start-up and tests, not to be called from a callback
   // of the current scene. Returns the error message, or nullopt on success.
-  // Called from a controller's Open or Close it falls back to LoadScene.
+  // Called from a controller's Open or Close, or while input is handed out
+  // (a tap handler), it falls back to LoadScene.
   std::optional<std::string> LoadSceneNow(std::string_view name);
   // Discards the current scene (the app is quitting).
   void UnloadScene();
@@ -52,6 +53,18 @@ class SceneManager {
   Scene* Current() const { return current_.get(); }
   const std::string& LastError() const { return last_error_; }
   void SetOpenedHook(OpenedHook hook) { opened_hook_ = std::move(hook); }
+
+  // While one of these lives, LoadSceneNow waits for the next safe point.
+  class DeferSwitches {
+   public:
+    explicit DeferSwitches(SceneManager& m) : m_(m) { ++m_.defer_depth_; }
+    ~DeferSwitches() { --m_.defer_depth_; }
+    DeferSwitches(const DeferSwitches&) = delete;
+    DeferSwitches& operator=(const DeferSwitches&) = delete;
+
+   private:
+    SceneManager& m_;
+  };
 
  private:
   struct Entry {
@@ -65,7 +78,7 @@ class SceneManager {
   std::unique_ptr<Scene> current_;
   std::string pending_;
   bool load_posted_ = false;
-  bool switching_ = false;  // inside a controller's Open or Close
+  int defer_depth_ = 0;  // > 0: inside Open/Close or a tap; switches wait for a safe point
   std::string last_error_;
   OpenedHook opened_hook_;
   platform::Owner owner_;

@@ -35,7 +35,11 @@ bool UiDriver::LoadScene(std::string_view name, std::string* error) {
 bool UiDriver::TapAt(Vec2 p) {
   ui_->HandleEvent(InputEvent{InputEvent::Kind::kPointerDown, p, 0.0f, {}});
   ui_->Input().SetRoots({&ui_->SceneRoot(), &ui_->Overlay()});
-  const bool delivered = ui_->Input().PointerUp(p);
+  bool delivered = false;
+  {
+    SceneManager::DeferSwitches inside_input(ui_->Scenes());
+    delivered = ui_->Input().PointerUp(p);
+  }
   loop_->RunFrame(platform::Duration(0));
   return delivered;
 }
@@ -70,7 +74,11 @@ bool UiDriver::Type(std::string_view path, std::string_view text) {
   Node* n = Find(path);
   if (n == nullptr || n->type != NodeType::kTextInput) return false;
   if (!Tap(path)) return false;
-  const bool ok = ui_->Input().TypeText(text);
+  bool ok = false;
+  {
+    SceneManager::DeferSwitches inside_input(ui_->Scenes());
+    ok = ui_->Input().TypeText(text);
+  }
   loop_->RunFrame(platform::Duration(0));
   return ok;
 }

@@ -78,6 +78,7 @@ void UiRuntime::OnFrame() {
 }
 
 void UiRuntime::HandleEvent(const InputEvent& e) {
+  SceneManager::DeferSwitches inside_input(*scenes_);  // a handler may ask for a switch
   input_.SetRoots({&SceneRoot(), overlay_.get()});
   switch (e.kind) {
     case InputEvent::Kind::kPointerDown:
