@@ -160,9 +160,9 @@ TEST_F(TextInputTest, TypedTextStaysValidUtf8WithoutControlCharacters) {
     const char* kept;
   };
   const Case cases[] = {
-      {"a\tb\nc", "abc"},          {"x\x80y", "xy"},  // stray continuation byte
-      {"ok\xE2\x82", "ok"},        // a rupee sign cut short
-      {"\xE2\x82z", "z"},          // cut short before another character
+      {"a\tb\nc", "abc"},   {"x\x80y", "xy"},  // stray continuation byte
+      {"ok\xE2\x82", "ok"},                    // a rupee sign cut short
+      {"\xE2\x82z", "z"},                      // cut short before another character
       {"₹ 50", "₹ 50"},
   };
   for (const Case& c : cases) {

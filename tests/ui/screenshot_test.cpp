@@ -150,7 +150,8 @@ TEST(TextFitTest, FittedLineStaysInsideItsBox) {
     int inside = 0;
     int outside = 0;
     for (int y = 0; y < shot->Height(); ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(shot->Surface()->pixels) + y * shot->Surface()->pitch;
+      const auto* row =
+          static_cast<const std::uint8_t*>(shot->Surface()->pixels) + y * shot->Surface()->pitch;
       for (int x = 0; x < shot->Width(); ++x) {
         if (row[x * 4] < 128) continue;
         (name.WorldRect().Contains(Vec2{x + 0.5f, y + 0.5f}) ? inside : outside)++;

@@ -115,9 +115,11 @@ def pawn_joint():
 
 
 def ring():
+    # An open ring: the highlighted pawn inside stays fully visible.
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">'
-            '<circle cx="32" cy="32" r="28" fill="#FFFFFF" fill-opacity="0.25" stroke="#FFFFFF" stroke-width="5"/>'
-            '<circle cx="32" cy="32" r="28" fill="none" stroke="#202020" stroke-width="1.5" stroke-dasharray="6 5"/>'
+            '<circle cx="32" cy="32" r="27" fill="none" stroke="#202020" stroke-width="8"/>'
+            '<circle cx="32" cy="32" r="27" fill="none" stroke="#FFFFFF" stroke-width="5"/>'
+            '<circle cx="32" cy="32" r="27" fill="none" stroke="#202020" stroke-width="1.5" stroke-dasharray="5 6"/>'
             '</svg>')
 
 

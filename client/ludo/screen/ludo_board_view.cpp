@@ -28,6 +28,7 @@ LudoBoardView::LudoBoardView(ui::UiRuntime& ui, ui::Node& board) : ui_(ui), boar
 
 void LudoBoardView::Build(const GameGUIController& game, std::vector<ui::Color> slotColours,
                           TapFn onTap) {
+  board_.DestroyChildren();  // a second build (seats built again) starts from a clean board
   geometry_.emplace(game.Board());
   localSeat_ = game.myIndex();
   const LudoTableState& state = game.State();

@@ -24,8 +24,8 @@ const std::set<std::string, std::less<>> kCommonFields = {
     "name",    "type",    "position", "size",      "anchor",   "pivot",      "scale",       "color",
     "opacity", "visible", "order",    "touchable", "children", "animations", "interactable"};
 const std::set<std::string, std::less<>> kShapeFields = {"shape", "radius"};
-const std::set<std::string, std::less<>> kTextFields = {"text",  "font_size", "bold",
-                                                        "align", "valign",    "wrap", "fit"};
+const std::set<std::string, std::less<>> kTextFields = {"text",   "font_size", "bold", "align",
+                                                        "valign", "wrap",      "fit"};
 
 bool Allowed(NodeType t, std::string_view field) {
   if (kCommonFields.count(field) > 0) return true;
@@ -221,43 +221,43 @@ class Builder {
 
   void ReadAnimations(const json& a, Node& n, const std::string& where) {
     if (!a.is_object()) Fail(where, "\"animations\" must be an object of named animations");
-    for (const auto& [anim_name, spec] : a.items()) {
+    for (const auto& [anim_name, def] : a.items()) {
       const std::string at = where + ", animation \"" + anim_name + "\"";
-      if (!spec.is_object()) Fail(at, "must be an object");
+      if (!def.is_object()) Fail(at, "must be an object");
       Animation anim;
-      if (spec.contains("effect")) {
-        const std::string effect = ReadText(spec, "effect", at);
+      if (def.contains("effect")) {
+        const std::string effect = ReadText(def, "effect", at);
         if (effect == "pulse") {
           anim = MakePulse(
-              platform::Seconds(spec.contains("period") ? ReadNumber(spec, "period", at) : 0.8),
-              spec.contains("amount") ? ReadNumber(spec, "amount", at) : 0.08f);
+              platform::Seconds(def.contains("period") ? ReadNumber(def, "period", at) : 0.8),
+              def.contains("amount") ? ReadNumber(def, "amount", at) : 0.08f);
         } else if (effect == "bubble") {
           anim = MakeBubble(
-              platform::Seconds(spec.contains("hold") ? ReadNumber(spec, "hold", at) : 2.0));
+              platform::Seconds(def.contains("hold") ? ReadNumber(def, "hold", at) : 2.0));
         } else if (effect == "pop") {
           anim = MakePop(
-              platform::Seconds(spec.contains("length") ? ReadNumber(spec, "length", at) : 0.3));
+              platform::Seconds(def.contains("length") ? ReadNumber(def, "length", at) : 0.3));
         } else {
           Fail(at, "unknown effect \"" + effect + "\" (known: pulse, bubble, pop)");
         }
-      } else if (spec.contains("frames")) {
-        const json& frames = spec["frames"];
+      } else if (def.contains("frames")) {
+        const json& frames = def["frames"];
         if (!frames.is_array() || frames.empty())
           Fail(at, "\"frames\" must be a non-empty list of picture names");
         for (const json& f : frames) {
           if (!f.is_string()) Fail(at, "\"frames\" must be a list of picture names");
           anim.frames.push_back(ReadPicture(f.get<std::string>(), at));
         }
-        if (spec.contains("frame_time")) {
-          const float ft = ReadNumber(spec, "frame_time", at);
+        if (def.contains("frame_time")) {
+          const float ft = ReadNumber(def, "frame_time", at);
           if (ft <= 0) Fail(at, "\"frame_time\" must be above 0");
           anim.frame_time = platform::Seconds(ft);
         }
       } else {
         Fail(at, "missing field \"frames\" or \"effect\"");
       }
-      if (spec.contains("loop")) anim.loop = ReadBool(spec, "loop", at);
-      if (spec.contains("hide_at_end")) anim.hide_at_end = ReadBool(spec, "hide_at_end", at);
+      if (def.contains("loop")) anim.loop = ReadBool(def, "loop", at);
+      if (def.contains("hide_at_end")) anim.hide_at_end = ReadBool(def, "hide_at_end", at);
       n.animations[anim_name] = std::move(anim);
     }
   }

@@ -4,10 +4,33 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <string_view>
+
 #include "platform/log.h"
 #include "platform/ui/painter.h"
 
 namespace ui {
+namespace {
+
+// Whether an OpenGL renderer really runs on Mesa's CPU rasteriser (a display with
+// no GPU, such as Xvfb): there SDL's own software renderer is several times faster.
+bool IsEmulatedGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* text = get(kGlRenderer);
+  if (text == nullptr) return false;
+  const std::string_view gl(reinterpret_cast<const char*>(text));
+  return gl.find("llvmpipe") != std::string_view::npos ||
+         gl.find("softpipe") != std::string_view::npos ||
+         gl.find("Software Rasterizer") != std::string_view::npos;
+}
+
+}  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::Open(const DisplayOptions& options,
                                                    std::string* error) {
@@ -34,6 +57,15 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const DisplayOptions& options
   if (d->renderer_ == nullptr) {
     if (error) *error = std::string("no renderer: ") + SDL_GetError();
     return nullptr;
+  }
+  // A renderer chosen by the person (SDL_RENDER_DRIVER) is kept as it is.
+  if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr && IsEmulatedGl(d->renderer_)) {
+    SDL_DestroyRenderer(d->renderer_);
+    d->renderer_ = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (d->renderer_ == nullptr) {
+      if (error) *error = std::string("no software renderer: ") + SDL_GetError();
+      return nullptr;
+    }
   }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(d->renderer_, &info) == 0) {
