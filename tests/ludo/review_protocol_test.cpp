@@ -1,0 +1,147 @@
+// Online tables: a joint moved from another device, and the game clock's end when the
+// master client leaves after it has named the end turn (one device with its traffic
+// written by hand, then whole tables whose master leaves at every moment of the end).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_test_util.h"
+#include "ludo/game_gui_controller.h"
+#include "ludo/ludo_game_log.h"
+#include "ludo/sim_table.h"
+
+namespace ludo {
+namespace {
+
+// This device plays "B" (member 2); "A" is member 1 and the master, "C" member 3.
+struct Device {
+  explicit Device(const std::function<void(LudoConfig&)>& tweak = {}) {
+    LudoConfig c;
+    c.myId = "B";
+    c.nameMy = "Bee";
+    c.opponentsIDs = {"A", "C", ""};
+    c.opponentsNames = {"Ay", "Cy", ""};
+    c.type = MyGameType::FourPlayer;
+    if (tweak) tweak(c);
+    ch.members = {{1, "Ay|A"}, {2, "Bee|B"}, {3, "Cy|C"}};
+    ch.local = 2;
+    ch.master = 1;
+    ch.props["seed"] = "3";
+    people.rolls = people.taps = false;
+    game = std::make_unique<GameGUIController>(loop, c, people, &ch, &dice);
+    people.Attach(*game);
+    game->SetRecorder(&log);
+    game->Start();
+    ch.DeliverCall(1, "SyncNames", "");
+    for (int m = 1; m <= 3; ++m) ch.Deliver(m, kEventReadyToPlay, "0");
+  }
+  std::vector<std::string> SentClocks() const {
+    std::vector<std::string> out;
+    for (const auto& s : ch.sent)
+      if (s.call == "SynClock") out.push_back(s.payload);
+    return out;
+  }
+
+  platform::MainLoop loop;
+  test::FakeChannel ch;
+  test::ScriptedDice dice;
+  test::AutoPeople people{loop};
+  test::LineRecorder log;
+  std::unique_ptr<GameGUIController> game;
+};
+
+TEST(RemoteMove, NamingEitherPawnOfAJointMovesBothByHalf) {
+  for (const int named : {0, 1}) {  // the main pawn, or its partner
+    Device d;
+    ASSERT_EQ(d.game->GetCurrentPlayerIndex(), 0);  // A's seat
+    auto& t = d.game->EditState();
+    t.AddInstantly(t.Pawn(0, 0), 3);
+    t.AddInstantly(t.Pawn(0, 1), 3);
+    LudoTableState::MakeJoint(t.Pawn(0, 0), t.Pawn(0, 1));
+    t.panels[0].Score = 6;
+    d.ch.Deliver(1, kEventDiceRoll, "5;0");
+    d.ch.Deliver(1, kEventPawnMove, std::to_string(named) + ";0;5");  // a joint needs an even value
+    d.ch.Deliver(1, kEventNextPlayerTurn, "0;0");
+    d.loop.AdvanceBy(platform::Seconds(2));
+    EXPECT_EQ(t.Pawn(0, 0).currentPosition, 3) << named;
+    EXPECT_EQ(d.log.Last(), "turn 1") << named;
+    d.ch.Deliver(3, kEventNextPlayerTurn, "1;0");  // our seat's hand-over is ours alone
+    EXPECT_EQ(d.game->GetCurrentPlayerIndex(), 1) << named;
+  }
+  for (const int named : {0, 1}) {
+    Device d;
+    auto& t = d.game->EditState();
+    t.AddInstantly(t.Pawn(0, 0), 3);
+    t.AddInstantly(t.Pawn(0, 1), 3);
+    LudoTableState::MakeJoint(t.Pawn(0, 0), t.Pawn(0, 1));
+    t.panels[0].Score = 6;
+    d.ch.Deliver(1, kEventDiceRoll, "4;0");
+    d.ch.Deliver(1, kEventPawnMove, std::to_string(named) + ";0;4");
+    d.loop.AdvanceBy(platform::Seconds(1));
+    EXPECT_EQ(d.log.Last(), "move 0 0 4 3>5 joint") << named;  // one line, the main pawn
+    EXPECT_EQ(t.Pawn(0, 0).currentPosition, 5) << named;
+    EXPECT_EQ(t.Pawn(0, 1).currentPosition, 5) << named;
+    EXPECT_EQ(t.panels[0].Score, 10) << named;
+    EXPECT_EQ(t.Pawn(0, 0).pawnInJoint, &t.Pawn(0, 1)) << named;
+  }
+}
+
+// The master named the turn at which the game clock ends, then left. The new master
+// must keep that turn: a device that has already reached it has ended there, so a
+// later turn would split the table's logs.
+TEST(ClockEnd, NewMasterKeepsTheEndTurnTheOldMasterNamed) {
+  Device d([](LudoConfig& c) { c.classicMode = false; });  // timer variant
+  ASSERT_EQ(d.game->TurnsTaken(), 1);
+  d.ch.DeliverCall(1, "SynClock", "0;2");  // the game ends instead of turn 2
+  ASSERT_FALSE(d.game->Halted());
+  d.ch.Leave(1);
+  d.ch.SwitchMaster(2);
+  for (const auto& p : d.SentClocks()) EXPECT_EQ(p, "0;2");
+  // A's member is gone: once its clock has run out, this device, now the master, hands
+  // its turn on, and the game ends where turn 2 would start.
+  ASSERT_TRUE(test::RunUntil(
+      d.loop, [&] { return d.game->Halted(); }, platform::Seconds(120)));
+  EXPECT_EQ(d.game->TurnsTaken(), 1);
+  EXPECT_EQ(d.log.Last().rfind("end clock", 0), 0u) << d.log.Last();
+}
+
+// Four people online; the master's game clock runs out, and it leaves a little later,
+// every fifth of a second over the next eight seconds. The others end alike.
+TEST(ClockEnd, MasterLeavingAroundTheClockEndLeavesTheOthersAlike) {
+  for (std::uint64_t seed = 3; seed <= 5; ++seed)
+    for (int tenths = 0; tenths < 80; tenths += 2) {
+      SimSetup setup;
+      setup.kind = LudoKind::kOnline;
+      setup.seats = 4;
+      setup.humans = 4;
+      setup.seed = seed;
+      setup.variant = LudoVariant::kTimer;
+      setup.jitter = platform::Seconds(0.4);
+      setup.habits.idle = 0;
+      SimTable table(setup, 1);
+      std::vector<std::unique_ptr<std::ostringstream>> logs;
+      std::vector<std::unique_ptr<LudoGameLog>> writers;
+      for (int d = 0; d < table.DeviceCount(); ++d) {
+        logs.push_back(std::make_unique<std::ostringstream>());
+        writers.push_back(std::make_unique<LudoGameLog>(*logs.back(), 1));
+        table.SetRecorder(d, writers.back().get());
+      }
+      table.Start();
+      table.RunUntil([&] { return table.Game(0).GameClock() == 0 || table.AllEnded(); },
+                     platform::Seconds(3600));
+      table.RunUntil([] { return false; }, platform::Seconds(0.1 * tenths));
+      if (table.Game(0).Halted()) continue;
+      table.Leave(0);
+      const std::string what =
+          "seed " + std::to_string(seed) + ", leaving " + std::to_string(tenths) + "/10 s after";
+      ASSERT_TRUE(table.Run()) << what << ": a device never ends";
+      for (int d = 2; d < table.DeviceCount(); ++d)
+        ASSERT_EQ(logs[d]->str(), logs[1]->str()) << what << ", device " << d;
+    }
+}
+
+}  // namespace
+}  // namespace ludo

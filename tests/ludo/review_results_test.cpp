@@ -1,0 +1,239 @@
+// Who is paid and when the game ends: across the devices of online tables one win is
+// reported at most, by the winner's own device, and a computer seat's win once, by
+// the master client; a tie on the top score goes to the first seat in seat order on
+// every device, computer seats included; the turn limit counts turns, not rolls.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_test_util.h"
+#include "ludo/game_gui_controller.h"
+#include "ludo/sim_table.h"
+
+namespace ludo {
+namespace {
+
+class MoneySpy final : public LudoSettlement {
+ public:
+  void PostEntryFee(int fee) override { fees.push_back(fee); }
+  void ReportWin(int prize) override { wins.push_back(prize); }
+  void ReportComputerWin(int prize, const std::string& id) override {
+    botWins.push_back(id + ":" + std::to_string(prize));
+  }
+  void RecordHistory(bool /*left*/) override { ++histories; }
+  std::vector<int> fees, wins;
+  std::vector<std::string> botWins;
+  int histories = 0;
+};
+
+struct Table {
+  int seats;
+  int humans;
+  int fee;
+  MyGameMode mode;
+  LudoVariant variant;
+  bool masterLeaves;  // the creator's device leaves the room mid-game
+};
+
+TEST(OnlineMoney, OneWinReportPerTableFromTheRightDevice) {
+  const Table tables[] = {
+      {2, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, false},
+      {2, 1, 10, MyGameMode::Quick, LudoVariant::kClassic, false},
+      {4, 2, 0, MyGameMode::Classic, LudoVariant::kSkill, false},
+      {4, 2, 20, MyGameMode::Quick, LudoVariant::kTimer, false},
+      {4, 3, 5, MyGameMode::Master, LudoVariant::kSkill, false},
+      {4, 1, 0, MyGameMode::Quick, LudoVariant::kClassic, false},
+      {4, 3, 10, MyGameMode::Quick, LudoVariant::kSkill, true},
+      {4, 2, 0, MyGameMode::Quick, LudoVariant::kClassic, true},
+  };
+  int computerWins = 0;
+  int personWins = 0;
+  for (const auto& t : tables)
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+      SimSetup setup;
+      setup.kind = LudoKind::kOnline;
+      setup.seats = t.seats;
+      setup.humans = t.humans;
+      setup.fee = t.fee;
+      setup.mode = t.mode;
+      setup.variant = t.variant;
+      setup.seed = 300 + seed;
+      setup.habits.idle = 0.01;
+      SimTable table(setup, 1);
+      std::vector<MoneySpy> money(table.DeviceCount());
+      for (int d = 0; d < table.DeviceCount(); ++d) table.Game(d).SetSettlement(&money[d]);
+      table.Start();
+      const std::string what = std::to_string(t.seats) + " seats, " + std::to_string(t.humans) +
+                               " people, fee " + std::to_string(t.fee) + ", seed " +
+                               std::to_string(setup.seed);
+      if (t.masterLeaves && t.humans > 1) {
+        ASSERT_TRUE(table.RunUntil(
+            [&] { return table.Game(0).TurnsTaken() >= 10 || table.AllEnded(); },
+            platform::Seconds(3600)));
+        if (!table.AllEnded()) table.Leave(0);
+      }
+      ASSERT_TRUE(table.Run()) << what;
+      int first = -1;
+      int wins = 0;
+      int botWins = 0;
+      for (int d = 0; d < table.DeviceCount(); ++d) {
+        // Every device pays its own entry fee once, and records the game once.
+        EXPECT_EQ(money[d].fees, t.fee > 0 ? std::vector<int>{t.fee} : std::vector<int>{})
+            << what << " device " << d;
+        if (!table.Present(d)) continue;
+        EXPECT_EQ(money[d].histories, 1) << what << " device " << d;
+        if (first < 0) first = d;
+        const auto& r = *table.Game(d).Result();
+        EXPECT_EQ(r.winner, table.Game(first).Result()->winner) << what;
+        const bool mine = r.winner == table.Game(d).myIndex();
+        EXPECT_EQ(r.localWon, mine) << what << " device " << d;
+        EXPECT_EQ(static_cast<int>(money[d].wins.size()), mine ? 1 : 0) << what << " device " << d;
+        wins += static_cast<int>(money[d].wins.size());
+        botWins += static_cast<int>(money[d].botWins.size());
+        if (!money[d].botWins.empty()) {
+          EXPECT_TRUE(table.Table()->Channel(table.Member(d)).IsMasterClient())
+              << what << ": a computer win reported off the master";
+        }
+      }
+      const auto& r = *table.Game(first).Result();
+      const bool computer = table.Game(first).State().seats[r.winner].isBot;
+      EXPECT_EQ(r.computerWon, computer) << what;
+      EXPECT_EQ(botWins, computer ? 1 : 0) << what;
+      EXPECT_LE(wins, 1) << what;
+      (computer ? computerWins : personWins) += 1;
+    }
+  // The tables above give both kinds of winner, so both report paths ran.
+  EXPECT_GT(computerWins, 0);
+  EXPECT_GT(personWins, 0);
+}
+
+// A device that is not the master client, at a table of "A" (member 1, the master),
+// "B" (this device, member 2) and a computer seat; the master ends the game clock.
+TEST(TopScoreTie, FirstSeatInSeatOrderWinsOnAnOnlineDevice) {
+  struct Case {
+    int a, b, bot;
+    int winner;
+  };
+  const Case cases[] = {{10, 10, 10, 0}, {5, 10, 10, 1}, {5, 5, 10, 2}, {10, 5, 10, 0}};
+  for (const auto& c : cases) {
+    platform::MainLoop loop;
+    test::FakeChannel ch;
+    test::ScriptedDice dice;
+    test::AutoPeople people(loop);
+    people.rolls = people.taps = false;
+    MoneySpy money;
+    LudoConfig config;
+    config.myId = "B";
+    config.nameMy = "Bee";
+    config.opponentsIDs = {"A", "_BOT0", ""};
+    config.opponentsNames = {"Ay", "Robo", ""};
+    config.type = MyGameType::FourPlayer;
+    config.classicMode = false;  // timer variant
+    config.firstplaceprize = 70;
+    ch.members = {{1, "Ay|A"}, {2, "Bee|B"}};
+    ch.local = 2;
+    ch.master = 1;
+    ch.props["seed"] = "9";
+    GameGUIController game(loop, config, people, &ch, &dice);
+    people.Attach(game);
+    game.SetSettlement(&money);
+    game.Start();
+    ch.DeliverCall(1, "SyncNames", "_BOT0|Robo");
+    ch.Deliver(1, kEventReadyToPlay, "0");
+    ch.Deliver(2, kEventReadyToPlay, "0");
+    ASSERT_TRUE(game.AllPlayersReady());
+    ASSERT_EQ(game.myIndex(), 1);
+    ASSERT_TRUE(game.State().seats[2].isBot);
+    auto& t = game.EditState();
+    t.panels[0].Score = c.a;
+    t.panels[1].Score = c.b;
+    t.panels[2].Score = c.bot;
+    ch.DeliverCall(1, "SynClock", "0;1");
+    ASSERT_TRUE(game.Halted());
+    const auto& r = *game.Result();
+    const std::string what = std::to_string(c.a) + "/" + std::to_string(c.b) + "/" +
+                             std::to_string(c.bot);
+    EXPECT_EQ(r.why, EndWhy::kClock) << what;
+    EXPECT_EQ(r.winner, c.winner) << what;
+    EXPECT_EQ(r.localWon, c.winner == 1) << what;
+    EXPECT_EQ(r.computerWon, c.winner == 2) << what;
+    EXPECT_EQ(money.wins, c.winner == 1 ? std::vector<int>{70} : std::vector<int>{}) << what;
+    EXPECT_TRUE(money.botWins.empty()) << what << ": only the master reports a computer win";
+  }
+}
+
+// On one device the computer's tie win is reported there, since it is the master.
+TEST(TopScoreTie, ComputerSeatFirstInSeatOrderWinsATieOffline) {
+  struct Case {
+    const char* myId;  // "A100" sorts before "_BOT0", "z100" after it
+    bool computerWins;
+  };
+  for (const auto& c : {Case{"A100", false}, Case{"z100", true}}) {
+    platform::MainLoop loop;
+    test::ScriptedDice dice;
+    test::AutoPeople people(loop);
+    MoneySpy money;
+    auto config = LudoConfig::PlayOffline(MyGameType::TwoPlayer, c.myId, "Me", 2);
+    config.classicMode = false;
+    config.isSkillMode = true;
+    config.totalTurnCount = 1;
+    config.firstplaceprize = 40;
+    dice.fallback = 1;  // no pawn leaves its base: the scores stay as set
+    GameGUIController game(loop, config, people, nullptr, &dice);
+    people.Attach(game);
+    game.SetSettlement(&money);
+    game.Start();
+    game.EditState().panels[0].Score = 12;
+    game.EditState().panels[1].Score = 12;
+    ASSERT_TRUE(test::RunUntil(loop, [&] { return game.Halted(); }));
+    const auto& r = *game.Result();
+    EXPECT_EQ(r.winner, 0) << c.myId;
+    EXPECT_EQ(r.computerWon, c.computerWins) << c.myId;
+    EXPECT_EQ(r.localWon, !c.computerWins) << c.myId;
+    EXPECT_EQ(money.wins, c.computerWins ? std::vector<int>{} : std::vector<int>{40}) << c.myId;
+    EXPECT_EQ(money.botWins,
+              c.computerWins ? std::vector<std::string>{"_BOT0:40"} : std::vector<std::string>{})
+        << c.myId;
+  }
+}
+
+// Extra rolls (a six, the third six) stay within one turn: with a limit of two, every
+// seat plays exactly two turns.
+TEST(TurnLimit, CountsTurnsNotRollsForThreeAndFourSeats) {
+  for (const int seats : {3, 4}) {
+    platform::MainLoop loop;
+    test::ScriptedDice dice;
+    test::AutoPeople people(loop);
+    test::LineRecorder log;
+    std::vector<std::string> others = {"Second", "Third", "Fourth"};
+    others.resize(seats - 1);
+    auto config = LudoConfig::PlayLocal("A100", "Owner", others);
+    config.classicMode = false;
+    config.isSkillMode = true;
+    config.totalTurnCount = 2;
+    // Seat 0: a six (in, again) then a 1; seat 1: three sixes (the third forfeits).
+    dice.values = {6, 1, 6, 6, 6};
+    dice.fallback = 1;
+    GameGUIController game(loop, config, people, nullptr, &dice);
+    people.Attach(game);
+    game.SetRecorder(&log);
+    game.Start();
+    ASSERT_TRUE(test::RunUntil(loop, [&] { return game.Halted(); }));
+    EXPECT_EQ(game.TurnsTaken(), 2 * seats) << seats;
+    int turns = 0;
+    int rolls = 0;
+    for (const auto& l : log.lines) {
+      turns += l.rfind("turn ", 0) == 0 ? 1 : 0;
+      rolls += l.rfind("roll ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(turns, 2 * seats) << seats;
+    EXPECT_EQ(rolls, 2 * seats + 3) << seats;
+    EXPECT_TRUE(log.Has("pass 1 threesixes")) << seats;
+    EXPECT_EQ(log.Last().rfind("end turns", 0), 0u) << seats << ": " << log.Last();
+  }
+}
+
+}  // namespace
+}  // namespace ludo
