@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/ui/app_runner.h"
+#include "platform/ui/scene.h"
 #include "platform/ui/ui_runtime.h"
 
 namespace app {
@@ -73,6 +74,11 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   ludo::LudoGameScreen::Register(ui->Scenes(), [setup] { return setup; });
   if (auto e = ui->Scenes().LoadSceneNow(ludo::LudoGameScreen::kSceneName)) {
     std::fprintf(stderr, "ludobrisk: %s\n", e->c_str());
+    return 1;
+  }
+  auto* screen = dynamic_cast<ludo::LudoGameScreen*>(ui->Scenes().Current()->Controller());
+  if (screen == nullptr || screen->Game() == nullptr) {
+    std::fprintf(stderr, "ludobrisk: the game screen could not be built (see the log above)\n");
     return 1;
   }
   gm.gameSceneStarted = true;

@@ -470,7 +470,9 @@ void GameGUIController::SendClockEnd() {
   clockEndSent_ = true;
   // The end names a turn no device has started yet, so every device ends the game
   // at the same point of play: instead of starting that turn.
-  clockEndTurn_ = turnsTaken_ + 2;
+  // A new master keeps the turn its predecessor named: some device may already
+  // have ended there.
+  if (clockEndTurn_ <= 0) clockEndTurn_ = turnsTaken_ + 2;
   channel_->Call("SynClock", "0;" + std::to_string(clockEndTurn_), Receivers::kOthers);
 }
 
@@ -491,7 +493,15 @@ void GameGUIController::BotTurn(bool first) {
   const auto delay = BotIntel::RollDelay(shared_);
   if (!PaidTable()) {
     // Planned rolls only online; against the computer on one device the die is plain.
-    const int planned = Online() ? botIntel_.PlannedRoll(currentPlayerIndex_, PaidTable()) : 0;
+    int planned = Online() ? botIntel_.PlannedRoll(currentPlayerIndex_, PaidTable()) : 0;
+    // A plan no marked pawn can play (a joint on an odd value, home still barred)
+    // would be rolled again every turn from the same state: draw instead.
+    if (planned != 0) {
+      bool playable = false;
+      for (const auto& pawn : state_->pawns[currentPlayerIndex_])
+        playable = playable || (pawn.IntelBotmove && pawn.CheckIfCanMove(planned, *state_));
+      if (!playable) planned = 0;
+    }
     botRollValue_ = planned >= 1 && planned <= 6 ? planned : shared_.Int(1, 6);
   }
   loop_->CallLater(
@@ -557,8 +567,23 @@ void GameGUIController::PumpInbox() {
   pumping_ = true;
   while (!inbox_.empty() && !halted_) {
     const TableMessage msg = inbox_.front();
-    if (!HandleMessage(msg)) break;
-    if (!inbox_.empty()) inbox_.pop_front();
+    if (HandleMessage(msg)) {
+      if (!inbox_.empty()) inbox_.pop_front();
+      continue;
+    }
+    // The head waits. Calls behind it (a computer seat's roll, the clock) still go
+    // on in order, or an event held until a computer turn ends would stop that
+    // turn, and with it the table, for good.
+    bool handled = false;
+    for (std::size_t i = 1; i < inbox_.size() && !handled; ++i) {
+      if (inbox_[i].code != 0) continue;
+      const TableMessage call = inbox_[i];
+      if (HandleMessage(call)) {
+        if (i < inbox_.size()) inbox_.erase(inbox_.begin() + static_cast<std::ptrdiff_t>(i));
+        handled = true;
+      }
+    }
+    if (!handled) break;
   }
   if (halted_) inbox_.clear();
   pumping_ = false;

@@ -191,7 +191,8 @@ TEST_P(StateAfterEveryMove, StaysConsistentInEveryModeAndVariant) {
         ASSERT_TRUE(table.Run()) << what;
         for (int d = 0; d < table.DeviceCount(); ++d) {
           EXPECT_EQ(checks[d]->ends, 1) << what << " device " << d;
-          for (const auto& f : checks[d]->faults) ADD_FAILURE() << what << " device " << d << ": " << f;
+          for (const auto& f : checks[d]->faults)
+            ADD_FAILURE() << what << " device " << d << ": " << f;
         }
       }
 }

@@ -1,6 +1,7 @@
-// Online tables: a joint moved from another device, and the game clock's end when the
-// master client leaves after it has named the end turn (one device with its traffic
-// written by hand, then whole tables whose master leaves at every moment of the end).
+// Online tables: a joint moved from another device, forged game events during a
+// computer seat's turn, and the game clock's end when the master client leaves after
+// it has named the end turn (one device with its traffic written by hand, then whole
+// tables whose master leaves at every moment of the end).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -86,6 +87,38 @@ TEST(RemoteMove, NamingEitherPawnOfAJointMovesBothByHalf) {
     EXPECT_EQ(t.Pawn(0, 1).currentPosition, 5) << named;
     EXPECT_EQ(t.panels[0].Score, 10) << named;
     EXPECT_EQ(t.Pawn(0, 0).pawnInJoint, &t.Pawn(0, 1)) << named;
+  }
+}
+
+// A game event that nobody entitled sent, arriving during a computer seat's turn, is
+// ignored; it must not hold back the master's roll for that seat behind it.
+TEST(ForgedEvent, DuringAComputerTurnDoesNotHoldBackItsRoll) {
+  struct Case {
+    int sender;
+    int code;
+    const char* payload;
+  };
+  const Case cases[] = {
+      {3, kEventDiceRoll, "4;2"},        // member 3 plays no seat
+      {1, kEventDiceRoll, "4;2"},        // A's member, for the computer seat
+      {1, kEventPawnMove, "0;2;5"},      //
+      {1, kEventNextPlayerTurn, "2;0"},  //
+      {3, kEventFinishedGame, "_BOT0"},  //
+  };
+  for (const auto& c : cases) {
+    // Seats: "A" 0, "B" 1 (this device), "_BOT0" 2, whose turn comes first.
+    Device d([](LudoConfig& cfg) {
+      cfg.opponentsIDs = {"A", "_BOT0", ""};
+      cfg.opponentsNames = {"Ay", "Robo", ""};
+      cfg.firstPlayerInGame = 2;
+    });
+    ASSERT_TRUE(d.game->State().seats[2].isBot);
+    ASSERT_EQ(d.game->GetCurrentPlayerIndex(), 2);
+    d.ch.Deliver(c.sender, c.code, c.payload);
+    d.ch.DeliverCall(1, "SyncBotRoll", "5;2");
+    EXPECT_TRUE(test::RunUntil(
+        d.loop, [&] { return d.log.Has("roll 2 5"); }, platform::Seconds(60)))
+        << c.code << " " << c.payload << " from " << c.sender << ": " << d.log.Last();
   }
 }
 

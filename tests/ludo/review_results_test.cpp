@@ -69,9 +69,9 @@ TEST(OnlineMoney, OneWinReportPerTableFromTheRightDevice) {
                                " people, fee " + std::to_string(t.fee) + ", seed " +
                                std::to_string(setup.seed);
       if (t.masterLeaves && t.humans > 1) {
-        ASSERT_TRUE(table.RunUntil(
-            [&] { return table.Game(0).TurnsTaken() >= 10 || table.AllEnded(); },
-            platform::Seconds(3600)));
+        ASSERT_TRUE(
+            table.RunUntil([&] { return table.Game(0).TurnsTaken() >= 10 || table.AllEnded(); },
+                           platform::Seconds(3600)));
         if (!table.AllEnded()) table.Leave(0);
       }
       ASSERT_TRUE(table.Run()) << what;
@@ -153,8 +153,8 @@ TEST(TopScoreTie, FirstSeatInSeatOrderWinsOnAnOnlineDevice) {
     ch.DeliverCall(1, "SynClock", "0;1");
     ASSERT_TRUE(game.Halted());
     const auto& r = *game.Result();
-    const std::string what = std::to_string(c.a) + "/" + std::to_string(c.b) + "/" +
-                             std::to_string(c.bot);
+    const std::string what =
+        std::to_string(c.a) + "/" + std::to_string(c.b) + "/" + std::to_string(c.bot);
     EXPECT_EQ(r.why, EndWhy::kClock) << what;
     EXPECT_EQ(r.winner, c.winner) << what;
     EXPECT_EQ(r.localWon, c.winner == 1) << what;

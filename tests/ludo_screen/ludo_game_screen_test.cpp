@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -174,7 +176,8 @@ TEST_F(LudoGameScreenTest, LocalGamePlayedByTapsReachesItsPositionWindow) {
   for (int k = 0; k < 4; ++k) positions.push_back(game_->State().Pawn(seat, k).currentPosition);
   driver_.Advance(Seconds(game_->Config().playerTime * 0.75));
   EXPECT_EQ(game_->PawnsToChoose(), choice);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(game_->State().Pawn(seat, k).currentPosition, positions[k]) << k;
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(game_->State().Pawn(seat, k).currentPosition, positions[k]) << k;
 
   ASSERT_TRUE(PlayUntil([&] { return Ended(); }));
   ASSERT_TRUE(game_->Result().has_value());
@@ -265,6 +268,25 @@ TEST_F(LudoGameScreenTest, TurnClockShowsForTheCurrentSeatAndWarnsNearItsEnd) {
   EXPECT_EQ(fill->color, start);
   driver_.Advance(Seconds(game_->Config().playerTime * 0.2));
   EXPECT_FALSE(fill->color == start);
+}
+
+TEST(LudoGameScreenLoadTest, BrokenLayoutStartsNoGameAndSaysSo) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "ludo_screen_broken_layout";
+  std::filesystem::create_directories(dir / "layouts");
+  std::ofstream(dir / "layouts" / "ludo_game.json")
+      << "{\"nodes\": [{\"name\": \"Board\", \"type\": \"picture\"";
+  ui::UiOptions options;
+  options.asset_dir = dir.string();
+  ui::UiDriver driver(options);
+  LudoGameScreen::Register(driver.Scenes(), [] { return LudoScreenSetup{}; });
+  ASSERT_TRUE(driver.LoadScene(LudoGameScreen::kSceneName));
+  auto* screen = dynamic_cast<LudoGameScreen*>(driver.Scenes().Current()->Controller());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->Game(), nullptr);
+  EXPECT_TRUE(driver.IsVisible("LoadError"));
+  driver.AdvanceFrames(10);  // nothing runs against the missing nodes
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LudoGameScreenTextTest, GameClockText) {

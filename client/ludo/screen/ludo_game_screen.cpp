@@ -116,7 +116,16 @@ bool LudoGameScreen::BuildNodes() {
 }
 
 void LudoGameScreen::Open() {
-  if (!BuildNodes()) return;
+  if (!BuildNodes()) {
+    // No game without its screen: say so instead of showing an empty scene.
+    ui::Node& note = CurrentScene().Root().Add("LoadError", ui::NodeType::kText);
+    note.text = "The game screen could not be loaded.";
+    note.size = ui::Vec2{ui::kScreenWidth, 120.0f};
+    note.position = ui::Vec2{0.0f, ui::kScreenHeight * 0.5f - 60.0f};
+    note.text_style.align = ui::HAlign::kCenter;
+    note.order = 1000;
+    return;
+  }
   if (setup_.autoplay) {
     auto_ = std::make_unique<LudoAutoPlayer>(
         Ui(), setup_.autoplaySeed,
