@@ -4,6 +4,7 @@
 // tables whose master leaves at every moment of the end).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine_test_util.h"
 #include "ludo/game_gui_controller.h"
 #include "ludo/ludo_game_log.h"
+#include "ludo/shared_random.h"
 #include "ludo/sim_table.h"
 
 namespace ludo {
@@ -119,6 +121,81 @@ TEST(ForgedEvent, DuringAComputerTurnDoesNotHoldBackItsRoll) {
     EXPECT_TRUE(test::RunUntil(
         d.loop, [&] { return d.log.Has("roll 2 5"); }, platform::Seconds(60)))
         << c.code << " " << c.payload << " from " << c.sender << ": " << d.log.Last();
+  }
+}
+
+// Whole online tables with one more room member who plays no seat and keeps sending
+// game events and calls that look real (the current seat's roll, move, hand-over and
+// finish, computer rolls, clock ends, names): every device's log is the same as
+// at the same table without that member.
+TEST(ForgedEvent, JunkFromAMemberWithoutASeatChangesNoDevicesLog) {
+  for (int round = 0; round < 12; ++round) {
+    SimSetup setup;
+    setup.kind = LudoKind::kOnline;
+    setup.seats = round % 3 == 0 ? 2 : 4;
+    setup.humans = 1 + round % setup.seats;
+    setup.fee = round % 4 == 1 ? 10 : 0;
+    setup.mode = static_cast<MyGameMode>(round % 3);
+    setup.variant = static_cast<LudoVariant>((round / 3) % 3);
+    setup.seed = 40 + static_cast<std::uint64_t>(round);
+    setup.habits.idle = 0.02;
+    std::vector<std::string> logs[2];
+    for (int junk = 0; junk < 2; ++junk) {
+      SimTable table(setup, 1);
+      std::vector<std::unique_ptr<std::ostringstream>> out;
+      std::vector<std::unique_ptr<LudoGameLog>> writers;
+      for (int d = 0; d < table.DeviceCount(); ++d) {
+        out.push_back(std::make_unique<std::ostringstream>());
+        writers.push_back(std::make_unique<LudoGameLog>(*out.back(), 1));
+        table.SetRecorder(d, writers.back().get());
+      }
+      platform::Owner life;
+      SharedRandom draw(static_cast<std::uint64_t>(round) + 7);
+      std::function<void()> send;
+      if (junk == 1) {
+        TableChannel& rogue = table.Table()->Join("Rogue|r");
+        rogue.SetHandlers({[](const TableMessage&) {}, [](const TableMember&) {}, [](int) {}});
+        send = [&, rogue = &rogue] {
+          const auto& g = table.Game(0);
+          if (table.AllEnded()) return;
+          if (g.SeatsBuilt()) {
+            const int cur = g.GetCurrentPlayerIndex();
+            const std::string seat = std::to_string(cur);
+            const std::string v = std::to_string(draw.Int(1, 6));
+            switch (draw.Int(0, 6)) {
+              case 0:
+                rogue->SendEvent(kEventDiceRoll, v + ";" + seat, Receivers::kOthers);
+                break;
+              case 1:
+                rogue->SendEvent(kEventPawnMove, "0;" + seat + ";" + v, Receivers::kOthers);
+                break;
+              case 2:
+                rogue->SendEvent(kEventNextPlayerTurn, seat + ";3", Receivers::kOthers);
+                break;
+              case 3:
+                rogue->SendEvent(kEventFinishedGame, g.State().seats[cur].id, Receivers::kOthers);
+                break;
+              case 4:
+                rogue->Call("SyncBotRoll", v + ";" + seat, Receivers::kOthers);
+                break;
+              case 5:
+                rogue->Call("SynClock", "0;1", Receivers::kOthers);
+                break;
+              case 6:
+                rogue->Call("SyncNames", "_BOT1|Evil", Receivers::kOthers);
+                break;
+            }
+          }
+          table.Loop().CallLater(platform::Seconds(0.1 * draw.Int(1, 8)), send, life.Ref());
+        };
+        table.Loop().Post(send, life.Ref());
+      }
+      table.Start();
+      ASSERT_TRUE(table.Run()) << "round " << round << (junk ? " with" : " without") << " junk";
+      for (const auto& o : out) logs[junk].push_back(o->str());
+    }
+    for (std::size_t d = 0; d < logs[0].size(); ++d)
+      EXPECT_EQ(logs[1][d], logs[0][d]) << "round " << round << ", device " << d;
   }
 }
 
