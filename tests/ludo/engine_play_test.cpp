@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GameCase{"LocalThree", true, 3, MyGameMode::Quick, "classic"},
                       GameCase{"LocalFourMaster", true, 4, MyGameMode::Master, "classic"},
                       GameCase{"LocalFourSkill", true, 4, MyGameMode::Quick, "skill"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(OneDeviceStart, FirstTurnNeedsNoRoomService) {
   // Whoever starts, the first roll happens on the device: a person may roll at once,

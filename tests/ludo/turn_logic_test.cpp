@@ -123,7 +123,9 @@ TEST(TurnLogic, OnlyARealChoiceWaitsForATap) {
     b.loop.AdvanceBy(kDiceRollTime);
     EXPECT_EQ(b.game->PawnsToChoose(), c.choice) << c.name;
     if (!c.choice.empty()) {
-      if (c.choice.size() < 4) EXPECT_FALSE(b.game->TapPawn(0, 3)) << c.name;  // not highlighted
+      if (c.choice.size() < 4) {
+        EXPECT_FALSE(b.game->TapPawn(0, 3)) << c.name;  // not highlighted
+      }
       EXPECT_FALSE(b.game->TapPawn(1, c.choice[0])) << c.name;  // not this seat's turn
       EXPECT_TRUE(b.game->TapPawn(0, c.choice[0])) << c.name;
       EXPECT_FALSE(b.game->TapPawn(0, c.choice[0])) << c.name;  // one move per roll

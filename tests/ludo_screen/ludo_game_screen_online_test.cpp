@@ -85,7 +85,9 @@ TEST(LudoGameScreenOnlineTest, TwoDevicesShowTheirOwnSeatBelowAndEndAlike) {
         << "the table hangs";
     ended = a.Ended() && b.Ended();
     for (Device* d : {&a, &b}) {
-      if (!d->Ended() && d->Waits()) ASSERT_TRUE(d->Act());
+      if (!d->Ended() && d->Waits()) {
+        ASSERT_TRUE(d->Act());
+      }
     }
   }
   ASSERT_TRUE(ended);

@@ -149,7 +149,9 @@ TEST_F(LudoGameScreenTest, TapOnAHighlightedPawnMovesItAndOthersAreRefused) {
   for (int k = 0; k < 4; ++k) {
     const bool chosen = std::find(choice.begin(), choice.end(), k) != choice.end();
     ui::Node* pawnNode = board.PawnNode(me, k);
-    if (pawnNode->IsShown()) EXPECT_EQ(pawnNode->FindNode("Ring")->IsShown(), chosen) << k;
+    if (pawnNode->IsShown()) {
+      EXPECT_EQ(pawnNode->FindNode("Ring")->IsShown(), chosen) << k;
+    }
     if (!chosen && pawnNode->IsShown()) {
       driver_.Tap(pawnNode->name);
       EXPECT_EQ(game_->PawnsToChoose(), choice) << "a pawn that was not highlighted moved";

@@ -95,7 +95,9 @@ TEST(LudoPlayOptionsTest, LocalGameSetsThePanelsFlagsAndSeatIds) {
     EXPECT_EQ(gm.requiredPlayers, seats);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(gm.opponentsIDs[i], i < seats - 1 ? ids[i] : "") << i;
-      if (i < seats - 1) EXPECT_GE(gm.opponentsNames[i].size(), 5u);
+      if (i < seats - 1) {
+        EXPECT_GE(gm.opponentsNames[i].size(), 5u);
+      }
     }
     const LudoConfig c = o->MakeSetup(gm).config;
     EXPECT_EQ(c.Kind(), LudoKind::kLocal);

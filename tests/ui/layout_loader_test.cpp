@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not json", R"({"nodes":[)", {"not valid JSON"}},
         BadCase{"no node list", R"({"children":[]})", {"top level", "unknown field \"children\""}},
         BadCase{"empty document", R"({})", {"top level", "missing field \"nodes\""}}),
-    [](const ::testing::TestParamInfo<BadCase>& info) {
-      std::string n = info.param.what;
+    [](const ::testing::TestParamInfo<BadCase>& tc) {
+      std::string n = tc.param.what;
       for (char& ch : n) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }

@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"delay over, half of the motion", Ease::kLinear, 0.5, 1.0, 50},
                       PositionCase{"exactly at the end", Ease::kEaseOutExpo, 0.5, 1.5, 100},
                       PositionCase{"long after the end", Ease::kLinear, 0.5, 7.0, 100}),
-    [](const ::testing::TestParamInfo<PositionCase>& info) {
-      std::string n = info.param.what;
+    [](const ::testing::TestParamInfo<PositionCase>& tc) {
+      std::string n = tc.param.what;
       for (char& ch : n) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       }
