@@ -8,14 +8,6 @@
 #include "ludo/shared_random.h"
 
 namespace ludo {
-namespace {
-
-constexpr std::array<const char*, 10> kBotNames = {"Speedster", "Turbo",    "Nitro", "Velocity",
-                                                   "Racer",     "Storm",    "Blaze", "Shadow",
-                                                   "Thunder",   "Lightning"};
-constexpr int kStockAvatars = 10;
-
-}  // namespace
 
 LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::string myName,
                                    std::uint64_t seed) {
@@ -31,25 +23,24 @@ LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::strin
   const int required = type == MyGameType::TwoPlayer ? 2 : 4;
   for (int i = 0; i <= required - 2; ++i) {
     if (!c.opponentsIDs[i].empty()) continue;
-    c.opponentsAvatarsIndex[i] = draw.Int(0, kStockAvatars - 2);
+    c.opponentsAvatarsIndex[i] = draw.Int(0, kStockAvatarCount - 2);
     c.opponentsIDs[i] = "_BOT" + std::to_string(i);
-    c.opponentsNames[i] = kBotNames[draw.Int(0, static_cast<int>(kBotNames.size()) - 1)];
+    c.opponentsNames[i] = kStockBotNames[draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1)];
   }
   return c;
 }
 
 LudoConfig LudoConfig::PlayLocal(std::string myId, std::string myName,
                                  const std::vector<std::string>& others) {
-  static constexpr std::array<const char*, 3> kLocalIds = {"555_BOT", "556_BOT", "557_BOT"};
   LudoConfig c;
   c.isLocalMultiplayer = c.isLocalPLay = c.isPlayingWithComputer = true;
   c.payoutCoins = 0;
   c.myId = std::move(myId);
   c.nameMy = std::move(myName);
-  const std::size_t n = std::min<std::size_t>(others.size(), kLocalIds.size());
+  const std::size_t n = std::min<std::size_t>(others.size(), kLocalSeatIds.size());
   c.type = n >= 3 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
   for (std::size_t i = 0; i < n; ++i) {
-    c.opponentsIDs[i] = kLocalIds[i];
+    c.opponentsIDs[i] = kLocalSeatIds[i];
     c.opponentsNames[i] = others[i];
   }
   return c;

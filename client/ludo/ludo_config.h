@@ -14,6 +14,15 @@
 
 namespace ludo {
 
+// Names the computer seats are drawn from when the backend offered none.
+inline constexpr std::array<const char*, 10> kStockBotNames = {
+    "Speedster", "Turbo", "Nitro", "Velocity", "Racer",
+    "Storm",     "Blaze", "Shadow", "Thunder", "Lightning"};
+// Stock avatar pictures; the last one is kept for the local player and never drawn.
+inline constexpr int kStockAvatarCount = 6;
+// The ids the local pass-and-play panel gives the people after the device's owner.
+inline constexpr std::array<const char*, 3> kLocalSeatIds = {"555_BOT", "556_BOT", "557_BOT"};
+
 struct LudoConfig {
   // Flags set by the menu (offline: all but isLocalPLay; local play: all but offlineMode).
   bool offlineMode = false;

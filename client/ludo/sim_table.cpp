@@ -9,11 +9,6 @@
 namespace ludo {
 namespace {
 
-constexpr std::array<const char*, 10> kBotNames = {"Speedster", "Turbo",    "Nitro", "Velocity",
-                                                   "Racer",     "Storm",    "Blaze", "Shadow",
-                                                   "Thunder",   "Lightning"};
-// The ids the local pass-and-play panel gives the people after the device's owner.
-constexpr std::array<const char*, 3> kLocalIds = {"555_BOT", "556_BOT", "557_BOT"};
 
 std::uint64_t Mix(std::uint64_t seed, std::uint64_t salt) {
   SharedRandom r(seed ^ (salt * 0xD1B54A32D192ED03ULL));
@@ -87,7 +82,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
     std::vector<std::string> botNames;
     for (int i = setup.humans - 1; i < seats - 1; ++i)
       botNames.push_back(
-          kBotNames[static_cast<std::size_t>(draw.Int(0, static_cast<int>(kBotNames.size()) - 1))]);
+          kStockBotNames[static_cast<std::size_t>(draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1))]);
     for (int d = 0; d < setup.humans; ++d) {
       Device dev;
       dev.config = base;
@@ -127,13 +122,13 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
       dev.config.roomOwner = true;
       for (int i = 0; i < seats - 1; ++i) {
         dev.config.opponentsIDs[i] = "_BOT" + std::to_string(i);
-        dev.config.opponentsNames[i] = kBotNames[static_cast<std::size_t>(
-            draw.Int(0, static_cast<int>(kBotNames.size()) - 1))];
+        dev.config.opponentsNames[i] = kStockBotNames[static_cast<std::size_t>(
+            draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1))];
       }
     } else {
       dev.config.isLocalPLay = true;
       for (int i = 0; i < seats - 1; ++i) {
-        dev.config.opponentsIDs[i] = kLocalIds[i];
+        dev.config.opponentsIDs[i] = kLocalSeatIds[i];
         dev.config.opponentsNames[i] = "Friend" + std::to_string(i + 1);
       }
     }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/game_manager.h"
+#include "ludo/ludo_config.h"
 
 namespace ludo {
 namespace {
@@ -18,12 +19,6 @@ bool ParseInt(const std::string& text, std::int64_t lo, std::int64_t hi, std::in
   return true;
 }
 
-// Names the computer seats are drawn from when the backend gave none.
-const std::vector<std::string> kStockBotNames = {"Speedster", "Turbo",    "Nitro", "Velocity",
-                                                 "Racer",     "Storm",    "Blaze", "Shadow",
-                                                 "Thunder",   "Lightning"};
-constexpr int kStockAvatars = 6;
-const char* const kLocalIds[] = {"555_BOT", "556_BOT", "557_BOT"};
 
 }  // namespace
 
@@ -128,10 +123,10 @@ void LudoPlayOptions::ApplyToGameState(core::GameManager& gm) const {
     gm.type = seats == 2 ? core::MyGameType::TwoPlayer : core::MyGameType::FourPlayer;
     gm.requiredPlayers = seats;
     if (gm.nameMy.empty()) gm.nameMy = "You";
-    if (gm.botsName.empty()) gm.botsName = kStockBotNames;
+    if (gm.botsName.empty()) gm.botsName.assign(kStockBotNames.begin(), kStockBotNames.end());
     std::mt19937_64 rng(seed);
     for (int i = 0; i <= gm.requiredPlayers - 2; ++i) {
-      gm.opponentsAvatarsIndex[i] = std::uniform_int_distribution<int>(0, kStockAvatars - 2)(rng);
+      gm.opponentsAvatarsIndex[i] = std::uniform_int_distribution<int>(0, kStockAvatarCount - 2)(rng);
       gm.opponentsIDs[i] = "_BOT" + std::to_string(i);
       gm.opponentsNames[i] =
           gm.botsName[std::uniform_int_distribution<std::size_t>(0, gm.botsName.size() - 1)(rng)];
@@ -142,7 +137,7 @@ void LudoPlayOptions::ApplyToGameState(core::GameManager& gm) const {
     gm.roomOwner = false;
     gm.nameMy = "Player 1";
     for (int i = 0; i < seats - 1; ++i) {
-      gm.opponentsIDs[i] = kLocalIds[i];
+      gm.opponentsIDs[i] = kLocalSeatIds[i];
       gm.opponentsNames[i] = "Player " + std::to_string(i + 2);
     }
     gm.requiredPlayers = seats;
