@@ -1,9 +1,10 @@
 // The app's entry point: command line, window or headless, the scene registry,
 // the one main loop.
 //
+//   ludobrisk                     a four-seat game against the computer
+//   ludobrisk --play-computer 2|4 | --play-local 2|3|4 [...]   (a Ludo game, see --help)
 //   ludobrisk [--headless] [--showcase | --scene NAME] [--frames N | --seconds S]
 //             [--screenshot PATH] [--size WxH] [--startup-time]
-//   ludobrisk --play-computer 2|4 | --play-local 2|3|4 [...]   (a Ludo game, see --help)
 //
 // With --frames or --seconds the app stops by itself (and writes the
 // screenshot, if asked), so it can be run unattended under Xvfb or headless.
@@ -44,8 +45,9 @@ struct AppArgs {
 void PrintUsage() {
   std::puts(
       "usage: ludobrisk [options]\n"
+      "  (no options)        play a four-seat game against the computer\n"
       "  --headless          no window, no sound device; virtual clock\n"
-      "  --showcase          open the kit's showcase scene (the default for now)\n"
+      "  --showcase          open the kit's showcase scene\n"
       "  --scene NAME        open the scene NAME\n"
       "  --frames N          stop after N frames\n"
       "  --seconds S         stop after S seconds\n"
@@ -138,6 +140,14 @@ double MillisSinceProcessStart() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Until the menu exists, a bare start plays against the computer.
+  if (argc <= 1) {
+    char self[] = "ludobrisk";
+    char option[] = "--play-computer";
+    char seats[] = "4";
+    char* bare[] = {self, option, seats, nullptr};
+    return app::RunLudoPlay(3, bare).value_or(1);
+  }
   // A Ludo game asked for on the command line runs on its own and ends the app.
   if (std::optional<int> code = app::RunLudoPlay(argc, argv)) return *code;
 
