@@ -10,19 +10,6 @@
 namespace ludo {
 namespace {
 
-class SettlementSpy final : public LudoSettlement {
- public:
-  void PostEntryFee(int fee) override { fees.push_back(fee); }
-  void ReportWin(int prize) override { wins.push_back(prize); }
-  void ReportComputerWin(int prize, const std::string& id) override {
-    botWins.push_back(id + ":" + std::to_string(prize));
-  }
-  void RecordHistory(bool /*left*/) override { ++histories; }
-  std::vector<int> fees, wins;
-  std::vector<std::string> botWins;
-  int histories = 0;
-};
-
 struct EndBench {
   void Open(LudoConfig config) {
     game = std::make_unique<GameGUIController>(loop, config, people, nullptr, &dice);
@@ -40,7 +27,7 @@ struct EndBench {
   test::ScriptedDice dice;
   test::AutoPeople people{loop};
   test::LineRecorder log;
-  SettlementSpy money;
+  test::SettlementSpy money;
   std::unique_ptr<GameGUIController> game;
 };
 

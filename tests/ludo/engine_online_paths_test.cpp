@@ -48,13 +48,7 @@ struct OnlineBench {
     return n;
   }
 
-  struct Money final : LudoSettlement {
-    void PostEntryFee(int fee) override { fees.push_back(fee); }
-    void ReportWin(int) override {}
-    void ReportComputerWin(int, const std::string&) override {}
-    void RecordHistory(bool) override {}
-    std::vector<int> fees;
-  } money;
+  test::SettlementSpy money;
   platform::MainLoop loop;
   test::FakeChannel ch;
   test::ScriptedDice dice;

@@ -1,6 +1,7 @@
 // Small helpers for the engine tests: scripted dice, a recorder that writes the
-// game's course as short text lines, a view that plays the people at a device, and
-// a table channel whose traffic a test writes and reads by hand.
+// game's course as short text lines, a view that plays the people at a device, a
+// table channel whose traffic a test writes and reads by hand, and a settlement
+// that keeps what the game asked to be paid.
 #pragma once
 
 #include <deque>
@@ -13,6 +14,7 @@
 #include "ludo/dice_source.h"
 #include "ludo/game_gui_controller.h"
 #include "ludo/ludo_recorder.h"
+#include "ludo/ludo_settlement.h"
 #include "ludo/ludo_view.h"
 #include "ludo/table_channel.h"
 #include "platform/main_loop.h"
@@ -170,6 +172,20 @@ class FakeChannel final : public TableChannel {
   std::map<std::string, std::string> props;
   std::vector<Sent> sent;
   Handlers handlers;
+};
+
+// Keeps every settlement call: entry fees, wins, computer wins ("id:prize"), histories.
+class SettlementSpy final : public LudoSettlement {
+ public:
+  void PostEntryFee(int fee) override { fees.push_back(fee); }
+  void ReportWin(int prize) override { wins.push_back(prize); }
+  void ReportComputerWin(int prize, const std::string& id) override {
+    botWins.push_back(id + ":" + std::to_string(prize));
+  }
+  void RecordHistory(bool /*left*/) override { ++histories; }
+  std::vector<int> fees, wins;
+  std::vector<std::string> botWins;
+  int histories = 0;
 };
 
 // Runs the loop from deadline to deadline until `done` or `limit` of loop time.

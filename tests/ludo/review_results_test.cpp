@@ -15,19 +15,6 @@
 namespace ludo {
 namespace {
 
-class MoneySpy final : public LudoSettlement {
- public:
-  void PostEntryFee(int fee) override { fees.push_back(fee); }
-  void ReportWin(int prize) override { wins.push_back(prize); }
-  void ReportComputerWin(int prize, const std::string& id) override {
-    botWins.push_back(id + ":" + std::to_string(prize));
-  }
-  void RecordHistory(bool /*left*/) override { ++histories; }
-  std::vector<int> fees, wins;
-  std::vector<std::string> botWins;
-  int histories = 0;
-};
-
 struct Table {
   int seats;
   int humans;
@@ -62,7 +49,7 @@ TEST(OnlineMoney, OneWinReportPerTableFromTheRightDevice) {
       setup.seed = 300 + seed;
       setup.habits.idle = 0.01;
       SimTable table(setup, 1);
-      std::vector<MoneySpy> money(table.DeviceCount());
+      std::vector<test::SettlementSpy> money(table.DeviceCount());
       for (int d = 0; d < table.DeviceCount(); ++d) table.Game(d).SetSettlement(&money[d]);
       table.Start();
       const std::string what = std::to_string(t.seats) + " seats, " + std::to_string(t.humans) +
@@ -123,7 +110,7 @@ TEST(TopScoreTie, FirstSeatInSeatOrderWinsOnAnOnlineDevice) {
     test::ScriptedDice dice;
     test::AutoPeople people(loop);
     people.rolls = people.taps = false;
-    MoneySpy money;
+    test::SettlementSpy money;
     LudoConfig config;
     config.myId = "B";
     config.nameMy = "Bee";
@@ -174,7 +161,7 @@ TEST(TopScoreTie, ComputerSeatFirstInSeatOrderWinsATieOffline) {
     platform::MainLoop loop;
     test::ScriptedDice dice;
     test::AutoPeople people(loop);
-    MoneySpy money;
+    test::SettlementSpy money;
     auto config = LudoConfig::PlayOffline(MyGameType::TwoPlayer, c.myId, "Me", 2);
     config.classicMode = false;
     config.isSkillMode = true;
