@@ -10,25 +10,14 @@
 namespace ludo {
 namespace {
 
-struct EndBench {
+struct EndBench : test::DeviceRig {
   void Open(LudoConfig config) {
-    game = std::make_unique<GameGUIController>(loop, config, people, nullptr, &dice);
-    people.Attach(*game);
-    game->SetRecorder(&log);
-    game->SetSettlement(&money);
-    game->Start();
+    Build(config, /*online=*/false);
   }
-  LudoTableState& T() { return game->EditState(); }
   bool RunToEnd() {
     return test::RunUntil(
         loop, [&] { return game->Halted(); }, platform::Seconds(3600));
   }
-  platform::MainLoop loop;
-  test::ScriptedDice dice;
-  test::AutoPeople people{loop};
-  test::LineRecorder log;
-  test::SettlementSpy money;
-  std::unique_ptr<GameGUIController> game;
 };
 
 LudoConfig Skill(LudoConfig c, int limit) {

@@ -12,7 +12,7 @@
 namespace ludo {
 namespace {
 
-struct OnlineBench {
+struct OnlineBench : test::DeviceRig {
   // `me` is the local player's id; members are numbered 1, 2, 3 for ids "A", "B", "C".
   void Open(const std::string& me, std::vector<std::string> ids, int master = 1,
             const std::function<void(LudoConfig&)>& tweak = {}) {
@@ -33,28 +33,12 @@ struct OnlineBench {
     ch.local = me[0] - 'A' + 1;
     ch.master = master;
     ch.props["seed"] = "77";
-    game = std::make_unique<GameGUIController>(loop, c, people, &ch, &dice);
-    people.Attach(*game);
-    game->SetRecorder(&log);
-    game->SetSettlement(&money);
-    game->Start();
+    Build(c, /*online=*/true);
     if (ch.local != master) ch.DeliverCall(master, "SyncNames", "");
     for (const auto& m : std::vector<TableMember>(ch.members))
       ch.Deliver(m.number, kEventReadyToPlay, "0");
   }
-  int Count(const std::string& prefix) const {
-    int n = 0;
-    for (const auto& l : log.lines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-  }
 
-  test::SettlementSpy money;
-  platform::MainLoop loop;
-  test::FakeChannel ch;
-  test::ScriptedDice dice;
-  test::AutoPeople people{loop};
-  test::LineRecorder log;
-  std::unique_ptr<GameGUIController> game;
 };
 
 TEST(OnlinePaths, OwnRollIsPlayedOnceAndItsEchoIgnored) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +187,34 @@ class SettlementSpy final : public LudoSettlement {
   std::vector<int> fees, wins;
   std::vector<std::string> botWins;
   int histories = 0;
+};
+
+// One device's game and the fakes around it; the benches of the tests derive from it.
+struct DeviceRig {
+  // Builds the game on `config`, on the fake channel when `online`, and starts it.
+  void Build(const LudoConfig& config, bool online) {
+    game = std::make_unique<GameGUIController>(loop, config, people, online ? &ch : nullptr, &dice);
+    people.Attach(*game);
+    game->SetRecorder(&log);
+    game->SetSettlement(&money);
+    game->Start();
+  }
+  LudoTableState& T() { return game->EditState(); }
+  void Put(int seat, int pawn, int pos) { T().AddInstantly(T().Pawn(seat, pawn), pos); }
+  // Log lines that start with `prefix`.
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& l : log.lines) n += l.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  SettlementSpy money;
+  platform::MainLoop loop;
+  FakeChannel ch;
+  ScriptedDice dice;
+  AutoPeople people{loop};
+  LineRecorder log;
+  std::unique_ptr<GameGUIController> game;
 };
 
 // Runs the loop from deadline to deadline until `done` or `limit` of loop time.

@@ -16,7 +16,7 @@ namespace {
 
 // The master client's device, played by "z" (member 1); "_BOT0" sorts first, so the
 // computer seat is seat 0 (path from cell 0) and "z" is seat 1 (path from cell 26).
-struct MasterDevice {
+struct MasterDevice : test::DeviceRig {
   MasterDevice(MyGameMode mode, const std::function<void(LudoTableState&)>& place) {
     LudoConfig c;
     c.myId = "z";
@@ -29,10 +29,7 @@ struct MasterDevice {
     ch.local = ch.master = 1;
     ch.props["seed"] = "21";
     dice.fallback = 1;
-    game = std::make_unique<GameGUIController>(loop, c, people, &ch, &dice);
-    people.Attach(*game);
-    game->SetRecorder(&log);
-    game->Start();
+    Build(c, /*online=*/true);
     auto& t = game->EditState();
     place(t);
     ch.Deliver(1, kEventReadyToPlay, "0");
@@ -40,18 +37,8 @@ struct MasterDevice {
   static void Put(LudoTableState& t, int seat, int pawn, int pos) {
     t.AddInstantly(t.Pawn(seat, pawn), pos);
   }
-  int BotMoves() const {
-    int n = 0;
-    for (const auto& l : log.lines) n += l.rfind("move 0 ", 0) == 0 ? 1 : 0;
-    return n;
-  }
+  int BotMoves() const { return Count("move 0 "); }
 
-  platform::MainLoop loop;
-  test::FakeChannel ch;
-  test::ScriptedDice dice;
-  test::AutoPeople people{loop};
-  test::LineRecorder log;
-  std::unique_ptr<GameGUIController> game;
 };
 
 TEST(PlannedRoll, APlanThatCannotBePlayedDoesNotStopTheGame) {

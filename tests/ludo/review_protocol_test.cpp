@@ -20,7 +20,7 @@ namespace ludo {
 namespace {
 
 // This device plays "B" (member 2); "A" is member 1 and the master, "C" member 3.
-struct Device {
+struct Device : test::DeviceRig {
   explicit Device(const std::function<void(LudoConfig&)>& tweak = {}) {
     LudoConfig c;
     c.myId = "B";
@@ -34,10 +34,7 @@ struct Device {
     ch.master = 1;
     ch.props["seed"] = "3";
     people.rolls = people.taps = false;
-    game = std::make_unique<GameGUIController>(loop, c, people, &ch, &dice);
-    people.Attach(*game);
-    game->SetRecorder(&log);
-    game->Start();
+    Build(c, /*online=*/true);
     ch.DeliverCall(1, "SyncNames", "");
     for (int m = 1; m <= 3; ++m) ch.Deliver(m, kEventReadyToPlay, "0");
   }
@@ -48,12 +45,6 @@ struct Device {
     return out;
   }
 
-  platform::MainLoop loop;
-  test::FakeChannel ch;
-  test::ScriptedDice dice;
-  test::AutoPeople people{loop};
-  test::LineRecorder log;
-  std::unique_ptr<GameGUIController> game;
 };
 
 TEST(RemoteMove, NamingEitherPawnOfAJointMovesBothByHalf) {

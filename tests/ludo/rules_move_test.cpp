@@ -11,22 +11,17 @@
 namespace ludo {
 namespace {
 
-class MoveBench : public ::testing::Test {
+class MoveBench : public ::testing::Test, public test::DeviceRig {
  protected:
   void Open(MyGameMode mode = MyGameMode::Classic) {
     auto config = LudoConfig::PlayLocal("A100", "Owner", {"Second"});
     config.mode = mode;
     people.rolls = people.taps = false;
-    game = std::make_unique<GameGUIController>(loop, config, people, nullptr, &dice);
-    people.Attach(*game);
-    game->SetRecorder(&log);
-    game->Start();
+    Build(config, /*online=*/false);
     ASSERT_EQ(game->GetCurrentPlayerIndex(), 0);
     for (int s = 0; s < 2; ++s)
       for (int p = 0; p < 4; ++p) Put(s, p, -1);
   }
-  LudoTableState& T() { return game->EditState(); }
-  void Put(int seat, int pawn, int pos) { T().AddInstantly(T().Pawn(seat, pawn), pos); }
   static int Seat1At(int pos) { return (pos - 26 + 52) % 52; }
   void Joint(int seat, int a, int b) {
     LudoTableState::MakeJoint(T().Pawn(seat, a), T().Pawn(seat, b));
@@ -48,11 +43,6 @@ class MoveBench : public ::testing::Test {
            T().Pawn(seat, b).pawnInJoint == &T().Pawn(seat, a);
   }
 
-  platform::MainLoop loop;
-  test::ScriptedDice dice;
-  test::AutoPeople people{loop};
-  test::LineRecorder log;
-  std::unique_ptr<GameGUIController> game;
 };
 
 TEST_F(MoveBench, CaptureSendsPawnToItsStartCellAndGrantsAnotherRoll) {

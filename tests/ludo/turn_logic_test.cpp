@@ -11,21 +11,16 @@
 namespace ludo {
 namespace {
 
-struct TurnBench {
+struct TurnBench : test::DeviceRig {
   void Open(const LudoConfig& config) {
     people.rolls = people.taps = false;
-    game = std::make_unique<GameGUIController>(loop, config, people, nullptr, &dice);
-    people.Attach(*game);
-    game->SetRecorder(&log);
-    game->Start();
+    Build(config, /*online=*/false);
   }
   void OpenLocal(int count) {
     std::vector<std::string> others = {"Second", "Third", "Fourth"};
     others.resize(count - 1);
     Open(LudoConfig::PlayLocal("A100", "Owner", others));
   }
-  LudoTableState& T() { return game->EditState(); }
-  void Put(int seat, int pawn, int pos) { T().AddInstantly(T().Pawn(seat, pawn), pos); }
   // Rolls and lets the roll, the move and any hand-over play out.
   void RollAndSettle(int value) {
     dice.values.push_back(value);
@@ -39,11 +34,6 @@ struct TurnBench {
     return out;
   }
 
-  platform::MainLoop loop;
-  test::ScriptedDice dice;
-  test::AutoPeople people{loop};
-  test::LineRecorder log;
-  std::unique_ptr<GameGUIController> game;
 };
 
 TEST(TurnLogic, TurnGoesRoundAndSkipsSeatsThatAreOut) {
