@@ -16,12 +16,8 @@ constexpr float kDragThreshold = 12.0f;  // logical units before a press becomes
 Node* HitNode(Node& n, const Rect& parent, Vec2 parent_scale, float scroll, const Rect& clip,
               Vec2 p) {
   if (!n.visible || n.opacity <= 0.0f) return nullptr;
-  const Vec2 s{parent_scale.x * n.scale.x, parent_scale.y * n.scale.y};
-  const float w = n.size.x * s.x;
-  const float h = n.size.y * s.y;
-  const float ax = parent.x + n.anchor.x * parent.w + n.position.x * parent_scale.x;
-  const float ay = parent.y + n.anchor.y * parent.h + (n.position.y - scroll) * parent_scale.y;
-  const Rect r{ax - n.pivot.x * w, ay - n.pivot.y * h, w, h};
+  Vec2 s;
+  const Rect r = n.PlaceIn(parent, parent_scale, scroll, &s);
   Rect child_clip = clip;
   if (n.type == NodeType::kScrollList) child_clip = clip.Intersect(r);
   if (child_clip.Contains(p) || n.type != NodeType::kScrollList) {

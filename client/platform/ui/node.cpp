@@ -119,16 +119,20 @@ Rect Node::WorldRect() const {
   float scroll = 0.0f;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Node& n = **it;
-    const Vec2 s{parent_scale.x * n.scale.x, parent_scale.y * n.scale.y};
-    const float w = n.size.x * s.x;
-    const float h = n.size.y * s.y;
-    const float ax = parent.x + n.anchor.x * parent.w + n.position.x * parent_scale.x;
-    const float ay = parent.y + n.anchor.y * parent.h + (n.position.y - scroll) * parent_scale.y;
-    parent = Rect{ax - n.pivot.x * w, ay - n.pivot.y * h, w, h};
-    parent_scale = s;
+    parent = n.PlaceIn(parent, parent_scale, scroll, &parent_scale);
     scroll = n.type == NodeType::kScrollList ? n.scroll_offset : 0.0f;
   }
   return parent;
+}
+
+Rect Node::PlaceIn(const Rect& parent, Vec2 parent_scale, float scroll, Vec2* total_scale) const {
+  const Vec2 s{parent_scale.x * scale.x, parent_scale.y * scale.y};
+  const float w = size.x * s.x;
+  const float h = size.y * s.y;
+  const float ax = parent.x + anchor.x * parent.w + position.x * parent_scale.x;
+  const float ay = parent.y + anchor.y * parent.h + (position.y - scroll) * parent_scale.y;
+  *total_scale = s;
+  return Rect{ax - pivot.x * w, ay - pivot.y * h, w, h};
 }
 
 bool Node::CatchesTaps() const {

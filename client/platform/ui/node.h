@@ -72,6 +72,11 @@ class Node {
   bool IsShown() const;
   // Rectangle on the logical screen after anchors, pivots and scales.
   Rect WorldRect() const;
+  // This node's rectangle inside its parent's: `parent` and `parent_scale` are the
+  // parent's rectangle and total scale, `scroll` its scroll offset. `total_scale` gets
+  // this node's total scale. The one placement rule the painter, the hit test and
+  // WorldRect share.
+  Rect PlaceIn(const Rect& parent, Vec2 parent_scale, float scroll, Vec2* total_scale) const;
   float WorldScale() const;
 
   platform::OwnerRef Ref() const { return owner_.Ref(); }

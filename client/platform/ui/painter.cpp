@@ -194,13 +194,8 @@ void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, flo
   if (!n.visible) return;
   const float alpha = opacity * n.opacity;
   if (alpha <= 0.0f) return;
-  // Same transform as Node::WorldRect, top-down.
-  const Vec2 s{parent_scale.x * n.scale.x, parent_scale.y * n.scale.y};
-  const float w = n.size.x * s.x;
-  const float h = n.size.y * s.y;
-  const float ax = parent.x + n.anchor.x * parent.w + n.position.x * parent_scale.x;
-  const float ay = parent.y + n.anchor.y * parent.h + (n.position.y - scroll) * parent_scale.y;
-  const Rect r{ax - n.pivot.x * w, ay - n.pivot.y * h, w, h};
+  Vec2 s;
+  const Rect r = n.PlaceIn(parent, parent_scale, scroll, &s);
 
   const Viewport& vp = frame.viewport;
   const Vec2 p0 = vp.ToPixels(Vec2{r.x, r.y});
