@@ -4,14 +4,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/game_manager.h"
+#include "core/pref_keys.h"
 #include "ludo/screen/ludo_game_screen.h"
 #include "ludo/screen/ludo_play_options.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
+#include "platform/preference_store.h"
+#include "platform/settings.h"
 #include "platform/ui/app_runner.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_runtime.h"
@@ -27,6 +31,9 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
     std::fprintf(stderr, "ludobrisk: %s\n%s", error.c_str(), ludo::LudoPlayOptions::Usage());
     return 2;
   }
+  // Dice that repeat from run to run would be no game; --seed replays one on purpose.
+  if (!options->seedGiven) options->seed = std::random_device{}();
+  platform::Log::Info("ludo: seed " + std::to_string(options->seed));
   if (!options->shotsDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options->shotsDir, ec);
@@ -59,6 +66,11 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   const bool quitAtResult = !shots.empty() || options->headless;
   int shotFailures = 0;
   ludo::LudoScreenSetup setup = options->MakeSetup(gm);
+  {
+    // The preference "VIB" set to non-zero switches vibration off.
+    const platform::PreferenceStore prefs(platform::Settings::FromEnvironment().store_path);
+    setup.vibrate = prefs.GetInt(core::pref_keys::kVIB, 0) == 0;
+  }
   setup.onMoment = [runtime, shots, quitAtResult, &shotFailures](ludo::LudoScreenMoment moment) {
     if (!shots.empty()) {
       const std::string path = shots + "/ludo_" + std::string(ludo::MomentName(moment)) + ".png";

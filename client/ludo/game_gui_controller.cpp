@@ -278,7 +278,6 @@ void GameGUIController::SetTurn() {
     view_->OnSound(LudoSound::kOpponentTurn);
     BotTurn(true);
   } else if (PersonHere()) {
-    view_->OnSound(LudoSound::kMyTurn);
     EnableShot();
   } else {
     view_->OnSound(LudoSound::kOpponentTurn);
@@ -295,6 +294,8 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
 }
 
 void GameGUIController::EnableShot() {
+  // Every roll a person here is asked for is announced, another roll after a move too.
+  view_->OnSound(LudoSound::kMyTurn);
   phase_ = Phase::kAwaitRoll;
   view_->OnRollEnabled(currentPlayerIndex_, true);
 }

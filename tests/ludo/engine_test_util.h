@@ -4,6 +4,7 @@
 // that keeps what the game asked to be paid.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -97,6 +98,10 @@ class AutoPeople final : public LudoView {
     loop_->Post([this, seat, p] { game_->TapPawn(seat, p); }, life_.Ref());
   }
   void OnResult(const LudoResult& /*r*/) override { ++results; }
+  void OnSound(LudoSound sound) override { sounds.push_back(sound); }
+  int Played(LudoSound sound) const {
+    return static_cast<int>(std::count(sounds.begin(), sounds.end(), sound));
+  }
 
   bool rolls = true;
   bool taps = true;
@@ -104,6 +109,7 @@ class AutoPeople final : public LudoView {
   int choices = 0;
   std::vector<int> choiceSeats;
   int results = 0;
+  std::vector<LudoSound> sounds;
 
  private:
   platform::MainLoop* loop_;

@@ -78,6 +78,22 @@ TEST(TurnLogic, ThirdSixInARowForfeitsTheTurn) {
   EXPECT_EQ(b.game->GetCurrentPlayerIndex(), 1);
 }
 
+TEST(TurnLogic, EveryRollAskedOfAPersonIsAnnouncedAnotherRollToo) {
+  TurnBench b;
+  b.OpenLocal(2);
+  EXPECT_EQ(b.people.Played(LudoSound::kMyTurn), 1);
+  b.dice.values.push_back(6);
+  ASSERT_TRUE(b.game->RollDice());
+  b.loop.AdvanceBy(kDiceRollTime);
+  ASSERT_TRUE(b.game->TapPawn(0, 0));  // out of the base: another roll
+  b.loop.AdvanceBy(platform::Seconds(2.5));
+  ASSERT_EQ(b.game->GetCurrentPlayerIndex(), 0);
+  EXPECT_EQ(b.people.Played(LudoSound::kMyTurn), 2);
+  b.RollAndSettle(1);  // moved: the next seat's turn
+  ASSERT_EQ(b.game->GetCurrentPlayerIndex(), 1);
+  EXPECT_EQ(b.people.Played(LudoSound::kMyTurn), 3);
+}
+
 TEST(TurnLogic, OnlyARealChoiceWaitsForATap) {
   struct Case {
     const char* name;

@@ -97,7 +97,10 @@ TEST(LudoGameScreenOnlineTest, TwoDevicesShowTheirOwnSeatBelowAndEndAlike) {
     const std::string name = "RowName" + std::to_string(row);
     EXPECT_EQ(a.driver->Text(name), b.driver->Text(name)) << row;
   }
-  EXPECT_NE(a.driver->Text("PositionTitle"), b.driver->Text("PositionTitle"));  // one of them won
+  EXPECT_NE(a.Game().Result()->localWon, b.Game().Result()->localWon);  // one of them won
+  // A two-seat table reads "Game Over" on both devices, the winner's too.
+  EXPECT_EQ(a.driver->Text("PositionTitle"), "Game Over");
+  EXPECT_EQ(b.driver->Text("PositionTitle"), "Game Over");
 }
 
 }  // namespace

@@ -29,12 +29,14 @@ constexpr platform::Duration kGameLimit = Seconds(6 * 3600.0);
 
 class LudoGameScreenTest : public ::testing::Test {
  protected:
-  void Open(const std::vector<std::string>& args) {
+  void Open(const std::vector<std::string>& args,
+            const std::function<void(LudoScreenSetup&)>& tweak = {}) {
     std::string error;
     auto o = LudoPlayOptions::Parse(args, &error);
     ASSERT_TRUE(o.has_value()) << error;
     o->ApplyToGameState(gm_);
     setup_ = o->MakeSetup(gm_);
+    if (tweak) tweak(setup_);
     LudoGameScreen::Register(driver_.Scenes(), [this] { return setup_; });
     ASSERT_TRUE(driver_.LoadScene(LudoGameScreen::kSceneName, &error)) << error;
     screen_ = dynamic_cast<LudoGameScreen*>(driver_.Scenes().Current()->Controller());
@@ -137,6 +139,20 @@ TEST_F(LudoGameScreenTest, DiceRollsOnlyForTheSeatThatMayRoll) {
   for (int v = 1; v <= 6; ++v)
     showsValue |= dice->picture == driver_.Ui().Pictures().Find("dice_" + std::to_string(v));
   EXPECT_TRUE(showsValue);
+}
+
+TEST_F(LudoGameScreenTest, APersonsTurnVibratesUnlessVibrationIsOff) {
+  for (const bool vibrate : {true, false}) {
+    SCOPED_TRACE(vibrate ? "on" : "off");
+    driver_.Scenes().UnloadScene();
+    driver_.Ui().Sound().ClearPlayed();
+    Open({"--play-computer", "2", "--seed", "3"}, [&](LudoScreenSetup& s) { s.vibrate = vibrate; });
+    ASSERT_TRUE(RunToPerson([] { return false; }));
+    ASSERT_TRUE(game_->CanRoll());
+    const auto& played = driver_.Ui().Sound().Played();
+    EXPECT_NE(std::find(played.begin(), played.end(), "turn"), played.end());
+    EXPECT_EQ(std::find(played.begin(), played.end(), "vibrate") != played.end(), vibrate);
+  }
 }
 
 TEST_F(LudoGameScreenTest, TapOnAHighlightedPawnMovesItAndOthersAreRefused) {
@@ -268,8 +284,18 @@ TEST_F(LudoGameScreenTest, TurnClockShowsForTheCurrentSeatAndWarnsNearItsEnd) {
   driver_.Advance(Seconds(game_->Config().playerTime * 0.5));
   EXPECT_NEAR(fill->scale.x, 0.5f, 0.02f);
   EXPECT_EQ(fill->color, start);
+  const auto& played = driver_.Ui().Sound().Played();
+  const auto warnings = [&] { return std::count(played.begin(), played.end(), "warning"); };
+  EXPECT_EQ(warnings(), 0);
   driver_.Advance(Seconds(game_->Config().playerTime * 0.2));
   EXPECT_FALSE(fill->color == start);
+  EXPECT_EQ(warnings(), 1);
+}
+
+TEST_F(LudoGameScreenTest, GameClockShowsOnlyAtAnOnlineTimerTable) {
+  Open({"--play-computer", "2", "--variant", "timer", "--seed", "2"});
+  ASSERT_TRUE(RunToPerson([] { return false; }));
+  EXPECT_FALSE(driver_.IsVisible("GameClock"));
 }
 
 TEST(LudoGameScreenLoadTest, BrokenLayoutStartsNoGameAndSaysSo) {
@@ -295,6 +321,30 @@ TEST(LudoGameScreenTextTest, GameClockText) {
   const std::pair<int, const char*> cases[] = {
       {300, "05 : 00"}, {299, "04 : 59"}, {61, "01 : 01"}, {0, "00 : 00"}, {-3, "00 : 00"}};
   for (auto [seconds, text] : cases) EXPECT_EQ(LudoGameScreen::ClockText(seconds), text) << seconds;
+}
+
+TEST(LudoGameScreenTextTest, ResultTitleByTableAndWinner) {
+  struct Case {
+    LudoConfig config;
+    bool localWon;
+    const char* title;
+  };
+  LudoConfig four = LudoConfig::PlayOffline(MyGameType::FourPlayer, "1000", "You", 1);
+  LudoConfig priv = four;
+  priv.type = MyGameType::Private;
+  const Case cases[] = {
+      {LudoConfig::PlayOffline(MyGameType::TwoPlayer, "1000", "You", 1), true, "Game Over"},
+      {LudoConfig::PlayOffline(MyGameType::TwoPlayer, "1000", "You", 1), false, "Game Over"},
+      {four, true, "You win this Match"},
+      {four, false, "Game Over"},
+      {priv, true, "You Win this Match!"},
+      {LudoConfig::PlayLocal("1000", "Asha", {"Ravi"}), false, "Ravi wins!"},
+  };
+  for (const Case& c : cases) {
+    LudoResult r;
+    r.localWon = c.localWon;
+    EXPECT_EQ(LudoGameScreen::ResultTitle(r, c.config, "Ravi"), c.title);
+  }
 }
 
 TEST(LudoAutoPlayerTest, PrefersAJointThenACapture) {

@@ -16,6 +16,7 @@ namespace {
 constexpr platform::Duration kMomentSettle =
     platform::Seconds(0.05);  // let the frame show it first
 constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
+constexpr platform::Duration kTurnVibration = platform::Seconds(0.4);
 
 std::string VariantLabel(const LudoConfig& c) {
   if (c.classicMode) return "Ludo Classic";
@@ -71,6 +72,21 @@ std::string_view LudoGameScreen::SoundName(LudoSound sound) {
       return "lose";
   }
   return "tap";
+}
+
+std::string LudoGameScreen::ResultTitle(const LudoResult& result, const LudoConfig& config,
+                                        const std::string& winnerName) {
+  if (config.Kind() == LudoKind::kLocal) return winnerName + " wins!";
+  if (!result.localWon) return "Game Over";
+  switch (config.type) {
+    case MyGameType::TwoPlayer:
+      return "Game Over";
+    case MyGameType::FourPlayer:
+      return "You win this Match";
+    case MyGameType::Private:
+      return "You Win this Match!";
+  }
+  return "Game Over";
 }
 
 bool LudoGameScreen::BuildNodes() {
@@ -209,7 +225,8 @@ void LudoGameScreen::OnSeatsBuilt(const GameGUIController& game) {
   }
   std::vector<ui::Color> colours(SlotColours().begin(), SlotColours().end());
   board_->Build(game, colours, [this](int seat, int pawn) { TapPawn(seat, pawn); });
-  if (gameClock_ != nullptr) gameClock_->visible = game.Config().TimerVariant();
+  // Only an online timer table runs a game clock; offline the timer variant plays like classic.
+  if (gameClock_ != nullptr) gameClock_->visible = game.Config().TimerVariant() && game.Config().Online();
   if (turnCount_ != nullptr) turnCount_->visible = game.Config().SkillVariant();
   SetStatus("Waiting for the first turn");
   Announce(LudoScreenMoment::kSeatsBuilt, kMomentSettle);
@@ -331,7 +348,11 @@ void LudoGameScreen::OnTurnCount(int mine, int limit) {
   turnCount_->text = " " + std::to_string(mine) + "/ " + std::to_string(limit);
 }
 
-void LudoGameScreen::OnSound(LudoSound sound) { Ui().Sound().Play(SoundName(sound)); }
+void LudoGameScreen::OnSound(LudoSound sound) {
+  Ui().Sound().Play(SoundName(sound));
+  // A person asked to roll also feels it, unless vibration is switched off.
+  if (sound == LudoSound::kMyTurn && setup_.vibrate) Ui().Sound().Vibrate(kTurnVibration);
+}
 
 void LudoGameScreen::OnResult(const LudoResult& result) {
   if (resultShown_ || !window_) return;
@@ -347,12 +368,8 @@ void LudoGameScreen::OnResult(const LudoResult& result) {
   }
   std::vector<std::string> names;
   for (int s = 0; s < static_cast<int>(slotOfSeat_.size()); ++s) names.push_back(SeatName(s));
-  std::string title = "Game Over";
-  if (game_ && game_->Config().Kind() == LudoKind::kLocal) {
-    title = SeatName(result.winner) + " wins!";
-  } else if (result.localWon) {
-    title = "You win this Match";
-  }
+  const std::string title =
+      game_ ? ResultTitle(result, game_->Config(), SeatName(result.winner)) : "Game Over";
   window_->Show(result, names, title);
   SetStatus(title);
   Announce(LudoScreenMoment::kResult, kResultSettle);

@@ -76,6 +76,10 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   // "MM : SS" of the game clock.
   static std::string ClockText(int seconds);
   static std::string_view SoundName(LudoSound sound);
+  // The position window's title. A won two-seat table still reads "Game Over".
+  // In pass-and-play the winner is named.
+  static std::string ResultTitle(const LudoResult& result, const LudoConfig& config,
+                                 const std::string& winnerName);
 
  private:
   bool BuildNodes();

@@ -27,7 +27,7 @@ const char* LudoPlayOptions::Usage() {
          "  --play-local 2|3|4     pass-and-play on this device\n"
          "  --mode classic|master|quick\n"
          "  --variant classic|timer|skill\n"
-         "  --seed N               seed of the table, dice and autoplay\n"
+         "  --seed N               seed of the table, dice and autoplay (default: a new one each run)\n"
          "  --autoplay             a seeded policy plays the people's turns\n"
          "  --headless             no window, virtual time\n"
          "  --shots DIR            screenshots (start, first joint, result), then quit\n"
@@ -89,6 +89,7 @@ std::optional<LudoPlayOptions> LudoPlayOptions::Parse(const std::vector<std::str
       if (!ParseInt(v, 0, INT64_MAX, &n))
         return fail("--seed takes a whole number, not \"" + v + "\"");
       o.seed = static_cast<std::uint64_t>(n);
+      o.seedGiven = true;
     } else if (a == "--seconds") {
       if (!ParseInt(v, 1, 24 * 3600, &n))
         return fail("--seconds takes 1 to 86400, not \"" + v + "\"");

@@ -37,6 +37,7 @@ struct LudoPlayOptions {
   MyGameMode mode = MyGameMode::Classic;
   std::string variant = "classic";  // classic, timer or skill
   std::uint64_t seed = 1;
+  bool seedGiven = false;  // without --seed the app draws a fresh one per run
   bool autoplay = false;
   bool headless = false;
   std::string shotsDir;  // empty: no screenshots

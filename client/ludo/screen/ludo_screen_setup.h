@@ -30,6 +30,7 @@ struct LudoScreenSetup {
   LudoConfig config;
   TableChannel* channel = nullptr;  // null: one device
   bool autoplay = false;            // a seeded policy plays every person seat here
+  bool vibrate = true;              // false when the preference "VIB" is non-zero
   std::uint64_t autoplaySeed = 1;
   std::function<void(LudoScreenMoment)> onMoment;  // called on the loop, after the frame is set
 };

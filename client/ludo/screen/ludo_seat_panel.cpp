@@ -111,6 +111,7 @@ void LudoSeatPanel::RunClock(double fill, platform::Duration left) {
   clockFill_->scale = ui::Vec2{static_cast<float>(fill), 1.0f};
   clockFill_->color = fill <= kClockWarningFill ? kWarningColour : kClockColour;
   if (left <= platform::Duration(0) || fill <= 0.0) return;
+  if (fill <= kClockWarningFill) ui_.Sound().Play("warning");
   ui::TweenOptions o;
   o.duration = left;
   o.ease = ui::Ease::kLinear;
@@ -119,8 +120,14 @@ void LudoSeatPanel::RunClock(double fill, platform::Duration left) {
     const auto warnAfter = platform::Duration(static_cast<std::int64_t>(
         static_cast<double>(left.count()) * (fill - kClockWarningFill) / fill));
     ui::Node* bar = clockFill_;
+    ui::UiRuntime* ui = &ui_;
     ui_.Loop().CallLater(
-        warnAfter, [bar] { bar->color = kWarningColour; }, clockLife_.Ref());
+        warnAfter,
+        [bar, ui] {
+          bar->color = kWarningColour;
+          ui->Sound().Play("warning");
+        },
+        clockLife_.Ref());
   }
 }
 

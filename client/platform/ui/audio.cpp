@@ -133,6 +133,7 @@ void Audio::ApplyVolume() {
 }
 
 void Audio::Vibrate(platform::Duration length) {
+  played_.emplace_back("vibrate");
   platform::Log::Info("vibrate " + std::to_string(length.count() / 1000) + " ms");
 }
 

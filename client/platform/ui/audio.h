@@ -39,6 +39,7 @@ class Audio {
   void SetMuted(bool muted);
   bool Muted() const { return muted_; }
 
+  // A logged stand-in; remembered in `Played()` as "vibrate".
   void Vibrate(platform::Duration length);
 
   const std::vector<std::string>& Played() const { return played_; }
