@@ -490,6 +490,8 @@ void GameGUIController::BotTurn(bool first) {
   phase_ = Phase::kBotRollWait;
   botRollDue_ = false;
   botRollSent_ = false;
+  botRollTaken_ = false;
+  const int serial = ++botRollSerial_;
   // Drawn on every device alike, the master's included, so the shared draws stay in step.
   const auto delay = BotIntel::RollDelay(shared_);
   if (!PaidTable()) {
@@ -506,11 +508,14 @@ void GameGUIController::BotTurn(bool first) {
     botRollValue_ = planned >= 1 && planned <= 6 ? planned : shared_.Int(1, 6);
   }
   loop_->CallLater(
-      delay, [this] { OnBotRollDue(); }, TurnLife());
+      delay, [this, serial] { OnBotRollDue(serial); }, TurnLife());
   TryApplyBotRoll();
 }
 
-void GameGUIController::OnBotRollDue() {
+void GameGUIController::OnBotRollDue(int serial) {
+  // The delay of a roll that has been played already (the master's value came first)
+  // must not send another one, not even from a device that has become master since.
+  if (serial != botRollSerial_ || botRollTaken_) return;
   botRollDue_ = true;
   if (!Online()) {
     botRolls_.push_back(botRollValue_);
@@ -544,6 +549,7 @@ void GameGUIController::TryApplyBotRoll() {
   if (halted_ || phase_ != Phase::kBotRollWait || botRolls_.empty()) return;
   const int value = botRolls_.front();
   botRolls_.pop_front();
+  botRollTaken_ = true;
   BotScore_ += value;
   ludo_.nextShotPossible = false;
   StartRoll(value);

@@ -176,7 +176,7 @@ class GameGUIController {
   void Halt();
 
   void BotTurn(bool first);
-  void OnBotRollDue();
+  void OnBotRollDue(int serial);
   void TryApplyBotRoll();
   void SendBotRoll();
 
@@ -231,6 +231,8 @@ class GameGUIController {
   // A computer seat's roll.
   bool botRollDue_ = false;   // its delay has passed here
   bool botRollSent_ = false;  // this device (as master) sent it
+  bool botRollTaken_ = false; // its value has been played
+  int botRollSerial_ = 0;     // one per computer roll awaited; older delays are void
   int botRollValue_ = 0;      // drawn alike on every device (tables without a fee)
   std::deque<int> botRolls_;  // values received from the master, applied in order
 

@@ -105,7 +105,7 @@ void LudoGameController::MakeLocalMove(LudoPawnController& pawn) {
 
 void LudoGameController::BotTurn(bool first) { gui_->BotTurn(first); }
 
-void LudoGameController::RollDiceWithDelay() { gui_->OnBotRollDue(); }
+void LudoGameController::RollDiceWithDelay() { gui_->OnBotRollDue(gui_->botRollSerial_); }
 
 void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
   auto& g = *gui_;

@@ -176,6 +176,43 @@ TEST(OnlinePaths, NewMasterSendsTheComputerRollTheOldOneDidNot) {
       b.loop, [&] { return b.log.Last() == "turn 0"; }, platform::Seconds(60)));
 }
 
+TEST(OnlinePaths, NewMasterSendsNoComputerRollThatWasPlayedAlready) {
+  // B's device; A is the master; the computer seat "_BOT0" (seat 2) plays first. With
+  // this room seed B's own roll delay is still pending after the roll, which came
+  // from A first, has been played and the turn is still on.
+  test::DeviceRig d;
+  LudoConfig c;
+  c.myId = "B";
+  c.nameMy = "Bee";
+  c.opponentsIDs = {"A", "_BOT0", ""};
+  c.opponentsNames = {"Ay", "Robo", ""};
+  c.type = MyGameType::FourPlayer;
+  c.firstPlayerInGame = 2;
+  d.ch.members = {{1, "Ay|A"}, {2, "Bee|B"}};
+  d.ch.local = 2;
+  d.ch.master = 1;
+  d.ch.props["seed"] = "3";
+  d.Build(c, /*online=*/true);
+  d.ch.DeliverCall(1, "SyncNames", "_BOT0|Robo");
+  for (int m = 1; m <= 2; ++m) d.ch.Deliver(m, kEventReadyToPlay, "0");
+  ASSERT_EQ(d.game->GetCurrentPlayerIndex(), 2);
+
+  d.ch.DeliverCall(1, "SyncBotRoll", "3;2");
+  ASSERT_EQ(d.Count("roll 2 3"), 1);
+  d.ch.Leave(1);
+  d.ch.SwitchMaster(2);
+  d.loop.AdvanceBy(platform::Seconds(6));
+  EXPECT_EQ(d.ch.CountSent(0, "SyncBotRoll"), 0);
+  EXPECT_EQ(d.Count("roll 2"), 1);
+  // The computer's next turn waits for its own roll, which the new master sends once.
+  ASSERT_TRUE(test::RunUntil(
+      d.loop, [&] { return d.Count("turn 2") == 2; }, platform::Seconds(600)));
+  EXPECT_EQ(d.Count("roll 2"), 1);
+  ASSERT_TRUE(test::RunUntil(
+      d.loop, [&] { return d.Count("roll 2") == 2; }, platform::Seconds(10)));
+  EXPECT_EQ(d.ch.CountSent(0, "SyncBotRoll"), 1);
+}
+
 TEST(OnlinePaths, PaidTableComputerRollsAFairDieFromTheMaster) {
   OnlineBench b;
   b.Open("A", {"A", "_BOT0"}, 1, [](LudoConfig& c) {
