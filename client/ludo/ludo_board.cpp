@@ -10,13 +10,24 @@ namespace {
 // The first 13 track cells of slot 0, from its start cell, in the direction of play
 // (clockwise on screen): up the left column of the bottom arm, then left along the
 // bottom row of the left arm, one cell up, then the first cell of the row above.
-constexpr std::array<std::array<int, 2>, 13> kQuarter = {{{6, 13}, {6, 12}, {6, 11}, {6, 10}, {6, 9},
-                                                          {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8},
-                                                          {0, 8}, {0, 7}, {0, 6}}};
+constexpr std::array<std::array<int, 2>, 13> kQuarter = {{{6, 13},
+                                                          {6, 12},
+                                                          {6, 11},
+                                                          {6, 10},
+                                                          {6, 9},
+                                                          {5, 8},
+                                                          {4, 8},
+                                                          {3, 8},
+                                                          {2, 8},
+                                                          {1, 8},
+                                                          {0, 8},
+                                                          {0, 7},
+                                                          {0, 6}}};
 // Slot 0's home stretch: up the middle column of the bottom arm to the centre.
 constexpr std::array<std::array<double, 2>, 6> kHomeColumn = {
     {{7.5, 13.5}, {7.5, 12.5}, {7.5, 11.5}, {7.5, 10.5}, {7.5, 9.5}, {7.5, 8.3}}};
-constexpr std::array<std::array<double, 2>, 4> kBaseSpots = {{{2.0, 11.0}, {4.0, 11.0}, {2.0, 13.0}, {4.0, 13.0}}};
+constexpr std::array<std::array<double, 2>, 4> kBaseSpots = {
+    {{2.0, 11.0}, {4.0, 11.0}, {2.0, 13.0}, {4.0, 13.0}}};
 // Safe cells of one quarter, as offsets from its start cell.
 constexpr std::array<int, 2> kSafeOffsets = {0, 8};
 
@@ -44,17 +55,19 @@ LudoBoard::LudoBoard(std::vector<int> seatSlots) : seatSlots_(std::move(seatSlot
     quarter_[s] = Mod(seatSlots_[s] - seatSlots_[0], 4);
     auto& path = paths_[s];
     path.reserve(kPathLength);
-    for (int i = 0; i < kPathLength - kHomeStretch; ++i) path.push_back(Mod(13 * quarter_[s] + i, kTrackCells));
+    for (int i = 0; i < kPathLength - kHomeStretch; ++i)
+      path.push_back(Mod(13 * quarter_[s] + i, kTrackCells));
     for (int k = 0; k < kHomeStretch; ++k) path.push_back(HomeStretchCell(s, k));
   }
 }
 
 std::vector<int> LudoBoard::AssignSlots(int seatCount, int localSeat, bool secondOnDiagonal) {
+  const auto quarter = [&](int seat) {
+    return seatCount == 2 && secondOnDiagonal ? 2 * seat : seat;
+  };
   std::vector<int> slots(seatCount, 0);
-  for (int k = 0; k < seatCount; ++k) {
-    const int seat = (localSeat + k) % seatCount;
-    slots[seat] = (seatCount == 2 && k == 1 && secondOnDiagonal) ? 2 : k;
-  }
+  for (int seat = 0; seat < seatCount; ++seat)
+    slots[seat] = Mod(quarter(seat) - quarter(localSeat), 4);
   return slots;
 }
 

@@ -32,9 +32,12 @@ class LudoBoard {
   // `seatSlots[s]` is the screen slot (0 to 3) of seat s on this device.
   explicit LudoBoard(std::vector<int> seatSlots);
 
-  // Screen slots as the game screen assigns them: walking the seats from the local
-  // one, the k-th seat gets slot k, except that with two seats on the diagonal the
-  // second gets slot 2.
+  // Screen slots as the game screen assigns them. Every seat has a fixed quarter of
+  // the board (seat k the k-th; with two seats on the diagonal the second the
+  // opposite one) and each device turns the board so that its own seat is in slot 0.
+  // With four seats, or two on the diagonal, that is "the k-th seat from the local one
+  // gets slot k". Turning rather than renumbering keeps every seat's path the same on
+  // every device in the other layouts too.
   static std::vector<int> AssignSlots(int seatCount, int localSeat, bool secondOnDiagonal);
 
   int SeatCount() const { return static_cast<int>(seatSlots_.size()); }

@@ -200,16 +200,26 @@ TEST(Board, PathsAreRotationsAndNumberingRunsAgainstPlay) {
   const auto safe = four.SafeCells();
   ASSERT_EQ(safe.size(), 8u);
   for (int c : safe) EXPECT_TRUE(four.IsSafe((c + 13) % 52));
-  // The two-seat layout: diagonal by default, else the next slot; the seats' paths do
-  // not depend on which device draws them.
+  // Each device has its own seat in slot 0; two seats sit on the diagonal by default.
   EXPECT_EQ(LudoBoard::AssignSlots(2, 0, true), (std::vector<int>{0, 2}));
   EXPECT_EQ(LudoBoard::AssignSlots(2, 1, true), (std::vector<int>{2, 0}));
-  EXPECT_EQ(LudoBoard::AssignSlots(2, 1, false), (std::vector<int>{1, 0}));
-  EXPECT_EQ(LudoBoard::AssignSlots(3, 1, true), (std::vector<int>{2, 0, 1}));
-  const LudoBoard a(LudoBoard::AssignSlots(2, 0, true));
-  const LudoBoard b(LudoBoard::AssignSlots(2, 1, true));
-  EXPECT_EQ(a.Path(1), b.Path(1));
-  EXPECT_EQ(a.Path(0), b.Path(0));
+  EXPECT_EQ(LudoBoard::AssignSlots(2, 0, false), (std::vector<int>{0, 1}));
+  EXPECT_EQ(LudoBoard::AssignSlots(3, 0, true), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(LudoBoard::AssignSlots(4, 1, true), (std::vector<int>{3, 0, 1, 2}));
+}
+
+TEST(Board, EverySeatsPathIsTheSameOnEveryDevice) {
+  const std::pair<int, bool> layouts[] = {{2, true}, {2, false}, {3, true}, {4, true}};
+  for (auto [seats, diagonal] : layouts) {
+    const LudoBoard first(LudoBoard::AssignSlots(seats, 0, diagonal));
+    for (int local = 0; local < seats; ++local) {
+      const LudoBoard other(LudoBoard::AssignSlots(seats, local, diagonal));
+      EXPECT_EQ(other.SlotOfSeat(local), 0);
+      for (int s = 0; s < seats; ++s)
+        EXPECT_EQ(other.Path(s), first.Path(s))
+            << seats << " seats, diagonal " << diagonal << ", device of seat " << local;
+    }
+  }
 }
 
 TEST(Board, CellBookkeeping) {
