@@ -10,12 +10,12 @@
 
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
+#include "core/static_strings.h"
 #include "ludo/screen/ludo_game_screen.h"
 #include "ludo/screen/ludo_play_options.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/preference_store.h"
-#include "platform/settings.h"
 #include "platform/ui/app_runner.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_runtime.h"
@@ -68,7 +68,7 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   ludo::LudoScreenSetup setup = options->MakeSetup(gm);
   {
     // The preference "VIB" set to non-zero switches vibration off.
-    const platform::PreferenceStore prefs(platform::Settings::FromEnvironment().store_path);
+    const platform::PreferenceStore prefs(core::StaticStrings::Instance().settings.store_path);
     setup.vibrate = prefs.GetInt(core::pref_keys::kVIB, 0) == 0;
   }
   setup.onMoment = [runtime, shots, quitAtResult, &shotFailures](ludo::LudoScreenMoment moment) {

@@ -12,7 +12,7 @@ StaticStrings::StaticStrings(const platform::Settings& s)
     : settings(s), baseURL(s.base_url), paymentURl(s.payment_url), ShareApkLink(s.share_apk_link) {}
 
 StaticStrings& StaticStrings::Instance() {
-  static StaticStrings instance;
+  static StaticStrings instance(platform::Settings::FromEnvironment());
   return instance;
 }
 

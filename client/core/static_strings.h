@@ -3,8 +3,9 @@
 // The texts, lists and keys are fixed here. The three addresses come from
 // platform::Settings (settings file + environment, never built in); the stake
 // list `bidValues` starts with its default and is replaced at run time by the
-// backend's list. One instance per device: the app's is Instance(), set up at
-// start-up from the loaded settings; multi-device tests make one per device.
+// backend's list. One instance per device: the app's is Instance(), built on first
+// use from the settings file named by LB_SETTINGS and the environment; the default
+// constructor gives the documented defaults. Multi-device tests make one per device.
 #pragma once
 
 #include <array>

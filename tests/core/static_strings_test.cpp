@@ -3,6 +3,7 @@
 #include "core/static_strings.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ TEST(StaticStrings, AddressesComeFromSettings) {
   EXPECT_EQ(strings.paymentURl, "https://api.example.test/");
   EXPECT_EQ(strings.ShareApkLink, "https://api.example.test/download");
   EXPECT_EQ(StaticStrings().baseURL, "http://127.0.0.1:8080/");
+}
+
+TEST(StaticStrings, TheAppsInstanceReadsTheEnvironment) {
+  // Each test runs in a process of its own, so this is the first use of Instance().
+  ASSERT_EQ(setenv("LB_BASE_URL", "http://127.0.0.1:9911/", 1), 0);
+  EXPECT_EQ(StaticStrings::Instance().baseURL, "http://127.0.0.1:9911/");
+  EXPECT_EQ(StaticStrings::Instance().settings.base_url, "http://127.0.0.1:9911/");
+  unsetenv("LB_BASE_URL");
 }
 
 TEST(StaticStrings, StakeListIsReplacedOnlyByANonEmptyList) {
