@@ -55,6 +55,20 @@ bool MainLoop::NextDue(TimePoint* when) const {
   return true;
 }
 
+namespace {
+// Counts a callback as running for as long as it runs, exceptions included.
+class Dispatch {
+ public:
+  explicit Dispatch(int& depth) : depth_(depth) { ++depth_; }
+  ~Dispatch() { --depth_; }
+  Dispatch(const Dispatch&) = delete;
+  Dispatch& operator=(const Dispatch&) = delete;
+
+ private:
+  int& depth_;
+};
+}  // namespace
+
 void MainLoop::RunDue(const Due& due) {
   auto it = timers_.find(due.id);
   if (it == timers_.end()) return;
@@ -65,12 +79,14 @@ void MainLoop::RunDue(const Due& due) {
   if (it->second.interval.count() == 0) {
     Callback fn = std::move(it->second.fn);
     timers_.erase(it);
+    const Dispatch running(dispatch_depth_);
     fn();
     return;
   }
   // Repeating: reschedule before running so the callback may cancel itself.
   Schedule(due.id, due.when + it->second.interval);
   Callback fn = it->second.fn;  // copy: the callback may cancel (erase) its own entry
+  const Dispatch running(dispatch_depth_);
   fn();
 }
 
@@ -100,6 +116,7 @@ void MainLoop::RunFrame(Duration dt) {
       continue;
     }
     FrameCallback fn = frames_[i].fn;  // keep it alive if it cancels itself
+    const Dispatch running(dispatch_depth_);
     fn(dt);
   }
   if (frames_dirty_) {

@@ -69,6 +69,8 @@ class MainLoop {
   bool RunUntil(const std::function<bool()>& done, Duration limit);
 
   std::size_t PendingCount() const { return timers_.size(); }
+  // True while a delayed, repeating, posted or frame callback is running.
+  bool Dispatching() const { return dispatch_depth_ > 0; }
   std::size_t FrameCallbackCount() const { return frames_.size(); }
   // Time of the next due item, or nullopt-like max when none.
   bool NextDue(TimePoint* when) const;
@@ -101,6 +103,7 @@ class MainLoop {
   std::unordered_map<TimerId, Timer> timers_;
   mutable std::priority_queue<Due, std::vector<Due>, std::greater<>> queue_;
   std::vector<Frame> frames_;
+  int dispatch_depth_ = 0;
   bool frames_dirty_ = false;  // a frame callback was cancelled; compact after the frame
 };
 

@@ -31,6 +31,7 @@ void TaskScope::Start(Task task) {
   if (!h) return;
   h.promise().scope = this;
   running_.insert(h.address());
+  detail::RunningFrame running(h.address());
   h.resume();
 }
 
@@ -43,7 +44,20 @@ void TaskScope::CancelAll() {
   owner_.Reset();  // pending waits of this scope will never fire
   auto frames = std::move(running_);
   running_.clear();
-  for (void* addr : frames) Task::Handle::from_address(addr).destroy();
+  for (void* addr : frames) {
+    Task::Handle h = Task::Handle::from_address(addr);
+    if (addr != detail::g_running_frame) {
+      h.destroy();
+      continue;
+    }
+    // The caller's own frame: let it reach its next suspension, then free it. If it
+    // finishes first it frees itself (no scope), and `alive` tells us so.
+    h.promise().scope = nullptr;
+    const TaskResumer later(h);
+    loop_.Post([later, h] {
+      if (later.Alive()) h.destroy();
+    });
+  }
 }
 
 }  // namespace platform

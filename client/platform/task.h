@@ -24,6 +24,22 @@ namespace platform {
 
 class TaskScope;
 
+namespace detail {
+// The task frame running right now (tasks run on the loop's thread only), so that a
+// scope cancelled from inside one of its own tasks does not free the running frame.
+inline void* g_running_frame = nullptr;
+class RunningFrame {
+ public:
+  explicit RunningFrame(void* frame) : previous_(std::exchange(g_running_frame, frame)) {}
+  ~RunningFrame() { g_running_frame = previous_; }
+  RunningFrame(const RunningFrame&) = delete;
+  RunningFrame& operator=(const RunningFrame&) = delete;
+
+ private:
+  void* previous_;
+};
+}  // namespace detail
+
 class Task {
  public:
   struct promise_type {
@@ -63,7 +79,9 @@ class TaskResumer {
   explicit TaskResumer(Task::Handle h) : h_(h), alive_(h.promise().alive) {}
   bool Alive() const { return h_ && !alive_.expired(); }
   void Resume() const {
-    if (Alive()) h_.resume();
+    if (!Alive()) return;
+    detail::RunningFrame running(h_.address());
+    h_.resume();
   }
 
  private:
@@ -74,7 +92,8 @@ class TaskResumer {
 // The single-shot result of an operation (a request, an animation, a window).
 // The producer keeps the `Promise`; a task awaits the `Future`. Setting the value
 // resumes the waiting task on the loop (as a posted call), if it still exists.
-// A promise destroyed without a value resumes the task with std::nullopt.
+// A promise destroyed without a value (or replaced by another) resumes the task
+// with std::nullopt.
 template <typename T>
 class Future;
 
@@ -83,7 +102,13 @@ class Promise {
  public:
   explicit Promise(MainLoop& loop) : state_(std::make_shared<State>()) { state_->loop = &loop; }
   Promise(Promise&&) noexcept = default;
-  Promise& operator=(Promise&&) noexcept = default;
+  Promise& operator=(Promise&& o) noexcept {
+    if (this != &o) {
+      if (state_ && !state_->done) Finish();
+      state_ = std::move(o.state_);
+    }
+    return *this;
+  }
   Promise(const Promise&) = delete;
   ~Promise() {
     if (state_ && !state_->done) Finish();
@@ -138,6 +163,8 @@ class TaskScope {
   // Starts the task at once (it runs until its first wait).
   void Start(Task task);
   // Destroys every unfinished task and drops everything timed under this scope.
+  // Called from inside one of its own tasks, that task runs on to its next wait
+  // (which never resumes) and its frame is freed right after.
   void CancelAll();
   std::size_t Running() const { return running_.size(); }
   MainLoop& Loop() const { return loop_; }

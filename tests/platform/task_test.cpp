@@ -60,6 +60,36 @@ TEST(TaskScope, PromiseDroppedWithoutValueResumesWithNothing) {
   EXPECT_EQ(s.trace, (std::vector<std::string>{"none"}));
 }
 
+TEST(TaskScope, PromiseReplacedByAnotherResumesItsWaiterWithNothing) {
+  MainLoop loop;
+  Screen s(loop);
+  Promise<std::string> p(loop);
+  s.tasks.Start(AwaitAnswer(s, p.GetFuture(), nullptr));
+  p = Promise<std::string>(loop);  // a new request replaces the old one
+  loop.AdvanceBy(Duration(0));
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"none"}));
+}
+
+TEST(TaskScope, ATaskMayCancelItsOwnScope) {
+  MainLoop loop;
+  Screen s(loop);
+  auto held = std::make_shared<int>(1);
+  auto restart = [](Screen& sc, std::shared_ptr<int> h) -> Task {
+    co_await sc.tasks.Wait(Seconds(1));
+    sc.tasks.CancelAll();
+    sc.trace.push_back("ran on to its next wait");
+    co_await sc.tasks.Wait(Seconds(1));
+    sc.trace.push_back("never");
+    (void)h;
+  };
+  s.tasks.Start(restart(s, held));
+  s.tasks.Start(WaitThenLog(s, 5, "other"));
+  loop.AdvanceBy(Seconds(10));
+  EXPECT_EQ(s.trace, (std::vector<std::string>{"ran on to its next wait"}));
+  EXPECT_EQ(s.tasks.Running(), 0u);
+  EXPECT_EQ(held.use_count(), 1);  // both frames are freed
+}
+
 TEST(TaskScope, DestroyedOwnerEndsItsTasksAndLateAnswersAreDropped) {
   MainLoop loop;
   auto held = std::make_shared<int>(1);

@@ -32,6 +32,7 @@ class AnimatorTest : public ::testing::Test {
     close.hide_at_end = true;
     dice_.animations["close"] = close;
     dice_.animations["pulse"] = MakePulse(Seconds(1.0), 0.1f);
+    close_node_.animations["close"] = close;
   }
   void Frame(double seconds) {
     loop_.AdvanceBy(Seconds(seconds));
@@ -47,6 +48,7 @@ class AnimatorTest : public ::testing::Test {
   platform::MainLoop loop_;
   Animator animator_{loop_};
   Node dice_{"Dice", NodeType::kPicture};
+  Node close_node_{"Window", NodeType::kPicture};
   std::vector<std::shared_ptr<Picture>> frames_;
 };
 
@@ -150,6 +152,18 @@ TEST_F(AnimatorTest, AnimationEndsSilentlyWithItsNode) {
   animator_.Stop(dice_);
   Frame(1.0);
   EXPECT_EQ(calls, 0);
+}
+
+TEST_F(AnimatorTest, CallbackEndsWithItsOwnerWhileTheNodeLivesOn) {
+  int calls = 0;
+  auto owner = std::make_unique<platform::Owner>();
+  animator_.Play(dice_, "roll", [&] { ++calls; }, owner->Ref());
+  animator_.Play(close_node_, "close", [&] { ++calls; }, owner->Ref());
+  Frame(0.1);
+  owner.reset();  // the screen that asked is gone; the long-lived nodes stay
+  Frame(1.0);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(close_node_.visible);  // the animation itself still played out
 }
 
 TEST_F(AnimatorTest, UnknownNameIsRefusedWithAWarning) {

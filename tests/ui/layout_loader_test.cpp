@@ -140,6 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
             "unknown effect",
             R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"animations":{"x":{"effect":"wobble"}}}]})",
             {"node \"A\", animation \"x\"", "unknown effect \"wobble\""}},
+        BadCase{
+            "unknown animation field",
+            R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"animations":{"x":{"effect":"pulse","looop":true}}}]})",
+            {"node \"A\", animation \"x\"", "unknown field \"looop\""}},
+        BadCase{
+            "effect and frames at once",
+            R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"animations":{"x":{"effect":"pulse","frames":["nope"]}}}]})",
+            {"node \"A\", animation \"x\"", "both \"effect\" and \"frames\""}},
+        BadCase{
+            "effect time not above zero",
+            R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"animations":{"x":{"effect":"pulse","period":-1}}}]})",
+            {"node \"A\", animation \"x\"", "\"period\" must be above 0"}},
         BadCase{"not json", R"({"nodes":[)", {"not valid JSON"}},
         BadCase{"no node list", R"({"children":[]})", {"top level", "unknown field \"children\""}},
         BadCase{"empty document", R"({})", {"top level", "missing field \"nodes\""}}),

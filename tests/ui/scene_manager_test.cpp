@@ -155,6 +155,57 @@ TEST_F(SceneManagerTest, ImmediateSwitchFromATapWaitsUntilTheTapIsOver) {
   EXPECT_EQ(driver_.Scenes().Current()->Name(), "Timed");
 }
 
+// A splash that moves on by itself: from a timed task or a delayed call, with the
+// immediate switch, which must not free the controller under the running code.
+// Its task also holds a guard that writes to the controller when the task ends.
+class SplashController : public SceneController {
+ public:
+  explicit SplashController(bool from_task) : from_task_(from_task) {}
+  void Open() override {
+    if (from_task_) {
+      Tasks().Start(WaitThenGo());
+    } else {
+      Loop().CallLater(
+          Seconds(1),
+          [this] {
+            Ui().Scenes().LoadSceneNow("Buttons");
+            left_ = "left";  // still this controller's memory
+          },
+          Ref());
+    }
+    Tasks().Start(HoldGuard());
+  }
+
+ private:
+  struct Guard {
+    std::string* log;
+    ~Guard() { *log += " guard ended"; }
+  };
+  platform::Task WaitThenGo() {
+    co_await Tasks().Wait(Seconds(1));
+    Ui().Scenes().LoadSceneNow("Buttons");
+    left_ = "left";
+  }
+  platform::Task HoldGuard() {
+    Guard g{&left_};
+    co_await Tasks().Wait(Seconds(100));
+  }
+  bool from_task_;
+  std::string left_ = "a text long enough to live on the heap, not in the string itself";
+};
+
+TEST_F(SceneManagerTest, ImmediateSwitchFromATaskOrALoopCallWaitsForASafePoint) {
+  for (const bool from_task : {true, false}) {
+    SCOPED_TRACE(from_task ? "task" : "delayed call");
+    driver_.Scenes().Register(
+        "Splash", [from_task] { return std::make_unique<SplashController>(from_task); }, false);
+    ASSERT_TRUE(driver_.LoadScene("Splash"));
+    driver_.Advance(Seconds(2));
+    ASSERT_NE(driver_.Scenes().Current(), nullptr);
+    EXPECT_EQ(driver_.Scenes().Current()->Name(), "Buttons");
+  }
+}
+
 TEST_F(SceneManagerTest, BrokenLayoutKeepsTheCurrentSceneAndSaysWhy) {
   ASSERT_TRUE(driver_.LoadScene("Timed"));
   platform::ScopedLogCapture log;

@@ -10,19 +10,20 @@ namespace ui {
 
 Animator::Animator(platform::MainLoop& loop) : loop_(loop) {}
 
-bool Animator::Play(Node& node, std::string_view name, std::function<void()> on_last_frame) {
+bool Animator::Play(Node& node, std::string_view name, std::function<void()> on_last_frame,
+                    platform::OwnerRef owner) {
   auto it = node.animations.find(name);
   if (it == node.animations.end()) {
     platform::Log::Warning("node " + node.Path() + " has no animation \"" + std::string(name) +
                            "\"");
     return false;
   }
-  PlayAnimation(node, it->second, std::move(on_last_frame), std::string(name));
+  PlayAnimation(node, it->second, std::move(on_last_frame), std::string(name), std::move(owner));
   return true;
 }
 
 void Animator::PlayAnimation(Node& node, Animation animation, std::function<void()> on_last_frame,
-                             std::string name) {
+                             std::string name, platform::OwnerRef owner) {
   Remove(node, /*restore=*/true);  // a restart starts from the node's own values
   Item item;
   item.node = &node;
@@ -32,6 +33,7 @@ void Animator::PlayAnimation(Node& node, Animation animation, std::function<void
   item.base = AnimationBase{node.scale, node.opacity, node.visible};
   item.start = loop_.Now();
   item.on_last_frame = std::move(on_last_frame);
+  item.callback_owner = std::move(owner);
   item.serial = next_serial_++;
   const platform::Duration cycle = item.animation.CycleLength();
   const std::uint64_t serial = item.serial;
@@ -43,6 +45,7 @@ void Animator::PlayAnimation(Node& node, Animation animation, std::function<void
             if (!self.Alive()) return;
             for (Item& i : items_) {
               if (i.serial == serial && i.node_ref.Alive()) {
+                if (!i.callback_owner.Alive()) return;
                 std::function<void()> fn = i.on_last_frame;  // the callback may stop this animation
                 fn();
                 return;
@@ -76,8 +79,9 @@ void Animator::EndOnce(std::uint64_t serial) {
     if (it->animation.hide_at_end) it->node->visible = false;
   }
   std::function<void()> fn = std::move(it->on_last_frame);
+  const bool owner_alive = it->callback_owner.Alive();
   items_.erase(it);
-  if (fn) fn();
+  if (fn && owner_alive) fn();
 }
 
 void Animator::Remove(const Node& node, bool restore) {

@@ -28,11 +28,14 @@ class Animator {
   Animator& operator=(const Animator&) = delete;
 
   // Plays `node.animations[name]` from its first frame. False (and a warning)
-  // when the node has no animation of that name.
-  bool Play(Node& node, std::string_view name, std::function<void()> on_last_frame = {});
+  // when the node has no animation of that name. The callback is dropped once
+  // `owner` is gone: a controller animating a node that outlives it (an overlay
+  // window) passes its Ref().
+  bool Play(Node& node, std::string_view name, std::function<void()> on_last_frame = {},
+            platform::OwnerRef owner = {});
   // Plays an animation that is not stored on the node (effects made in code).
   void PlayAnimation(Node& node, Animation animation, std::function<void()> on_last_frame = {},
-                     std::string name = {});
+                     std::string name = {}, platform::OwnerRef owner = {});
   // Stops and puts back the scale/opacity the node had when it started.
   void Stop(Node& node);
   bool IsPlaying(const Node& node, std::string_view name = {}) const;
@@ -50,6 +53,7 @@ class Animator {
     platform::TimePoint start;
     platform::TimerId timer = 0;
     std::function<void()> on_last_frame;
+    platform::OwnerRef callback_owner;
     std::uint64_t serial = 0;
   };
 

@@ -224,19 +224,33 @@ class Builder {
     for (const auto& [anim_name, def] : a.items()) {
       const std::string at = where + ", animation \"" + anim_name + "\"";
       if (!def.is_object()) Fail(at, "must be an object");
+      const bool effect_kind = def.contains("effect");
+      if (effect_kind && def.contains("frames")) Fail(at, "has both \"effect\" and \"frames\"");
+      static const std::set<std::string, std::less<>> kEffectFields = {
+          "effect", "period", "amount", "hold", "length", "loop", "hide_at_end"};
+      static const std::set<std::string, std::less<>> kFrameFields = {"frames", "frame_time", "loop",
+                                                                      "hide_at_end"};
+      for (const auto& [key, value] : def.items()) {
+        if ((effect_kind ? kEffectFields : kFrameFields).count(key) == 0)
+          Fail(at, "unknown field \"" + key + "\"");
+      }
+      // A zero or negative time would make a looped effect fire without end.
+      const auto time = [&](const char* key, double fallback) {
+        if (!def.contains(key)) return platform::Seconds(fallback);
+        const float t = ReadNumber(def, key, at);
+        if (t <= 0) Fail(at, "\"" + std::string(key) + "\" must be above 0");
+        return platform::Seconds(t);
+      };
       Animation anim;
-      if (def.contains("effect")) {
+      if (effect_kind) {
         const std::string effect = ReadText(def, "effect", at);
         if (effect == "pulse") {
-          anim = MakePulse(
-              platform::Seconds(def.contains("period") ? ReadNumber(def, "period", at) : 0.8),
-              def.contains("amount") ? ReadNumber(def, "amount", at) : 0.08f);
+          anim = MakePulse(time("period", 0.8),
+                           def.contains("amount") ? ReadNumber(def, "amount", at) : 0.08f);
         } else if (effect == "bubble") {
-          anim = MakeBubble(
-              platform::Seconds(def.contains("hold") ? ReadNumber(def, "hold", at) : 2.0));
+          anim = MakeBubble(time("hold", 2.0));
         } else if (effect == "pop") {
-          anim = MakePop(
-              platform::Seconds(def.contains("length") ? ReadNumber(def, "length", at) : 0.3));
+          anim = MakePop(time("length", 0.3));
         } else {
           Fail(at, "unknown effect \"" + effect + "\" (known: pulse, bubble, pop)");
         }
@@ -248,11 +262,7 @@ class Builder {
           if (!f.is_string()) Fail(at, "\"frames\" must be a list of picture names");
           anim.frames.push_back(ReadPicture(f.get<std::string>(), at));
         }
-        if (def.contains("frame_time")) {
-          const float ft = ReadNumber(def, "frame_time", at);
-          if (ft <= 0) Fail(at, "\"frame_time\" must be above 0");
-          anim.frame_time = platform::Seconds(ft);
-        }
+        if (def.contains("frame_time")) anim.frame_time = time("frame_time", 0.0);
       } else {
         Fail(at, "missing field \"frames\" or \"effect\"");
       }

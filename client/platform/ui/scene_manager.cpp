@@ -34,7 +34,7 @@ void SceneManager::LoadScene(std::string_view name) {
         load_posted_ = false;
         std::string wanted = std::move(pending_);
         pending_.clear();
-        LoadSceneNow(wanted);
+        SwitchTo(wanted);
       },
       owner_.Ref());
 }
@@ -44,18 +44,25 @@ void SceneManager::UnloadScene() {
   if (SceneController* c = current_->Controller()) {
     DeferSwitches inside_close(*this);
     c->Close();
+    // End the tasks while the controller is whole: their locals may still use it.
+    c->Tasks().CancelAll();
   }
   current_.reset();
   ui_.Input().Reset();
 }
 
 std::optional<std::string> SceneManager::LoadSceneNow(std::string_view name) {
-  if (defer_depth_ > 0) {
-    // Asked from a controller's Open or Close or a tap: destroying that controller
-    // now would pull it out from under itself, so switch at the next safe point.
+  if (defer_depth_ > 0 || ui_.Loop().Dispatching()) {
+    // Asked from a controller's Open or Close, a tap, a timed task or any loop
+    // callback: destroying that controller now would pull it out from under the
+    // running code, so switch at the next safe point.
     LoadScene(name);
     return std::nullopt;
   }
+  return SwitchTo(name);
+}
+
+std::optional<std::string> SceneManager::SwitchTo(std::string_view name) {
   auto it = registry_.find(name);
   if (it == registry_.end()) {
     last_error_ = "no scene named \"" + std::string(name) + "\"";

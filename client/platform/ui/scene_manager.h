@@ -42,10 +42,10 @@ class SceneManager {
 
   // Deferred switch (see above). The last request before the safe point wins.
   void LoadScene(std::string_view name);
-  // Immediate switch for start-up and tests, not to be called from a callback
-  // of the current scene. Returns the error message, or nullopt on success.
-  // Called from a controller's Open or Close, or while input is handed out
-  // (a tap handler), it falls back to LoadScene.
+  // Immediate switch for start-up and tests. Returns the error message, or
+  // nullopt on success. Called from a controller's Open or Close, while input is
+  // handed out (a tap handler), or from any loop callback (a timed task, a delayed
+  // call, a tween or animation end), it falls back to LoadScene.
   std::optional<std::string> LoadSceneNow(std::string_view name);
   // Discards the current scene (the app is quitting).
   void UnloadScene();
@@ -67,6 +67,8 @@ class SceneManager {
   };
 
  private:
+  std::optional<std::string> SwitchTo(std::string_view name);
+
   struct Entry {
     Factory factory;
     std::string layout_file;  // empty: no layout, the controller builds the nodes
