@@ -20,7 +20,7 @@ class TapRoutingTest : public ::testing::Test {
     driver_.Scenes().RegisterWithLayout("Board", UiTestData("tap_board.json"), {});
     ASSERT_TRUE(driver_.LoadScene("Board"));
     for (const char* name : {"Play", "Hidden", "Covered", "UnderGlass", "Low", "High", "Under",
-                             "Off", "Inside", "Corner", "Row1", "Row2", "Row3"}) {
+                             "Off", "Inside", "Corner", "Dot", "Row1", "Row2", "Row3"}) {
       Node* n = driver_.Find(name);
       ASSERT_NE(n, nullptr) << name;
       n->on_tap = [this, name] { tapped_.push_back(name); };
@@ -52,6 +52,8 @@ TEST_F(TapRoutingTest, TapReachesTheTopmostVisibleTarget) {
       {"button of a hidden parent", {100, 600}, ""},
       {"corner target drawn above the round panel", {310, 560}, "Corner"},
       {"outside the ellipse is not on the ellipse", {305, 740}, ""},
+      {"round button", {600, 650}, "Dot"},
+      {"corner of a round button", {555, 605}, ""},
       {"row inside the list", {100, 830}, "Row1"},
       {"row part inside the list", {100, 890}, "Row2"},
       {"row clipped away by the list", {100, 950}, ""},

@@ -33,7 +33,11 @@ Node* HitNode(Node& n, const Rect& parent, Vec2 parent_scale, float scroll, cons
     }
   }
   if (n.CatchesTaps() && r.Contains(p) && clip.Contains(p)) {
-    if (n.type == NodeType::kPanel && n.shape == Shape::kEllipse) {
+    // Hit where it is drawn: a round panel, or a round button without a picture.
+    const bool drawn_round =
+        n.shape == Shape::kEllipse &&
+        (n.type == NodeType::kPanel || (n.type == NodeType::kButton && !n.picture));
+    if (drawn_round) {
       const Vec2 c = r.Center();
       const float dx = (p.x - c.x) / (r.w * 0.5f);
       const float dy = (p.y - c.y) / (r.h * 0.5f);
