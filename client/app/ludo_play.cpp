@@ -66,6 +66,7 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   const bool quitAtResult = !shots.empty() || options->headless;
   int shotFailures = 0;
   ludo::LudoScreenSetup setup = options->MakeSetup(gm);
+  setup.gameState = &gm;
   {
     // The preference "VIB" set to non-zero switches vibration off.
     const platform::PreferenceStore prefs(core::StaticStrings::Instance().settings.store_path);

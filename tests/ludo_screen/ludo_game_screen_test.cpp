@@ -155,6 +155,20 @@ TEST_F(LudoGameScreenTest, APersonsTurnVibratesUnlessVibrationIsOff) {
   }
 }
 
+TEST_F(LudoGameScreenTest, TheGameStateSeesTheSeatsAndWhoseTurnItIs) {
+  Open({"--play-computer", "4", "--seed", "5"}, [this](LudoScreenSetup& s) { s.gameState = &gm_; });
+  ASSERT_TRUE(RunToPerson([] { return false; }));
+  const LudoTableState& state = game_->State();
+  ASSERT_EQ(gm_.playerObjects.size(), 4u);
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(gm_.playerObjects[s]->id, state.seats[s].id);
+    EXPECT_EQ(gm_.playerObjects[s]->isBot, state.seats[s].isBot);
+  }
+  EXPECT_EQ(gm_.myPlayerIndex, game_->myIndex());
+  ASSERT_NE(gm_.currentPlayer, nullptr);
+  EXPECT_EQ(gm_.currentPlayer->id, state.seats[game_->GetCurrentPlayerIndex()].id);
+}
+
 TEST_F(LudoGameScreenTest, TapOnAHighlightedPawnMovesItAndOthersAreRefused) {
   Open({"--play-computer", "2", "--seed", "11"});
   const int me = game_->myIndex();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/game_manager.h"
+#include "core/player_object.h"
 #include "platform/log.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/scene.h"
@@ -87,6 +89,28 @@ std::string LudoGameScreen::ResultTitle(const LudoResult& result, const LudoConf
       return "You Win this Match!";
   }
   return "Game Over";
+}
+
+void LudoGameScreen::MirrorSeats(const GameGUIController& game) {
+  core::GameManager* gm = setup_.gameState;
+  if (gm == nullptr) return;
+  const LudoTableState& state = game.State();
+  if (gm->playerObjects.size() != static_cast<std::size_t>(state.SeatCount())) {
+    gm->playerObjects.clear();
+    for (const PlayerObject& seat : state.seats)
+      gm->playerObjects.push_back(
+          std::make_shared<core::PlayerObject>(seat.name, seat.id, nullptr));
+  }
+  for (int s = 0; s < state.SeatCount(); ++s) {
+    core::PlayerObject& mirror = *gm->playerObjects[static_cast<std::size_t>(s)];
+    mirror.isActive = state.panels[s].Active;
+    mirror.canEnterHome = state.seats[s].canEnterHome;
+    mirror.finishedPawns = state.seats[s].finishedPawns;
+  }
+  gm->myPlayerIndex = game.myIndex();
+  const int current = game.GetCurrentPlayerIndex();
+  if (current >= 0 && current < state.SeatCount())
+    gm->currentPlayer = gm->playerObjects[static_cast<std::size_t>(current)];
 }
 
 bool LudoGameScreen::BuildNodes() {
@@ -226,7 +250,9 @@ void LudoGameScreen::OnSeatsBuilt(const GameGUIController& game) {
   std::vector<ui::Color> colours(SlotColours().begin(), SlotColours().end());
   board_->Build(game, colours, [this](int seat, int pawn) { TapPawn(seat, pawn); });
   // Only an online timer table runs a game clock; offline the timer variant plays like classic.
-  if (gameClock_ != nullptr) gameClock_->visible = game.Config().TimerVariant() && game.Config().Online();
+  if (gameClock_ != nullptr)
+    gameClock_->visible = game.Config().TimerVariant() && game.Config().Online();
+  MirrorSeats(game);
   if (turnCount_ != nullptr) turnCount_->visible = game.Config().SkillVariant();
   SetStatus("Waiting for the first turn");
   Announce(LudoScreenMoment::kSeatsBuilt, kMomentSettle);
@@ -315,6 +341,7 @@ void LudoGameScreen::OnTurnChange(int seat) {
     if (s != seat) panel.HideClock();
   }
   if (!PersonAt(seat)) SetStatus(SeatName(seat) + " is playing");
+  if (game_) MirrorSeats(*game_);
 }
 
 void LudoGameScreen::OnTurnClock(int seat, bool running, platform::Duration left) {
@@ -368,6 +395,7 @@ void LudoGameScreen::OnResult(const LudoResult& result) {
   }
   std::vector<std::string> names;
   for (int s = 0; s < static_cast<int>(slotOfSeat_.size()); ++s) names.push_back(SeatName(s));
+  if (game_) MirrorSeats(*game_);
   const std::string title =
       game_ ? ResultTitle(result, game_->Config(), SeatName(result.winner)) : "Game Over";
   window_->Show(result, names, title);

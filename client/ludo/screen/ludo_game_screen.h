@@ -82,6 +82,8 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
                                  const std::string& winnerName);
 
  private:
+  // Copies the seats, the current seat and this device's seat into the game state.
+  void MirrorSeats(const GameGUIController& game);
   bool BuildNodes();
   LudoSeatPanel* PanelOfSeat(int seat) const;
   bool PersonAt(int seat) const;

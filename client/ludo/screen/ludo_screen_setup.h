@@ -31,6 +31,9 @@ struct LudoScreenSetup {
   TableChannel* channel = nullptr;  // null: one device
   bool autoplay = false;            // a seeded policy plays every person seat here
   bool vibrate = true;              // false when the preference "VIB" is non-zero
+  // The game state the running game's seats are mirrored into (playerObjects,
+  // currentPlayer, myPlayerIndex) for the screens that read them; null: none.
+  core::GameManager* gameState = nullptr;
   std::uint64_t autoplaySeed = 1;
   std::function<void(LudoScreenMoment)> onMoment;  // called on the loop, after the frame is set
 };
