@@ -390,11 +390,7 @@ void GameGUIController::HandOver(int seat, PassWhy why) {
 void GameGUIController::SendGoneHandOver(int seat) {
   if (!Online() || !IsMaster() || halted_ || seat != currentPlayerIndex_ || Busy()) return;
   // The hand-over carries the missed turn, so every device counts it alike.
-  channel_->SendEvent(
-      kEventNextPlayerTurn,
-      std::to_string(seat) + ";" + std::to_string(static_cast<int>(PassWhy::kClock)),
-      Receivers::kOthers);
-  HandOver(seat, PassWhy::kClock);
+  SendFinishTurn(PassWhy::kClock);
 }
 
 bool GameGUIController::CountSkips(int seat) {
