@@ -9,7 +9,7 @@ bool GameDiceController::RollDice() {
   if (gui_->LocalPlay()) return RollDiceLocal();
   if (gui_->phase_ != GameGUIController::Phase::kAwaitRoll || gui_->currentPlayerIndex_ != seat_)
     return false;
-  StartPersonRoll(0);
+  gui_->RollPerson(RollKind::kPerson);
   return true;
 }
 
@@ -21,14 +21,7 @@ bool GameDiceController::RollDiceLocal() {
   return true;
 }
 
-void GameDiceController::StartPersonRoll(int /*value*/) { gui_->RollPerson(RollKind::kPerson); }
-
-void GameDiceController::RollDiceStart(int value) {
-  steps = value;
-  rolling = true;
-}
-
-void GameDiceController::SetDiceValue() { rolling = false; }
+void GameDiceController::RollDiceStart(int value) { steps = value; }
 
 void GameDiceController::SyncBotRoll(int value) {
   gui_->botRolls_.push_back(value);

@@ -14,21 +14,18 @@ class GameDiceController {
  public:
   GameDiceController(GameGUIController& gui, int seat) : gui_(&gui), seat_(seat) {}
 
-  int steps = 0;         // value of the current roll
-  bool rolling = false;  // the rolling animation runs
+  int steps = 0;  // value of the current roll
 
   // The local person's roll (forced-six schedule); tells the others.
   bool RollDice();
   // Local play: a fair roll for whoever's turn it is at this device.
   bool RollDiceLocal();
-  // Plays a roll of `value`; SetDiceValue follows when the animation ends.
+  // Plays a roll of `value`; the value is shown when the animation ends.
   void RollDiceStart(int value);
-  void SetDiceValue();
   // A computer seat's value: applied in order once this device is ready for it.
   void SyncBotRoll(int value);
 
  private:
-  void StartPersonRoll(int value);
   GameGUIController* gui_;
   int seat_;
 };

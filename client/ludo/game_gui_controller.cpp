@@ -89,7 +89,7 @@ void GameGUIController::SendNames() {
     channel_->SetRoomProperty("seed", std::to_string(config_.tableSeed));
   std::string names;
   for (int k = 0; k < 3; ++k) {
-    if (config_.opponentsIDs[k].find("_BOT") == std::string::npos) continue;
+    if (!core::PlayerObject::IsBotId(config_.opponentsIDs[k])) continue;
     if (!names.empty()) names += ';';
     names += config_.opponentsIDs[k] + "|" + config_.opponentsNames[k];
   }
@@ -198,7 +198,6 @@ void GameGUIController::Proceed() {
   for (int s = 0; s < n; ++s) dice_.emplace_back(*this, s);
   gone_.assign(n, false);
   seatTurns_.assign(n, 0);
-  ActivePlayersInRoom_ = n;
   for (int s = 0; s < n; ++s) {
     if (Online()) {
       // Online every pawn starts on its start cell; a seat without a member is not waited for.
@@ -246,7 +245,6 @@ void GameGUIController::SetTurn() {
   choice_.clear();
   ludo_.SixStepsCount = 0;
   ludo_.nextShotPossible = false;
-  diceShot_ = false;
   const int cur = currentPlayerIndex_;
   auto& table = *state_;
   if (clockEndTurn_ > 0 && turnsTaken_ + 1 >= clockEndTurn_) {
@@ -264,14 +262,10 @@ void GameGUIController::SetTurn() {
   }
   ++turnsTaken_;
   ++seatTurns_[cur];
-  if (cur == myIndex_)
-    ++myTurnCount_;
-  else
-    ++opponentTurncount_;
+  if (cur == myIndex_) ++myTurnCount_;
   if (recorder_ != nullptr) recorder_->OnTurn(cur);
   view_->OnTurnChange(cur);
   if (config_.SkillVariant()) view_->OnTurnCount(myTurnCount_, config_.totalTurnCount);
-  isMyTurn_ = PersonHere();
   restartTimer();
   if (SeatIsBot(cur)) {
     botIntel_.GetSteps(table, cur, shared_);
@@ -335,7 +329,6 @@ void GameGUIController::StartRoll(int value) {
 
 void GameGUIController::OnRollShown() {
   const int seat = currentPlayerIndex_;
-  dice_[seat].SetDiceValue();
   const int value = dice_[seat].steps;
   view_->OnDiceValue(seat, value);
   restartTimer();
@@ -751,7 +744,7 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
     }
     case kEventFinishedGame: {
       const int seat = GetPlayerPosition(msg.payload);
-      const int needed = config_.mode == MyGameMode::Quick ? 1 : 4;
+      const int needed = state_->PawnsToFinish();
       if (seat < 0 || !SenderOwnsSeat(msg.sender, seat) ||
           state_->seats[seat].finishedPawns < needed)
         Ignore(msg, "a finish that does not fit the table");
@@ -801,8 +794,6 @@ void GameGUIController::SetFinishGame(int seat) {
   auto& panel = state_->panels[seat];
   panel.Active = false;
   panel.finished = true;
-  --ActivePlayersInRoom_;
-  playersFinished_.push_back(seat);
   if (Online() && seat == myIndex_)
     channel_->SendEvent(kEventFinishedGame, config_.myId, Receivers::kAll);
   EndGame(EndWhy::kPawns, OrderByScore({seat}));
@@ -851,7 +842,6 @@ void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {
 void GameGUIController::Halt() {
   halted_ = true;
   phase_ = Phase::kIdle;
-  isMyTurn_ = false;
   choice_.clear();
   turn_.Reset();
   clockTimer_ = 0;

@@ -87,7 +87,6 @@ class GameGUIController {
   int myIndex() const { return myIndex_; }
   int GetCurrentPlayerIndex() const { return currentPlayerIndex_; }
   bool AllPlayersReady() const { return allPlayersReady_; }
-  bool IsMyTurn() const { return isMyTurn_; }
   bool CanRoll() const { return phase_ == Phase::kAwaitRoll; }
   const std::vector<int>& PawnsToChoose() const { return choice_; }
   const std::optional<LudoResult>& Result() const { return result_; }
@@ -202,18 +201,13 @@ class GameGUIController {
   Phase phase_ = Phase::kIdle;
   int myIndex_ = 0;
   int currentPlayerIndex_ = 0;
-  int ActivePlayersInRoom_ = 0;
   bool started_ = false;
   bool allPlayersReady_ = false;
-  bool isMyTurn_ = false;
-  bool diceShot_ = false;
   bool halted_ = false;
   std::optional<LudoResult> result_;
-  std::vector<int> playersFinished_;
   std::vector<int> seatTurns_;  // turns started per seat
   std::vector<bool> gone_;      // the seat's member has left the table
   int myTurnCount_ = 0;
-  int opponentTurncount_ = 0;
   int turnsTaken_ = 0;
   int stuckTurns_ = 0;  // turns in a row whose seat could not move with any value
   int BotScore_ = 0;

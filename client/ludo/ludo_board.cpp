@@ -49,14 +49,14 @@ int Mod(int a, int m) { return ((a % m) + m) % m; }
 
 LudoBoard::LudoBoard(std::vector<int> seatSlots) : seatSlots_(std::move(seatSlots)) {
   const int n = SeatCount();
-  quarter_.resize(n);
   paths_.resize(n);
   for (int s = 0; s < n; ++s) {
-    quarter_[s] = Mod(seatSlots_[s] - seatSlots_[0], 4);
+    // The seat's quarter counted from seat 0's, in 13-cell steps.
+    const int quarter = Mod(seatSlots_[s] - seatSlots_[0], 4);
     auto& path = paths_[s];
     path.reserve(kPathLength);
     for (int i = 0; i < kPathLength - kHomeStretch; ++i)
-      path.push_back(Mod(13 * quarter_[s] + i, kTrackCells));
+      path.push_back(Mod(13 * quarter + i, kTrackCells));
     for (int k = 0; k < kHomeStretch; ++k) path.push_back(HomeStretchCell(s, k));
   }
 }

@@ -60,7 +60,6 @@ class LudoBoard {
 
  private:
   std::vector<int> seatSlots_;
-  std::vector<int> quarter_;  // seat's quarter counted from seat 0's, in 13-cell steps
   std::vector<std::vector<int>> paths_;
 };
 

@@ -9,6 +9,11 @@
 
 namespace ludo {
 
+const char* DrawStockBotName(SharedRandom& draw) {
+  return kStockBotNames[static_cast<std::size_t>(
+      draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1))];
+}
+
 LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::string myName,
                                    std::uint64_t seed) {
   LudoConfig c;
@@ -25,7 +30,7 @@ LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::strin
     if (!c.opponentsIDs[i].empty()) continue;
     c.opponentsAvatarsIndex[i] = draw.Int(0, kStockAvatarCount - 2);
     c.opponentsIDs[i] = "_BOT" + std::to_string(i);
-    c.opponentsNames[i] = kStockBotNames[draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1)];
+    c.opponentsNames[i] = DrawStockBotName(draw);
   }
   return c;
 }

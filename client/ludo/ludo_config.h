@@ -18,6 +18,9 @@ namespace ludo {
 inline constexpr std::array<const char*, 10> kStockBotNames = {
     "Speedster", "Turbo", "Nitro", "Velocity", "Racer",
     "Storm",     "Blaze", "Shadow", "Thunder", "Lightning"};
+class SharedRandom;
+// One stock name, drawn uniformly (two seats may get the same one).
+const char* DrawStockBotName(SharedRandom& draw);
 // Stock avatar pictures; the last one is kept for the local player and never drawn.
 inline constexpr int kStockAvatarCount = 6;
 // The ids the local pass-and-play panel gives the people after the device's owner.

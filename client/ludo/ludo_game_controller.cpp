@@ -82,9 +82,8 @@ void LudoGameController::MakeMove(LudoPawnController& pawn) {
                           std::to_string(pawn.index) + ";" + std::to_string(pawn.playerIndex) +
                               ";" + std::to_string(steps),
                           Receivers::kOthers);
-  g.diceShot_ = true;
   Unhighlight();
-  StartMove(pawn, true);
+  StartMove(pawn);
 }
 
 void LudoGameController::MakeMovePC(LudoPawnController& pawn) {
@@ -92,20 +91,15 @@ void LudoGameController::MakeMovePC(LudoPawnController& pawn) {
     MakeLocalMove(pawn);
     return;
   }
-  StartMove(pawn, false);
+  StartMove(pawn);
 }
 
 void LudoGameController::MakeLocalMove(LudoPawnController& pawn) {
   auto& g = *gui_;
   if (g.phase_ == GameGUIController::Phase::kMoving) return;  // one move per roll
-  g.diceShot_ = true;
   Unhighlight();
-  StartMove(pawn, true);
+  StartMove(pawn);
 }
-
-void LudoGameController::BotTurn(bool first) { gui_->BotTurn(first); }
-
-void LudoGameController::RollDiceWithDelay() { gui_->OnBotRollDue(gui_->botRollSerial_); }
 
 void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
   auto& g = *gui_;
@@ -119,7 +113,7 @@ void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
       BotIntel::MoveDelay(g.shared_), [this, p] { MakeMovePC(*p); }, g.TurnLife());
 }
 
-void LudoGameController::StartMove(LudoPawnController& pawn, bool myTurn) {
+void LudoGameController::StartMove(LudoPawnController& pawn) {
   auto& g = *gui_;
   auto& table = *g.state_;
   LudoPawnController* main = &pawn;
@@ -137,7 +131,6 @@ void LudoGameController::StartMove(LudoPawnController& pawn, bool myTurn) {
   g.PauseTimers();
   platform::Duration duration;
   if (main->InBase()) {
-    main->myTurn = myTurn;
     main->currentPosition = 0;
     main->isOnBoard = true;
     duration = kMoveToStartPositionSpeed;
@@ -147,7 +140,6 @@ void LudoGameController::StartMove(LudoPawnController& pawn, bool myTurn) {
     const int s = partner != nullptr ? steps / 2 : steps;
     for (auto* p : moving_) {
       if (p == nullptr) continue;
-      p->myTurn = myTurn;
       table.CellObject(p->Cell()).RemovePawn(p);
       std::vector<int> cells;
       cells.reserve(s + 1);
@@ -235,7 +227,7 @@ void LudoGameController::MoveFinished() {
     }
     if (main->InJoint()) LudoTableState::ClearJoint(*main);
     g.view_->OnSound(LudoSound::kHome);
-    const int needed = table.mode == MyGameMode::Quick ? 1 : 4;
+    const int needed = table.PawnsToFinish();
     finished = table.seats[seat].finishedPawns >= needed;
     if (!finished) nextShotPossible = true;
   }

@@ -33,15 +33,13 @@ class LudoGameController {
   void MakeMovePC(LudoPawnController& pawn);
   // Local play: one move per roll.
   void MakeLocalMove(LudoPawnController& pawn);
-  void BotTurn(bool first);
-  void RollDiceWithDelay();
 
  private:
   friend class GameGUIController;
   // Starts a computer seat's move, after its thinking delay when `delay` is set.
   void movePawn(LudoPawnController& pawn, bool delay);
   // Plays the move of `pawn` (both pawns of its joint) for the current value.
-  void StartMove(LudoPawnController& pawn, bool myTurn);
+  void StartMove(LudoPawnController& pawn);
   void MoveFinished();
   void Capture(LudoPawnController& by, LudoPawnController& victim);
   void sendFinishTurnWithDelay(PassWhy why);

@@ -23,7 +23,6 @@ class LudoPawnController {
   bool mainInJoint = false;
   bool canMakeJoint = true;  // false in mode Master
   bool isBot = false;
-  bool myTurn = false;       // the running move was started by this device's player
   bool IntelBotmove = false; // planned mover of the computer logic
   bool YesHome = false;      // a home plan exists for the pawn
   int BoardPos = 150;

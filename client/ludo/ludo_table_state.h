@@ -29,6 +29,8 @@ class LudoTableState {
   std::vector<std::array<LudoPawnController, 4>> pawns;
   MyGameMode mode;
   bool needToKillOpponentToEnterHome = false;
+  // Pawns a seat brings home to finish: one in Quick mode, else all four.
+  int PawnsToFinish() const { return mode == MyGameMode::Quick ? 1 : 4; }
 
   int SeatCount() const { return static_cast<int>(seats.size()); }
   LudoPawnController& Pawn(int seat, int pawn) { return pawns[seat][pawn]; }

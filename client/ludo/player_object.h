@@ -8,13 +8,15 @@
 #include <string>
 #include <utility>
 
+#include "core/player_object.h"
+
 namespace ludo {
 
 class PlayerObject {
  public:
   PlayerObject() = default;
   PlayerObject(std::string name_, std::string id_)
-      : name(std::move(name_)), id(std::move(id_)), isBot(id.find("_BOT") != std::string::npos) {}
+      : name(std::move(name_)), id(std::move(id_)), isBot(core::PlayerObject::IsBotId(id)) {}
 
   std::string name;
   std::string id;

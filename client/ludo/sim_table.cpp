@@ -81,8 +81,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
     const int firstPlayer = draw.Int(0, seats - 1);  // the creator's "fp"
     std::vector<std::string> botNames;
     for (int i = setup.humans - 1; i < seats - 1; ++i)
-      botNames.push_back(
-          kStockBotNames[static_cast<std::size_t>(draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1))]);
+      botNames.push_back(DrawStockBotName(draw));
     for (int d = 0; d < setup.humans; ++d) {
       Device dev;
       dev.config = base;
@@ -106,10 +105,9 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
       dev.config.deviceSeed = draw.Next();
       devices_.push_back(std::move(dev));
     }
+    // The games take their shared seed from the room's "seed" property.
     for (auto& dev : devices_)
       dev.member = table_->Join(dev.config.nameMy + "|" + dev.config.myId).LocalMember();
-    const auto seed = table_->Channel(devices_[0].member).RoomProperty("seed");
-    for (auto& dev : devices_) dev.config.tableSeed = seed ? std::stoull(*seed) : 1;
   } else {
     Device dev;
     dev.config = base;
@@ -122,8 +120,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
       dev.config.roomOwner = true;
       for (int i = 0; i < seats - 1; ++i) {
         dev.config.opponentsIDs[i] = "_BOT" + std::to_string(i);
-        dev.config.opponentsNames[i] = kStockBotNames[static_cast<std::size_t>(
-            draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1))];
+        dev.config.opponentsNames[i] = DrawStockBotName(draw);
       }
     } else {
       dev.config.isLocalPLay = true;
