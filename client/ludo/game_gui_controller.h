@@ -82,6 +82,10 @@ class GameGUIController {
   // Reading the game.
   const LudoConfig& Config() const { return config_; }
   bool SeatsBuilt() const { return state_ != nullptr; }
+  // A person at this device plays `seat` (every seat in local play). Seats built.
+  bool PersonAt(int seat) const {
+    return LocalPlay() || (seat == myIndex_ && !SeatIsBot(myIndex_));
+  }
   const LudoTableState& State() const { return *state_; }
   const LudoBoard& Board() const { return state_->board; }
   int myIndex() const { return myIndex_; }
@@ -124,9 +128,7 @@ class GameGUIController {
   bool IsMaster() const { return channel_ == nullptr || !Online() || channel_->IsMasterClient(); }
   bool SeatIsBot(int seat) const { return state_->seats[seat].isBot && !LocalPlay(); }
   // A person at this device plays the current seat.
-  bool PersonHere() const {
-    return LocalPlay() || (currentPlayerIndex_ == myIndex_ && !SeatIsBot(myIndex_));
-  }
+  bool PersonHere() const { return PersonAt(currentPlayerIndex_); }
   // This device decides the current seat's moves and hand-overs.
   bool Responsible() const { return PersonHere() || SeatIsBot(currentPlayerIndex_); }
   bool Busy() const;

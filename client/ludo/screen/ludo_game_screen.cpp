@@ -190,9 +190,7 @@ LudoSeatPanel* LudoGameScreen::PanelOfSeat(int seat) const {
 }
 
 bool LudoGameScreen::PersonAt(int seat) const {
-  if (!game_ || !game_->SeatsBuilt()) return false;
-  if (game_->Config().Kind() == LudoKind::kLocal) return true;
-  return seat == game_->myIndex() && !game_->State().seats[seat].isBot;
+  return game_ && game_->SeatsBuilt() && game_->PersonAt(seat);
 }
 
 std::string LudoGameScreen::SeatName(int seat) const {
@@ -252,6 +250,8 @@ void LudoGameScreen::OnSeatsBuilt(const GameGUIController& game) {
   // Only an online timer table runs a game clock; offline the timer variant plays like classic.
   if (gameClock_ != nullptr)
     gameClock_->visible = game.Config().TimerVariant() && game.Config().Online();
+  // A new game's seats replace whatever an earlier game left in the game state.
+  if (setup_.gameState != nullptr) setup_.gameState->playerObjects.clear();
   MirrorSeats(game);
   if (turnCount_ != nullptr) turnCount_->visible = game.Config().SkillVariant();
   SetStatus("Waiting for the first turn");

@@ -7,9 +7,6 @@
 namespace ludo {
 namespace {
 
-constexpr float kFirstRowY = 150.0f;  // as the layout places Row1
-constexpr float kRowPitch = 96.0f;
-
 void SetText(ui::Node& root, const std::string& name, const std::string& text) {
   if (ui::Node* n = root.FindNode(name)) n->text = text;
 }
@@ -51,6 +48,7 @@ void LudoPositionWindow::Show(const LudoResult& result, const std::vector<std::s
                               const std::string& title) {
   SetText(window_, "PositionTitle", title);
   SetText(window_, "PositionWhy", WhyText(result.why));
+  const ui::Node* lastRow = nullptr;
   for (int row = 1; row <= 4; ++row) {
     ui::Node* r = window_.FindNode("Row" + std::to_string(row));
     if (r == nullptr) continue;
@@ -58,6 +56,7 @@ void LudoPositionWindow::Show(const LudoResult& result, const std::vector<std::s
     const bool used = k < static_cast<int>(result.places.size());
     r->visible = used;
     if (!used) continue;
+    lastRow = r;
     const int seat = result.places[k];
     const std::string suffix = std::to_string(row);
     SetText(*r, "RowPlace" + suffix, PlaceText(row));
@@ -68,11 +67,10 @@ void LudoPositionWindow::Show(const LudoResult& result, const std::vector<std::s
     if (ui::Node* crown = r->FindNode("RowCrown" + suffix)) crown->visible = seat == result.winner;
   }
   // The card fits its rows: the leave button sits under the last one.
-  const int rows = static_cast<int>(std::min<std::size_t>(result.places.size(), 4));
   ui::Node* card = window_.FindNode("PositionCard");
   ui::Node* leave = window_.FindNode("LeaveButton");
-  if (card != nullptr && leave != nullptr) {
-    leave->position.y = kFirstRowY + kRowPitch * static_cast<float>(rows) + 24.0f;
+  if (card != nullptr && leave != nullptr && lastRow != nullptr) {
+    leave->position.y = lastRow->position.y + lastRow->size.y + 36.0f;
     card->size.y = leave->position.y + leave->size.y + 32.0f;
     card->position.y = (ui::kScreenHeight - card->size.y) * 0.5f;
   }

@@ -82,7 +82,6 @@ void LudoSeatPanel::SetCurrent(bool current) {
 }
 
 void LudoSeatPanel::EnableRoll(bool enabled) {
-  rollEnabled_ = enabled;
   dice_->interactable = enabled;
   if (enabled) {
     dice_->opacity = 1.0f;

@@ -41,7 +41,7 @@ class LudoSeatPanel {
   void SetCurrent(bool current);
   // The dice takes taps (and pulses) while a person here is to roll with it.
   void EnableRoll(bool enabled);
-  bool RollEnabled() const { return rollEnabled_; }
+  bool RollEnabled() const { return dice_->interactable; }
   void RollStart();
   void ShowValue(int value);
   // The clock bar runs from `fill` (0..1) to empty over `left`; it turns to the
@@ -57,7 +57,6 @@ class LudoSeatPanel {
   void SetPlace(int place);
 
   ui::Node& Dice() const { return *dice_; }
-  int Slot() const { return slot_; }
 
  private:
   ui::Node* Child(const char* name) const;
@@ -78,7 +77,6 @@ class LudoSeatPanel {
   ui::Node* left_;
   ui::Node* mark_;
   ui::Node dummy_{"Missing", ui::NodeType::kPanel};  // stands in for a node the layout lacks
-  bool rollEnabled_ = false;
   std::uint64_t clockTween_ = 0;
   platform::Owner clockLife_;  // the warning colour change of the running clock
 };
