@@ -20,12 +20,7 @@ struct EndBench : test::DeviceRig {
   }
 };
 
-LudoConfig Skill(LudoConfig c, int limit) {
-  c.classicMode = false;
-  c.isSkillMode = true;
-  c.totalTurnCount = limit;
-  return c;
-}
+using test::Skill;
 
 TEST(GameEnd, TurnLimitRanksByScoreAndTiesGoToTheFirstSeat) {
   struct Case {

@@ -4,6 +4,7 @@
 // turn, a master switch, paid tables, the clock end and a single end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine_test_util.h"
@@ -124,10 +125,8 @@ TEST(OnlinePaths, MasterHandsOnAGoneMembersTurnWithAMissUntilItLoses) {
   EXPECT_EQ(b.Count("missed 1"), 3);
   EXPECT_EQ(b.Count("missed 0"), 0);
   EXPECT_EQ(b.log.Last(), "end skips 0 1");
-  int handovers = 0;
-  for (const auto& s : b.ch.sent)
-    handovers += (s.code == kEventNextPlayerTurn && s.payload == "1;3") ? 1 : 0;
-  EXPECT_EQ(handovers, 3);
+  const auto handovers = b.ch.Payloads(kEventNextPlayerTurn);
+  EXPECT_EQ(std::count(handovers.begin(), handovers.end(), "1;3"), 3);
   EXPECT_TRUE(b.game->Result()->localWon);
 }
 
@@ -181,20 +180,8 @@ TEST(OnlinePaths, NewMasterSendsNoComputerRollThatWasPlayedAlready) {
   // this room seed B's own roll delay is still pending after the roll, which came
   // from A first, has been played and the turn is still on.
   test::DeviceRig d;
-  LudoConfig c;
-  c.myId = "B";
-  c.nameMy = "Bee";
-  c.opponentsIDs = {"A", "_BOT0", ""};
-  c.opponentsNames = {"Ay", "Robo", ""};
-  c.type = MyGameType::FourPlayer;
-  c.firstPlayerInGame = 2;
-  d.ch.members = {{1, "Ay|A"}, {2, "Bee|B"}};
-  d.ch.local = 2;
-  d.ch.master = 1;
-  d.ch.props["seed"] = "3";
-  d.Build(c, /*online=*/true);
-  d.ch.DeliverCall(1, "SyncNames", "_BOT0|Robo");
-  for (int m = 1; m <= 2; ++m) d.ch.Deliver(m, kEventReadyToPlay, "0");
+  d.OpenBesideMaster("3", {"A", "_BOT0", ""}, {"Ay", "Robo", ""}, {{1, "Ay|A"}, {2, "Bee|B"}},
+                     "_BOT0|Robo", [](LudoConfig& c) { c.firstPlayerInGame = 2; });
   ASSERT_EQ(d.game->GetCurrentPlayerIndex(), 2);
 
   d.ch.DeliverCall(1, "SyncBotRoll", "3;2");
@@ -275,10 +262,7 @@ TEST(OnlinePaths, MasterKeepsTheOthersGameClockInStep) {
   b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) { c.classicMode = false; });
   b.loop.AdvanceBy(platform::Seconds(10.5));
   EXPECT_EQ(b.game->GameClock(), 290);
-  std::vector<std::string> clocks;
-  for (const auto& s : b.ch.sent)
-    if (s.call == "SynClock") clocks.push_back(s.payload);
-  EXPECT_EQ(clocks, (std::vector<std::string>{"295", "290"}));
+  EXPECT_EQ(b.ch.Payloads(0, "SynClock"), (std::vector<std::string>{"295", "290"}));
 }
 
 }  // namespace

@@ -10,9 +10,6 @@
 namespace ludo {
 namespace {
 
-using test::AutoPeople;
-using test::LineRecorder;
-
 struct GameCase {
   const char* name;
   bool local;
@@ -44,33 +41,28 @@ class WholeGame : public ::testing::TestWithParam<GameCase> {};
 TEST_P(WholeGame, PlaysFromFirstRollToOneResult) {
   const auto& c = GetParam();
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-    platform::MainLoop loop;
-    AutoPeople people(loop);
-    LineRecorder log;
-    GameGUIController game(loop, MakeConfig(c, seed), people);
-    people.Attach(game);
-    game.SetRecorder(&log);
-    game.Start();
-    ASSERT_TRUE(game.SeatsBuilt());
-    EXPECT_EQ(game.State().SeatCount(), c.seats);
+    test::DeviceRig d;
+    d.Build(MakeConfig(c, seed), /*online=*/false, /*scripted_dice=*/false);
+    ASSERT_TRUE(d.game->SeatsBuilt());
+    EXPECT_EQ(d.game->State().SeatCount(), c.seats);
     ASSERT_TRUE(test::RunUntil(
-        loop, [&] { return game.Halted(); }, platform::Seconds(24 * 3600)))
-        << c.name << " seed " << seed << " last: " << log.Last();
-    ASSERT_TRUE(game.Result().has_value());
-    EXPECT_EQ(log.ends, 1);
-    EXPECT_EQ(people.results, 1);
-    EXPECT_EQ(log.lines[1], "turn " + std::to_string(game.Config().firstPlayerInGame));
-    const auto& r = *game.Result();
+        d.loop, [&] { return d.game->Halted(); }, platform::Seconds(24 * 3600)))
+        << c.name << " seed " << seed << " last: " << d.log.Last();
+    ASSERT_TRUE(d.game->Result().has_value());
+    EXPECT_EQ(d.log.ends, 1);
+    EXPECT_EQ(d.people.results, 1);
+    EXPECT_EQ(d.log.lines[1], "turn " + std::to_string(d.game->Config().firstPlayerInGame));
+    const auto& r = *d.game->Result();
     EXPECT_EQ(static_cast<int>(r.places.size()), c.seats);
     if (r.why == EndWhy::kPawns) {
       const int needed = c.mode == MyGameMode::Quick ? 1 : 4;
-      EXPECT_GE(game.State().seats[r.winner].finishedPawns, needed);
+      EXPECT_GE(d.game->State().seats[r.winner].finishedPawns, needed);
     }
     // Missed turns are not counted on one device.
-    for (const auto& l : log.lines) EXPECT_NE(l.rfind("missed", 0), 0u) << l;
+    for (const auto& l : d.log.lines) EXPECT_NE(l.rfind("missed", 0), 0u) << l;
     if (c.local) {
       // Every seat is a person: all seats were asked to choose at some point, none is a computer.
-      for (int s = 0; s < c.seats; ++s) EXPECT_FALSE(game.State().seats[s].isBot);
+      for (int s = 0; s < c.seats; ++s) EXPECT_FALSE(d.game->State().seats[s].isBot);
       EXPECT_FALSE(r.computerWon);
     }
   }
@@ -93,27 +85,22 @@ TEST(OneDeviceStart, FirstTurnNeedsNoRoomService) {
   // Whoever starts, the first roll happens on the device: a person may roll at once,
   // a computer seat rolls by itself.
   for (int first = 0; first < 2; ++first) {
-    platform::MainLoop loop;
-    AutoPeople people(loop);
-    people.rolls = false;
-    LineRecorder log;
+    test::DeviceRig d;
+    d.people.rolls = false;
     auto config = LudoConfig::PlayOffline(MyGameType::TwoPlayer, "A100", "Me", 3);
     config.firstPlayerInGame = first;
-    GameGUIController game(loop, config, people);
-    people.Attach(game);
-    game.SetRecorder(&log);
-    game.Start();
-    ASSERT_TRUE(game.AllPlayersReady());
-    const int cur = game.GetCurrentPlayerIndex();
-    if (cur == game.myIndex()) {
-      EXPECT_TRUE(game.CanRoll());
-      EXPECT_TRUE(game.RollDice());
-      EXPECT_FALSE(game.RollDice());  // one roll at a time
+    d.Build(config, /*online=*/false, /*scripted_dice=*/false);
+    ASSERT_TRUE(d.game->AllPlayersReady());
+    const int cur = d.game->GetCurrentPlayerIndex();
+    if (cur == d.game->myIndex()) {
+      EXPECT_TRUE(d.game->CanRoll());
+      EXPECT_TRUE(d.game->RollDice());
+      EXPECT_FALSE(d.game->RollDice());  // one roll at a time
     }
     ASSERT_TRUE(test::RunUntil(
-        loop, [&] { return log.Last().rfind("roll", 0) == 0 || log.lines.size() > 3; },
+        d.loop, [&] { return d.log.Last().rfind("roll", 0) == 0 || d.log.lines.size() > 3; },
         platform::Seconds(10)));
-    EXPECT_EQ(log.lines[2].rfind("roll " + std::to_string(cur), 0), 0u);
+    EXPECT_EQ(d.log.lines[2].rfind("roll " + std::to_string(cur), 0), 0u);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -82,7 +83,7 @@ class LineRecorder final : public LudoRecorder {
 };
 
 // Plays every person at this device: rolls when asked, taps the first highlighted
-// pawn (or `pick`). Actions are posted on the loop, never made inside a hook.
+// pawn. Actions are posted on the loop, never made inside a hook.
 class AutoPeople final : public LudoView {
  public:
   AutoPeople(platform::MainLoop& loop) : loop_(&loop) {}
@@ -91,10 +92,8 @@ class AutoPeople final : public LudoView {
     if (enabled && rolls) loop_->Post([this] { game_->RollDice(); }, life_.Ref());
   }
   void OnChoosePawn(int seat, const std::vector<int>& pawns) override {
-    ++choices;
-    choiceSeats.push_back(seat);
     if (!taps) return;
-    const int p = pick ? pick(pawns) : pawns.front();
+    const int p = pawns.front();
     loop_->Post([this, seat, p] { game_->TapPawn(seat, p); }, life_.Ref());
   }
   void OnResult(const LudoResult& /*r*/) override { ++results; }
@@ -105,9 +104,6 @@ class AutoPeople final : public LudoView {
 
   bool rolls = true;
   bool taps = true;
-  std::function<int(const std::vector<int>&)> pick;
-  int choices = 0;
-  std::vector<int> choiceSeats;
   int results = 0;
   std::vector<LudoSound> sounds;
 
@@ -172,6 +168,13 @@ class FakeChannel final : public TableChannel {
     for (const auto& s : sent) n += (s.code == code && s.call == call) ? 1 : 0;
     return n;
   }
+  // The payloads sent with `code` and `call`, in order.
+  std::vector<std::string> Payloads(int code, const std::string& call = "") const {
+    std::vector<std::string> out;
+    for (const auto& s : sent)
+      if (s.code == code && s.call == call) out.push_back(s.payload);
+    return out;
+  }
 
   int local = 1;
   int master = 1;
@@ -195,18 +198,62 @@ class SettlementSpy final : public LudoSettlement {
   int histories = 0;
 };
 
+// Puts a pawn at a path index of its own seat (-1 the base).
+inline void Put(LudoTableState& t, int seat, int pawn, int pos) {
+  t.AddInstantly(t.Pawn(seat, pawn), pos);
+}
+inline void Joint(LudoTableState& t, int seat, int a, int b) {
+  LudoTableState::MakeJoint(t.Pawn(seat, a), t.Pawn(seat, b));
+}
+// Seat 1's path index of the cell that is seat 0's path index `pos`, when seat 0
+// starts on track cell 0 and seat 1 on track cell 26.
+inline int Seat1At(int pos) { return (pos - 26 + 52) % 52; }
+
+// The skill variant with a limit of `limit` turns.
+inline LudoConfig Skill(LudoConfig c, int limit) {
+  c.classicMode = false;
+  c.isSkillMode = true;
+  c.totalTurnCount = limit;
+  return c;
+}
+
 // One device's game and the fakes around it; the benches of the tests derive from it.
 struct DeviceRig {
-  // Builds the game on `config`, on the fake channel when `online`, and starts it.
-  void Build(const LudoConfig& config, bool online) {
-    game = std::make_unique<GameGUIController>(loop, config, people, online ? &ch : nullptr, &dice);
+  // Builds the game on `config`, on the fake channel when `online`, and starts it; with
+  // the scripted `dice`, or the device's own dice when not `scripted_dice`.
+  void Build(const LudoConfig& config, bool online, bool scripted_dice = true) {
+    game = std::make_unique<GameGUIController>(loop, config, people, online ? &ch : nullptr,
+                                               scripted_dice ? &dice : nullptr);
     people.Attach(*game);
     game->SetRecorder(&log);
     game->SetSettlement(&money);
     game->Start();
   }
+  // Builds this device as "B" ("Bee", member 2) at an online room whose master is "A"
+  // ("Ay", member 1): the room's `seed`, the other seats' `ids` and `names`, the room's
+  // `members`; then the master's names (`syncNames`) arrive and every member is ready.
+  // `tweak` changes the config before the game is built.
+  void OpenBesideMaster(const std::string& seed, const std::array<std::string, 3>& ids,
+                        const std::array<std::string, 3>& names,
+                        const std::vector<TableMember>& members, const std::string& syncNames,
+                        const std::function<void(LudoConfig&)>& tweak = {}) {
+    LudoConfig c;
+    c.myId = "B";
+    c.nameMy = "Bee";
+    c.opponentsIDs = ids;
+    c.opponentsNames = names;
+    c.type = MyGameType::FourPlayer;
+    if (tweak) tweak(c);
+    ch.members = members;
+    ch.local = 2;
+    ch.master = 1;
+    ch.props["seed"] = seed;
+    Build(c, /*online=*/true);
+    ch.DeliverCall(1, "SyncNames", syncNames);
+    for (const auto& m : members) ch.Deliver(m.number, kEventReadyToPlay, "0");
+  }
   LudoTableState& T() { return game->EditState(); }
-  void Put(int seat, int pawn, int pos) { T().AddInstantly(T().Pawn(seat, pawn), pos); }
+  void Put(int seat, int pawn, int pos) { test::Put(T(), seat, pawn, pos); }
   // Log lines that start with `prefix`.
   int Count(const std::string& prefix) const {
     int n = 0;

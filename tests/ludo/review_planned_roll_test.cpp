@@ -34,9 +34,6 @@ struct MasterDevice : test::DeviceRig {
     place(t);
     ch.Deliver(1, kEventReadyToPlay, "0");
   }
-  static void Put(LudoTableState& t, int seat, int pawn, int pos) {
-    t.AddInstantly(t.Pawn(seat, pawn), pos);
-  }
   int BotMoves() const { return Count("move 0 "); }
 
 };
@@ -52,23 +49,23 @@ TEST(PlannedRoll, APlanThatCannotBePlayedDoesNotStopTheGame) {
       // moves on even values only; its other joint blocks every pawn of seat 1.
       {"OddPlanForAJoint", MyGameMode::Classic,
        [](LudoTableState& t) {
-         for (int p = 0; p < 2; ++p) MasterDevice::Put(t, 0, p, 55);
+         for (int p = 0; p < 2; ++p) test::Put(t, 0, p, 55);
          LudoTableState::MakeJoint(t.Pawn(0, 0), t.Pawn(0, 1));
-         for (int p = 2; p < 4; ++p) MasterDevice::Put(t, 0, p, 27);
+         for (int p = 2; p < 4; ++p) test::Put(t, 0, p, 27);
          LudoTableState::MakeJoint(t.Pawn(0, 2), t.Pawn(0, 3));
-         for (int p = 0; p < 2; ++p) MasterDevice::Put(t, 1, p, 0);
-         for (int p = 2; p < 4; ++p) MasterDevice::Put(t, 1, p, 56);
+         for (int p = 0; p < 2; ++p) test::Put(t, 1, p, 0);
+         for (int p = 2; p < 4; ++p) test::Put(t, 1, p, 56);
          t.seats[1].finishedPawns = 2;
        }},
       // No capture yet, so home is barred: the home plan's 6 moves nothing, while a 1
       // or 2 would; seat 1 has no move at all.
       {"BarredHomePlan", MyGameMode::Quick,
        [](LudoTableState& t) {
-         MasterDevice::Put(t, 0, 0, 48);
-         MasterDevice::Put(t, 0, 1, 49);
-         MasterDevice::Put(t, 0, 2, 45);
-         MasterDevice::Put(t, 0, 3, 44);
-         for (int p = 0; p < 4; ++p) MasterDevice::Put(t, 1, p, 50);
+         test::Put(t, 0, 0, 48);
+         test::Put(t, 0, 1, 49);
+         test::Put(t, 0, 2, 45);
+         test::Put(t, 0, 3, 44);
+         for (int p = 0; p < 4; ++p) test::Put(t, 1, p, 50);
          LudoTableState::MakeJoint(t.Pawn(1, 0), t.Pawn(1, 1));
          LudoTableState::MakeJoint(t.Pawn(1, 2), t.Pawn(1, 3));
        }},

@@ -5,16 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine_test_util.h"
 #include "ludo/game_gui_controller.h"
-#include "ludo/ludo_game_log.h"
 #include "ludo/shared_random.h"
 #include "ludo/sim_table.h"
+#include "sim_test_util.h"
 
 namespace ludo {
 namespace {
@@ -22,29 +20,11 @@ namespace {
 // This device plays "B" (member 2); "A" is member 1 and the master, "C" member 3.
 struct Device : test::DeviceRig {
   explicit Device(const std::function<void(LudoConfig&)>& tweak = {}) {
-    LudoConfig c;
-    c.myId = "B";
-    c.nameMy = "Bee";
-    c.opponentsIDs = {"A", "C", ""};
-    c.opponentsNames = {"Ay", "Cy", ""};
-    c.type = MyGameType::FourPlayer;
-    if (tweak) tweak(c);
-    ch.members = {{1, "Ay|A"}, {2, "Bee|B"}, {3, "Cy|C"}};
-    ch.local = 2;
-    ch.master = 1;
-    ch.props["seed"] = "3";
     people.rolls = people.taps = false;
-    Build(c, /*online=*/true);
-    ch.DeliverCall(1, "SyncNames", "");
-    for (int m = 1; m <= 3; ++m) ch.Deliver(m, kEventReadyToPlay, "0");
+    OpenBesideMaster("3", {"A", "C", ""}, {"Ay", "Cy", ""},
+                     {{1, "Ay|A"}, {2, "Bee|B"}, {3, "Cy|C"}}, "", tweak);
   }
-  std::vector<std::string> SentClocks() const {
-    std::vector<std::string> out;
-    for (const auto& s : ch.sent)
-      if (s.call == "SynClock") out.push_back(s.payload);
-    return out;
-  }
-
+  std::vector<std::string> SentClocks() const { return ch.Payloads(0, "SynClock"); }
 };
 
 TEST(RemoteMove, NamingEitherPawnOfAJointMovesBothByHalf) {
@@ -132,14 +112,8 @@ TEST(ForgedEvent, JunkFromAMemberWithoutASeatChangesNoDevicesLog) {
     setup.habits.idle = 0.02;
     std::vector<std::string> logs[2];
     for (int junk = 0; junk < 2; ++junk) {
-      SimTable table(setup, 1);
-      std::vector<std::unique_ptr<std::ostringstream>> out;
-      std::vector<std::unique_ptr<LudoGameLog>> writers;
-      for (int d = 0; d < table.DeviceCount(); ++d) {
-        out.push_back(std::make_unique<std::ostringstream>());
-        writers.push_back(std::make_unique<LudoGameLog>(*out.back(), 1));
-        table.SetRecorder(d, writers.back().get());
-      }
+      test::LoggedTable logged(setup, 1);
+      SimTable& table = logged.table;
       platform::Owner life;
       SharedRandom draw(static_cast<std::uint64_t>(round) + 7);
       std::function<void()> send;
@@ -183,7 +157,7 @@ TEST(ForgedEvent, JunkFromAMemberWithoutASeatChangesNoDevicesLog) {
       }
       table.Start();
       ASSERT_TRUE(table.Run()) << "round " << round << (junk ? " with" : " without") << " junk";
-      for (const auto& o : out) logs[junk].push_back(o->str());
+      for (int d = 0; d < table.DeviceCount(); ++d) logs[junk].push_back(logged.Log(d));
     }
     for (std::size_t d = 0; d < logs[0].size(); ++d)
       EXPECT_EQ(logs[1][d], logs[0][d]) << "round " << round << ", device " << d;
@@ -222,14 +196,8 @@ TEST(ClockEnd, MasterLeavingAroundTheClockEndLeavesTheOthersAlike) {
       setup.variant = LudoVariant::kTimer;
       setup.jitter = platform::Seconds(0.4);
       setup.habits.idle = 0;
-      SimTable table(setup, 1);
-      std::vector<std::unique_ptr<std::ostringstream>> logs;
-      std::vector<std::unique_ptr<LudoGameLog>> writers;
-      for (int d = 0; d < table.DeviceCount(); ++d) {
-        logs.push_back(std::make_unique<std::ostringstream>());
-        writers.push_back(std::make_unique<LudoGameLog>(*logs.back(), 1));
-        table.SetRecorder(d, writers.back().get());
-      }
+      test::LoggedTable logged(setup, 1);
+      SimTable& table = logged.table;
       table.Start();
       table.RunUntil([&] { return table.Game(0).GameClock() == 0 || table.AllEnded(); },
                      platform::Seconds(3600));
@@ -240,7 +208,7 @@ TEST(ClockEnd, MasterLeavingAroundTheClockEndLeavesTheOthersAlike) {
           "seed " + std::to_string(seed) + ", leaving " + std::to_string(tenths) + "/10 s after";
       ASSERT_TRUE(table.Run()) << what << ": a device never ends";
       for (int d = 2; d < table.DeviceCount(); ++d)
-        ASSERT_EQ(logs[d]->str(), logs[1]->str()) << what << ", device " << d;
+        ASSERT_EQ(logged.Log(d), logged.Log(1)) << what << ", device " << d;
     }
 }
 

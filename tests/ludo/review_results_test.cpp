@@ -4,7 +4,6 @@
 // every device, computer seats included; the turn limit counts turns, not rolls.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,49 +104,31 @@ TEST(TopScoreTie, FirstSeatInSeatOrderWinsOnAnOnlineDevice) {
   };
   const Case cases[] = {{10, 10, 10, 0}, {5, 10, 10, 1}, {5, 5, 10, 2}, {10, 5, 10, 0}};
   for (const auto& c : cases) {
-    platform::MainLoop loop;
-    test::FakeChannel ch;
-    test::ScriptedDice dice;
-    test::AutoPeople people(loop);
-    people.rolls = people.taps = false;
-    test::SettlementSpy money;
-    LudoConfig config;
-    config.myId = "B";
-    config.nameMy = "Bee";
-    config.opponentsIDs = {"A", "_BOT0", ""};
-    config.opponentsNames = {"Ay", "Robo", ""};
-    config.type = MyGameType::FourPlayer;
-    config.classicMode = false;  // timer variant
-    config.firstplaceprize = 70;
-    ch.members = {{1, "Ay|A"}, {2, "Bee|B"}};
-    ch.local = 2;
-    ch.master = 1;
-    ch.props["seed"] = "9";
-    GameGUIController game(loop, config, people, &ch, &dice);
-    people.Attach(game);
-    game.SetSettlement(&money);
-    game.Start();
-    ch.DeliverCall(1, "SyncNames", "_BOT0|Robo");
-    ch.Deliver(1, kEventReadyToPlay, "0");
-    ch.Deliver(2, kEventReadyToPlay, "0");
-    ASSERT_TRUE(game.AllPlayersReady());
-    ASSERT_EQ(game.myIndex(), 1);
-    ASSERT_TRUE(game.State().seats[2].isBot);
-    auto& t = game.EditState();
+    test::DeviceRig d;
+    d.people.rolls = d.people.taps = false;
+    d.OpenBesideMaster("9", {"A", "_BOT0", ""}, {"Ay", "Robo", ""}, {{1, "Ay|A"}, {2, "Bee|B"}},
+                       "_BOT0|Robo", [](LudoConfig& config) {
+                         config.classicMode = false;  // timer variant
+                         config.firstplaceprize = 70;
+                       });
+    ASSERT_TRUE(d.game->AllPlayersReady());
+    ASSERT_EQ(d.game->myIndex(), 1);
+    ASSERT_TRUE(d.game->State().seats[2].isBot);
+    auto& t = d.T();
     t.panels[0].Score = c.a;
     t.panels[1].Score = c.b;
     t.panels[2].Score = c.bot;
-    ch.DeliverCall(1, "SynClock", "0;1");
-    ASSERT_TRUE(game.Halted());
-    const auto& r = *game.Result();
+    d.ch.DeliverCall(1, "SynClock", "0;1");
+    ASSERT_TRUE(d.game->Halted());
+    const auto& r = *d.game->Result();
     const std::string what =
         std::to_string(c.a) + "/" + std::to_string(c.b) + "/" + std::to_string(c.bot);
     EXPECT_EQ(r.why, EndWhy::kClock) << what;
     EXPECT_EQ(r.winner, c.winner) << what;
     EXPECT_EQ(r.localWon, c.winner == 1) << what;
     EXPECT_EQ(r.computerWon, c.winner == 2) << what;
-    EXPECT_EQ(money.wins, c.winner == 1 ? std::vector<int>{70} : std::vector<int>{}) << what;
-    EXPECT_TRUE(money.botWins.empty()) << what << ": only the master reports a computer win";
+    EXPECT_EQ(d.money.wins, c.winner == 1 ? std::vector<int>{70} : std::vector<int>{}) << what;
+    EXPECT_TRUE(d.money.botWins.empty()) << what << ": only the master reports a computer win";
   }
 }
 
@@ -158,29 +139,20 @@ TEST(TopScoreTie, ComputerSeatFirstInSeatOrderWinsATieOffline) {
     bool computerWins;
   };
   for (const auto& c : {Case{"A100", false}, Case{"z100", true}}) {
-    platform::MainLoop loop;
-    test::ScriptedDice dice;
-    test::AutoPeople people(loop);
-    test::SettlementSpy money;
-    auto config = LudoConfig::PlayOffline(MyGameType::TwoPlayer, c.myId, "Me", 2);
-    config.classicMode = false;
-    config.isSkillMode = true;
-    config.totalTurnCount = 1;
+    test::DeviceRig d;
+    auto config = test::Skill(LudoConfig::PlayOffline(MyGameType::TwoPlayer, c.myId, "Me", 2), 1);
     config.firstplaceprize = 40;
-    dice.fallback = 1;  // no pawn leaves its base: the scores stay as set
-    GameGUIController game(loop, config, people, nullptr, &dice);
-    people.Attach(game);
-    game.SetSettlement(&money);
-    game.Start();
-    game.EditState().panels[0].Score = 12;
-    game.EditState().panels[1].Score = 12;
-    ASSERT_TRUE(test::RunUntil(loop, [&] { return game.Halted(); }));
-    const auto& r = *game.Result();
+    d.dice.fallback = 1;  // no pawn leaves its base: the scores stay as set
+    d.Build(config, /*online=*/false);
+    d.T().panels[0].Score = 12;
+    d.T().panels[1].Score = 12;
+    ASSERT_TRUE(test::RunUntil(d.loop, [&] { return d.game->Halted(); }));
+    const auto& r = *d.game->Result();
     EXPECT_EQ(r.winner, 0) << c.myId;
     EXPECT_EQ(r.computerWon, c.computerWins) << c.myId;
     EXPECT_EQ(r.localWon, !c.computerWins) << c.myId;
-    EXPECT_EQ(money.wins, c.computerWins ? std::vector<int>{} : std::vector<int>{40}) << c.myId;
-    EXPECT_EQ(money.botWins,
+    EXPECT_EQ(d.money.wins, c.computerWins ? std::vector<int>{} : std::vector<int>{40}) << c.myId;
+    EXPECT_EQ(d.money.botWins,
               c.computerWins ? std::vector<std::string>{"_BOT0:40"} : std::vector<std::string>{})
         << c.myId;
   }
@@ -190,35 +162,20 @@ TEST(TopScoreTie, ComputerSeatFirstInSeatOrderWinsATieOffline) {
 // seat plays exactly two turns.
 TEST(TurnLimit, CountsTurnsNotRollsForThreeAndFourSeats) {
   for (const int seats : {3, 4}) {
-    platform::MainLoop loop;
-    test::ScriptedDice dice;
-    test::AutoPeople people(loop);
-    test::LineRecorder log;
+    test::DeviceRig d;
     std::vector<std::string> others = {"Second", "Third", "Fourth"};
     others.resize(seats - 1);
-    auto config = LudoConfig::PlayLocal("A100", "Owner", others);
-    config.classicMode = false;
-    config.isSkillMode = true;
-    config.totalTurnCount = 2;
+    const auto config = test::Skill(LudoConfig::PlayLocal("A100", "Owner", others), 2);
     // Seat 0: a six (in, again) then a 1; seat 1: three sixes (the third forfeits).
-    dice.values = {6, 1, 6, 6, 6};
-    dice.fallback = 1;
-    GameGUIController game(loop, config, people, nullptr, &dice);
-    people.Attach(game);
-    game.SetRecorder(&log);
-    game.Start();
-    ASSERT_TRUE(test::RunUntil(loop, [&] { return game.Halted(); }));
-    EXPECT_EQ(game.TurnsTaken(), 2 * seats) << seats;
-    int turns = 0;
-    int rolls = 0;
-    for (const auto& l : log.lines) {
-      turns += l.rfind("turn ", 0) == 0 ? 1 : 0;
-      rolls += l.rfind("roll ", 0) == 0 ? 1 : 0;
-    }
-    EXPECT_EQ(turns, 2 * seats) << seats;
-    EXPECT_EQ(rolls, 2 * seats + 3) << seats;
-    EXPECT_TRUE(log.Has("pass 1 threesixes")) << seats;
-    EXPECT_EQ(log.Last().rfind("end turns", 0), 0u) << seats << ": " << log.Last();
+    d.dice.values = {6, 1, 6, 6, 6};
+    d.dice.fallback = 1;
+    d.Build(config, /*online=*/false);
+    ASSERT_TRUE(test::RunUntil(d.loop, [&] { return d.game->Halted(); }));
+    EXPECT_EQ(d.game->TurnsTaken(), 2 * seats) << seats;
+    EXPECT_EQ(d.Count("turn "), 2 * seats) << seats;
+    EXPECT_EQ(d.Count("roll "), 2 * seats + 3) << seats;
+    EXPECT_TRUE(d.log.Has("pass 1 threesixes")) << seats;
+    EXPECT_EQ(d.log.Last().rfind("end turns", 0), 0u) << seats << ": " << d.log.Last();
   }
 }
 

@@ -11,6 +11,9 @@
 namespace ludo {
 namespace {
 
+using test::Joint;
+using test::Seat1At;
+
 class MoveBench : public ::testing::Test, public test::DeviceRig {
  protected:
   void Open(MyGameMode mode = MyGameMode::Classic) {
@@ -21,10 +24,6 @@ class MoveBench : public ::testing::Test, public test::DeviceRig {
     ASSERT_EQ(game->GetCurrentPlayerIndex(), 0);
     for (int s = 0; s < 2; ++s)
       for (int p = 0; p < 4; ++p) Put(s, p, -1);
-  }
-  static int Seat1At(int pos) { return (pos - 26 + 52) % 52; }
-  void Joint(int seat, int a, int b) {
-    LudoTableState::MakeJoint(T().Pawn(seat, a), T().Pawn(seat, b));
   }
   // Rolls `value` for the current seat, taps `tap` if a choice is asked, and lets the
   // move play out (the hand-over delay has not yet run).
@@ -93,7 +92,7 @@ TEST_F(MoveBench, JointSplitOnASafeCellHandsOverByTheUsualRule) {
   Open();
   Put(0, 0, 6);
   Put(0, 1, 6);
-  Joint(0, 0, 1);
+  Joint(T(), 0, 0, 1);
   Roll(4);  // to cell 8, safe
   EXPECT_EQ(log.Last(), "move 0 0 4 6>8 joint");
   EXPECT_FALSE(T().Pawn(0, 0).InJoint());
@@ -107,7 +106,7 @@ TEST_F(MoveBench, JointSplitAfterASixRollsAgain) {
   Open();
   Put(0, 0, 5);
   Put(0, 1, 5);
-  Joint(0, 0, 1);
+  Joint(T(), 0, 0, 1);
   Put(0, 2, 56);
   Put(0, 3, 56);
   Roll(6);  // three cells to 8
@@ -121,7 +120,7 @@ TEST_F(MoveBench, AThirdPawnNeverBreaksAJointsPair) {
   Put(0, 2, 4);
   Put(0, 0, 2);
   Put(0, 1, 2);
-  Joint(0, 0, 1);
+  Joint(T(), 0, 0, 1);
   Roll(4, 0);  // the joint lands where pawn 2 stands alone
   EXPECT_TRUE(Linked(0, 0, 1));
   EXPECT_FALSE(T().Pawn(0, 2).InJoint());
@@ -138,7 +137,7 @@ TEST_F(MoveBench, JointLandingHomeFinishesBothPawns) {
   Open();
   Put(0, 0, 53);
   Put(0, 1, 53);
-  Joint(0, 0, 1);
+  Joint(T(), 0, 0, 1);
   Put(0, 2, 56);
   Put(0, 3, 56);
   T().seats[0].finishedPawns = 2;
@@ -153,10 +152,10 @@ TEST_F(MoveBench, JointLandingOnAnotherSeatsJointCapturesBoth) {
   Open();
   Put(0, 0, 3);
   Put(0, 1, 3);
-  Joint(0, 0, 1);
+  Joint(T(), 0, 0, 1);
   Put(1, 2, Seat1At(5));
   Put(1, 3, Seat1At(5));
-  Joint(1, 2, 3);
+  Joint(T(), 1, 2, 3);
   Roll(4);
   EXPECT_EQ(log.Last(), "move 0 0 4 3>5 joint x1:3 x1:2");
   EXPECT_FALSE(T().Pawn(1, 2).InJoint());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine_test_util.h"
 #include "ludo/ludo_board.h"
 #include "ludo/ludo_table_state.h"
 
@@ -14,13 +15,8 @@ namespace {
 struct Table {
   explicit Table(MyGameMode mode = MyGameMode::Classic)
       : t({PlayerObject("a", "A"), PlayerObject("b", "B")}, {0, 2}, mode) {}
-  // Puts a pawn at a path index of its own seat (-1 the base).
-  void Put(int seat, int pawn, int pos) { t.AddInstantly(t.Pawn(seat, pawn), pos); }
-  // Seat 1's path index of the cell that is seat 0's path index `pos`.
-  static int Seat1At(int pos) { return (pos - 26 + 52) % 52; }
-  void Joint(int seat, int a, int b) {
-    LudoTableState::MakeJoint(t.Pawn(seat, a), t.Pawn(seat, b));
-  }
+  void Put(int seat, int pawn, int pos) { test::Put(t, seat, pawn, pos); }
+  void Joint(int seat, int a, int b) { test::Joint(t, seat, a, b); }
   LudoTableState t;
 };
 
@@ -56,24 +52,24 @@ TEST(PawnRules, CheckIfCanMove) {
       {"CannotPassAJoint",
        [](Table& f) {
          f.Put(0, 0, 3);
-         f.Put(1, 0, Table::Seat1At(5));
-         f.Put(1, 1, Table::Seat1At(5));
+         f.Put(1, 0, test::Seat1At(5));
+         f.Put(1, 1, test::Seat1At(5));
          f.Joint(1, 0, 1);
        },
        3, false},
       {"CannotLandOnAJoint",
        [](Table& f) {
          f.Put(0, 0, 3);
-         f.Put(1, 0, Table::Seat1At(5));
-         f.Put(1, 1, Table::Seat1At(5));
+         f.Put(1, 0, test::Seat1At(5));
+         f.Put(1, 1, test::Seat1At(5));
          f.Joint(1, 0, 1);
        },
        2, false},
       {"StopsBeforeAJoint",
        [](Table& f) {
          f.Put(0, 0, 3);
-         f.Put(1, 0, Table::Seat1At(5));
-         f.Put(1, 1, Table::Seat1At(5));
+         f.Put(1, 0, test::Seat1At(5));
+         f.Put(1, 1, test::Seat1At(5));
          f.Joint(1, 0, 1);
        },
        1, true},
@@ -82,8 +78,8 @@ TEST(PawnRules, CheckIfCanMove) {
          f.Put(0, 0, 3);
          f.Put(0, 1, 3);
          f.Joint(0, 0, 1);
-         f.Put(1, 0, Table::Seat1At(5));
-         f.Put(1, 1, Table::Seat1At(5));
+         f.Put(1, 0, test::Seat1At(5));
+         f.Put(1, 1, test::Seat1At(5));
          f.Joint(1, 0, 1);
        },
        4, true},
@@ -100,8 +96,8 @@ TEST(PawnRules, CheckIfCanMove) {
       {"TwoLoosePawnsDoNotBlock",
        [](Table& f) {
          f.Put(0, 0, 3);
-         f.Put(1, 0, Table::Seat1At(5));
-         f.Put(1, 1, Table::Seat1At(5));
+         f.Put(1, 0, test::Seat1At(5));
+         f.Put(1, 1, test::Seat1At(5));
        },
        3, true},
   };
@@ -155,7 +151,7 @@ TEST(PawnRules, GetMoveScore) {
       {"OntoOpponent",
        [](Table& f) {
          f.Put(0, 0, 1);
-         f.Put(1, 0, Table::Seat1At(4));
+         f.Put(1, 0, test::Seat1At(4));
        },
        3, 500},
       {"PlainStep", [](Table& f) { f.Put(0, 0, 1); }, 3, 0},

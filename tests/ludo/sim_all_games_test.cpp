@@ -5,7 +5,6 @@
 
 #include <iostream>
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
@@ -15,6 +14,7 @@
 
 #include "ludo/ludo_game_log.h"
 #include "ludo/sim_table.h"
+#include "sim_test_util.h"
 
 namespace ludo {
 namespace {
@@ -150,14 +150,8 @@ TEST(SimulatedGames, EveryKindModeAndVariantEndsWithValidMatchingLogs) {
         setup.seed = 1000 + static_cast<std::uint64_t>(games);
         ASSERT_EQ(SimTable::Check(setup), "");
         for (int g = 1; g <= kGamesEach; ++g, ++games) {
-          SimTable table(setup, g);
-          std::vector<std::unique_ptr<std::ostringstream>> out;
-          std::vector<std::unique_ptr<LudoGameLog>> logs;
-          for (int d = 0; d < table.DeviceCount(); ++d) {
-            out.push_back(std::make_unique<std::ostringstream>());
-            logs.push_back(std::make_unique<LudoGameLog>(*out.back(), g));
-            table.SetRecorder(d, logs.back().get());
-          }
+          test::LoggedTable logged(setup, g);
+          SimTable& table = logged.table;
           table.Start();
           const std::string what = std::string(t.name) + " " + std::string(ModeText(mode)) +
                                    " variant " + std::to_string(static_cast<int>(variant)) +
@@ -167,9 +161,9 @@ TEST(SimulatedGames, EveryKindModeAndVariantEndsWithValidMatchingLogs) {
             continue;
           }
           for (int d = 0; d < table.DeviceCount(); ++d) {
-            EXPECT_EQ(CheckLog(out[d]->str(), g, t, true), "") << what << ", device " << d;
+            EXPECT_EQ(CheckLog(logged.Log(d), g, t, true), "") << what << ", device " << d;
             if (d > 0) {
-              EXPECT_TRUE(out[d]->str() == out[0]->str()) << what << ": device " << d << " differs";
+              EXPECT_TRUE(logged.Log(d) == logged.Log(0)) << what << ": device " << d << " differs";
             }
           }
           ++ends[std::string(EndWhyText(table.Game(0).Result()->why))];

@@ -94,16 +94,13 @@ TEST(TaskScope, DestroyedOwnerEndsItsTasksAndLateAnswersAreDropped) {
   MainLoop loop;
   auto held = std::make_shared<int>(1);
   Promise<std::string> p(loop);
-  std::vector<std::string>* trace_after = nullptr;
   {
     auto s = std::make_unique<Screen>(loop);
     s->tasks.Start(AwaitAnswer(*s, p.GetFuture(), held));
     s->tasks.Start(WaitThenLog(*s, 5, "late"));
     EXPECT_EQ(held.use_count(), 2);  // the waiting task holds a copy
-    trace_after = &s->trace;
-    s.reset();  // the screen goes away while both tasks wait
+    s.reset();                       // the screen goes away while both tasks wait
   }
-  (void)trace_after;
   EXPECT_EQ(held.use_count(), 1);  // the task's locals were released
   p.Set("too late");
   loop.AdvanceBy(Seconds(10));  // neither resumes: under ASan a resume would be a use-after-free
