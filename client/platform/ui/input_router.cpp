@@ -69,7 +69,8 @@ std::size_t CharCount(std::string_view s) {
 
 Node* InputRouter::HitTest(Vec2 p) const {
   const Rect screen{0.0f, 0.0f, kScreenWidth, kScreenHeight};
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) {
+  const std::vector<Node*> roots = roots_source_ ? roots_source_() : roots_;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
     if (*it == nullptr) continue;
     if (Node* hit = HitNode(**it, screen, Vec2{1.0f, 1.0f}, 0.0f, screen, p)) return hit;
   }

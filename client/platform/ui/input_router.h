@@ -8,6 +8,7 @@
 // scrolls it. Typing goes to the focused text input.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,12 @@ class Node;
 
 class InputRouter {
  public:
-  // Roots are searched last to first (the last one is drawn on top).
+  // Roots are searched last to first (the last one is drawn on top). A source is
+  // asked at every search, so a scene change needs no update here.
   void SetRoots(std::vector<Node*> roots) { roots_ = std::move(roots); }
+  void SetRootsSource(std::function<std::vector<Node*>()> source) {
+    roots_source_ = std::move(source);
+  }
 
   // The node a tap at `p` would reach, or nullptr.
   Node* TapTargetAt(Vec2 p) const;
@@ -45,6 +50,7 @@ class InputRouter {
 
  private:
   std::vector<Node*> roots_;
+  std::function<std::vector<Node*>()> roots_source_;
   Node* pressed_ = nullptr;
   platform::OwnerRef pressed_ref_;
   Node* drag_list_ = nullptr;

@@ -99,7 +99,6 @@ std::optional<std::string> SceneManager::SwitchTo(std::string_view name) {
     DeferSwitches inside_open(*this);
     c->Open();
   }
-  if (opened_hook_ && current_) opened_hook_(*current_);
   return std::nullopt;
 }
 

@@ -28,8 +28,6 @@ class UiRuntime;
 class SceneManager {
  public:
   using Factory = std::function<std::unique_ptr<SceneController>()>;
-  // Called after a scene opened (its name), e.g. to reset input.
-  using OpenedHook = std::function<void(Scene&)>;
 
   SceneManager(UiRuntime& ui, std::string asset_dir);
   ~SceneManager();
@@ -52,7 +50,6 @@ class SceneManager {
 
   Scene* Current() const { return current_.get(); }
   const std::string& LastError() const { return last_error_; }
-  void SetOpenedHook(OpenedHook hook) { opened_hook_ = std::move(hook); }
 
   // While one of these lives, LoadSceneNow waits for the next safe point.
   class DeferSwitches {
@@ -82,7 +79,6 @@ class SceneManager {
   bool load_posted_ = false;
   int defer_depth_ = 0;  // > 0: inside Open/Close or a tap; switches wait for a safe point
   std::string last_error_;
-  OpenedHook opened_hook_;
   platform::Owner owner_;
 };
 

@@ -34,12 +34,7 @@ bool UiDriver::LoadScene(std::string_view name, std::string* error) {
 
 bool UiDriver::TapAt(Vec2 p) {
   ui_->HandleEvent(InputEvent{InputEvent::Kind::kPointerDown, p, 0.0f, {}});
-  ui_->Input().SetRoots({&ui_->SceneRoot(), &ui_->Overlay()});
-  bool delivered = false;
-  {
-    SceneManager::DeferSwitches inside_input(ui_->Scenes());
-    delivered = ui_->Input().PointerUp(p);
-  }
+  const bool delivered = ui_->HandleEvent(InputEvent{InputEvent::Kind::kPointerUp, p, 0.0f, {}});
   loop_->RunFrame(platform::Duration(0));
   return delivered;
 }
@@ -58,7 +53,6 @@ bool UiDriver::Tap(std::string_view path) {
   }
   if (r.w <= 0.0f || r.h <= 0.0f) return false;
   const Vec2 c = r.Center();
-  ui_->Input().SetRoots({&ui_->SceneRoot(), &ui_->Overlay()});
   Node* target = ui_->Input().TapTargetAt(c);
   if (target != n) {
     // Taps on a label reach its button: accept a target that holds the node.
@@ -74,11 +68,8 @@ bool UiDriver::Type(std::string_view path, std::string_view text) {
   Node* n = Find(path);
   if (n == nullptr || n->type != NodeType::kTextInput) return false;
   if (!Tap(path)) return false;
-  bool ok = false;
-  {
-    SceneManager::DeferSwitches inside_input(ui_->Scenes());
-    ok = ui_->Input().TypeText(text);
-  }
+  const bool ok =
+      ui_->HandleEvent(InputEvent{InputEvent::Kind::kText, Vec2{}, 0.0f, std::string(text)});
   loop_->RunFrame(platform::Duration(0));
   return ok;
 }

@@ -46,8 +46,7 @@ UiRuntime::UiRuntime(platform::MainLoop& loop, const UiOptions& options,
       empty_root_(MakeRoot("Empty")),
       overlay_(MakeRoot("Overlay")),
       scenes_(std::make_unique<SceneManager>(*this, options.asset_dir)) {
-  input_.SetRoots({empty_root_.get(), overlay_.get()});
-  scenes_->SetOpenedHook([this](Scene& s) { input_.SetRoots({&s.Root(), overlay_.get()}); });
+  input_.SetRootsSource([this] { return std::vector<Node*>{&SceneRoot(), overlay_.get()}; });
   loop_.OnFrame([this](platform::Duration) { OnFrame(); }, owner_.Ref());
 }
 
@@ -69,43 +68,37 @@ Node* UiRuntime::FindNode(std::string_view path) const {
 std::vector<const Node*> UiRuntime::DrawRoots() const { return {&SceneRoot(), overlay_.get()}; }
 
 void UiRuntime::OnFrame() {
-  // Roots can change with a scene switch that ran earlier in this frame.
-  input_.SetRoots({&SceneRoot(), overlay_.get()});
   StackLists(SceneRoot());
   StackLists(*overlay_);
   tweens_.Apply();
   animator_.Apply();
 }
 
-void UiRuntime::HandleEvent(const InputEvent& e) {
+bool UiRuntime::HandleEvent(const InputEvent& e) {
   SceneManager::DeferSwitches inside_input(*scenes_);  // a handler may ask for a switch
-  input_.SetRoots({&SceneRoot(), overlay_.get()});
   switch (e.kind) {
     case InputEvent::Kind::kPointerDown:
       input_.PointerDown(e.position);
-      break;
+      return false;
     case InputEvent::Kind::kPointerMove:
       input_.PointerMove(e.position);
-      break;
+      return false;
     case InputEvent::Kind::kPointerUp:
-      input_.PointerUp(e.position);
-      break;
+      return input_.PointerUp(e.position);
     case InputEvent::Kind::kWheel:
       input_.Wheel(e.position, e.wheel);
-      break;
+      return false;
     case InputEvent::Kind::kText:
-      input_.TypeText(e.text);
-      break;
+      return input_.TypeText(e.text);
     case InputEvent::Kind::kBackspace:
-      input_.Backspace();
-      break;
+      return input_.Backspace();
     case InputEvent::Kind::kEnter:
-      input_.Enter();
-      break;
+      return input_.Enter();
     case InputEvent::Kind::kQuit:
       RequestQuit();
-      break;
+      return false;
   }
+  return false;
 }
 
 void UiRuntime::PollEvents() {

@@ -83,7 +83,8 @@ class UiRuntime {
   // A node by path or unique name: the overlay first, then the scene.
   Node* FindNode(std::string_view path) const;
 
-  void HandleEvent(const InputEvent& event);
+  // True when a tap or the typed text reached its target.
+  bool HandleEvent(const InputEvent& event);
   // Polls the window's events into HandleEvent (nothing when headless).
   void PollEvents();
   // Draws the current frame to the display (a no-op headless unless draw_frames).
