@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/money.h"
+#include "core/pref_keys.h"
 #include "platform/settings.h"
 
 namespace core {
@@ -53,12 +54,12 @@ class StaticStrings {
 
   // Settings keys in the preference store; 1 means switched off. Sound and
   // music share one key, so they share one stored value.
-  static constexpr std::string_view SoundsKey = "EnableSounds";
-  static constexpr std::string_view MusicKey = "EnableSounds";
-  static constexpr std::string_view VibrationsKey = "EnableVibrations";
-  static constexpr std::string_view NotificationsKey = "EnableNotifications";
-  static constexpr std::string_view FriendsRequestesKey = "EnableFriendsRequestes";
-  static constexpr std::string_view PrivateRoomKey = "EnablePrivateRoomRequestes";
+  static constexpr std::string_view SoundsKey = pref_keys::kEnableSounds;
+  static constexpr std::string_view MusicKey = pref_keys::kEnableSounds;
+  static constexpr std::string_view VibrationsKey = pref_keys::kEnableVibrations;
+  static constexpr std::string_view NotificationsKey = pref_keys::kEnableNotifications;
+  static constexpr std::string_view FriendsRequestesKey = pref_keys::kEnableFriendsRequestes;
+  static constexpr std::string_view PrivateRoomKey = pref_keys::kEnablePrivateRoomRequestes;
 
   static constexpr std::array<std::string_view, 6> chatNames = {
       "Motivate", "Emoticons", "Cheers", "Gags", "Laughing", "Talking"};

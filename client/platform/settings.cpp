@@ -165,10 +165,4 @@ std::string Settings::Describe() const {
   return out;
 }
 
-std::vector<std::string_view> Settings::Names() {
-  std::vector<std::string_view> names;
-  for (const Field& f : kFields) names.push_back(f.name);
-  return names;
-}
-
 }  // namespace platform

@@ -68,9 +68,6 @@ struct Settings {
 
   // Every setting as "name=value" lines, secrets masked: safe to log.
   std::string Describe() const;
-
-  // Names accepted in the file (and, upper-cased with "LB_", in the environment).
-  static std::vector<std::string_view> Names();
 };
 
 }  // namespace platform

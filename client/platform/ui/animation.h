@@ -22,7 +22,6 @@ class Node;
 struct AnimationBase {
   Vec2 scale{1.0f, 1.0f};
   float opacity = 1.0f;
-  bool visible = true;
 };
 
 struct Animation {

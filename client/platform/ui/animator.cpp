@@ -30,7 +30,7 @@ void Animator::PlayAnimation(Node& node, Animation animation, std::function<void
   item.node_ref = node.Ref();
   item.name = std::move(name);
   item.animation = std::move(animation);
-  item.base = AnimationBase{node.scale, node.opacity, node.visible};
+  item.base = AnimationBase{node.scale, node.opacity};
   item.start = loop_.Now();
   item.on_last_frame = std::move(on_last_frame);
   item.callback_owner = std::move(owner);

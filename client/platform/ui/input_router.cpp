@@ -77,17 +77,20 @@ Node* InputRouter::HitTest(Vec2 p) const {
   return nullptr;
 }
 
-Node* InputRouter::TapTargetAt(Vec2 p) const {
-  for (Node* n = HitTest(p); n != nullptr; n = n->Parent()) {
+Node* InputRouter::TapTargetAt(Vec2 p) const { return TapTargetOf(HitTest(p)); }
+
+Node* InputRouter::TapTargetOf(Node* hit) {
+  for (Node* n = hit; n != nullptr; n = n->Parent()) {
     if (n->TakesTaps()) return n;
   }
   return nullptr;
 }
 
 void InputRouter::PointerDown(Vec2 p) {
-  pressed_ = TapTargetAt(p);
+  Node* hit = HitTest(p);
+  pressed_ = TapTargetOf(hit);
   pressed_ref_ = pressed_ != nullptr ? pressed_->Ref() : platform::OwnerRef();
-  drag_list_ = ListAncestor(HitTest(p));
+  drag_list_ = ListAncestor(hit);
   drag_list_ref_ = drag_list_ != nullptr ? drag_list_->Ref() : platform::OwnerRef();
   dragging_ = false;
   press_at_ = p;

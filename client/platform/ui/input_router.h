@@ -49,6 +49,8 @@ class InputRouter {
   void Reset();  // forget presses and focus (the scene changed)
 
  private:
+  // `hit` or its nearest ancestor that takes taps.
+  static Node* TapTargetOf(Node* hit);
   std::vector<Node*> roots_;
   std::function<std::vector<Node*>()> roots_source_;
   Node* pressed_ = nullptr;

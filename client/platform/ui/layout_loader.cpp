@@ -84,8 +84,7 @@ class Builder {
     NodeType type;
     const std::string type_name = j["type"].get<std::string>();
     if (!ParseNodeType(type_name, &type)) {
-      Fail(where, "unknown type \"" + type_name +
-                      "\" (known: panel, text, picture, button, switch, input, scroll_list)");
+      Fail(where, "unknown type \"" + type_name + "\" (known: " + NodeTypeNames() + ")");
     }
     for (const auto& [key, value] : j.items()) {
       if (!Allowed(type, key)) Fail(where, "unknown field \"" + key + "\" for a " + type_name);
@@ -228,8 +227,8 @@ class Builder {
       if (effect_kind && def.contains("frames")) Fail(at, "has both \"effect\" and \"frames\"");
       static const std::set<std::string, std::less<>> kEffectFields = {
           "effect", "period", "amount", "hold", "length", "loop", "hide_at_end"};
-      static const std::set<std::string, std::less<>> kFrameFields = {"frames", "frame_time", "loop",
-                                                                      "hide_at_end"};
+      static const std::set<std::string, std::less<>> kFrameFields = {"frames", "frame_time",
+                                                                      "loop", "hide_at_end"};
       for (const auto& [key, value] : def.items()) {
         if ((effect_kind ? kEffectFields : kFrameFields).count(key) == 0)
           Fail(at, "unknown field \"" + key + "\"");
@@ -302,9 +301,7 @@ LayoutResult LayoutLoader::LoadText(std::string_view json_text, std::string_view
   }
   if (!doc.contains("nodes"))
     return LayoutResult{nullptr, file + ": top level: missing field \"nodes\""};
-  auto root = std::make_unique<Node>(std::string(root_name), NodeType::kPanel);
-  root->size = Vec2{kScreenWidth, kScreenHeight};
-  root->color = Color{0, 0, 0, 0};
+  auto root = MakeScreenRoot(std::string(root_name));
   try {
     Builder builder(pictures_, file);
     builder.BuildChildren(doc["nodes"], *root, "");

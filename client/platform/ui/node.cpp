@@ -28,11 +28,20 @@ Node* FindInSubtree(const Node& node, std::string_view name) {
 
 }  // namespace
 
-std::string_view NodeTypeName(NodeType type) {
+std::string NodeTypeNames() {
+  std::string out;
   for (const auto& [t, name] : kTypeNames) {
-    if (t == type) return name;
+    if (!out.empty()) out += ", ";
+    out += name;
   }
-  return "?";
+  return out;
+}
+
+std::unique_ptr<Node> MakeScreenRoot(std::string name) {
+  auto root = std::make_unique<Node>(std::move(name), NodeType::kPanel);
+  root->size = Vec2{kScreenWidth, kScreenHeight};
+  root->color = Color{0, 0, 0, 0};
+  return root;
 }
 
 bool ParseNodeType(std::string_view name, NodeType* out) {
@@ -102,12 +111,6 @@ bool Node::IsShown() const {
     if (!n->visible) return false;
   }
   return true;
-}
-
-float Node::WorldScale() const {
-  float s = 1.0f;
-  for (const Node* n = this; n != nullptr; n = n->parent_) s *= n->scale.y;
-  return s;
 }
 
 Rect Node::WorldRect() const {

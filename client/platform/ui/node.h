@@ -30,10 +30,11 @@ enum class Shape { kRect, kEllipse };
 enum class HAlign { kLeft, kCenter, kRight };
 enum class VAlign { kTop, kMiddle, kBottom };
 
-// Layout-file spelling of a type ("panel", "text", "picture", "button",
-// "switch", "input", "scroll_list").
-std::string_view NodeTypeName(NodeType type);
+// Layout-file spellings of the types: "panel", "text", "picture", "button",
+// "switch", "input", "scroll_list".
 bool ParseNodeType(std::string_view name, NodeType* out);
+// Those spellings as a list for messages: "panel, text, ...".
+std::string NodeTypeNames();
 
 struct TextStyle {
   float font_size = 28.0f;
@@ -77,7 +78,6 @@ class Node {
   // this node's total scale. The one placement rule the painter, the hit test and
   // WorldRect share.
   Rect PlaceIn(const Rect& parent, Vec2 parent_scale, float scroll, Vec2* total_scale) const;
-  float WorldScale() const;
 
   platform::OwnerRef Ref() const { return owner_.Ref(); }
 
@@ -142,5 +142,8 @@ class Node {
   std::vector<std::unique_ptr<Node>> children_;
   platform::Owner owner_;
 };
+
+// A clear panel the size of the logical screen: the root of a scene or layer.
+std::unique_ptr<Node> MakeScreenRoot(std::string name);
 
 }  // namespace ui

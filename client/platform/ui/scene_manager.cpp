@@ -83,9 +83,7 @@ std::optional<std::string> SceneManager::SwitchTo(std::string_view name) {
     }
     root = std::move(r.root);
   } else {
-    root = std::make_unique<Node>(std::string(name), NodeType::kPanel);
-    root->size = Vec2{kScreenWidth, kScreenHeight};
-    root->color = Color{0, 0, 0, 0};
+    root = MakeScreenRoot(std::string(name));
   }
   UnloadScene();
   last_error_.clear();

@@ -13,13 +13,6 @@ void StackLists(Node& n) {
   for (const auto& c : n.Children()) StackLists(*c);
 }
 
-std::unique_ptr<Node> MakeRoot(std::string name) {
-  auto root = std::make_unique<Node>(std::move(name), NodeType::kPanel);
-  root->size = Vec2{kScreenWidth, kScreenHeight};
-  root->color = Color{0, 0, 0, 0};
-  return root;
-}
-
 }  // namespace
 
 std::unique_ptr<UiRuntime> UiRuntime::Create(platform::MainLoop& loop, const UiOptions& options,
@@ -43,8 +36,8 @@ UiRuntime::UiRuntime(platform::MainLoop& loop, const UiOptions& options,
       audio_(std::make_unique<Audio>(options.audio && !options.headless)),
       tweens_(loop),
       animator_(loop),
-      empty_root_(MakeRoot("Empty")),
-      overlay_(MakeRoot("Overlay")),
+      empty_root_(MakeScreenRoot("Empty")),
+      overlay_(MakeScreenRoot("Overlay")),
       scenes_(std::make_unique<SceneManager>(*this, options.asset_dir)) {
   input_.SetRootsSource([this] { return std::vector<Node*>{&SceneRoot(), overlay_.get()}; });
   loop_.OnFrame([this](platform::Duration) { OnFrame(); }, owner_.Ref());
