@@ -66,16 +66,20 @@ void Animator::PlayAnimation(Node& node, Animation animation, std::function<void
   ApplyItem(items_.back(), platform::Duration(0));
 }
 
+void Animator::Restore(const Item& item) {
+  // An effect drawn on the node's scale and opacity gives them back.
+  if (!item.animation.draw) return;
+  item.node->scale = item.base.scale;
+  item.node->opacity = item.base.opacity;
+}
+
 void Animator::EndOnce(std::uint64_t serial) {
   auto it = std::find_if(items_.begin(), items_.end(),
                          [serial](const Item& i) { return i.serial == serial; });
   if (it == items_.end()) return;
   if (it->node_ref.Alive()) {
     ApplyItem(*it, it->animation.CycleLength());
-    if (it->animation.draw) {
-      it->node->scale = it->base.scale;
-      it->node->opacity = it->base.opacity;
-    }
+    Restore(*it);
     if (it->animation.hide_at_end) it->node->visible = false;
   }
   std::function<void()> fn = std::move(it->on_last_frame);
@@ -91,10 +95,7 @@ void Animator::Remove(const Node& node, bool restore) {
       continue;
     }
     loop_.Cancel(it->timer);
-    if (restore && it->node_ref.Alive() && it->animation.draw) {
-      it->node->scale = it->base.scale;
-      it->node->opacity = it->base.opacity;
-    }
+    if (restore && it->node_ref.Alive()) Restore(*it);
     it = items_.erase(it);
   }
 }

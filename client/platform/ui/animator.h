@@ -59,6 +59,7 @@ class Animator {
 
   void ApplyItem(Item& item, platform::Duration elapsed);
   void EndOnce(std::uint64_t serial);
+  static void Restore(const Item& item);
   void Remove(const Node& node, bool restore);
 
   platform::MainLoop& loop_;
