@@ -32,7 +32,9 @@ struct Load {
   std::mt19937 rng{12345};
   std::uint64_t fired = 0;
 
-  Duration Draw(double lo, double hi) { return Seconds(std::uniform_real_distribution<double>(lo, hi)(rng)); }
+  Duration Draw(double lo, double hi) {
+    return Seconds(std::uniform_real_distribution<double>(lo, hi)(rng));
+  }
 
   void ArmCall(double lo, double hi, bool rearm) {
     loop.CallLater(Draw(lo, hi), [this, lo, hi, rearm] {

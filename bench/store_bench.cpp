@@ -3,7 +3,6 @@
 // single operations, measured one by one. The file goes to $LB_BENCH_DIR when
 // set, else the system temporary folder.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +32,9 @@ void RemoveStore(const std::string& path) {
 void ReportPercentiles(benchmark::State& state, std::vector<double>& us) {
   if (us.empty()) return;
   std::sort(us.begin(), us.end());
-  auto at = [&](double q) { return us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))]; };
+  auto at = [&](double q) {
+    return us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))];
+  };
   state.counters["p50_us"] = at(0.50);
   state.counters["p99_us"] = at(0.99);
   state.counters["max_us"] = us.back();
@@ -78,7 +79,8 @@ void BM_StoreSetString(benchmark::State& state) {
     platform::PreferenceStore store(path);
     Prefill(store);
     Measure(state, store, [](platform::PreferenceStore& s, std::int64_t i) {
-      benchmark::DoNotOptimize(s.SetString("pic_url", "https://pictures.example.test/p/" + std::to_string(i)));
+      benchmark::DoNotOptimize(
+          s.SetString("pic_url", "https://pictures.example.test/p/" + std::to_string(i)));
     });
   }
   RemoveStore(path);

@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libboost1.81-dev libsodium-dev
   libspdlog-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth librsvg2-bin
+  xvfb xauth librsvg2-bin clang-format
 )
 
 SUDO=""

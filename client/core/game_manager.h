@@ -62,7 +62,8 @@ class GameManager {
   MyGameSubType Subtype = MyGameSubType::PrivateTwoPlayer;
   MyGameMode mode = MyGameMode::Classic;
   bool classicMode = false;  // classic variant ("Ludo Classic")
-  bool isSkillMode = false;  // skill variant, turn-limited ("Ludo Skill"); both false: timer variant
+  bool isSkillMode =
+      false;  // skill variant, turn-limited ("Ludo Skill"); both false: timer variant
   bool isHancricket = false;
   bool isLeague = false;
   bool isLeagefirstgame = false;

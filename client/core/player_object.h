@@ -33,7 +33,7 @@ class PlayerObject {
   std::string name;
   Image avatar;
   std::string id;
-  ScreenObject timer;  // the seat's turn clock
+  ScreenObject timer;     // the seat's turn clock
   bool isActive = false;  // still in the game
   ScreenObject AvatarObject;
   ScreenObject ChatBubble;

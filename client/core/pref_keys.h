@@ -10,11 +10,11 @@
 
 namespace core::pref_keys {
 
-inline constexpr std::string_view kPID = "PID";                // string: backend player id
-inline constexpr std::string_view kPavixLogin = "pavixlogin";  // int: 1 = logged in
-inline constexpr std::string_view kGName = "g_name";           // string: registration name
-inline constexpr std::string_view kN = "N";                    // string: room display name
-inline constexpr std::string_view kPlayerName = "PlayerName";  // string
+inline constexpr std::string_view kPID = "PID";                  // string: backend player id
+inline constexpr std::string_view kPavixLogin = "pavixlogin";    // int: 1 = logged in
+inline constexpr std::string_view kGName = "g_name";             // string: registration name
+inline constexpr std::string_view kN = "N";                      // string: room display name
+inline constexpr std::string_view kPlayerName = "PlayerName";    // string
 inline constexpr std::string_view kPlayerEmail = "PlayerEmail";  // string
 inline constexpr std::string_view kPlayerPhone = "PlayerPhone";  // string
 inline constexpr std::string_view kGEmail = "g_email";           // string: for the payment page
@@ -48,8 +48,8 @@ inline constexpr std::string_view kLogin = "login";              // string: "YES
 inline constexpr std::string_view kSteps = "Steps";              // int
 inline constexpr std::string_view kVIB = "VIB";                  // int: never written
 inline constexpr std::string_view kLoggedType = "LoggedType";    // string: never written
-inline constexpr std::string_view kReferralCode = "referral_code";  // string: never written
-inline constexpr std::string_view kEnableSounds = "EnableSounds";   // int: 1 = off
+inline constexpr std::string_view kReferralCode = "referral_code";         // string: never written
+inline constexpr std::string_view kEnableSounds = "EnableSounds";          // int: 1 = off
 inline constexpr std::string_view kEnableVibrations = "EnableVibrations";  // int: 1 = off
 inline constexpr std::string_view kEnableNotifications = "EnableNotifications";  // int: 1 = off
 inline constexpr std::string_view kEnableFriendsRequestes = "EnableFriendsRequestes";  // int

@@ -4,9 +4,9 @@
 
 namespace core {
 
-StaticStrings::StaticStrings() : StaticStrings(platform::Settings::Load({}, [](std::string_view) {
-                                   return std::optional<std::string>();
-                                 })) {}
+StaticStrings::StaticStrings()
+    : StaticStrings(platform::Settings::Load(
+          {}, [](std::string_view) { return std::optional<std::string>(); })) {}
 
 StaticStrings::StaticStrings(const platform::Settings& s)
     : settings(s), baseURL(s.base_url), paymentURl(s.payment_url), ShareApkLink(s.share_apk_link) {}

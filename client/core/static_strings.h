@@ -38,7 +38,7 @@ class StaticStrings {
 
   // --- Run-time values
   std::vector<Rupees> bidValues{5, 10, 15, 20};  // stakes offered as tables
-  bool isFourPlayerModeEnabled = true;  // false hides the four-player entry points
+  bool isFourPlayerModeEnabled = true;           // false hides the four-player entry points
   bool hideCoinsTabInShop = false;
 
   // --- Constants
@@ -61,8 +61,8 @@ class StaticStrings {
   static constexpr std::string_view FriendsRequestesKey = pref_keys::kEnableFriendsRequestes;
   static constexpr std::string_view PrivateRoomKey = pref_keys::kEnablePrivateRoomRequestes;
 
-  static constexpr std::array<std::string_view, 6> chatNames = {
-      "Motivate", "Emoticons", "Cheers", "Gags", "Laughing", "Talking"};
+  static constexpr std::array<std::string_view, 6> chatNames = {"Motivate", "Emoticons", "Cheers",
+                                                                "Gags",     "Laughing",  "Talking"};
   static constexpr std::array<int, 6> chatPrices = {10, 10, 10, 10, 10, 10};
   static constexpr std::array<int, 5> emojisPrices = {10, 10, 10, 10, 10};
   // The messages of each chat pack, in the order of chatNames.

@@ -3,7 +3,9 @@
 
 namespace ludo {
 
-DeviceDiceSource::DeviceDiceSource(std::uint64_t seed) : random_(seed) { nextSixAppearnce = random_.Int(3, 7); }
+DeviceDiceSource::DeviceDiceSource(std::uint64_t seed) : random_(seed) {
+  nextSixAppearnce = random_.Int(3, 7);
+}
 
 int DeviceDiceSource::DrawPerson() {
   int v = random_.Int(1, 5);

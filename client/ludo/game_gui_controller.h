@@ -225,12 +225,12 @@ class GameGUIController {
   bool remoteMoveOpen_ = false;  // another device's roll was shown; its move may come
 
   // A computer seat's roll.
-  bool botRollDue_ = false;   // its delay has passed here
-  bool botRollSent_ = false;  // this device (as master) sent it
-  bool botRollTaken_ = false; // its value has been played
-  int botRollSerial_ = 0;     // one per computer roll awaited; older delays are void
-  int botRollValue_ = 0;      // drawn alike on every device (tables without a fee)
-  std::deque<int> botRolls_;  // values received from the master, applied in order
+  bool botRollDue_ = false;    // its delay has passed here
+  bool botRollSent_ = false;   // this device (as master) sent it
+  bool botRollTaken_ = false;  // its value has been played
+  int botRollSerial_ = 0;      // one per computer roll awaited; older delays are void
+  int botRollValue_ = 0;       // drawn alike on every device (tables without a fee)
+  std::deque<int> botRolls_;   // values received from the master, applied in order
 
   std::deque<TableMessage> inbox_;
   bool pumping_ = false;

@@ -16,8 +16,8 @@ namespace ludo {
 
 // Names the computer seats are drawn from when the backend offered none.
 inline constexpr std::array<const char*, 10> kStockBotNames = {
-    "Speedster", "Turbo", "Nitro", "Velocity", "Racer",
-    "Storm",     "Blaze", "Shadow", "Thunder", "Lightning"};
+    "Speedster", "Turbo", "Nitro",  "Velocity", "Racer",
+    "Storm",     "Blaze", "Shadow", "Thunder",  "Lightning"};
 class SharedRandom;
 // One stock name, drawn uniformly (two seats may get the same one).
 const char* DrawStockBotName(SharedRandom& draw);

@@ -13,8 +13,8 @@ class LudoPawnController;
 
 class LudoPathObjectController {
  public:
-  int cell = 0;                  // the cell id (see LudoBoard)
-  bool isProtectedPlace = false; // safe cell
+  int cell = 0;                   // the cell id (see LudoBoard)
+  bool isProtectedPlace = false;  // safe cell
   int BoardPos = 150;
   std::vector<LudoPawnController*> pawns;
 

@@ -14,8 +14,8 @@ class LudoTableState;
 
 class LudoPawnController {
  public:
-  int playerIndex = 0;                   // seat index of the owner
-  int index = 0;                         // number within the seat, 0 to 3
+  int playerIndex = 0;  // seat index of the owner
+  int index = 0;        // number within the seat, 0 to 3
   const std::vector<int>* path = nullptr;
   int currentPosition = -1;
   bool isOnBoard = false;
@@ -23,8 +23,8 @@ class LudoPawnController {
   bool mainInJoint = false;
   bool canMakeJoint = true;  // false in mode Master
   bool isBot = false;
-  bool IntelBotmove = false; // planned mover of the computer logic
-  bool YesHome = false;      // a home plan exists for the pawn
+  bool IntelBotmove = false;  // planned mover of the computer logic
+  bool YesHome = false;       // a home plan exists for the pawn
   int BoardPos = 150;
 
   bool InJoint() const { return pawnInJoint != nullptr; }

@@ -11,12 +11,12 @@ namespace ludo {
 
 struct LudoResult {
   EndWhy why = EndWhy::kPawns;
-  std::vector<int> places;            // seats: the finisher(s), then the others by score
-  std::array<int, 4> scores{};        // by seat index, 0 for seats that do not exist
-  int winner = -1;                    // seat in first place
-  bool localWon = false;              // the winning seat is this device's player
-  bool computerWon = false;           // the winning seat is a computer seat
-  int firstPlacePrize = 0;            // whole rupees
+  std::vector<int> places;      // seats: the finisher(s), then the others by score
+  std::array<int, 4> scores{};  // by seat index, 0 for seats that do not exist
+  int winner = -1;              // seat in first place
+  bool localWon = false;        // the winning seat is this device's player
+  bool computerWon = false;     // the winning seat is a computer seat
+  int firstPlacePrize = 0;      // whole rupees
 };
 
 }  // namespace ludo

@@ -11,10 +11,10 @@ namespace ludo {
 class LudoSettlement {
  public:
   virtual ~LudoSettlement() = default;
-  virtual void PostEntryFee(int fee) = 0;                             // the seats are built
-  virtual void ReportWin(int prize) = 0;                              // the local player won
+  virtual void PostEntryFee(int fee) = 0;                                // the seats are built
+  virtual void ReportWin(int prize) = 0;                                 // the local player won
   virtual void ReportComputerWin(int prize, const std::string& id) = 0;  // a computer seat won
-  virtual void RecordHistory(bool left) = 0;                          // game left or finished
+  virtual void RecordHistory(bool left) = 0;                             // game left or finished
 };
 
 // Chat bubbles of the seats.

@@ -5,8 +5,13 @@
 
 namespace ludo {
 
-LudoTableState::LudoTableState(std::vector<PlayerObject> seats_, std::vector<int> seatSlots, MyGameMode mode_)
-    : board(std::move(seatSlots)), seats(std::move(seats_)), panels(seats.size()), pawns(seats.size()), mode(mode_) {
+LudoTableState::LudoTableState(std::vector<PlayerObject> seats_, std::vector<int> seatSlots,
+                               MyGameMode mode_)
+    : board(std::move(seatSlots)),
+      seats(std::move(seats_)),
+      panels(seats.size()),
+      pawns(seats.size()),
+      mode(mode_) {
   cells_.resize(LudoBoard::kCellCount);
   for (int c = 0; c < LudoBoard::kTrackCells; ++c) {
     auto& cell = CellObject(c);
@@ -15,7 +20,8 @@ LudoTableState::LudoTableState(std::vector<PlayerObject> seats_, std::vector<int
     cell.BoardPos = LudoBoard::BoardPos(c);
   }
   for (int s = 0; s < 4; ++s)
-    for (int k = 0; k < LudoBoard::kHomeStretch; ++k) CellObject(LudoBoard::HomeStretchCell(s, k)).cell = LudoBoard::HomeStretchCell(s, k);
+    for (int k = 0; k < LudoBoard::kHomeStretch; ++k)
+      CellObject(LudoBoard::HomeStretchCell(s, k)).cell = LudoBoard::HomeStretchCell(s, k);
   for (int s = 0; s < SeatCount(); ++s) {
     for (int p = 0; p < 4; ++p) {
       auto& pawn = pawns[s][p];
@@ -24,13 +30,15 @@ LudoTableState::LudoTableState(std::vector<PlayerObject> seats_, std::vector<int
       pawn.path = &board.Path(s);
       pawn.canMakeJoint = mode != MyGameMode::Master;
       pawn.isBot = seats[s].isBot;
-      pawn.BoardPos = LudoBoard::BoardPos(pawn.CellAt(0));  // before the first move: its start value
+      pawn.BoardPos =
+          LudoBoard::BoardPos(pawn.CellAt(0));  // before the first move: its start value
     }
     panels[s].skipsCOunt = 0;
   }
 }
 
-const LudoPathObjectController* LudoTableState::CellAt(const LudoPawnController& pawn, int position) const {
+const LudoPathObjectController* LudoTableState::CellAt(const LudoPawnController& pawn,
+                                                       int position) const {
   if (position < 0 || position > pawn.LastIndex()) return nullptr;
   return &CellObject(pawn.CellAt(position));
 }

@@ -36,7 +36,9 @@ class LudoTableState {
   LudoPawnController& Pawn(int seat, int pawn) { return pawns[seat][pawn]; }
   const LudoPawnController& Pawn(int seat, int pawn) const { return pawns[seat][pawn]; }
   LudoPathObjectController& CellObject(int cell) { return cells_[LudoBoard::CellIndex(cell)]; }
-  const LudoPathObjectController& CellObject(int cell) const { return cells_[LudoBoard::CellIndex(cell)]; }
+  const LudoPathObjectController& CellObject(int cell) const {
+    return cells_[LudoBoard::CellIndex(cell)];
+  }
   const LudoPathObjectController* CellAt(const LudoPawnController& pawn, int position) const;
 
   // Places a pawn without a move (`AddInstantly`): takes it off its cell, sets its

@@ -17,7 +17,17 @@ namespace ludo {
 
 class GameGUIController;
 
-enum class LudoSound { kDice, kStep, kCapture, kHome, kMyTurn, kOpponentTurn, kWarning, kWin, kPlayerLeft };
+enum class LudoSound {
+  kDice,
+  kStep,
+  kCapture,
+  kHome,
+  kMyTurn,
+  kOpponentTurn,
+  kWarning,
+  kWin,
+  kPlayerLeft
+};
 
 class LudoView {
  public:
@@ -27,8 +37,8 @@ class LudoView {
   virtual void OnSeatsBuilt(const GameGUIController& /*game*/) {}
   // A pawn walks `cells` (the first is where it starts; a pawn leaving its base has
   // just its start cell) taking `perStep` per cell; `fromBase` for the base exit.
-  virtual void OnPawnMove(int /*seat*/, int /*pawn*/, const std::vector<int>& /*cells*/, platform::Duration /*perStep*/,
-                          bool /*fromBase*/) {}
+  virtual void OnPawnMove(int /*seat*/, int /*pawn*/, const std::vector<int>& /*cells*/,
+                          platform::Duration /*perStep*/, bool /*fromBase*/) {}
   // A pawn is put somewhere at once: a captured pawn on its start cell, -1 the base.
   virtual void OnPawnPlaced(int /*seat*/, int /*pawn*/, int /*cell*/) {}
   virtual void OnPawnHighlight(int /*seat*/, int /*pawn*/, bool /*on*/) {}

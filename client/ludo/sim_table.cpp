@@ -9,7 +9,6 @@
 namespace ludo {
 namespace {
 
-
 std::uint64_t Mix(std::uint64_t seed, std::uint64_t salt) {
   SharedRandom r(seed ^ (salt * 0xD1B54A32D192ED03ULL));
   return r.Next();
@@ -80,8 +79,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
     table_ = std::make_unique<InProcessTable>(loop_, options);
     const int firstPlayer = draw.Int(0, seats - 1);  // the creator's "fp"
     std::vector<std::string> botNames;
-    for (int i = setup.humans - 1; i < seats - 1; ++i)
-      botNames.push_back(DrawStockBotName(draw));
+    for (int i = setup.humans - 1; i < seats - 1; ++i) botNames.push_back(DrawStockBotName(draw));
     for (int d = 0; d < setup.humans; ++d) {
       Device dev;
       dev.config = base;

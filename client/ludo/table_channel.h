@@ -18,10 +18,10 @@ namespace ludo {
 enum class Receivers { kAll, kOthers, kMaster };
 
 struct TableMessage {
-  int sender = -1;     // member number of the sender
-  int code = 0;        // room event code; 0 for a named call
-  std::string call;    // named call: the method name
-  std::string payload; // fields separated by ";"
+  int sender = -1;      // member number of the sender
+  int code = 0;         // room event code; 0 for a named call
+  std::string call;     // named call: the method name
+  std::string payload;  // fields separated by ";"
 };
 
 struct TableMember {
@@ -46,7 +46,8 @@ class TableChannel {
   virtual void SetRoomProperty(const std::string& key, const std::string& value) = 0;
   virtual void SendEvent(int code, const std::string& payload, Receivers to) = 0;
   // `buffered`: kept by the room for members whose handlers are not yet set.
-  virtual void Call(const std::string& method, const std::string& payload, Receivers to, bool buffered = false) = 0;
+  virtual void Call(const std::string& method, const std::string& payload, Receivers to,
+                    bool buffered = false) = 0;
   // Messages that arrived before the handlers were set are delivered after.
   virtual void SetHandlers(Handlers handlers) = 0;
 };

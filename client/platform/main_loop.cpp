@@ -120,8 +120,9 @@ void MainLoop::RunFrame(Duration dt) {
     fn(dt);
   }
   if (frames_dirty_) {
-    frames_.erase(std::remove_if(frames_.begin(), frames_.end(), [](const Frame& f) { return !f.fn; }),
-                  frames_.end());
+    frames_.erase(
+        std::remove_if(frames_.begin(), frames_.end(), [](const Frame& f) { return !f.fn; }),
+        frames_.end());
     frames_dirty_ = false;
   }
 }

@@ -48,7 +48,9 @@ class MainLoop {
   // cancelled or its owner is gone.
   TimerId CallEvery(Duration interval, Callback fn, OwnerRef owner = {});
   // Runs `fn` as soon as the loop gets to it (due now, after what is already due).
-  TimerId Post(Callback fn, OwnerRef owner = {}) { return CallLater(Duration(0), std::move(fn), std::move(owner)); }
+  TimerId Post(Callback fn, OwnerRef owner = {}) {
+    return CallLater(Duration(0), std::move(fn), std::move(owner));
+  }
   // Per-frame update, called by RunFrame with the frame's time step.
   TimerId OnFrame(FrameCallback fn, OwnerRef owner = {});
 

@@ -105,9 +105,9 @@ bool PreferenceStore::OpenFile() {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string error;
     bool corrupt = false;
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK && PrepareSchemaAndLoad(&error, &corrupt)) {
       if (upsert_ == nullptr) {
         // Read-only file: the player keeps what it holds; changes last this run.
@@ -168,7 +168,8 @@ bool PreferenceStore::PrepareSchemaAndLoad(std::string* error, bool* corrupt) {
   // The value column has no declared type, so SQLite keeps each value's own
   // storage class: that is the key's remembered type.
   if (!read_only) {
-    if (int rc = Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value)");
+    if (int rc =
+            Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value)");
         rc != SQLITE_OK)
       return fail(rc);
   }
@@ -205,11 +206,14 @@ bool PreferenceStore::PrepareSchemaAndLoad(std::string* error, bool* corrupt) {
   const char* upsert =
       "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
       "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-  if (int r = sqlite3_prepare_v2(db_, upsert, -1, &upsert_, nullptr); r != SQLITE_OK) return fail(r);
-  if (int r = sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &delete_one_, nullptr);
+  if (int r = sqlite3_prepare_v2(db_, upsert, -1, &upsert_, nullptr); r != SQLITE_OK)
+    return fail(r);
+  if (int r =
+          sqlite3_prepare_v2(db_, "DELETE FROM prefs WHERE key = ?1", -1, &delete_one_, nullptr);
       r != SQLITE_OK)
     return fail(r);
-  if (int r = sqlite3_prepare_v2(db_, "DELETE FROM prefs", -1, &delete_all_, nullptr); r != SQLITE_OK)
+  if (int r = sqlite3_prepare_v2(db_, "DELETE FROM prefs", -1, &delete_all_, nullptr);
+      r != SQLITE_OK)
     return fail(r);
   if (mode != "wal") Log::Warning("PreferenceStore: " + path_ + " runs in journal mode " + mode);
   return true;
@@ -271,8 +275,12 @@ bool PreferenceStore::Write(std::string_view key, const Value& value) {
 
   sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   switch (value.index()) {
-    case 0: sqlite3_bind_int64(upsert_, 2, std::get<0>(value)); break;
-    case 1: sqlite3_bind_double(upsert_, 2, std::get<1>(value)); break;
+    case 0:
+      sqlite3_bind_int64(upsert_, 2, std::get<0>(value));
+      break;
+    case 1:
+      sqlite3_bind_double(upsert_, 2, std::get<1>(value));
+      break;
     default: {
       const std::string& s = std::get<2>(value);
       sqlite3_bind_text(upsert_, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
@@ -300,8 +308,8 @@ bool PreferenceStore::DeleteKey(std::string_view key) {
   sqlite3_reset(delete_one_);
   sqlite3_clear_bindings(delete_one_);
   if (rc != SQLITE_DONE) {
-    Log::Error("PreferenceStore: deleting \"" + std::string(key) + "\" failed: " +
-               sqlite3_errmsg(db_));
+    Log::Error("PreferenceStore: deleting \"" + std::string(key) +
+               "\" failed: " + sqlite3_errmsg(db_));
     return false;
   }
   return true;

@@ -46,7 +46,9 @@ class Task {
     TaskScope* scope = nullptr;
     std::shared_ptr<char> alive = std::make_shared<char>(0);  // expires with the frame
 
-    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Task get_return_object() {
+      return Task(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
@@ -177,7 +179,8 @@ class TaskScope {
     bool await_ready() const { return false; }
     void await_suspend(Task::Handle h) const {
       TaskResumer r(h);
-      scope->loop_.CallLater(d, [r] { r.Resume(); }, scope->owner_.Ref());
+      scope->loop_.CallLater(
+          d, [r] { r.Resume(); }, scope->owner_.Ref());
     }
     void await_resume() const {}
   };

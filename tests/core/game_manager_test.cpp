@@ -130,8 +130,8 @@ TEST(PlayerObject, BotSeatIsRecognisedByItsId) {
     bool bot;
   };
   const std::vector<Case> cases = {
-      {"_BOT0", true}, {"555_BOT", true}, {"x_BOTy", true}, {"_BOT", true},
-      {"123456", false}, {"BOT1", false}, {"_bot0", false}, {"", false},
+      {"_BOT0", true},   {"555_BOT", true}, {"x_BOTy", true}, {"_BOT", true},
+      {"123456", false}, {"BOT1", false},   {"_bot0", false}, {"", false},
   };
   for (const Case& c : cases) {
     PlayerObject seat("Name", c.id, nullptr);

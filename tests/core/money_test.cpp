@@ -19,7 +19,9 @@ TEST(Money, TextForms) {
       {FormatRupees(250), "\xE2\x82\xB9 250"},
       {FormatRupees(0), "\xE2\x82\xB9 0"},
       {FormatRupees(-15), "\xE2\x82\xB9 -15"},
-      {FormatRupeesTight(25), "\xE2\x82\xB9" "25"},
+      {FormatRupeesTight(25),
+       "\xE2\x82\xB9"
+       "25"},
       {FormatInr(36), "36 INR"},
       {FormatGain(40), "+ \xE2\x82\xB9 40"},
       {FormatLoss(10), "- \xE2\x82\xB9 10"},

@@ -11,9 +11,7 @@ namespace ludo {
 namespace {
 
 struct EndBench : test::DeviceRig {
-  void Open(LudoConfig config) {
-    Build(config, /*online=*/false);
-  }
+  void Open(LudoConfig config) { Build(config, /*online=*/false); }
   bool RunToEnd() {
     return test::RunUntil(
         loop, [&] { return game->Halted(); }, platform::Seconds(3600));

@@ -39,7 +39,6 @@ struct OnlineBench : test::DeviceRig {
     for (const auto& m : std::vector<TableMember>(ch.members))
       ch.Deliver(m.number, kEventReadyToPlay, "0");
   }
-
 };
 
 TEST(OnlinePaths, OwnRollIsPlayedOnceAndItsEchoIgnored) {

@@ -35,7 +35,6 @@ struct MasterDevice : test::DeviceRig {
     ch.Deliver(1, kEventReadyToPlay, "0");
   }
   int BotMoves() const { return Count("move 0 "); }
-
 };
 
 TEST(PlannedRoll, APlanThatCannotBePlayedDoesNotStopTheGame) {

@@ -41,7 +41,6 @@ class MoveBench : public ::testing::Test, public test::DeviceRig {
     return T().Pawn(seat, a).pawnInJoint == &T().Pawn(seat, b) &&
            T().Pawn(seat, b).pawnInJoint == &T().Pawn(seat, a);
   }
-
 };
 
 TEST_F(MoveBench, CaptureSendsPawnToItsStartCellAndGrantsAnotherRoll) {

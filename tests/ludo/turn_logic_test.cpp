@@ -33,7 +33,6 @@ struct TurnBench : test::DeviceRig {
       if (l.rfind("turn", 0) == 0) out.push_back(l);
     return out;
   }
-
 };
 
 TEST(TurnLogic, TurnGoesRoundAndSkipsSeatsThatAreOut) {

@@ -38,8 +38,8 @@ TEST(JsonReader, MembersReadAsText) {
   const std::vector<Case> cases = {
       {"message", "All Details Fetched Successfully"},
       {"totalcoin", "250"},
-      {"playcoin", "null"},     // the text "null"
-      {"photo", "null"},        // a JSON null reads the same
+      {"playcoin", "null"},  // the text "null"
+      {"photo", "null"},     // a JSON null reads the same
       {"amount", "40"},
       {"commission", "12.5"},
       {"negative", "-3"},
@@ -128,24 +128,11 @@ TEST(JsonReader, ParseDecimalAcceptsOnlyPlainDecimals) {
     std::optional<double> value;
   };
   const std::vector<Case> cases = {
-      {"1.2", 1.2},
-      {"1.10", 1.1},  // so version "1.10" is below "1.9"
-      {"12.5", 12.5},
-      {"10", 10.0},
-      {"-0.5", -0.5},
-      {"+3", 3.0},
-      {".5", 0.5},
-      {"7.", 7.0},
-      {" 2.25\n", 2.25},
-      {"1.2.3", std::nullopt},
-      {"", std::nullopt},
-      {".", std::nullopt},
-      {"-", std::nullopt},
-      {"null", std::nullopt},
-      {"1e5", std::nullopt},
-      {"nan", std::nullopt},
-      {"inf", std::nullopt},
-      {"1,5", std::nullopt},
+      {"1.2", 1.2},          {"1.10", 1.1},  // so version "1.10" is below "1.9"
+      {"12.5", 12.5},        {"10", 10.0},          {"-0.5", -0.5},        {"+3", 3.0},
+      {".5", 0.5},           {"7.", 7.0},           {" 2.25\n", 2.25},     {"1.2.3", std::nullopt},
+      {"", std::nullopt},    {".", std::nullopt},   {"-", std::nullopt},   {"null", std::nullopt},
+      {"1e5", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"1,5", std::nullopt},
       {"--1", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -173,8 +160,8 @@ TEST(JsonReader, BadBodiesFailSoftlyAndAreLogged) {
       "<html>502 Bad Gateway</html>",
       R"({"message": "Success")",
       R"({"a": 1,})",
-      "{\"a\": \"\xFF\xFE\"}",        // not UTF-8
-      std::string(100000, '['),       // hostile nesting
+      "{\"a\": \"\xFF\xFE\"}",   // not UTF-8
+      std::string(100000, '['),  // hostile nesting
       std::string(300, '[') + std::string(300, ']'),
   };
   for (const std::string& body : bodies) {

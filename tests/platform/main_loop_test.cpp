@@ -66,8 +66,10 @@ TEST(MainLoop, CallsOfAGoneOwnerAreDropped) {
   MainLoop loop;
   int ran = 0;
   auto owner = std::make_unique<Owner>();
-  loop.CallLater(Seconds(1), [&] { ++ran; }, owner->Ref());
-  loop.CallEvery(Seconds(1), [&] { ++ran; }, owner->Ref());
+  loop.CallLater(
+      Seconds(1), [&] { ++ran; }, owner->Ref());
+  loop.CallEvery(
+      Seconds(1), [&] { ++ran; }, owner->Ref());
   loop.OnFrame([&](Duration) { ++ran; }, owner->Ref());
   owner.reset();
   loop.RunFrame(Seconds(5));

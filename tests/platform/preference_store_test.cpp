@@ -3,7 +3,6 @@
 #include "platform/preference_store.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,9 +73,12 @@ TEST_F(PreferenceStoreTest, ReadWithAnotherTypeYieldsTheReadersDefault) {
   };
   auto write = [](PreferenceStore& s, W w) {
     switch (w) {
-      case W::kInt: return s.SetInt("k", 42);
-      case W::kFloat: return s.SetFloat("k", 12.5);
-      case W::kString: return s.SetString("k", "250");
+      case W::kInt:
+        return s.SetInt("k", 42);
+      case W::kFloat:
+        return s.SetFloat("k", 12.5);
+      case W::kString:
+        return s.SetString("k", "250");
     }
     return false;
   };

@@ -3,7 +3,6 @@
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -53,9 +52,9 @@ TEST_F(SettingsTest, DefaultsPointAtTheLocalServices) {
 TEST_F(SettingsTest, EnvironmentOverridesFileOverridesDefaults) {
   Write(R"({"base_url": "https://api.example.test", "sms_a_key": "filekey",
             "rooms_url": "wss://rooms.example.test/"})");
-  Settings s = Settings::Load(file_, FakeEnv({{"LB_SMS_A_KEY", "envkey0123456789"},
-                                              {"LB_STORE_PATH", "/data/prefs.db"}}));
-  EXPECT_EQ(s.base_url, "https://api.example.test/");  // the missing "/" is added
+  Settings s = Settings::Load(
+      file_, FakeEnv({{"LB_SMS_A_KEY", "envkey0123456789"}, {"LB_STORE_PATH", "/data/prefs.db"}}));
+  EXPECT_EQ(s.base_url, "https://api.example.test/");     // the missing "/" is added
   EXPECT_EQ(s.payment_url, "https://api.example.test/");  // derived from the new base
   EXPECT_EQ(s.rooms_url, "wss://rooms.example.test/");
   EXPECT_EQ(s.sms_a_key, "envkey0123456789");
@@ -92,9 +91,9 @@ TEST_F(SettingsTest, BadValuesAreSkippedWithAWarning) {
 }
 
 TEST_F(SettingsTest, DescribeMasksSecrets) {
-  Settings s = Settings::Load(
-      {}, FakeEnv({{"LB_SMS_A_KEY", "A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8S9t0U"},
-                   {"LB_SMS_B_KEY", "secretkeyB99"}}));
+  Settings s =
+      Settings::Load({}, FakeEnv({{"LB_SMS_A_KEY", "A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8S9t0U"},
+                                  {"LB_SMS_B_KEY", "secretkeyB99"}}));
   const std::string text = s.Describe();
   EXPECT_EQ(text.find("A1b2C3d4"), std::string::npos);
   EXPECT_EQ(text.find("secretkeyB"), std::string::npos);

@@ -157,8 +157,10 @@ TEST_F(AnimatorTest, AnimationEndsSilentlyWithItsNode) {
 TEST_F(AnimatorTest, CallbackEndsWithItsOwnerWhileTheNodeLivesOn) {
   int calls = 0;
   auto owner = std::make_unique<platform::Owner>();
-  animator_.Play(dice_, "roll", [&] { ++calls; }, owner->Ref());
-  animator_.Play(close_node_, "close", [&] { ++calls; }, owner->Ref());
+  animator_.Play(
+      dice_, "roll", [&] { ++calls; }, owner->Ref());
+  animator_.Play(
+      close_node_, "close", [&] { ++calls; }, owner->Ref());
   Frame(0.1);
   owner.reset();  // the screen that asked is gone; the long-lived nodes stay
   Frame(1.0);

@@ -19,7 +19,6 @@ bool ParseInt(const std::string& text, std::int64_t lo, std::int64_t hi, std::in
   return true;
 }
 
-
 }  // namespace
 
 const char* LudoPlayOptions::Usage() {
@@ -27,7 +26,8 @@ const char* LudoPlayOptions::Usage() {
          "  --play-local 2|3|4     pass-and-play on this device\n"
          "  --mode classic|master|quick\n"
          "  --variant classic|timer|skill\n"
-         "  --seed N               seed of the table, dice and autoplay (default: a new one each run)\n"
+         "  --seed N               seed of the table, dice and autoplay (default: a new one each "
+         "run)\n"
          "  --autoplay             a seeded policy plays the people's turns\n"
          "  --headless             no window, virtual time\n"
          "  --shots DIR            screenshots (start, first joint, result), then quit\n"
@@ -127,7 +127,8 @@ void LudoPlayOptions::ApplyToGameState(core::GameManager& gm) const {
     if (gm.botsName.empty()) gm.botsName.assign(kStockBotNames.begin(), kStockBotNames.end());
     std::mt19937_64 rng(seed);
     for (int i = 0; i <= gm.requiredPlayers - 2; ++i) {
-      gm.opponentsAvatarsIndex[i] = std::uniform_int_distribution<int>(0, kStockAvatarCount - 2)(rng);
+      gm.opponentsAvatarsIndex[i] =
+          std::uniform_int_distribution<int>(0, kStockAvatarCount - 2)(rng);
       gm.opponentsIDs[i] = "_BOT" + std::to_string(i);
       gm.opponentsNames[i] =
           gm.botsName[std::uniform_int_distribution<std::size_t>(0, gm.botsName.size() - 1)(rng)];
