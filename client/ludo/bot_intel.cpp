@@ -12,7 +12,7 @@ int BotIntel::TargetSeat(const LudoTableState& table, int botSeat) {
   return -1;
 }
 
-void BotIntel::GetSteps(LudoTableState& table, int botSeat, SharedRandom& shared) {
+void BotIntel::GetSteps(LudoTableState& table, int botSeat, core::SharedRandom& shared) {
   BotMoves1 = BotMoves2 = BotMoves3 = kNone;
   for (auto& seat : table.pawns)
     for (auto& pawn : seat) pawn.IntelBotmove = false;
@@ -74,7 +74,7 @@ bool BotIntel::CheckHomePossibilty(LudoPawnController& pawn) {
   return true;
 }
 
-bool BotIntel::DecideBasedOnDifficulty(int stepsToKill, SharedRandom& shared) const {
+bool BotIntel::DecideBasedOnDifficulty(int stepsToKill, core::SharedRandom& shared) const {
   switch (botDifficulty) {
     case BotDifficulty::Easy:
       return shared.Int(0, 1) == 1;

@@ -9,9 +9,9 @@
 
 #include <vector>
 
+#include "core/shared_random.h"
 #include "ludo/ludo_table_state.h"
 #include "ludo/ludo_types.h"
-#include "ludo/shared_random.h"
 #include "platform/main_loop.h"
 
 namespace ludo {
@@ -27,10 +27,10 @@ class BotIntel {
   int IntelPlayerBot = 0;  // seat of the pawn chosen by the capture plan
 
   // Plans for the turn of `botSeat`.
-  void GetSteps(LudoTableState& table, int botSeat, SharedRandom& shared);
+  void GetSteps(LudoTableState& table, int botSeat, core::SharedRandom& shared);
   // Home plan for one pawn: true when it is 1 to 17 steps from home.
   bool CheckHomePossibilty(LudoPawnController& pawn);
-  bool DecideBasedOnDifficulty(int stepsToKill, SharedRandom& shared) const;
+  bool DecideBasedOnDifficulty(int stepsToKill, core::SharedRandom& shared) const;
   // The first seat after `botSeat`, in seat order, played by a person; -1 if none.
   static int TargetSeat(const LudoTableState& table, int botSeat);
   // The planned roll for `seat`, or 0 when the plan has none for it.
@@ -46,10 +46,10 @@ class BotIntel {
                                          const LudoTableState& table, bool online);
 
   // A computer turn's waits, drawn from the shared generator so every device waits alike.
-  static platform::Duration RollDelay(SharedRandom& shared) {
+  static platform::Duration RollDelay(core::SharedRandom& shared) {
     return platform::Seconds(shared.Seconds(1.0, 5.0));
   }
-  static platform::Duration MoveDelay(SharedRandom& shared) {
+  static platform::Duration MoveDelay(core::SharedRandom& shared) {
     return platform::Seconds(shared.Seconds(1.0, 4.0));
   }
 };

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "core/shared_random.h"
 #include "ludo/dice_source.h"
-#include "ludo/shared_random.h"
 
 namespace ludo {
 
@@ -20,7 +20,7 @@ class DeviceDiceSource final : public DiceSource {
   int nextSixAppearnce = 3;  // diceIndex at which the next roll is a six
 
  private:
-  SharedRandom random_;
+  core::SharedRandom random_;
 };
 
 }  // namespace ludo

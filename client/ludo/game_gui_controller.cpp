@@ -39,7 +39,7 @@ constexpr int kPassWhyCount = 4;
 }  // namespace
 
 GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view,
-                                     TableChannel* channel, DiceSource* dice)
+                                     match::TableChannel* channel, DiceSource* dice)
     : loop_(&loop),
       config_(std::move(config)),
       view_(&view),
@@ -67,18 +67,18 @@ void GameGUIController::Start() {
     return;
   }
   const auto ref = Life();
-  TableChannel::Handlers handlers;
-  handlers.onMessage = [this, ref](const TableMessage& msg) {
+  match::TableChannel::Handlers handlers;
+  handlers.onMessage = [this, ref](const match::TableMessage& msg) {
     if (ref.Alive()) OnMessage(msg);
   };
-  handlers.onMemberLeft = [this, ref](const TableMember& member) {
+  handlers.onMemberLeft = [this, ref](const match::TableMember& member) {
     if (ref.Alive()) OnMemberLeft(member);
   };
   handlers.onMasterSwitched = [this, ref](int master) {
     if (ref.Alive()) OnMasterSwitched(master);
   };
   channel_->SetHandlers(std::move(handlers));
-  channel_->SendEvent(kEventReadyToPlay, "0", Receivers::kAll);
+  channel_->SendEvent(kEventReadyToPlay, "0", match::Receivers::kAll);
   if (!channel_->IsMasterClient()) return;  // the seats are built when the master's names arrive
   SendNames();
   Proceed();
@@ -93,7 +93,7 @@ void GameGUIController::SendNames() {
     if (!names.empty()) names += ';';
     names += config_.opponentsIDs[k] + "|" + config_.opponentsNames[k];
   }
-  channel_->Call("SyncNames", names, Receivers::kOthers, true);
+  channel_->Call("SyncNames", names, match::Receivers::kOthers, true);
 }
 
 bool GameGUIController::RollDice() {
@@ -175,7 +175,7 @@ void GameGUIController::Proceed() {
     for (auto& seat : seats) {
       if (seat.isBot) continue;
       for (const auto& m : members)
-        if (IdOfNickname(m.nickname) == seat.id) seat.member = m.number;
+        if (match::IdOfNickname(m.nickname) == seat.id) seat.member = m.number;
     }
     seats[myIndex_].member = channel_->LocalMember();  // whatever nickname the room shows
     if (const auto seed = channel_->RoomProperty("seed")) {
@@ -310,7 +310,7 @@ void GameGUIController::RollPerson(RollKind kind) {
     }
     if (Online())
       channel_->SendEvent(kEventDiceRoll, std::to_string(value) + ";" + std::to_string(seat),
-                          Receivers::kAll);
+                          match::Receivers::kAll);
     StartRoll(value);
   });
 }
@@ -363,7 +363,7 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
   if (Online())
     channel_->SendEvent(kEventNextPlayerTurn,
                         std::to_string(seat) + ";" + std::to_string(static_cast<int>(why)),
-                        Receivers::kOthers);
+                        match::Receivers::kOthers);
   HandOver(seat, why);
 }
 
@@ -449,7 +449,8 @@ void GameGUIController::Clock() {
   view_->OnGameClock(Timer_);
   if (!IsMaster()) return;
   if (Timer_ > 0) {
-    if (Timer_ % 5 == 0) channel_->Call("SynClock", std::to_string(Timer_), Receivers::kOthers);
+    if (Timer_ % 5 == 0)
+      channel_->Call("SynClock", std::to_string(Timer_), match::Receivers::kOthers);
     return;
   }
   SendClockEnd();
@@ -463,7 +464,7 @@ void GameGUIController::SendClockEnd() {
   // A new master keeps the turn its predecessor named: some device may already
   // have ended there.
   if (clockEndTurn_ <= 0) clockEndTurn_ = turnsTaken_ + 2;
-  channel_->Call("SynClock", "0;" + std::to_string(clockEndTurn_), Receivers::kOthers);
+  channel_->Call("SynClock", "0;" + std::to_string(clockEndTurn_), match::Receivers::kOthers);
 }
 
 void GameGUIController::SynClock(int seconds) {
@@ -523,7 +524,7 @@ void GameGUIController::SendBotRoll() {
     if (!ref.Alive() || halted_) return;
     value = std::clamp(value, 1, 6);
     channel_->Call("SyncBotRoll", std::to_string(value) + ";" + std::to_string(seat),
-                   Receivers::kOthers);
+                   match::Receivers::kOthers);
     botRolls_.push_back(value);
     TryApplyBotRoll();
   };
@@ -547,7 +548,7 @@ void GameGUIController::TryApplyBotRoll() {
 // ---------------------------------------------------------------------------
 // Messages
 
-void GameGUIController::OnMessage(const TableMessage& msg) {
+void GameGUIController::OnMessage(const match::TableMessage& msg) {
   if (halted_) return;
   if (msg.code == kEventReadyToPlay || (msg.code == 0 && msg.call == "SyncNames")) {
     // Set-up messages never wait behind game messages that wait for the set-up.
@@ -562,7 +563,7 @@ void GameGUIController::PumpInbox() {
   if (pumping_) return;
   pumping_ = true;
   while (!inbox_.empty() && !halted_) {
-    const TableMessage msg = inbox_.front();
+    const match::TableMessage msg = inbox_.front();
     if (HandleMessage(msg)) {
       if (!inbox_.empty()) inbox_.pop_front();
       continue;
@@ -573,7 +574,7 @@ void GameGUIController::PumpInbox() {
     bool handled = false;
     for (std::size_t i = 1; i < inbox_.size() && !handled; ++i) {
       if (inbox_[i].code != 0) continue;
-      const TableMessage call = inbox_[i];
+      const match::TableMessage call = inbox_[i];
       if (HandleMessage(call)) {
         if (i < inbox_.size()) inbox_.erase(inbox_.begin() + static_cast<std::ptrdiff_t>(i));
         handled = true;
@@ -591,14 +592,14 @@ bool GameGUIController::SenderOwnsSeat(int sender, int seat) const {
   return !s.isBot && s.member >= 0 && s.member == sender;
 }
 
-void GameGUIController::Ignore(const TableMessage& msg, const char* why) const {
+void GameGUIController::Ignore(const match::TableMessage& msg, const char* why) const {
   platform::Log::Warning(
       "ludo: ignored " +
       (msg.code != 0 ? "event " + std::to_string(msg.code) : "call " + msg.call) + " from member " +
       std::to_string(msg.sender) + ": " + why);
 }
 
-bool GameGUIController::HandleMessage(const TableMessage& msg) {
+bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
   int f[3] = {0, 0, 0};
   int got = 0;
   if (msg.code == kEventReadyToPlay) {
@@ -622,7 +623,7 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
       return true;
     }
     const std::string who = msg.payload.substr(sep + 1);
-    const int seat = GetPlayerPosition(msg.code == kEventChatText ? IdOfNickname(who) : who);
+    const int seat = GetPlayerPosition(msg.code == kEventChatText ? match::IdOfNickname(who) : who);
     if (seat < 0 || !SenderOwnsSeat(msg.sender, seat)) {
       Ignore(msg, "a chat not from that seat's member");
       return true;
@@ -756,7 +757,7 @@ bool GameGUIController::HandleMessage(const TableMessage& msg) {
   return true;
 }
 
-void GameGUIController::OnMemberLeft(const TableMember& member) {
+void GameGUIController::OnMemberLeft(const match::TableMember& member) {
   if (!state_) return;
   for (int s = 0; s < state_->SeatCount(); ++s) {
     if (state_->seats[s].member != member.number || gone_[s]) continue;
@@ -795,7 +796,7 @@ void GameGUIController::SetFinishGame(int seat) {
   panel.Active = false;
   panel.finished = true;
   if (Online() && seat == myIndex_)
-    channel_->SendEvent(kEventFinishedGame, config_.myId, Receivers::kAll);
+    channel_->SendEvent(kEventFinishedGame, config_.myId, match::Receivers::kAll);
   EndGame(EndWhy::kPawns, OrderByScore({seat}));
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_random.h"
 #include "ludo/bot_intel.h"
 #include "ludo/device_dice_source.h"
 #include "ludo/game_dice_controller.h"
@@ -30,8 +31,7 @@
 #include "ludo/ludo_settlement.h"
 #include "ludo/ludo_table_state.h"
 #include "ludo/ludo_view.h"
-#include "ludo/shared_random.h"
-#include "ludo/table_channel.h"
+#include "match/table_channel.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
 
@@ -58,7 +58,7 @@ class GameGUIController {
   // `channel` is null for a game on one device (it must outlive the game); `dice` null
   // for the device's own dice.
   GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view,
-                    TableChannel* channel = nullptr, DiceSource* dice = nullptr);
+                    match::TableChannel* channel = nullptr, DiceSource* dice = nullptr);
   ~GameGUIController();
   GameGUIController(const GameGUIController&) = delete;
   GameGUIController& operator=(const GameGUIController&) = delete;
@@ -135,14 +135,14 @@ class GameGUIController {
   platform::OwnerRef Life() const { return life_.Ref(); }
   platform::OwnerRef TurnLife() const { return turn_.Ref(); }
 
-  void OnMessage(const TableMessage& msg);
+  void OnMessage(const match::TableMessage& msg);
   void PumpInbox();
   // False when the message must wait (it stays at the head of the inbox).
-  bool HandleMessage(const TableMessage& msg);
-  void OnMemberLeft(const TableMember& member);
+  bool HandleMessage(const match::TableMessage& msg);
+  void OnMemberLeft(const match::TableMember& member);
   void OnMasterSwitched(int master);
   bool SenderOwnsSeat(int sender, int seat) const;
-  void Ignore(const TableMessage& msg, const char* why) const;
+  void Ignore(const match::TableMessage& msg, const char* why) const;
 
   void SendNames();
   void SyncNames(const std::string& payload);
@@ -184,7 +184,7 @@ class GameGUIController {
   platform::MainLoop* loop_;
   LudoConfig config_;
   LudoView* view_;
-  TableChannel* channel_;
+  match::TableChannel* channel_;
   std::unique_ptr<DeviceDiceSource> ownDice_;
   DiceSource* diceSource_;
   LudoRecorder* recorder_ = nullptr;
@@ -195,7 +195,7 @@ class GameGUIController {
   LudoGameController ludo_;
   std::vector<GameDiceController> dice_;
   BotIntel botIntel_;
-  SharedRandom shared_;  // drawn alike on every device of the table
+  core::SharedRandom shared_;  // drawn alike on every device of the table
 
   platform::Owner life_;  // everything this game scheduled
   platform::Owner turn_;  // the current turn's deadlines; reset when the turn changes
@@ -232,7 +232,7 @@ class GameGUIController {
   int botRollValue_ = 0;       // drawn alike on every device (tables without a fee)
   std::deque<int> botRolls_;   // values received from the master, applied in order
 
-  std::deque<TableMessage> inbox_;
+  std::deque<match::TableMessage> inbox_;
   bool pumping_ = false;
   std::set<int> readyMembers_;
 };

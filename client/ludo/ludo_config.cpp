@@ -5,11 +5,11 @@
 #include <array>
 #include <utility>
 
-#include "ludo/shared_random.h"
+#include "core/shared_random.h"
 
 namespace ludo {
 
-const char* DrawStockBotName(SharedRandom& draw) {
+const char* DrawStockBotName(core::SharedRandom& draw) {
   return kStockBotNames[static_cast<std::size_t>(
       draw.Int(0, static_cast<int>(kStockBotNames.size()) - 1))];
 }
@@ -24,7 +24,7 @@ LudoConfig LudoConfig::PlayOffline(MyGameType type, std::string myId, std::strin
   c.nameMy = std::move(myName);
   c.tableSeed = seed;
   c.deviceSeed = seed ^ 0x5DEECE66DULL;
-  SharedRandom draw(seed);
+  core::SharedRandom draw(seed);
   const int required = type == MyGameType::TwoPlayer ? 2 : 4;
   for (int i = 0; i <= required - 2; ++i) {
     if (!c.opponentsIDs[i].empty()) continue;

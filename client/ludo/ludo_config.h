@@ -12,15 +12,18 @@
 
 #include "ludo/ludo_types.h"
 
+namespace core {
+class SharedRandom;
+}
+
 namespace ludo {
 
 // Names the computer seats are drawn from when the backend offered none.
 inline constexpr std::array<const char*, 10> kStockBotNames = {
     "Speedster", "Turbo", "Nitro",  "Velocity", "Racer",
     "Storm",     "Blaze", "Shadow", "Thunder",  "Lightning"};
-class SharedRandom;
 // One stock name, drawn uniformly (two seats may get the same one).
-const char* DrawStockBotName(SharedRandom& draw);
+const char* DrawStockBotName(core::SharedRandom& draw);
 // Stock avatar pictures; the last one is kept for the local player and never drawn.
 inline constexpr int kStockAvatarCount = 6;
 // The ids the local pass-and-play panel gives the people after the device's owner.

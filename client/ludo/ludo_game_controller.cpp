@@ -81,7 +81,7 @@ void LudoGameController::MakeMove(LudoPawnController& pawn) {
     g.channel_->SendEvent(kEventPawnMove,
                           std::to_string(pawn.index) + ";" + std::to_string(pawn.playerIndex) +
                               ";" + std::to_string(steps),
-                          Receivers::kOthers);
+                          match::Receivers::kOthers);
   Unhighlight();
   StartMove(pawn);
 }

@@ -4,13 +4,13 @@
 #include <array>
 #include <utility>
 
-#include "ludo/shared_random.h"
+#include "core/shared_random.h"
 
 namespace ludo {
 namespace {
 
 std::uint64_t Mix(std::uint64_t seed, std::uint64_t salt) {
-  SharedRandom r(seed ^ (salt * 0xD1B54A32D192ED03ULL));
+  core::SharedRandom r(seed ^ (salt * 0xD1B54A32D192ED03ULL));
   return r.Next();
 }
 
@@ -60,7 +60,7 @@ std::string SimTable::Check(const SimSetup& s) {
 
 SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
   const std::uint64_t gameSeed = Mix(setup.seed, static_cast<std::uint64_t>(game));
-  SharedRandom draw(gameSeed);
+  core::SharedRandom draw(gameSeed);
   const int seats = setup.seats;
   const MyGameType type = seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
 
@@ -71,12 +71,12 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
   base.botDifficulty = setup.difficulty;
 
   if (setup.kind == LudoKind::kOnline) {
-    InProcessTable::Options options;
+    match::InProcessTable::Options options;
     options.latency = setup.latency;
     options.memberTtl = setup.memberTtl;
     options.jitter = setup.jitter;
     options.seed = draw.Next();
-    table_ = std::make_unique<InProcessTable>(loop_, options);
+    table_ = std::make_unique<match::InProcessTable>(loop_, options);
     const int firstPlayer = draw.Int(0, seats - 1);  // the creator's "fp"
     std::vector<std::string> botNames;
     for (int i = setup.humans - 1; i < seats - 1; ++i) botNames.push_back(DrawStockBotName(draw));
@@ -134,7 +134,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
 
   for (auto& dev : devices_) {
     dev.person = std::make_unique<SimulatedPerson>(loop_, draw.Next(), setup.habits);
-    TableChannel* channel = table_ ? &table_->Channel(dev.member) : nullptr;
+    match::TableChannel* channel = table_ ? &table_->Channel(dev.member) : nullptr;
     dev.game = std::make_unique<GameGUIController>(loop_, dev.config, *dev.person, channel);
     dev.person->Attach(*dev.game);
   }

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ludo/game_gui_controller.h"
-#include "ludo/in_process_table.h"
 #include "ludo/ludo_config.h"
 #include "ludo/simulated_person.h"
+#include "match/in_process/in_process_table.h"
 #include "platform/main_loop.h"
 
 namespace ludo {
@@ -73,7 +73,7 @@ class SimTable {
   const GameGUIController& Game(int device) const { return *devices_[device].game; }
   SimulatedPerson& Person(int device) { return *devices_[device].person; }
   const LudoConfig& Config(int device) const { return devices_[device].config; }
-  InProcessTable* Table() { return table_.get(); }
+  match::InProcessTable* Table() { return table_.get(); }
   int Member(int device) const { return devices_[device].member; }
   platform::MainLoop& Loop() { return loop_; }
 
@@ -93,7 +93,7 @@ class SimTable {
 
   SimSetup setup_;
   platform::MainLoop loop_;
-  std::unique_ptr<InProcessTable> table_;
+  std::unique_ptr<match::InProcessTable> table_;
   std::vector<Device> devices_;
 };
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/shared_random.h"
 #include "ludo/ludo_view.h"
-#include "ludo/shared_random.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
 
@@ -49,7 +49,7 @@ class SimulatedPerson final : public LudoView {
   void Later(platform::MainLoop::Callback act);
 
   platform::MainLoop* loop_;
-  SharedRandom random_;
+  core::SharedRandom random_;
   Habits habits_;
   GameGUIController* game_ = nullptr;
   platform::Owner life_;

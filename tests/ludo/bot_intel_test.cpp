@@ -65,7 +65,7 @@ TEST_P(HomePlan, ExactRollsToHome) {
   auto& pawn = t->Pawn(kBot, 2);
   t->AddInstantly(pawn, pawn.LastIndex() - c.stepsLeft);
   BotIntel intel;
-  SharedRandom shared(7);
+  core::SharedRandom shared(7);
   intel.GetSteps(*t, kBot, shared);
   EXPECT_EQ(pawn.YesHome, c.planned);
   EXPECT_EQ(pawn.IntelBotmove, c.planned);
@@ -86,7 +86,7 @@ TEST(BotIntel, PawnsAtHomeOrInBaseMakeNoHomePlan) {
   auto t = MakeTable({"_BOT0", "me"}, "me");
   t->AddInstantly(t->Pawn(kBot, 0), t->Pawn(kBot, 0).LastIndex());
   BotIntel intel;
-  SharedRandom shared(1);
+  core::SharedRandom shared(1);
   intel.GetSteps(*t, kBot, shared);
   EXPECT_EQ(intel.BotMoves1, BotIntel::kNone);
   for (const auto& p : t->pawns[kBot]) EXPECT_FALSE(p.IntelBotmove);
@@ -111,7 +111,7 @@ TEST_P(CapturePlan, LandsOnThePersonsPawn) {
   BotIntel intel;
   intel.botDifficulty = c.difficulty;
   intel.IntelPlayerBot = -1;
-  SharedRandom shared(1);
+  core::SharedRandom shared(1);
   intel.GetSteps(*t, kBot, shared);
   EXPECT_EQ(intel.BotMoves1, c.planned);
   const bool made = c.planned != BotIntel::kNone;
@@ -135,7 +135,7 @@ TEST(BotIntel, PersonsPawnBehindIsNoTarget) {
   PlaceOnCell(*t, kBot, 1, 10);
   PlaceOnCell(*t, kMe, 0, 7);  // behind the computer's pawn
   BotIntel intel;
-  SharedRandom shared(1);
+  core::SharedRandom shared(1);
   intel.GetSteps(*t, kBot, shared);
   EXPECT_EQ(intel.BotMoves1, BotIntel::kNone);
 }
@@ -148,7 +148,7 @@ TEST(BotIntel, HomePlanComesBeforeAnyCapturePlan) {
   PlaceOnCell(*t, kMe, 0, 12);
   BotIntel intel;
   intel.IntelPlayerBot = -1;
-  SharedRandom shared(1);
+  core::SharedRandom shared(1);
   intel.GetSteps(*t, kBot, shared);
   EXPECT_EQ(intel.BotMoves1, 5);
   EXPECT_TRUE(home.IntelBotmove);
@@ -163,7 +163,7 @@ TEST(BotIntel, LaterTargetPawnOverwritesTheCapturePlan) {
   PlaceOnCell(*t, kMe, 0, 12);  // 2 ahead of the first
   PlaceOnCell(*t, kMe, 1, 35);  // 5 ahead of the second
   BotIntel intel;
-  SharedRandom shared(1);
+  core::SharedRandom shared(1);
   intel.GetSteps(*t, kBot, shared);
   EXPECT_EQ(intel.BotMoves1, 5);
   EXPECT_TRUE(t->Pawn(kBot, 0).IntelBotmove);  // marks stay; the roll follows the last
@@ -175,7 +175,7 @@ TEST(BotIntel, NewPlanClearsTheOldMarks) {
   PlaceOnCell(*t, kBot, 0, 10);
   PlaceOnCell(*t, kMe, 0, 12);
   BotIntel intel;
-  SharedRandom shared(1);
+  core::SharedRandom shared(1);
   intel.GetSteps(*t, kBot, shared);
   ASSERT_TRUE(t->Pawn(kBot, 0).IntelBotmove);
   PlaceOnCell(*t, kMe, 0, 20);
@@ -224,7 +224,7 @@ TEST(BotIntel, PlanAimsAtTheSameSeatOnEveryDevice) {
     PlaceOnCell(*t, 2, 0, 34);  // alice: 4 ahead of the computer's pawn
     PlaceOnCell(*t, 2, 1, 21);  // alice: 1 ahead of bob's pawn, which is no computer's
     BotIntel intel;
-    SharedRandom shared(3);
+    core::SharedRandom shared(3);
     intel.GetSteps(*t, 1, shared);
     EXPECT_EQ(intel.BotMoves1, 4) << "on " << local;
     EXPECT_EQ(intel.IntelPlayerBot, 1);
@@ -238,7 +238,7 @@ TEST(BotIntel, EasyPlansAreTheSameWhereverTheSharedSeedIs) {
     auto t = MakeTable({"_BOT0", "me"}, device == 0 ? "me" : "_BOT0");
     BotIntel intel;
     intel.botDifficulty = BotDifficulty::Easy;
-    SharedRandom shared(42);
+    core::SharedRandom shared(42);
     for (int round = 0; round < 40; ++round) {
       PlaceOnCell(*t, kBot, 0, 10);
       PlaceOnCell(*t, kBot, 1, 11);
@@ -290,38 +290,8 @@ TEST(BotIntel, MoverIsTheMarkedPawnOnlineElseTheBestScoreEarliestOnTies) {
   EXPECT_EQ(BotIntel::ChooseMover({}, 2, *t, true), nullptr);
 }
 
-TEST(SharedRandom, SameSeedSameDrawsAndRangesHold) {
-  SharedRandom a(99), b(99), c(100);
-  bool differs = false;
-  std::vector<int> counts(7, 0);
-  for (int i = 0; i < 6000; ++i) {
-    const int v = a.Int(1, 6);
-    ASSERT_EQ(v, b.Int(1, 6));
-    differs |= v != c.Int(1, 6);
-    ASSERT_GE(v, 1);
-    ASSERT_LE(v, 6);
-    ++counts[v];
-  }
-  EXPECT_TRUE(differs);
-  for (int v = 1; v <= 6; ++v) EXPECT_GT(counts[v], 800) << v;
-  for (int i = 0; i < 1000; ++i) {
-    const double s = a.Seconds(1.0, 4.0);
-    ASSERT_GE(s, 1.0);
-    ASSERT_LE(s, 4.0);
-  }
-  EXPECT_EQ(a.Int(5, 5), 5);
-  EXPECT_EQ(a.Int(5, 2), 5);
-}
-
-TEST(SharedRandom, DrawsAreFixedAcrossMachines) {
-  // The generator is the table's contract between devices: its first values are pinned.
-  SharedRandom r(1);
-  EXPECT_EQ(r.Next(), 0x910A2DEC89025CC1ULL);
-  EXPECT_EQ(r.Next(), 0xBEEB8DA1658EEC67ULL);
-}
-
 TEST(BotIntel, DelaysStayInTheirRanges) {
-  SharedRandom shared(5);
+  core::SharedRandom shared(5);
   for (int i = 0; i < 200; ++i) {
     const auto roll = BotIntel::RollDelay(shared);
     const auto move = BotIntel::MoveDelay(shared);

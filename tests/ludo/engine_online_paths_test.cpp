@@ -36,7 +36,7 @@ struct OnlineBench : test::DeviceRig {
     ch.props["seed"] = "77";
     Build(c, /*online=*/true);
     if (ch.local != master) ch.DeliverCall(master, "SyncNames", "");
-    for (const auto& m : std::vector<TableMember>(ch.members))
+    for (const auto& m : std::vector<match::TableMember>(ch.members))
       ch.Deliver(m.number, kEventReadyToPlay, "0");
   }
 };
@@ -53,7 +53,7 @@ TEST(OnlinePaths, OwnRollIsPlayedOnceAndItsEchoIgnored) {
   b.dice.values = {3};
   ASSERT_TRUE(b.game->RollDice());
   EXPECT_EQ(b.ch.sent.back().payload, "3;0");
-  EXPECT_EQ(b.ch.sent.back().to, Receivers::kAll);
+  EXPECT_EQ(b.ch.sent.back().to, match::Receivers::kAll);
   b.ch.Deliver(1, kEventDiceRoll, "3;0");  // the echo
   b.loop.AdvanceBy(kDiceRollTime);
   b.ch.Deliver(1, kEventDiceRoll, "3;0");

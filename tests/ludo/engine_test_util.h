@@ -19,7 +19,7 @@
 #include "ludo/ludo_recorder.h"
 #include "ludo/ludo_settlement.h"
 #include "ludo/ludo_view.h"
-#include "ludo/table_channel.h"
+#include "match/table_channel.h"
 #include "platform/main_loop.h"
 
 namespace ludo::test {
@@ -115,17 +115,17 @@ class AutoPeople final : public LudoView {
 
 // A channel for one device whose incoming traffic the test writes (Deliver) and
 // whose outgoing traffic it reads (sent).
-class FakeChannel final : public TableChannel {
+class FakeChannel final : public match::TableChannel {
  public:
   struct Sent {
     int code;
     std::string call;
     std::string payload;
-    Receivers to;
+    match::Receivers to;
   };
   int LocalMember() const override { return local; }
   int MasterClient() const override { return master; }
-  std::vector<TableMember> Members() const override { return members; }
+  std::vector<match::TableMember> Members() const override { return members; }
   std::optional<std::string> RoomProperty(const std::string& key) const override {
     auto it = props.find(key);
     if (it == props.end()) return std::nullopt;
@@ -134,23 +134,23 @@ class FakeChannel final : public TableChannel {
   void SetRoomProperty(const std::string& key, const std::string& value) override {
     props[key] = value;
   }
-  void SendEvent(int code, const std::string& payload, Receivers to) override {
+  void SendEvent(int code, const std::string& payload, match::Receivers to) override {
     sent.push_back({code, "", payload, to});
   }
-  void Call(const std::string& method, const std::string& payload, Receivers to,
+  void Call(const std::string& method, const std::string& payload, match::Receivers to,
             bool /*buffered*/) override {
     sent.push_back({0, method, payload, to});
   }
   void SetHandlers(Handlers h) override { handlers = std::move(h); }
 
   void Deliver(int sender, int code, const std::string& payload) {
-    handlers.onMessage(TableMessage{sender, code, "", payload});
+    handlers.onMessage(match::TableMessage{sender, code, "", payload});
   }
   void DeliverCall(int sender, const std::string& call, const std::string& payload) {
-    handlers.onMessage(TableMessage{sender, 0, call, payload});
+    handlers.onMessage(match::TableMessage{sender, 0, call, payload});
   }
   void Leave(int member) {
-    TableMember gone;
+    match::TableMember gone;
     for (auto it = members.begin(); it != members.end(); ++it)
       if (it->number == member) {
         gone = *it;
@@ -178,7 +178,7 @@ class FakeChannel final : public TableChannel {
 
   int local = 1;
   int master = 1;
-  std::vector<TableMember> members;
+  std::vector<match::TableMember> members;
   std::map<std::string, std::string> props;
   std::vector<Sent> sent;
   Handlers handlers;
@@ -235,7 +235,8 @@ struct DeviceRig {
   // `tweak` changes the config before the game is built.
   void OpenBesideMaster(const std::string& seed, const std::array<std::string, 3>& ids,
                         const std::array<std::string, 3>& names,
-                        const std::vector<TableMember>& members, const std::string& syncNames,
+                        const std::vector<match::TableMember>& members,
+                        const std::string& syncNames,
                         const std::function<void(LudoConfig&)>& tweak = {}) {
     LudoConfig c;
     c.myId = "B";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ludo/shared_random.h"
+#include "core/shared_random.h"
 #include "ludo/sim_table.h"
 #include "sim_test_util.h"
 
@@ -216,7 +216,7 @@ TEST(OnlineTable, NewMasterRollsForTheComputerSeatWhenTheMasterLeavesInItsTurn) 
 // Any device, the master included, leaving or disappearing at any point of a game on
 // a slow, uneven table: the others always finish, and finish alike.
 TEST(OnlineTable, GamesGoOnWhateverDeviceGoesAtWhateverTime) {
-  SharedRandom pick(2024);
+  core::SharedRandom pick(2024);
   for (int round = 0; round < 40; ++round) {
     const int seats = pick.Int(0, 1) == 0 ? 2 : 4;
     SimSetup setup = Online(seats, pick.Int(2, seats), 500 + static_cast<std::uint64_t>(round));

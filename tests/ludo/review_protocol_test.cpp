@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/shared_random.h"
 #include "engine_test_util.h"
 #include "ludo/game_gui_controller.h"
-#include "ludo/shared_random.h"
 #include "ludo/sim_table.h"
 #include "sim_test_util.h"
 
@@ -115,11 +115,12 @@ TEST(ForgedEvent, JunkFromAMemberWithoutASeatChangesNoDevicesLog) {
       test::LoggedTable logged(setup, 1);
       SimTable& table = logged.table;
       platform::Owner life;
-      SharedRandom draw(static_cast<std::uint64_t>(round) + 7);
+      core::SharedRandom draw(static_cast<std::uint64_t>(round) + 7);
       std::function<void()> send;
       if (junk == 1) {
-        TableChannel& rogue = table.Table()->Join("Rogue|r");
-        rogue.SetHandlers({[](const TableMessage&) {}, [](const TableMember&) {}, [](int) {}});
+        match::TableChannel& rogue = table.Table()->Join("Rogue|r");
+        rogue.SetHandlers(
+            {[](const match::TableMessage&) {}, [](const match::TableMember&) {}, [](int) {}});
         send = [&, rogue = &rogue] {
           const auto& g = table.Game(0);
           if (table.AllEnded()) return;
@@ -129,25 +130,26 @@ TEST(ForgedEvent, JunkFromAMemberWithoutASeatChangesNoDevicesLog) {
             const std::string v = std::to_string(draw.Int(1, 6));
             switch (draw.Int(0, 6)) {
               case 0:
-                rogue->SendEvent(kEventDiceRoll, v + ";" + seat, Receivers::kOthers);
+                rogue->SendEvent(kEventDiceRoll, v + ";" + seat, match::Receivers::kOthers);
                 break;
               case 1:
-                rogue->SendEvent(kEventPawnMove, "0;" + seat + ";" + v, Receivers::kOthers);
+                rogue->SendEvent(kEventPawnMove, "0;" + seat + ";" + v, match::Receivers::kOthers);
                 break;
               case 2:
-                rogue->SendEvent(kEventNextPlayerTurn, seat + ";3", Receivers::kOthers);
+                rogue->SendEvent(kEventNextPlayerTurn, seat + ";3", match::Receivers::kOthers);
                 break;
               case 3:
-                rogue->SendEvent(kEventFinishedGame, g.State().seats[cur].id, Receivers::kOthers);
+                rogue->SendEvent(kEventFinishedGame, g.State().seats[cur].id,
+                                 match::Receivers::kOthers);
                 break;
               case 4:
-                rogue->Call("SyncBotRoll", v + ";" + seat, Receivers::kOthers);
+                rogue->Call("SyncBotRoll", v + ";" + seat, match::Receivers::kOthers);
                 break;
               case 5:
-                rogue->Call("SynClock", "0;1", Receivers::kOthers);
+                rogue->Call("SynClock", "0;1", match::Receivers::kOthers);
                 break;
               case 6:
-                rogue->Call("SyncNames", "_BOT1|Evil", Receivers::kOthers);
+                rogue->Call("SyncNames", "_BOT1|Evil", match::Receivers::kOthers);
                 break;
             }
           }

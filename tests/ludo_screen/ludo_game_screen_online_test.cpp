@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ludo/in_process_table.h"
 #include "ludo/screen/ludo_game_screen.h"
 #include "ludo_screen_test_util.h"
+#include "match/in_process/in_process_table.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_driver.h"
 
@@ -52,7 +52,7 @@ LudoConfig OnlineConfig(const std::string& me, const std::string& myName, const 
 
 TEST(LudoGameScreenOnlineTest, TwoDevicesShowTheirOwnSeatBelowAndEndAlike) {
   platform::MainLoop loop;
-  InProcessTable table(loop);
+  match::InProcessTable table(loop);
   Device a;
   Device b;
   a.setup.config = OnlineConfig("1001", "Asha", "1002", "Bela", true);

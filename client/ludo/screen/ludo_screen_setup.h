@@ -18,19 +18,20 @@
 namespace core {
 class GameManager;
 }
+namespace match {
+class TableChannel;
+}
 
 namespace ludo {
-
-class TableChannel;
 
 // Moments of a game an observer may want to catch (screenshots, tests).
 enum class LudoScreenMoment { kSeatsBuilt, kFirstJoint, kResult };
 
 struct LudoScreenSetup {
   LudoConfig config;
-  TableChannel* channel = nullptr;  // null: one device
-  bool autoplay = false;            // a seeded policy plays every person seat here
-  bool vibrate = true;              // false when the preference "VIB" is non-zero
+  match::TableChannel* channel = nullptr;  // null: one device
+  bool autoplay = false;                   // a seeded policy plays every person seat here
+  bool vibrate = true;                     // false when the preference "VIB" is non-zero
   // The game state the running game's seats are mirrored into (playerObjects,
   // currentPlayer, myPlayerIndex) for the screens that read them; null: none.
   core::GameManager* gameState = nullptr;

@@ -1,7 +1,7 @@
 // splitmix64 and its range reductions; see the header for why it is hand-written.
-#include "ludo/shared_random.h"
+#include "core/shared_random.h"
 
-namespace ludo {
+namespace core {
 
 std::uint64_t SharedRandom::Next() {
   std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -26,4 +26,4 @@ double SharedRandom::Seconds(double a, double b) {
   return a + static_cast<double>(Int(0, steps)) / 1'000'000.0;
 }
 
-}  // namespace ludo
+}  // namespace core

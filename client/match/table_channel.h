@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace ludo {
+namespace match {
 
 enum class Receivers { kAll, kOthers, kMaster };
 
@@ -58,4 +58,4 @@ inline std::string IdOfNickname(const std::string& nickname) {
   return bar == std::string::npos ? std::string() : nickname.substr(bar + 1);
 }
 
-}  // namespace ludo
+}  // namespace match

@@ -1,15 +1,16 @@
 // The in-process table: one order for everyone, sender numbers, receivers, held and
 // buffered messages, leaving, disappearing past the time-to-live, master switch.
+#include "match/in_process/in_process_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "ludo/in_process_table.h"
 #include "platform/log.h"
 
-namespace ludo {
+namespace match {
 namespace {
 
 using platform::Seconds;
@@ -227,4 +228,4 @@ TEST_F(TableTest, HandlerReplacingHandlersDoesNotLoseOrRepeatMessages) {
 }
 
 }  // namespace
-}  // namespace ludo
+}  // namespace match

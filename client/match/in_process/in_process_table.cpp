@@ -1,14 +1,14 @@
 // The in-process table: one Device per member implements TableChannel; the table
 // fans messages out and schedules every copy on the loop under its own owner.
-#include "ludo/in_process_table.h"
+#include "match/in_process/in_process_table.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "ludo/shared_random.h"
+#include "core/shared_random.h"
 #include "platform/log.h"
 
-namespace ludo {
+namespace match {
 
 class InProcessTable::Device final : public TableChannel {
  public:
@@ -113,7 +113,7 @@ TableChannel& InProcessTable::Join(const std::string& nickname) {
   const int number = static_cast<int>(devices_.size()) + 1;
   if (master_ < 0) {
     master_ = number;
-    SharedRandom draw(options_.seed);
+    core::SharedRandom draw(options_.seed);
     properties_["seed"] = std::to_string(draw.Next());
   }
   devices_.push_back(std::make_unique<Device>(*this, number, nickname, master_));
@@ -221,4 +221,4 @@ void InProcessTable::Remove(int member) {
   }
 }
 
-}  // namespace ludo
+}  // namespace match

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace ludo {
+namespace core {
 
 class SharedRandom {
  public:
@@ -24,4 +24,4 @@ class SharedRandom {
   std::uint64_t state_;
 };
 
-}  // namespace ludo
+}  // namespace core

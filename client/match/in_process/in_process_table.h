@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "ludo/shared_random.h"
-#include "ludo/table_channel.h"
+#include "core/shared_random.h"
+#include "match/table_channel.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
 
-namespace ludo {
+namespace match {
 
 class InProcessTable {
  public:
@@ -79,7 +79,7 @@ class InProcessTable {
   platform::MainLoop* loop_;
   Options options_;
   platform::Owner life_;
-  SharedRandom jitterDraw_;
+  core::SharedRandom jitterDraw_;
   std::vector<std::unique_ptr<Device>> devices_;  // every member that ever joined
   std::map<std::string, std::string> properties_;
   std::vector<Buffered> buffered_;
@@ -89,4 +89,4 @@ class InProcessTable {
   std::vector<TableMessage> traffic_;
 };
 
-}  // namespace ludo
+}  // namespace match
