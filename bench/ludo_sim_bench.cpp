@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ludo/sim_table.h"
+#include "ludo/sim/sim_table.h"
 
 namespace {
 

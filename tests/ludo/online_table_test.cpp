@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/shared_random.h"
-#include "ludo/sim_table.h"
+#include "ludo/sim/sim_table.h"
 #include "sim_test_util.h"
 
 namespace ludo {

@@ -14,7 +14,7 @@
 
 #include "ludo/game_gui_controller.h"
 #include "ludo/ludo_board.h"
-#include "ludo/sim_table.h"
+#include "ludo/sim/sim_table.h"
 
 namespace ludo {
 namespace {

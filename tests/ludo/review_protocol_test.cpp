@@ -11,7 +11,7 @@
 #include "core/shared_random.h"
 #include "engine_test_util.h"
 #include "ludo/game_gui_controller.h"
-#include "ludo/sim_table.h"
+#include "ludo/sim/sim_table.h"
 #include "sim_test_util.h"
 
 namespace ludo {

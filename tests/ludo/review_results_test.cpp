@@ -9,7 +9,7 @@
 
 #include "engine_test_util.h"
 #include "ludo/game_gui_controller.h"
-#include "ludo/sim_table.h"
+#include "ludo/sim/sim_table.h"
 
 namespace ludo {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "ludo/ludo_game_log.h"
+#include "ludo/sim/ludo_game_log.h"
 
 namespace ludo {
 namespace {

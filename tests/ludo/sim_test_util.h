@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ludo/ludo_game_log.h"
-#include "ludo/sim_table.h"
+#include "ludo/sim/ludo_game_log.h"
+#include "ludo/sim/sim_table.h"
 
 namespace ludo::test {
 

@@ -18,7 +18,7 @@
 
 #include "ludo/game_gui_controller.h"
 #include "ludo/ludo_config.h"
-#include "ludo/simulated_person.h"
+#include "ludo/sim/simulated_person.h"
 #include "match/in_process/in_process_table.h"
 #include "platform/main_loop.h"
 

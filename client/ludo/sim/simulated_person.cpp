@@ -1,5 +1,5 @@
 // The simulated person's choices, all drawn from its own seeded generator.
-#include "ludo/simulated_person.h"
+#include "ludo/sim/simulated_person.h"
 
 #include "ludo/game_gui_controller.h"
 

@@ -1,6 +1,6 @@
 // Game log lines, built by hand into one reused buffer: the simulator writes
 // hundreds of thousands of them a second.
-#include "ludo/ludo_game_log.h"
+#include "ludo/sim/ludo_game_log.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Building a simulated table the way the menu and matchmaking would, then running it.
-#include "ludo/sim_table.h"
+#include "ludo/sim/sim_table.h"
 
 #include <array>
 #include <utility>
