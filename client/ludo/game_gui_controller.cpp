@@ -224,7 +224,7 @@ void GameGUIController::CheckReady() {
   }
   allPlayersReady_ = true;
   if (recorder_ != nullptr) recorder_->OnGameStart(*this);
-  if (Online() && config_.TimerVariant()) {
+  if (Online() && config_.variant == LudoVariant::kTimer) {
     view_->OnGameClock(Timer_);
     gameClockTimer_ = loop_->CallEvery(
         platform::Seconds(1.0), [this] { Clock(); }, Life());
@@ -265,7 +265,8 @@ void GameGUIController::SetTurn() {
   if (cur == myIndex_) ++myTurnCount_;
   if (recorder_ != nullptr) recorder_->OnTurn(cur);
   view_->OnTurnChange(cur);
-  if (config_.SkillVariant()) view_->OnTurnCount(myTurnCount_, config_.totalTurnCount);
+  if (config_.variant == LudoVariant::kSkill)
+    view_->OnTurnCount(myTurnCount_, config_.totalTurnCount);
   restartTimer();
   if (SeatIsBot(cur)) {
     botIntel_.GetSteps(table, cur, shared_);
@@ -372,7 +373,7 @@ void GameGUIController::HandOver(int seat, PassWhy why) {
   phase_ = Phase::kIdle;
   if (recorder_ != nullptr) recorder_->OnPass(seat, why);
   if (why == PassWhy::kClock && Online() && !SeatIsBot(seat) && CountSkips(seat)) return;
-  if (config_.SkillVariant() && SkillLimitReached()) {
+  if (config_.variant == LudoVariant::kSkill && SkillLimitReached()) {
     GameOver(EndWhy::kTurns);
     return;
   }
@@ -784,7 +785,7 @@ void GameGUIController::OnMasterSwitched(int /*master*/) {
       botRollDue_)
     SendBotRoll();
   if (allPlayersReady_ && SeatMemberGone(cur) && clockExpired_) SendGoneHandOver(cur);
-  if (allPlayersReady_ && config_.TimerVariant() && Timer_ <= 0) SendClockEnd();
+  if (allPlayersReady_ && config_.variant == LudoVariant::kTimer && Timer_ <= 0) SendClockEnd();
 }
 
 // ---------------------------------------------------------------------------

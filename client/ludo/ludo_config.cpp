@@ -1,4 +1,5 @@
-// The two ways of playing on one device, set up as the menu sets them.
+// The variant's words and names, and the two ways of playing on one device, set up
+// as the menu sets them.
 #include "ludo/ludo_config.h"
 
 #include <algorithm>
@@ -8,6 +9,36 @@
 #include "core/shared_random.h"
 
 namespace ludo {
+
+const char* VariantName(LudoVariant variant) {
+  switch (variant) {
+    case LudoVariant::kClassic:
+      return "classic";
+    case LudoVariant::kTimer:
+      return "timer";
+    case LudoVariant::kSkill:
+      return "skill";
+  }
+  return "classic";
+}
+
+const char* VariantTitle(LudoVariant variant) {
+  switch (variant) {
+    case LudoVariant::kClassic:
+      return "Ludo Classic";
+    case LudoVariant::kTimer:
+      return "Ludo Timer";
+    case LudoVariant::kSkill:
+      return "Ludo Skill";
+  }
+  return "Ludo Classic";
+}
+
+std::optional<LudoVariant> ParseVariant(std::string_view word) {
+  for (const auto v : {LudoVariant::kClassic, LudoVariant::kTimer, LudoVariant::kSkill})
+    if (word == VariantName(v)) return v;
+  return std::nullopt;
+}
 
 const char* DrawStockBotName(core::SharedRandom& draw) {
   return kStockBotNames[static_cast<std::size_t>(

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ludo/ludo_types.h"
@@ -17,6 +19,17 @@ class SharedRandom;
 }
 
 namespace ludo {
+
+// How a game is played, apart from the rule mode: classic, against the game clock
+// (timer, online only), or turn-limited (skill). The game state keeps it as the two
+// flags `classicMode` / `isSkillMode`; only the screen set-up reads and writes them.
+enum class LudoVariant { kClassic, kTimer, kSkill };
+// The word of the command line and the logs: "classic", "timer", "skill".
+const char* VariantName(LudoVariant variant);
+// The game's name on the screen and in reports: "Ludo Classic", "Ludo Timer", "Ludo Skill".
+const char* VariantTitle(LudoVariant variant);
+// The variant of a word VariantName gives; nullopt for any other text.
+std::optional<LudoVariant> ParseVariant(std::string_view word);
 
 // Names the computer seats are drawn from when the backend offered none.
 inline constexpr std::array<const char*, 10> kStockBotNames = {
@@ -39,8 +52,7 @@ struct LudoConfig {
 
   MyGameType type = MyGameType::TwoPlayer;
   MyGameMode mode = MyGameMode::Classic;
-  bool classicMode = true;   // classic variant
-  bool isSkillMode = false;  // skill variant (turn limit); both false: timer variant
+  LudoVariant variant = LudoVariant::kClassic;
 
   int payoutCoins = 0;  // entry fee, whole rupees
   int firstplaceprize = 0;
@@ -82,11 +94,6 @@ struct LudoConfig {
     return LudoKind::kOnline;
   }
   bool Online() const { return Kind() == LudoKind::kOnline; }
-  bool TimerVariant() const { return !classicMode && !isSkillMode; }
-  bool SkillVariant() const { return isSkillMode && !classicMode; }
-  const char* VariantText() const {
-    return classicMode ? "classic" : (isSkillMode ? "skill" : "timer");
-  }
 };
 
 }  // namespace ludo

@@ -242,7 +242,7 @@ TEST(OnlinePaths, AFinishEndsTheGameOnceWhateverComesAfter) {
 TEST(OnlinePaths, GameClockEndsEveryDeviceAtTheNamedTurn) {
   OnlineBench b;
   b.people.rolls = false;
-  b.Open("B", {"A", "B"}, 1, [](LudoConfig& c) { c.classicMode = false; });
+  b.Open("B", {"A", "B"}, 1, [](LudoConfig& c) { c.variant = LudoVariant::kTimer; });
   b.ch.DeliverCall(2, "SynClock", "0;2");  // not from the master
   b.ch.DeliverCall(1, "SynClock", "25");
   EXPECT_EQ(b.game->GameClock(), 25);
@@ -258,7 +258,7 @@ TEST(OnlinePaths, GameClockEndsEveryDeviceAtTheNamedTurn) {
 TEST(OnlinePaths, MasterKeepsTheOthersGameClockInStep) {
   OnlineBench b;
   b.people.rolls = false;
-  b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) { c.classicMode = false; });
+  b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) { c.variant = LudoVariant::kTimer; });
   b.loop.AdvanceBy(platform::Seconds(10.5));
   EXPECT_EQ(b.game->GameClock(), 290);
   EXPECT_EQ(b.ch.Payloads(0, "SynClock"), (std::vector<std::string>{"295", "290"}));

@@ -31,8 +31,7 @@ LudoConfig MakeConfig(const GameCase& c, std::uint64_t seed) {
   config.tableSeed = seed;
   config.deviceSeed = seed * 7 + 1;
   config.mode = c.mode;
-  config.classicMode = std::string(c.variant) == "classic";
-  config.isSkillMode = std::string(c.variant) == "skill";
+  config.variant = ParseVariant(c.variant).value();
   return config;
 }
 

@@ -211,8 +211,7 @@ inline int Seat1At(int pos) { return (pos - 26 + 52) % 52; }
 
 // The skill variant with a limit of `limit` turns.
 inline LudoConfig Skill(LudoConfig c, int limit) {
-  c.classicMode = false;
-  c.isSkillMode = true;
+  c.variant = LudoVariant::kSkill;
   c.totalTurnCount = limit;
   return c;
 }

@@ -170,7 +170,7 @@ TEST(ForgedEvent, JunkFromAMemberWithoutASeatChangesNoDevicesLog) {
 // must keep that turn: a device that has already reached it has ended there, so a
 // later turn would split the table's logs.
 TEST(ClockEnd, NewMasterKeepsTheEndTurnTheOldMasterNamed) {
-  Device d([](LudoConfig& c) { c.classicMode = false; });  // timer variant
+  Device d([](LudoConfig& c) { c.variant = LudoVariant::kTimer; });  // timer variant
   ASSERT_EQ(d.game->TurnsTaken(), 1);
   d.ch.DeliverCall(1, "SynClock", "0;2");  // the game ends instead of turn 2
   ASSERT_FALSE(d.game->Halted());

@@ -108,7 +108,7 @@ TEST(TopScoreTie, FirstSeatInSeatOrderWinsOnAnOnlineDevice) {
     d.people.rolls = d.people.taps = false;
     d.OpenBesideMaster("9", {"A", "_BOT0", ""}, {"Ay", "Robo", ""}, {{1, "Ay|A"}, {2, "Bee|B"}},
                        "_BOT0|Robo", [](LudoConfig& config) {
-                         config.classicMode = false;  // timer variant
+                         config.variant = LudoVariant::kTimer;  // timer variant
                          config.firstplaceprize = 70;
                        });
     ASSERT_TRUE(d.game->AllPlayersReady());

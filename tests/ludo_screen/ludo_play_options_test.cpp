@@ -48,7 +48,7 @@ TEST(LudoPlayOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o->opponents, LudoPlayOptions::Opponents::kLocal);
   EXPECT_EQ(o->seats, 3);
   EXPECT_EQ(o->mode, MyGameMode::Quick);
-  EXPECT_EQ(o->variant, "skill");
+  EXPECT_EQ(o->variant, LudoVariant::kSkill);
   EXPECT_EQ(o->seed, 42u);
   EXPECT_TRUE(o->autoplay);
   EXPECT_TRUE(o->headless);
@@ -101,8 +101,36 @@ TEST(LudoPlayOptionsTest, LocalGameSetsThePanelsFlagsAndSeatIds) {
     }
     const LudoConfig c = o->MakeSetup(gm).config;
     EXPECT_EQ(c.Kind(), LudoKind::kLocal);
-    EXPECT_TRUE(c.TimerVariant());
+    EXPECT_EQ(c.variant, LudoVariant::kTimer);
   }
+}
+
+// The variant's word, its game name and the game state's two flags all say the same.
+TEST(LudoPlayOptionsTest, EachVariantKeepsItsWordNameAndFlags) {
+  struct Case {
+    LudoVariant variant;
+    const char* word;
+    const char* title;
+    bool classicMode, isSkillMode;
+  };
+  const Case cases[] = {{LudoVariant::kClassic, "classic", "Ludo Classic", true, false},
+                        {LudoVariant::kTimer, "timer", "Ludo Timer", false, false},
+                        {LudoVariant::kSkill, "skill", "Ludo Skill", false, true}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(VariantName(c.variant), c.word);
+    EXPECT_STREQ(VariantTitle(c.variant), c.title);
+    EXPECT_EQ(ParseVariant(c.word), c.variant);
+    core::GameManager gm;
+    SetVariantOfGameState(gm, c.variant);
+    EXPECT_EQ(gm.classicMode, c.classicMode) << c.word;
+    EXPECT_EQ(gm.isSkillMode, c.isSkillMode) << c.word;
+    EXPECT_EQ(VariantOfGameState(gm), c.variant) << c.word;
+  }
+  // Both flags set: the classic flag wins.
+  core::GameManager gm;
+  gm.classicMode = gm.isSkillMode = true;
+  EXPECT_EQ(VariantOfGameState(gm), LudoVariant::kClassic);
+  EXPECT_EQ(ParseVariant("Classic"), std::nullopt);
 }
 
 }  // namespace

@@ -20,11 +20,6 @@ constexpr platform::Duration kMomentSettle =
 constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
 constexpr platform::Duration kTurnVibration = platform::Seconds(0.4);
 
-std::string VariantLabel(const LudoConfig& c) {
-  if (c.classicMode) return "Ludo Classic";
-  return c.isSkillMode ? "Ludo Skill" : "Ludo Timer";
-}
-
 }  // namespace
 
 const std::array<ui::Color, 4>& LudoGameScreen::SlotColours() {
@@ -145,7 +140,7 @@ bool LudoGameScreen::BuildNodes() {
   window_ = std::make_unique<LudoPositionWindow>(*window);
   window_->OnLeave([this] { Leave(); });
   const LudoConfig& c = setup_.config;
-  if (ui::Node* title = FindNode("Title")) title->text = VariantLabel(c);
+  if (ui::Node* title = FindNode("Title")) title->text = VariantTitle(c.variant);
   if (ui::Node* info = FindNode("Info")) {
     const char* kind = c.Kind() == LudoKind::kLocal     ? "Pass and play"
                        : c.Kind() == LudoKind::kOffline ? "vs Computer"
@@ -249,11 +244,11 @@ void LudoGameScreen::OnSeatsBuilt(const GameGUIController& game) {
   board_->Build(game, colours, [this](int seat, int pawn) { TapPawn(seat, pawn); });
   // Only an online timer table runs a game clock; offline the timer variant plays like classic.
   if (gameClock_ != nullptr)
-    gameClock_->visible = game.Config().TimerVariant() && game.Config().Online();
+    gameClock_->visible = game.Config().variant == LudoVariant::kTimer && game.Config().Online();
   // A new game's seats replace whatever an earlier game left in the game state.
   if (setup_.gameState != nullptr) setup_.gameState->playerObjects.clear();
   MirrorSeats(game);
-  if (turnCount_ != nullptr) turnCount_->visible = game.Config().SkillVariant();
+  if (turnCount_ != nullptr) turnCount_->visible = game.Config().variant == LudoVariant::kSkill;
   SetStatus("Waiting for the first turn");
   Announce(LudoScreenMoment::kSeatsBuilt, kMomentSettle);
 }

@@ -81,10 +81,9 @@ std::optional<LudoPlayOptions> LudoPlayOptions::Parse(const std::vector<std::str
         return fail("--mode takes classic, master or quick, not \"" + v + "\"");
       }
     } else if (a == "--variant") {
-      if (v != "classic" && v != "timer" && v != "skill") {
-        return fail("--variant takes classic, timer or skill, not \"" + v + "\"");
-      }
-      o.variant = v;
+      const auto variant = ParseVariant(v);
+      if (!variant) return fail("--variant takes classic, timer or skill, not \"" + v + "\"");
+      o.variant = *variant;
     } else if (a == "--seed") {
       if (!ParseInt(v, 0, INT64_MAX, &n))
         return fail("--seed takes a whole number, not \"" + v + "\"");
@@ -109,8 +108,7 @@ void LudoPlayOptions::ApplyToGameState(core::GameManager& gm) const {
   gm.opponentsNames.assign(core::GameManager::kOpponentSlots, std::string());
   gm.opponentsAvatarsIndex.assign(core::GameManager::kOpponentSlots, 0);
   gm.mode = static_cast<decltype(gm.mode)>(static_cast<int>(mode));
-  gm.classicMode = variant == "classic";
-  gm.isSkillMode = variant == "skill";
+  SetVariantOfGameState(gm, variant);
   gm.firstPlayerInGame = 0;
   gm.gameSceneStarted = false;
   if (opponents == Opponents::kComputer) {

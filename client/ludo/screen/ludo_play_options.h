@@ -35,7 +35,7 @@ struct LudoPlayOptions {
   Opponents opponents = Opponents::kComputer;
   int seats = 2;
   MyGameMode mode = MyGameMode::Classic;
-  std::string variant = "classic";  // classic, timer or skill
+  LudoVariant variant = LudoVariant::kClassic;
   std::uint64_t seed = 1;
   bool seedGiven = false;  // without --seed the app draws a fresh one per run
   bool autoplay = false;

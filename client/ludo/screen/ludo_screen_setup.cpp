@@ -7,6 +7,17 @@
 
 namespace ludo {
 
+// The flags' meaning: `classicMode` wins over `isSkillMode`; neither is the timer variant.
+LudoVariant VariantOfGameState(const core::GameManager& gm) {
+  if (gm.classicMode) return LudoVariant::kClassic;
+  return gm.isSkillMode ? LudoVariant::kSkill : LudoVariant::kTimer;
+}
+
+void SetVariantOfGameState(core::GameManager& gm, LudoVariant variant) {
+  gm.classicMode = variant == LudoVariant::kClassic;
+  gm.isSkillMode = variant == LudoVariant::kSkill;
+}
+
 LudoConfig LudoConfigFromGameState(const core::GameManager& gm, const std::string& myId) {
   LudoConfig c;
   c.offlineMode = gm.offlineMode;
@@ -16,8 +27,7 @@ LudoConfig LudoConfigFromGameState(const core::GameManager& gm, const std::strin
   c.roomOwner = gm.roomOwner;
   c.type = static_cast<MyGameType>(static_cast<int>(gm.type));
   c.mode = static_cast<MyGameMode>(static_cast<int>(gm.mode));
-  c.classicMode = gm.classicMode;
-  c.isSkillMode = gm.isSkillMode;
+  c.variant = VariantOfGameState(gm);
   c.payoutCoins = static_cast<int>(gm.payoutCoins);
   c.firstplaceprize = static_cast<int>(gm.firstplaceprize);
   c.secondplaceprize = static_cast<int>(gm.secondplaceprize);

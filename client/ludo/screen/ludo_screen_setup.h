@@ -4,8 +4,9 @@
 // screenshot).
 //
 // LudoConfigFromGameState is the one place that turns the menu's flags in the
-// game state into the engine's record; the menu and the command line both go
-// through it, so a flag means the same thing whoever set it.
+// game state into the engine's record, and SetVariantOfGameState the one that
+// writes the variant's flags; the menu and the command line both go through
+// them, so a flag means the same thing whoever set it.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,10 @@ struct LudoScreenSetup {
 // The engine's record from the game state's flags, table, opponents and seeds.
 // `myId` is the local player's id (the room connection's, or a fixed one offline).
 LudoConfig LudoConfigFromGameState(const core::GameManager& gm, const std::string& myId);
+
+// The game state's two variant flags, read and written here only.
+LudoVariant VariantOfGameState(const core::GameManager& gm);
+void SetVariantOfGameState(core::GameManager& gm, LudoVariant variant);
 
 std::string_view MomentName(LudoScreenMoment moment);
 

@@ -105,7 +105,7 @@ void LudoGameLog::OnGameStart(const GameGUIController& game) {
   line_ += "],\"mode\":\"";
   line_ += ModeText(config.mode);
   line_ += "\",\"variant\":\"";
-  line_ += config.VariantText();
+  line_ += VariantName(config.variant);
   line_ += "\",\"kind\":\"";
   line_ += local ? "local" : (config.Kind() == LudoKind::kOffline ? "offline" : "online");
   line_ += "\",\"fee\":";

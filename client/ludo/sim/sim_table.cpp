@@ -14,22 +14,10 @@ std::uint64_t Mix(std::uint64_t seed, std::uint64_t salt) {
   return r.Next();
 }
 
-void SetVariant(LudoConfig& c, LudoVariant v) {
-  c.classicMode = v == LudoVariant::kClassic;
-  c.isSkillMode = v == LudoVariant::kSkill;
-}
-
 std::string PersonId(int k) { return "p" + std::to_string(k + 1); }
 std::string PersonName(int k) { return "Person" + std::to_string(k + 1); }
 
 }  // namespace
-
-std::optional<LudoVariant> ParseVariant(const std::string& text) {
-  if (text == "classic") return LudoVariant::kClassic;
-  if (text == "timer") return LudoVariant::kTimer;
-  if (text == "skill") return LudoVariant::kSkill;
-  return std::nullopt;
-}
 
 std::optional<MyGameMode> ParseMode(const std::string& text) {
   if (text == "classic" || text == "Classic") return MyGameMode::Classic;
@@ -67,7 +55,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
   LudoConfig base;
   base.type = type;
   base.mode = setup.mode;
-  SetVariant(base, setup.variant);
+  base.variant = setup.variant;
   base.botDifficulty = setup.difficulty;
 
   if (setup.kind == LudoKind::kOnline) {

@@ -24,8 +24,6 @@
 
 namespace ludo {
 
-enum class LudoVariant { kClassic, kTimer, kSkill };
-
 struct SimSetup {
   int seats = 2;  // 2 or 4; 3 in local play
   MyGameMode mode = MyGameMode::Classic;
@@ -42,7 +40,6 @@ struct SimSetup {
 };
 
 // Text forms for options and logs; false/nullopt for an unknown word.
-std::optional<LudoVariant> ParseVariant(const std::string& text);
 std::optional<MyGameMode> ParseMode(const std::string& text);
 std::optional<LudoKind> ParseKind(const std::string& text);
 
