@@ -6,13 +6,13 @@
 // turn logic.
 #pragma once
 
-namespace ludo {
+#include "ludo/ludo_turn_host.h"
 
-class GameGUIController;
+namespace ludo {
 
 class GameDiceController {
  public:
-  GameDiceController(GameGUIController& gui, int seat) : gui_(&gui), seat_(seat) {}
+  GameDiceController(LudoTurnHost& host, int seat) : host_(&host), seat_(seat) {}
 
   int steps = 0;  // value of the current roll
 
@@ -26,7 +26,7 @@ class GameDiceController {
   void SyncBotRoll(int value);
 
  private:
-  GameGUIController* gui_;
+  LudoTurnHost* host_;
   int seat_;
 };
 

@@ -1,4 +1,4 @@
-// The game screen's logic: seats, turns, clocks, messages between devices and the end.
+// The game screen's logic: seats, turns, messages between devices and the end.
 //
 // Every device of a table applies the same steps in the same order: messages wait at
 // the head of the inbox while a roll, a move or a hand-over delay plays here, and
@@ -9,34 +9,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <utility>
 
 #include "platform/log.h"
 
 namespace ludo {
-namespace {
-
-// Splits "a;b;c" into at most `n` integer fields; false when a field is not an integer.
-bool ParseInts(std::string_view text, int* out, int n, int* got) {
-  int k = 0;
-  while (k < n) {
-    const auto sep = text.find(';');
-    const std::string_view field = text.substr(0, sep);
-    int v = 0;
-    const auto res = std::from_chars(field.data(), field.data() + field.size(), v);
-    if (res.ec != std::errc() || res.ptr != field.data() + field.size()) return false;
-    out[k++] = v;
-    if (sep == std::string_view::npos) break;
-    text.remove_prefix(sep + 1);
-  }
-  *got = k;
-  return true;
-}
-
-constexpr int kPassWhyCount = 4;
-
-}  // namespace
 
 GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view,
                                      match::TableChannel* channel, DiceSource* dice)
@@ -44,13 +21,13 @@ GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config
       config_(std::move(config)),
       view_(&view),
       channel_(channel),
-      diceSource_(dice),
+      ownDice_(dice == nullptr ? std::make_unique<DeviceDiceSource>(config_.deviceSeed) : nullptr),
+      diceSource_(dice == nullptr ? ownDice_.get() : dice),
       ludo_(*this),
-      shared_(config_.tableSeed) {
-  if (diceSource_ == nullptr) {
-    ownDice_ = std::make_unique<DeviceDiceSource>(config_.deviceSeed);
-    diceSource_ = ownDice_.get();
-  }
+      shared_(config_.tableSeed),
+      turnClock_(loop, view, config_.playerTime, [this] { OnTurnClockEnd(); }),
+      gameClock_(loop, view, *this),
+      botRolls_(loop, shared_, botIntel_, *diceSource_, *this) {
   botIntel_.botDifficulty = config_.botDifficulty;
 }
 
@@ -78,7 +55,7 @@ void GameGUIController::Start() {
     if (ref.Alive()) OnMasterSwitched(master);
   };
   channel_->SetHandlers(std::move(handlers));
-  channel_->SendEvent(kEventReadyToPlay, "0", match::Receivers::kAll);
+  channel_->SendEvent(kEventReadyToPlay, ReadyToPlayMessage{}.Format(), match::Receivers::kAll);
   if (!channel_->IsMasterClient()) return;  // the seats are built when the master's names arrive
   SendNames();
   Proceed();
@@ -87,13 +64,11 @@ void GameGUIController::Start() {
 void GameGUIController::SendNames() {
   if (!channel_->RoomProperty("seed"))
     channel_->SetRoomProperty("seed", std::to_string(config_.tableSeed));
-  std::string names;
-  for (int k = 0; k < 3; ++k) {
-    if (!core::PlayerObject::IsBotId(config_.opponentsIDs[k])) continue;
-    if (!names.empty()) names += ';';
-    names += config_.opponentsIDs[k] + "|" + config_.opponentsNames[k];
-  }
-  channel_->Call("SyncNames", names, match::Receivers::kOthers, true);
+  SyncNamesCall names;
+  for (int k = 0; k < 3; ++k)
+    if (core::PlayerObject::IsBotId(config_.opponentsIDs[k]))
+      names.seats.emplace_back(config_.opponentsIDs[k], config_.opponentsNames[k]);
+  channel_->Call(kCallSyncNames, names.Format(), match::Receivers::kOthers, true);
 }
 
 bool GameGUIController::RollDice() {
@@ -102,9 +77,10 @@ bool GameGUIController::RollDice() {
 }
 
 bool GameGUIController::TapPawn(int seat, int pawn) {
-  if (!state_ || halted_ || phase_ != Phase::kAwaitChoice || seat != currentPlayerIndex_)
+  if (!state_ || halted_ || phase_ != LudoTurnPhase::kAwaitChoice || seat != currentPlayerIndex_)
     return false;
-  if (std::find(choice_.begin(), choice_.end(), pawn) == choice_.end()) return false;
+  const auto& choice = ludo_.PawnsToChoose();
+  if (std::find(choice.begin(), choice.end(), pawn) == choice.end()) return false;
   ludo_.MakeMove(state_->Pawn(seat, pawn));
   return true;
 }
@@ -122,35 +98,43 @@ bool GameGUIController::SeatMemberGone(int seat) const {
 
 bool GameGUIController::Busy() const {
   switch (phase_) {
-    case Phase::kRolling:
-    case Phase::kMoveDelay:
-    case Phase::kMoving:
-    case Phase::kPassPending:
+    case LudoTurnPhase::kRolling:
+    case LudoTurnPhase::kMoveDelay:
+    case LudoTurnPhase::kMoving:
+    case LudoTurnPhase::kPassPending:
       return true;
     default:
       return !allPlayersReady_;
   }
 }
 
+void GameGUIController::AfterInTurn(platform::Duration delay, std::function<void()> call) {
+  loop_->CallLater(delay, std::move(call), TurnLife());
+}
+
+void GameGUIController::SendMove(const PawnMoveMessage& move) {
+  channel_->SendEvent(kEventPawnMove, move.Format(), match::Receivers::kOthers);
+}
+
+void GameGUIController::RecordMove(const LudoMoveRecord& move) {
+  if (recorder_ != nullptr) recorder_->OnMove(move);
+}
+
+void GameGUIController::SendClock(const SynClockCall& call) {
+  channel_->Call(kCallSynClock, call.Format(), match::Receivers::kOthers);
+}
+
+void GameGUIController::SendBotRoll(const SyncBotRollCall& call) {
+  channel_->Call(kCallSyncBotRoll, call.Format(), match::Receivers::kOthers);
+}
+
 // ---------------------------------------------------------------------------
 // Seats
 
-void GameGUIController::SyncNames(const std::string& payload) {
-  // Fields "id|name": the names the master chose for the computer seats.
-  std::string_view rest(payload);
-  while (!rest.empty()) {
-    const auto sep = rest.find(';');
-    const std::string_view field = rest.substr(0, sep);
-    const auto bar = field.find('|');
-    if (bar != std::string_view::npos) {
-      const std::string_view id = field.substr(0, bar);
-      for (int k = 0; k < 3; ++k)
-        if (config_.opponentsIDs[k] == id)
-          config_.opponentsNames[k] = std::string(field.substr(bar + 1));
-    }
-    if (sep == std::string_view::npos) break;
-    rest.remove_prefix(sep + 1);
-  }
+void GameGUIController::SyncNames(const SyncNamesCall& names) {
+  for (const auto& [id, name] : names.seats)
+    for (int k = 0; k < 3; ++k)
+      if (config_.opponentsIDs[k] == id) config_.opponentsNames[k] = name;
   Proceed();
 }
 
@@ -195,7 +179,7 @@ void GameGUIController::Proceed() {
       config_.mode == MyGameMode::Quick || config_.mode == MyGameMode::Master;
   dice_.clear();
   dice_.reserve(n);
-  for (int s = 0; s < n; ++s) dice_.emplace_back(*this, s);
+  for (int s = 0; s < n; ++s) dice_.emplace_back(static_cast<LudoTurnHost&>(*this), s);
   gone_.assign(n, false);
   seatTurns_.assign(n, 0);
   for (int s = 0; s < n; ++s) {
@@ -224,11 +208,7 @@ void GameGUIController::CheckReady() {
   }
   allPlayersReady_ = true;
   if (recorder_ != nullptr) recorder_->OnGameStart(*this);
-  if (Online() && config_.variant == LudoVariant::kTimer) {
-    view_->OnGameClock(Timer_);
-    gameClockTimer_ = loop_->CallEvery(
-        platform::Seconds(1.0), [this] { Clock(); }, Life());
-  }
+  if (Online() && config_.variant == LudoVariant::kTimer) gameClock_.Start(Life());
   SetTurn();
 }
 
@@ -238,16 +218,16 @@ void GameGUIController::CheckReady() {
 void GameGUIController::SetTurn() {
   if (halted_) return;
   turn_.Reset();
-  clockTimer_ = 0;
-  clockExpired_ = false;
+  turnClock_.NewTurn();
   localPassScheduled_ = false;
   remoteMoveOpen_ = false;
-  choice_.clear();
+  ludo_.ForgetChoice();
   ludo_.SixStepsCount = 0;
   ludo_.nextShotPossible = false;
   const int cur = currentPlayerIndex_;
   auto& table = *state_;
-  if (clockEndTurn_ > 0 && turnsTaken_ + 1 >= clockEndTurn_) {
+  const int clockEndTurn = gameClock_.EndTurn();
+  if (clockEndTurn > 0 && turnsTaken_ + 1 >= clockEndTurn) {
     GameOver(EndWhy::kClock);
     return;
   }
@@ -276,7 +256,7 @@ void GameGUIController::SetTurn() {
     EnableShot();
   } else {
     view_->OnSound(LudoSound::kOpponentTurn);
-    phase_ = Phase::kAwaitRemote;
+    phase_ = LudoTurnPhase::kAwaitRemote;
   }
   PumpInbox();
 }
@@ -291,13 +271,13 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
 void GameGUIController::EnableShot() {
   // Every roll a person here is asked for is announced, another roll after a move too.
   view_->OnSound(LudoSound::kMyTurn);
-  phase_ = Phase::kAwaitRoll;
+  phase_ = LudoTurnPhase::kAwaitRoll;
   view_->OnRollEnabled(currentPlayerIndex_, true);
 }
 
 void GameGUIController::RollPerson(RollKind kind) {
   const int seat = currentPlayerIndex_;
-  phase_ = Phase::kRolling;
+  phase_ = LudoTurnPhase::kRolling;
   view_->OnRollEnabled(seat, false);
   PauseTimers();
   ludo_.nextShotPossible = false;
@@ -310,7 +290,7 @@ void GameGUIController::RollPerson(RollKind kind) {
       value = 1;
     }
     if (Online())
-      channel_->SendEvent(kEventDiceRoll, std::to_string(value) + ";" + std::to_string(seat),
+      channel_->SendEvent(kEventDiceRoll, DiceRollMessage{value, seat}.Format(),
                           match::Receivers::kAll);
     StartRoll(value);
   });
@@ -318,7 +298,7 @@ void GameGUIController::RollPerson(RollKind kind) {
 
 void GameGUIController::StartRoll(int value) {
   const int seat = currentPlayerIndex_;
-  phase_ = Phase::kRolling;
+  phase_ = LudoTurnPhase::kRolling;
   PauseTimers();
   dice_[seat].RollDiceStart(value);
   if (recorder_ != nullptr) recorder_->OnRoll(seat, value);
@@ -336,14 +316,14 @@ void GameGUIController::OnRollShown() {
   if (Responsible()) {
     ludo_.HighlightPawnsToMove(value);
   } else {
-    phase_ = Phase::kAwaitRemote;
+    phase_ = LudoTurnPhase::kAwaitRemote;
     remoteMoveOpen_ = true;
   }
   PumpInbox();
 }
 
 void GameGUIController::PassAfter(platform::Duration delay, PassWhy why) {
-  phase_ = Phase::kPassPending;
+  phase_ = LudoTurnPhase::kPassPending;
   const int seat = currentPlayerIndex_;
   loop_->CallLater(
       delay,
@@ -362,15 +342,14 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
   ludo_.Unhighlight();
   view_->OnRollEnabled(seat, false);
   if (Online())
-    channel_->SendEvent(kEventNextPlayerTurn,
-                        std::to_string(seat) + ";" + std::to_string(static_cast<int>(why)),
+    channel_->SendEvent(kEventNextPlayerTurn, NextPlayerTurnMessage{seat, why}.Format(),
                         match::Receivers::kOthers);
   HandOver(seat, why);
 }
 
 void GameGUIController::HandOver(int seat, PassWhy why) {
   if (halted_) return;
-  phase_ = Phase::kIdle;
+  phase_ = LudoTurnPhase::kIdle;
   if (recorder_ != nullptr) recorder_->OnPass(seat, why);
   if (why == PassWhy::kClock && Online() && !SeatIsBot(seat) && CountSkips(seat)) return;
   if (config_.variant == LudoVariant::kSkill && SkillLimitReached()) {
@@ -404,34 +383,15 @@ bool GameGUIController::SkillLimitReached() const {
   return true;
 }
 
-// ---------------------------------------------------------------------------
-// Clocks
-
-void GameGUIController::restartTimer() {
-  if (clockTimer_ != 0) loop_->Cancel(clockTimer_);
-  const auto full = platform::Seconds(config_.playerTime);
-  clockTimer_ = loop_->CallLater(
-      full, [this] { OnTurnClockEnd(); }, TurnLife());
-  view_->OnTurnClock(currentPlayerIndex_, true, full);
-}
-
-void GameGUIController::PauseTimers() {
-  if (clockTimer_ != 0) loop_->Cancel(clockTimer_);
-  clockTimer_ = 0;
-  view_->OnTurnClock(currentPlayerIndex_, false, platform::Duration(0));
-}
-
 void GameGUIController::OnTurnClockEnd() {
-  clockTimer_ = 0;
-  clockExpired_ = true;
   const int seat = currentPlayerIndex_;
-  const bool waiting = phase_ == Phase::kAwaitRoll || phase_ == Phase::kAwaitChoice;
+  const bool waiting = phase_ == LudoTurnPhase::kAwaitRoll || phase_ == LudoTurnPhase::kAwaitChoice;
   if (LocalPlay()) {
     if (localPassScheduled_ || !waiting) return;
     localPassScheduled_ = true;
     ludo_.Unhighlight();
     view_->OnRollEnabled(seat, false);
-    phase_ = Phase::kPassPending;
+    phase_ = LudoTurnPhase::kPassPending;
     loop_->CallLater(
         kLocalClockPassDelay, [this] { SendFinishTurn(PassWhy::kClock); }, TurnLife());
     return;
@@ -444,103 +404,16 @@ void GameGUIController::OnTurnClockEnd() {
   if (SeatMemberGone(seat)) SendGoneHandOver(seat);
 }
 
-void GameGUIController::Clock() {
-  if (halted_) return;
-  if (Timer_ > 0) --Timer_;
-  view_->OnGameClock(Timer_);
-  if (!IsMaster()) return;
-  if (Timer_ > 0) {
-    if (Timer_ % 5 == 0)
-      channel_->Call("SynClock", std::to_string(Timer_), match::Receivers::kOthers);
-    return;
-  }
-  SendClockEnd();
-}
-
-void GameGUIController::SendClockEnd() {
-  if (clockEndSent_ || halted_) return;
-  clockEndSent_ = true;
-  // The end names a turn no device has started yet, so every device ends the game
-  // at the same point of play: instead of starting that turn.
-  // A new master keeps the turn its predecessor named: some device may already
-  // have ended there.
-  if (clockEndTurn_ <= 0) clockEndTurn_ = turnsTaken_ + 2;
-  channel_->Call("SynClock", "0;" + std::to_string(clockEndTurn_), match::Receivers::kOthers);
-}
-
-void GameGUIController::SynClock(int seconds) {
-  Timer_ = std::max(0, seconds);
-  view_->OnGameClock(Timer_);
-}
-
 // ---------------------------------------------------------------------------
 // Computer seats
 
 void GameGUIController::BotTurn(bool first) {
   if (first) ludo_.SixStepsCount = 0;
-  phase_ = Phase::kBotRollWait;
-  botRollDue_ = false;
-  botRollSent_ = false;
-  botRollTaken_ = false;
-  const int serial = ++botRollSerial_;
-  // Drawn on every device alike, the master's included, so the shared draws stay in step.
-  const auto delay = BotIntel::RollDelay(shared_);
-  if (!PaidTable()) {
-    // Planned rolls only online; against the computer on one device the die is plain.
-    int planned = Online() ? botIntel_.PlannedRoll(currentPlayerIndex_, PaidTable()) : 0;
-    // A plan no marked pawn can play (a joint on an odd value, home still barred)
-    // would be rolled again every turn from the same state: draw instead.
-    if (planned != 0) {
-      bool playable = false;
-      for (const auto& pawn : state_->pawns[currentPlayerIndex_])
-        playable = playable || (pawn.IntelBotmove && pawn.CheckIfCanMove(planned, *state_));
-      if (!playable) planned = 0;
-    }
-    botRollValue_ = planned >= 1 && planned <= 6 ? planned : shared_.Int(1, 6);
-  }
-  loop_->CallLater(
-      delay, [this, serial] { OnBotRollDue(serial); }, TurnLife());
-  TryApplyBotRoll();
+  phase_ = LudoTurnPhase::kBotRollWait;
+  botRolls_.Begin();
 }
 
-void GameGUIController::OnBotRollDue(int serial) {
-  // The delay of a roll that has been played already (the master's value came first)
-  // must not send another one, not even from a device that has become master since.
-  if (serial != botRollSerial_ || botRollTaken_) return;
-  botRollDue_ = true;
-  if (!Online()) {
-    botRolls_.push_back(botRollValue_);
-    TryApplyBotRoll();
-    return;
-  }
-  if (IsMaster()) SendBotRoll();
-}
-
-void GameGUIController::SendBotRoll() {
-  if (botRollSent_) return;
-  botRollSent_ = true;
-  const int seat = currentPlayerIndex_;
-  const auto ref = TurnLife();
-  auto deliver = [this, ref, seat](int value) {
-    if (!ref.Alive() || halted_) return;
-    value = std::clamp(value, 1, 6);
-    channel_->Call("SyncBotRoll", std::to_string(value) + ";" + std::to_string(seat),
-                   match::Receivers::kOthers);
-    botRolls_.push_back(value);
-    TryApplyBotRoll();
-  };
-  // At a paid table a computer seat rolls a fair die; the plan is not used there.
-  if (PaidTable())
-    diceSource_->Draw(RollKind::kFair, seat, deliver);
-  else
-    deliver(botRollValue_);
-}
-
-void GameGUIController::TryApplyBotRoll() {
-  if (halted_ || phase_ != Phase::kBotRollWait || botRolls_.empty()) return;
-  const int value = botRolls_.front();
-  botRolls_.pop_front();
-  botRollTaken_ = true;
+void GameGUIController::PlayBotRoll(int value) {
   BotScore_ += value;
   ludo_.nextShotPossible = false;
   StartRoll(value);
@@ -551,40 +424,18 @@ void GameGUIController::TryApplyBotRoll() {
 
 void GameGUIController::OnMessage(const match::TableMessage& msg) {
   if (halted_) return;
-  if (msg.code == kEventReadyToPlay || (msg.code == 0 && msg.call == "SyncNames")) {
+  if (msg.code == kEventReadyToPlay || (msg.code == 0 && msg.call == kCallSyncNames)) {
     // Set-up messages never wait behind game messages that wait for the set-up.
     HandleMessage(msg);
     return;
   }
-  inbox_.push_back(msg);
+  inbox_.Push(msg);
   PumpInbox();
 }
 
 void GameGUIController::PumpInbox() {
-  if (pumping_) return;
-  pumping_ = true;
-  while (!inbox_.empty() && !halted_) {
-    const match::TableMessage msg = inbox_.front();
-    if (HandleMessage(msg)) {
-      if (!inbox_.empty()) inbox_.pop_front();
-      continue;
-    }
-    // The head waits. Calls behind it (a computer seat's roll, the clock) still go
-    // on in order, or an event held until a computer turn ends would stop that
-    // turn, and with it the table, for good.
-    bool handled = false;
-    for (std::size_t i = 1; i < inbox_.size() && !handled; ++i) {
-      if (inbox_[i].code != 0) continue;
-      const match::TableMessage call = inbox_[i];
-      if (HandleMessage(call)) {
-        if (i < inbox_.size()) inbox_.erase(inbox_.begin() + static_cast<std::ptrdiff_t>(i));
-        handled = true;
-      }
-    }
-    if (!handled) break;
-  }
-  if (halted_) inbox_.clear();
-  pumping_ = false;
+  inbox_.Pump([this](const match::TableMessage& msg) { return HandleMessage(msg); },
+              [this] { return halted_; });
 }
 
 bool GameGUIController::SenderOwnsSeat(int sender, int seat) const {
@@ -601,78 +452,22 @@ void GameGUIController::Ignore(const match::TableMessage& msg, const char* why) 
 }
 
 bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
-  int f[3] = {0, 0, 0};
-  int got = 0;
   if (msg.code == kEventReadyToPlay) {
+    ReadyToPlayMessage::Parse(msg.payload);
     readyMembers_.insert(msg.sender);
     CheckReady();
     return true;
   }
-  if (msg.code == 0 && msg.call == "SyncNames") {
+  if (msg.code == 0 && msg.call == kCallSyncNames) {
     if (msg.sender != channel_->MasterClient())
       Ignore(msg, "not from the master client");
     else if (!state_)
-      SyncNames(msg.payload);
+      SyncNames(SyncNamesCall::Parse(msg.payload));
     return true;
   }
   if (!allPlayersReady_) return false;  // kept until the first turn
-  if (msg.code == kEventChatText || msg.code == kEventChatEmoji) {
-    // "text;name|id" or "emoji;id": shown at the seat of that id, if it has one.
-    const auto sep = msg.payload.rfind(';');
-    if (sep == std::string::npos) {
-      Ignore(msg, "bad chat");
-      return true;
-    }
-    const std::string who = msg.payload.substr(sep + 1);
-    const int seat = GetPlayerPosition(msg.code == kEventChatText ? match::IdOfNickname(who) : who);
-    if (seat < 0 || !SenderOwnsSeat(msg.sender, seat)) {
-      Ignore(msg, "a chat not from that seat's member");
-      return true;
-    }
-    if (chat_ == nullptr) return true;
-    if (msg.code == kEventChatText) {
-      chat_->ShowMessage(seat, msg.payload.substr(0, sep));
-    } else if (ParseInts(std::string_view(msg.payload).substr(0, sep), f, 1, &got) && got == 1 &&
-               f[0] >= 0) {
-      chat_->ShowEmoji(seat, f[0]);
-    }
-    return true;
-  }
-  const int cur = currentPlayerIndex_;
-  if (msg.code == 0) {
-    if (msg.call == "SyncBotRoll") {
-      if (msg.sender != channel_->MasterClient()) {
-        Ignore(msg, "a computer roll not from the master client");
-      } else if (!ParseInts(msg.payload, f, 2, &got) || got < 1 || f[0] < 1 || f[0] > 6 ||
-                 (got == 2 && (f[1] < 0 || f[1] >= state_->SeatCount() || !SeatIsBot(f[1])))) {
-        Ignore(msg, "bad computer roll");
-      } else {
-        dice_[got == 2 ? f[1] : cur].SyncBotRoll(f[0]);
-      }
-      return true;
-    }
-    if (msg.call == "SynClock") {
-      if (msg.sender != channel_->MasterClient()) {
-        Ignore(msg, "not from the master client");
-        return true;
-      }
-      if (!ParseInts(msg.payload, f, 2, &got) || got < 1) {
-        Ignore(msg, "bad clock");
-        return true;
-      }
-      if (f[0] > 0) {
-        SynClock(f[0]);
-        return true;
-      }
-      SynClock(0);
-      clockEndTurn_ = got >= 2 ? f[1] : turnsTaken_ + 1;
-      // A device already past that turn (it should not be) ends at once.
-      if (turnsTaken_ >= clockEndTurn_) GameOver(EndWhy::kClock);
-      return true;
-    }
-    Ignore(msg, "unknown call");
-    return true;
-  }
+  if (msg.code == kEventChatText || msg.code == kEventChatEmoji) return OnChat(msg);
+  if (msg.code == 0) return OnCall(msg);
   switch (msg.code) {
     case kEventDiceRoll:
     case kEventPawnMove:
@@ -685,77 +480,146 @@ bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
   }
   if (msg.code == kEventDiceRoll && msg.sender == channel_->LocalMember())
     return true;  // our roll's echo
-  if (Busy() || SeatIsBot(cur)) return false;
+  if (Busy() || SeatIsBot(currentPlayerIndex_)) return false;
   switch (msg.code) {
     case kEventDiceRoll:
-      if (!ParseInts(msg.payload, f, 2, &got) || got != 2 || f[0] < 1 || f[0] > 6) {
-        Ignore(msg, "bad roll");
-      } else if (f[1] != cur || !SenderOwnsSeat(msg.sender, cur)) {
-        Ignore(msg, "a roll not from the current seat's member");
-      } else if (phase_ != Phase::kAwaitRemote || remoteMoveOpen_) {
-        Ignore(msg, "no roll expected");
-      } else {
-        StartRoll(f[0]);
-      }
-      return true;
-    case kEventPawnMove: {
-      if (!ParseInts(msg.payload, f, 3, &got) || got != 3 || f[0] < 0 || f[0] > 3) {
-        Ignore(msg, "bad move");
-      } else if (f[1] != cur || !SenderOwnsSeat(msg.sender, cur)) {
-        Ignore(msg, "a move not from the current seat's member");
-      } else if (phase_ != Phase::kAwaitRemote || !remoteMoveOpen_ || f[2] != dice_[cur].steps ||
-                 !state_->Pawn(cur, f[0]).CheckIfCanMove(f[2], *state_)) {
-        Ignore(msg, "a move that does not fit the roll");
-      } else {
-        remoteMoveOpen_ = false;
-        ludo_.steps = f[2];
-        ludo_.MakeMovePC(state_->Pawn(cur, f[0]));
-      }
-      return true;
-    }
-    case kEventNextPlayerTurn: {
-      if (!ParseInts(msg.payload, f, 2, &got) || got < 1 ||
-          (got == 2 && (f[1] < 0 || f[1] >= kPassWhyCount))) {
-        Ignore(msg, "bad hand-over");
-        return true;
-      }
-      const int seat = f[0];
-      const PassWhy why = got == 2 ? static_cast<PassWhy>(f[1]) : PassWhy::kMoved;
-      if (seat != cur || !state_->panels[seat].Active) {
-        Ignore(msg, "a hand-over of a seat whose turn it is not");
-      } else if (SenderOwnsSeat(msg.sender, seat) && phase_ == Phase::kAwaitRemote) {
-        remoteMoveOpen_ = false;
-        HandOver(seat, why);
-      } else if (msg.sender == channel_->MasterClient() && !SeatIsBot(seat) &&
-                 why == PassWhy::kClock) {
-        // The master hands on the turn of a seat whose member is gone.
-        bool present = false;
-        for (const auto& m : channel_->Members())
-          present = present || m.number == state_->seats[seat].member;
-        if (!SeatMemberGone(seat) && present) {
-          Ignore(msg, "a hand-over for a seat whose member is still here");
-        } else {
-          gone_[seat] = true;
-          remoteMoveOpen_ = false;
-          HandOver(seat, why);
-        }
-      } else {
-        Ignore(msg, "a hand-over not from the seat's member");
-      }
-      return true;
-    }
-    case kEventFinishedGame: {
-      const int seat = GetPlayerPosition(msg.payload);
-      const int needed = state_->PawnsToFinish();
-      if (seat < 0 || !SenderOwnsSeat(msg.sender, seat) ||
-          state_->seats[seat].finishedPawns < needed)
-        Ignore(msg, "a finish that does not fit the table");
-      else
-        SetFinishGame(seat);  // already decided here by the move itself: nothing more
-      return true;
-    }
+      OnDiceRoll(msg);
+      break;
+    case kEventPawnMove:
+      OnPawnMove(msg);
+      break;
+    case kEventNextPlayerTurn:
+      OnNextPlayerTurn(msg);
+      break;
+    case kEventFinishedGame:
+      OnFinishedGame(msg);
+      break;
   }
   return true;
+}
+
+bool GameGUIController::OnChat(const match::TableMessage& msg) {
+  // Shown at the seat of the sender's id, if it has one and the sender owns it.
+  int seat = -1;
+  std::optional<ChatTextMessage> text;
+  std::optional<ChatEmojiMessage> emoji;
+  if (msg.code == kEventChatText) {
+    text = ChatTextMessage::Parse(msg.payload);
+    if (text) seat = GetPlayerPosition(match::IdOfNickname(text->nickname));
+  } else {
+    emoji = ChatEmojiMessage::Parse(msg.payload);
+    if (emoji) seat = GetPlayerPosition(emoji->id);
+  }
+  if (!text && !emoji) {
+    Ignore(msg, "bad chat");
+    return true;
+  }
+  if (seat < 0 || !SenderOwnsSeat(msg.sender, seat)) {
+    Ignore(msg, "a chat not from that seat's member");
+    return true;
+  }
+  if (chat_ == nullptr) return true;
+  if (text)
+    chat_->ShowMessage(seat, text->text);
+  else
+    chat_->ShowEmoji(seat, emoji->emoji);
+  return true;
+}
+
+bool GameGUIController::OnCall(const match::TableMessage& msg) {
+  if (msg.call == kCallSyncBotRoll) {
+    const auto roll = SyncBotRollCall::Parse(msg.payload);
+    if (msg.sender != channel_->MasterClient())
+      Ignore(msg, "a computer roll not from the master client");
+    else if (!roll || (roll->seat && (*roll->seat < 0 || *roll->seat >= state_->SeatCount() ||
+                                      !SeatIsBot(*roll->seat))))
+      Ignore(msg, "bad computer roll");
+    else
+      dice_[roll->seat.value_or(currentPlayerIndex_)].SyncBotRoll(roll->value);
+    return true;
+  }
+  if (msg.call == kCallSynClock) {
+    const auto clock = SynClockCall::Parse(msg.payload);
+    if (msg.sender != channel_->MasterClient())
+      Ignore(msg, "not from the master client");
+    else if (!clock)
+      Ignore(msg, "bad clock");
+    else
+      gameClock_.OnSynClock(*clock);
+    return true;
+  }
+  Ignore(msg, "unknown call");
+  return true;
+}
+
+void GameGUIController::OnDiceRoll(const match::TableMessage& msg) {
+  const int cur = currentPlayerIndex_;
+  const auto roll = DiceRollMessage::Parse(msg.payload);
+  if (!roll)
+    Ignore(msg, "bad roll");
+  else if (roll->seat != cur || !SenderOwnsSeat(msg.sender, cur))
+    Ignore(msg, "a roll not from the current seat's member");
+  else if (phase_ != LudoTurnPhase::kAwaitRemote || remoteMoveOpen_)
+    Ignore(msg, "no roll expected");
+  else
+    StartRoll(roll->value);
+}
+
+void GameGUIController::OnPawnMove(const match::TableMessage& msg) {
+  const int cur = currentPlayerIndex_;
+  const auto move = PawnMoveMessage::Parse(msg.payload);
+  if (!move) {
+    Ignore(msg, "bad move");
+  } else if (move->seat != cur || !SenderOwnsSeat(msg.sender, cur)) {
+    Ignore(msg, "a move not from the current seat's member");
+  } else if (phase_ != LudoTurnPhase::kAwaitRemote || !remoteMoveOpen_ ||
+             move->value != dice_[cur].steps ||
+             !state_->Pawn(cur, move->pawn).CheckIfCanMove(move->value, *state_)) {
+    Ignore(msg, "a move that does not fit the roll");
+  } else {
+    remoteMoveOpen_ = false;
+    ludo_.steps = move->value;
+    ludo_.MakeMovePC(state_->Pawn(cur, move->pawn));
+  }
+}
+
+void GameGUIController::OnNextPlayerTurn(const match::TableMessage& msg) {
+  const auto pass = NextPlayerTurnMessage::Parse(msg.payload);
+  if (!pass) {
+    Ignore(msg, "bad hand-over");
+    return;
+  }
+  const int seat = pass->seat;
+  if (seat != currentPlayerIndex_ || !state_->panels[seat].Active) {
+    Ignore(msg, "a hand-over of a seat whose turn it is not");
+  } else if (SenderOwnsSeat(msg.sender, seat) && phase_ == LudoTurnPhase::kAwaitRemote) {
+    remoteMoveOpen_ = false;
+    HandOver(seat, pass->why);
+  } else if (msg.sender == channel_->MasterClient() && !SeatIsBot(seat) &&
+             pass->why == PassWhy::kClock) {
+    // The master hands on the turn of a seat whose member is gone.
+    bool present = false;
+    for (const auto& m : channel_->Members())
+      present = present || m.number == state_->seats[seat].member;
+    if (!SeatMemberGone(seat) && present) {
+      Ignore(msg, "a hand-over for a seat whose member is still here");
+    } else {
+      gone_[seat] = true;
+      remoteMoveOpen_ = false;
+      HandOver(seat, pass->why);
+    }
+  } else {
+    Ignore(msg, "a hand-over not from the seat's member");
+  }
+}
+
+void GameGUIController::OnFinishedGame(const match::TableMessage& msg) {
+  const int seat = GetPlayerPosition(FinishedGameMessage::Parse(msg.payload).id);
+  if (seat < 0 || !SenderOwnsSeat(msg.sender, seat) ||
+      state_->seats[seat].finishedPawns < state_->PawnsToFinish())
+    Ignore(msg, "a finish that does not fit the table");
+  else
+    SetFinishGame(seat);  // already decided here by the move itself: nothing more
 }
 
 void GameGUIController::OnMemberLeft(const match::TableMember& member) {
@@ -767,7 +631,7 @@ void GameGUIController::OnMemberLeft(const match::TableMember& member) {
     view_->OnSound(LudoSound::kPlayerLeft);
   }
   CheckReady();
-  if (allPlayersReady_ && !halted_ && SeatMemberGone(currentPlayerIndex_) && clockExpired_)
+  if (allPlayersReady_ && !halted_ && SeatMemberGone(currentPlayerIndex_) && turnClock_.Expired())
     SendGoneHandOver(currentPlayerIndex_);
 }
 
@@ -781,11 +645,9 @@ void GameGUIController::OnMasterSwitched(int /*master*/) {
   }
   const int cur = currentPlayerIndex_;
   // The new master sends a computer seat's roll that is due and not yet sent.
-  if (allPlayersReady_ && SeatIsBot(cur) && phase_ == Phase::kBotRollWait && botRolls_.empty() &&
-      botRollDue_)
-    SendBotRoll();
-  if (allPlayersReady_ && SeatMemberGone(cur) && clockExpired_) SendGoneHandOver(cur);
-  if (allPlayersReady_ && config_.variant == LudoVariant::kTimer && Timer_ <= 0) SendClockEnd();
+  if (allPlayersReady_ && SeatIsBot(cur)) botRolls_.SendIfDue();
+  if (allPlayersReady_ && SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
+  if (allPlayersReady_ && config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
 }
 
 // ---------------------------------------------------------------------------
@@ -797,7 +659,8 @@ void GameGUIController::SetFinishGame(int seat) {
   panel.Active = false;
   panel.finished = true;
   if (Online() && seat == myIndex_)
-    channel_->SendEvent(kEventFinishedGame, config_.myId, match::Receivers::kAll);
+    channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
+                        match::Receivers::kAll);
   EndGame(EndWhy::kPawns, OrderByScore({seat}));
 }
 
@@ -843,12 +706,11 @@ void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {
 
 void GameGUIController::Halt() {
   halted_ = true;
-  phase_ = Phase::kIdle;
-  choice_.clear();
+  phase_ = LudoTurnPhase::kIdle;
+  ludo_.ForgetChoice();
   turn_.Reset();
-  clockTimer_ = 0;
-  if (gameClockTimer_ != 0) loop_->Cancel(gameClockTimer_);
-  gameClockTimer_ = 0;
+  turnClock_.Forget();
+  gameClock_.Stop();
 }
 
 }  // namespace ludo

@@ -1,8 +1,10 @@
 // The game screen's logic for one device: builds the seats in seat order, maps them
 // onto screen slots with the local player in slot 0, waits until every seat is
-// ready, passes the turn from seat to seat, runs the turn clocks, missed turns and
-// the game clock, talks to the other devices through the table channel, and ends
-// the game exactly once with its ranking.
+// ready, passes the turn from seat to seat, counts missed turns, talks to the other
+// devices through the table channel, and ends the game exactly once with its ranking.
+// The jobs with their own state are pieces it owns: the turn logic
+// (LudoGameController), the dice, the turn clock, the game clock, the computer
+// seats' rolls, the inbox; each reaches back only through its small host interface.
 //
 // All timing is deadlines on the main loop owned by this object, so a destroyed
 // game's calls drop and a headless loop can jump from deadline to deadline.
@@ -13,7 +15,7 @@
 // comes in through RollDice and TapPawn.
 #pragma once
 
-#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,12 +26,18 @@
 #include "ludo/bot_intel.h"
 #include "ludo/device_dice_source.h"
 #include "ludo/game_dice_controller.h"
+#include "ludo/ludo_bot_roll_flow.h"
 #include "ludo/ludo_config.h"
+#include "ludo/ludo_game_clock.h"
 #include "ludo/ludo_game_controller.h"
+#include "ludo/ludo_inbox.h"
+#include "ludo/ludo_messages.h"
 #include "ludo/ludo_recorder.h"
 #include "ludo/ludo_result.h"
 #include "ludo/ludo_settlement.h"
 #include "ludo/ludo_table_state.h"
+#include "ludo/ludo_turn_clock.h"
+#include "ludo/ludo_turn_host.h"
 #include "ludo/ludo_view.h"
 #include "match/table_channel.h"
 #include "platform/main_loop.h"
@@ -37,23 +45,9 @@
 
 namespace ludo {
 
-// Room event codes the game uses. Payloads are fields joined by ";":
-//   50 roll "value;seat" (all), 51 move "pawn;seat;value" (others), 172 hand-over
-//   "seat;why" (others; why is a PassWhy number, and kClock carries a missed turn),
-//   175 chat "text;name|id", 176 emoji "number;id", 178 finish "id" (all), 179 ready "0".
-// Named calls: "SyncNames" "id|name;..." of the computer seats, "SyncBotRoll"
-// "value;seat", "SynClock" "seconds", or "0;turn" when the game clock has run out
-// (every device ends the game instead of starting that turn).
-inline constexpr int kEventDiceRoll = 50;
-inline constexpr int kEventPawnMove = 51;
-inline constexpr int kEventPawnRemove = 52;
-inline constexpr int kEventNextPlayerTurn = 172;
-inline constexpr int kEventChatText = 175;
-inline constexpr int kEventChatEmoji = 176;
-inline constexpr int kEventFinishedGame = 178;
-inline constexpr int kEventReadyToPlay = 179;
-
-class GameGUIController {
+class GameGUIController final : private LudoTurnHost,
+                                private LudoGameClock::Host,
+                                private LudoBotRollFlow::Host {
  public:
   // `channel` is null for a game on one device (it must outlive the game); `dice` null
   // for the device's own dice.
@@ -91,13 +85,13 @@ class GameGUIController {
   int myIndex() const { return myIndex_; }
   int GetCurrentPlayerIndex() const { return currentPlayerIndex_; }
   bool AllPlayersReady() const { return allPlayersReady_; }
-  bool CanRoll() const { return phase_ == Phase::kAwaitRoll; }
-  const std::vector<int>& PawnsToChoose() const { return choice_; }
+  bool CanRoll() const { return phase_ == LudoTurnPhase::kAwaitRoll; }
+  const std::vector<int>& PawnsToChoose() const { return ludo_.PawnsToChoose(); }
   const std::optional<LudoResult>& Result() const { return result_; }
   // No more turns will be played here: the result is decided.
-  bool Halted() const { return halted_; }
-  int GameClock() const { return Timer_; }
-  int TurnsTaken() const { return turnsTaken_; }
+  bool Halted() const override { return halted_; }
+  int GameClock() const { return gameClock_.Timer(); }
+  int TurnsTaken() const override { return turnsTaken_; }
   int BotScore() const { return BotScore_; }
   // The seat of a player id, or -1.
   int GetPlayerPosition(const std::string& id) const;
@@ -106,86 +100,89 @@ class GameGUIController {
   LudoTableState& EditState() { return *state_; }
 
  private:
-  friend class GameDiceController;
-  friend class LudoGameController;
-
-  // Where the current turn stands at this device.
-  enum class Phase {
-    kIdle,         // no turn running (before the first, after the end)
-    kAwaitRoll,    // a person here is to roll
-    kRolling,      // a roll is drawn or its animation plays
-    kAwaitChoice,  // a person here is to choose a pawn
-    kMoveDelay,    // a computer seat thinks before its move
-    kMoving,       // a move plays
-    kPassPending,  // the hand-over waits its delay
-    kAwaitRemote,  // another device plays the current seat
-    kBotRollWait,  // a computer seat's roll is due or awaited from the master
-  };
-
-  bool LocalPlay() const { return config_.Kind() == LudoKind::kLocal; }
-  bool Online() const { return channel_ != nullptr && config_.Online(); }
-  bool PaidTable() const { return Online() && config_.payoutCoins > 0; }
-  bool IsMaster() const { return channel_ == nullptr || !Online() || channel_->IsMasterClient(); }
-  bool SeatIsBot(int seat) const { return state_->seats[seat].isBot && !LocalPlay(); }
+  bool LocalPlay() const override { return config_.Kind() == LudoKind::kLocal; }
+  bool Online() const override { return channel_ != nullptr && config_.Online(); }
+  bool PaidTable() const override { return Online() && config_.payoutCoins > 0; }
+  bool IsMaster() const override {
+    return channel_ == nullptr || !Online() || channel_->IsMasterClient();
+  }
+  bool SeatIsBot(int seat) const override { return state_->seats[seat].isBot && !LocalPlay(); }
   // A person at this device plays the current seat.
   bool PersonHere() const { return PersonAt(currentPlayerIndex_); }
-  // This device decides the current seat's moves and hand-overs.
-  bool Responsible() const { return PersonHere() || SeatIsBot(currentPlayerIndex_); }
+  bool Responsible() const override { return PersonHere() || SeatIsBot(currentPlayerIndex_); }
   bool Busy() const;
   platform::OwnerRef Life() const { return life_.Ref(); }
-  platform::OwnerRef TurnLife() const { return turn_.Ref(); }
+  platform::OwnerRef TurnLife() const override { return turn_.Ref(); }
 
+  // What the pieces ask of the game (their host interfaces).
+  LudoTableState& Table() override { return *state_; }
+  const LudoTableState& Table() const override { return *state_; }
+  LudoView& View() override { return *view_; }
+  int CurrentSeat() const override { return currentPlayerIndex_; }
+  LudoTurnPhase Phase() const override { return phase_; }
+  void SetPhase(LudoTurnPhase phase) override { phase_ = phase; }
+  void restartTimer() override { turnClock_.Restart(currentPlayerIndex_, TurnLife()); }
+  void PauseTimers() override { turnClock_.Pause(currentPlayerIndex_); }
+  void AfterInTurn(platform::Duration delay, std::function<void()> call) override;
+  platform::Duration ComputerMoveDelay() override { return BotIntel::MoveDelay(shared_); }
+  void Replan(int seat) override { botIntel_.GetSteps(*state_, seat, shared_); }
+  void SendMove(const PawnMoveMessage& move) override;
+  void RecordMove(const LudoMoveRecord& move) override;
+  void PumpInbox() override;
+  void EnableShot() override;
+  void BotTurn(bool first) override;
+  void PassAfter(platform::Duration delay, PassWhy why) override;
+  void SetFinishGame(int seat) override;
+  void RollPerson(RollKind kind) override;
+  void ReceiveBotRoll(int value) override { botRolls_.Receive(value); }
+  void SendClock(const SynClockCall& call) override;
+  void EndByClock() override { GameOver(EndWhy::kClock); }
+  bool AwaitingBotRoll() const override { return phase_ == LudoTurnPhase::kBotRollWait; }
+  void SendBotRoll(const SyncBotRollCall& call) override;
+  void PlayBotRoll(int value) override;
+
+  // Messages from the table, one handler each; false when the message must wait (it
+  // stays at the head of the inbox).
   void OnMessage(const match::TableMessage& msg);
-  void PumpInbox();
-  // False when the message must wait (it stays at the head of the inbox).
   bool HandleMessage(const match::TableMessage& msg);
+  bool OnChat(const match::TableMessage& msg);
+  bool OnCall(const match::TableMessage& msg);
+  void OnDiceRoll(const match::TableMessage& msg);
+  void OnPawnMove(const match::TableMessage& msg);
+  void OnNextPlayerTurn(const match::TableMessage& msg);
+  void OnFinishedGame(const match::TableMessage& msg);
   void OnMemberLeft(const match::TableMember& member);
   void OnMasterSwitched(int master);
   bool SenderOwnsSeat(int sender, int seat) const;
   void Ignore(const match::TableMessage& msg, const char* why) const;
 
   void SendNames();
-  void SyncNames(const std::string& payload);
+  void SyncNames(const SyncNamesCall& names);
   void Proceed();
   void CheckReady();
   void SetTurn();
   void setCurrentPlayerIndex(int current);
-  void EnableShot();
   void SendFinishTurn(PassWhy why);
-  void PassAfter(platform::Duration delay, PassWhy why);
   void HandOver(int seat, PassWhy why);
   void SendGoneHandOver(int seat);
   bool CountSkips(int seat);
   bool SkillLimitReached() const;
-
-  void restartTimer();
-  void PauseTimers();
   void OnTurnClockEnd();
-  void Clock();
-  void SendClockEnd();
-  void SynClock(int seconds);
 
   // A roll of `value` for the current seat starts playing here.
   void StartRoll(int value);
   void OnRollShown();
-  void RollPerson(RollKind kind);
 
-  void SetFinishGame(int seat);
   void GameOver(EndWhy why);
   void EndGame(EndWhy why, std::vector<int> places);
   std::vector<int> OrderByScore(const std::vector<int>& first, int last = -1) const;
   void Halt();
 
-  void BotTurn(bool first);
-  void OnBotRollDue(int serial);
-  void TryApplyBotRoll();
-  void SendBotRoll();
-
   platform::MainLoop* loop_;
   LudoConfig config_;
   LudoView* view_;
   match::TableChannel* channel_;
-  std::unique_ptr<DeviceDiceSource> ownDice_;
+  std::unique_ptr<DeviceDiceSource> ownDice_;  // null when the dice come from elsewhere
   DiceSource* diceSource_;
   LudoRecorder* recorder_ = nullptr;
   LudoSettlement* settlement_ = nullptr;
@@ -196,11 +193,15 @@ class GameGUIController {
   std::vector<GameDiceController> dice_;
   BotIntel botIntel_;
   core::SharedRandom shared_;  // drawn alike on every device of the table
+  LudoTurnClock turnClock_;
+  LudoGameClock gameClock_;
+  LudoBotRollFlow botRolls_;
+  LudoInbox inbox_;
 
   platform::Owner life_;  // everything this game scheduled
   platform::Owner turn_;  // the current turn's deadlines; reset when the turn changes
 
-  Phase phase_ = Phase::kIdle;
+  LudoTurnPhase phase_ = LudoTurnPhase::kIdle;
   int myIndex_ = 0;
   int currentPlayerIndex_ = 0;
   bool started_ = false;
@@ -213,27 +214,8 @@ class GameGUIController {
   int turnsTaken_ = 0;
   int stuckTurns_ = 0;  // turns in a row whose seat could not move with any value
   int BotScore_ = 0;
-  int Timer_ = kGameClockSeconds;
-  platform::TimerId gameClockTimer_ = 0;
-  bool clockEndSent_ = false;  // as master, this device ended the game clock
-  int clockEndTurn_ = 0;       // the game clock ended: the game ends instead of this turn
-
-  std::vector<int> choice_;
-  platform::TimerId clockTimer_ = 0;
-  bool clockExpired_ = false;  // the current turn's clock ran out here
   bool localPassScheduled_ = false;
   bool remoteMoveOpen_ = false;  // another device's roll was shown; its move may come
-
-  // A computer seat's roll.
-  bool botRollDue_ = false;    // its delay has passed here
-  bool botRollSent_ = false;   // this device (as master) sent it
-  bool botRollTaken_ = false;  // its value has been played
-  int botRollSerial_ = 0;      // one per computer roll awaited; older delays are void
-  int botRollValue_ = 0;       // drawn alike on every device (tables without a fee)
-  std::deque<int> botRolls_;   // values received from the master, applied in order
-
-  std::deque<match::TableMessage> inbox_;
-  bool pumping_ = false;
   std::set<int> readyMembers_;
 };
 

@@ -1,24 +1,25 @@
 // The turn logic of one device: takes a shown dice value, finds the movable pawns,
 // moves at once when there is no real choice, lets a computer seat choose, counts
-// sixes in a row, plays moves step by step and applies their consequences (joints,
-// captures, home, finish), then grants another roll or hands the turn on.
+// sixes in a row, plays moves (LudoMove) and then grants another roll or hands the
+// turn on.
 //
 // One move makes exactly one turn decision: the two pawns of a joint move as one and
 // finish in one callback.
 #pragma once
 
+#include <optional>
 #include <vector>
 
-#include "ludo/ludo_recorder.h"
+#include "ludo/ludo_move.h"
+#include "ludo/ludo_turn_host.h"
 
 namespace ludo {
 
-class GameGUIController;
 class LudoPawnController;
 
 class LudoGameController {
  public:
-  explicit LudoGameController(GameGUIController& gui) : gui_(&gui) {}
+  explicit LudoGameController(LudoTurnHost& host) : host_(&host) {}
 
   int steps = 5;                              // dice value of the current turn
   bool nextShotPossible = false;              // the current seat rolls again after its move
@@ -34,19 +35,21 @@ class LudoGameController {
   // Local play: one move per roll.
   void MakeLocalMove(LudoPawnController& pawn);
 
+  // The pawns a person here may choose now (highlighted), empty when no choice is open.
+  const std::vector<int>& PawnsToChoose() const { return choice_; }
+  // The turn is over: no choice stays open (the view has dropped its highlights).
+  void ForgetChoice() { choice_.clear(); }
+
  private:
-  friend class GameGUIController;
   // Starts a computer seat's move, after its thinking delay when `delay` is set.
   void movePawn(LudoPawnController& pawn, bool delay);
-  // Plays the move of `pawn` (both pawns of its joint) for the current value.
   void StartMove(LudoPawnController& pawn);
   void MoveFinished();
-  void Capture(LudoPawnController& by, LudoPawnController& victim);
   void sendFinishTurnWithDelay(PassWhy why);
 
-  GameGUIController* gui_;
-  LudoMoveRecord move_;                                 // the move being played
-  LudoPawnController* moving_[2] = {nullptr, nullptr};  // the main pawn, then its partner
+  LudoTurnHost* host_;
+  std::optional<LudoMove> move_;  // the move being played, or the last one
+  std::vector<int> choice_;
 };
 
 }  // namespace ludo

@@ -1,0 +1,78 @@
+// A computer seat's roll, which every device of a table plays alike.
+//
+// Each device waits the same shared-drawn delay; then the master client sends the
+// value ("SyncBotRoll") and plays it, and every other device plays the value it
+// receives, in arrival order. Without a fee the value is drawn alike everywhere (a
+// planned roll of the computer logic, or a shared draw); at a paid table it is a fair
+// die of the master's. On one device nothing is sent: the roll plays when its delay
+// has passed. A delay whose roll has already been played is void, so a device that
+// becomes master later sends no second roll.
+#pragma once
+
+#include <deque>
+
+#include "core/shared_random.h"
+#include "ludo/bot_intel.h"
+#include "ludo/dice_source.h"
+#include "ludo/ludo_messages.h"
+#include "ludo/ludo_table_state.h"
+#include "platform/main_loop.h"
+#include "platform/owner.h"
+
+namespace ludo {
+
+class LudoBotRollFlow {
+ public:
+  // What the flow asks of the game it runs in.
+  class Host {
+   public:
+    virtual const LudoTableState& Table() const = 0;
+    virtual int CurrentSeat() const = 0;
+    virtual bool Online() const = 0;
+    virtual bool PaidTable() const = 0;
+    virtual bool IsMaster() const = 0;
+    virtual bool Halted() const = 0;
+    // The current seat waits for its computer roll.
+    virtual bool AwaitingBotRoll() const = 0;
+    virtual platform::OwnerRef TurnLife() const = 0;
+    virtual void SendBotRoll(const SyncBotRollCall& call) = 0;
+    // Plays `value` as the current seat's roll.
+    virtual void PlayBotRoll(int value) = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
+  LudoBotRollFlow(platform::MainLoop& loop, core::SharedRandom& shared, const BotIntel& botIntel,
+                  DiceSource& dice, Host& host)
+      : loop_(&loop), shared_(&shared), botIntel_(&botIntel), dice_(&dice), host_(&host) {}
+  LudoBotRollFlow(const LudoBotRollFlow&) = delete;
+  LudoBotRollFlow& operator=(const LudoBotRollFlow&) = delete;
+
+  // The current (computer) seat is to roll: draws its delay and, without a fee, its value.
+  void Begin();
+  // A value the master sent: played in order once this device is ready for it.
+  void Receive(int value);
+  // Plays the next value received, if this device waits for one.
+  void TryApply();
+  // As a new master: sends the roll whose delay has passed here and that no one sent.
+  void SendIfDue();
+
+ private:
+  void OnDue(int serial);
+  void Send();
+
+  platform::MainLoop* loop_;
+  core::SharedRandom* shared_;
+  const BotIntel* botIntel_;
+  DiceSource* dice_;
+  Host* host_;
+  bool due_ = false;       // its delay has passed here
+  bool sent_ = false;      // this device (as master) sent it
+  bool taken_ = false;     // its value has been played
+  int serial_ = 0;         // one per computer roll awaited; older delays are void
+  int value_ = 0;          // drawn alike on every device (tables without a fee)
+  std::deque<int> rolls_;  // values received from the master, applied in order
+};
+
+}  // namespace ludo
