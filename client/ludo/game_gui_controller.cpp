@@ -11,6 +11,8 @@
 #include <charconv>
 #include <utility>
 
+#include "ludo/ludo_ranking.h"
+#include "ludo/ludo_seating.h"
 #include "platform/log.h"
 
 namespace ludo {
@@ -140,28 +142,11 @@ void GameGUIController::SyncNames(const SyncNamesCall& names) {
 
 void GameGUIController::Proceed() {
   if (state_) return;
-  std::vector<PlayerObject> seats;
-  seats.emplace_back(config_.nameMy, config_.myId);
-  for (int k = 0; k < 3; ++k)
-    if (!config_.opponentsIDs[k].empty())
-      seats.emplace_back(config_.opponentsNames[k], config_.opponentsIDs[k]);
-  // Plain ordinal order of the id texts: the same seat order on every device.
-  std::stable_sort(seats.begin(), seats.end(),
-                   [](const PlayerObject& a, const PlayerObject& b) { return a.id < b.id; });
-  const int n = static_cast<int>(seats.size());
-  myIndex_ = 0;
-  for (int s = 0; s < n; ++s) {
-    if (seats[s].id == config_.myId) myIndex_ = s;
-    if (LocalPlay()) seats[s].isBot = false;  // every seat is a person at this device
-  }
+  auto seating = LudoSeating::FromConfig(config_);
+  const int n = static_cast<int>(seating.seats.size());
+  myIndex_ = seating.myIndex;
   if (Online()) {
-    const auto members = channel_->Members();
-    for (auto& seat : seats) {
-      if (seat.isBot) continue;
-      for (const auto& m : members)
-        if (match::IdOfNickname(m.nickname) == seat.id) seat.member = m.number;
-    }
-    seats[myIndex_].member = channel_->LocalMember();  // whatever nickname the room shows
+    seating.MatchMembers(channel_->Members(), channel_->LocalMember());
     if (const auto seed = channel_->RoomProperty("seed")) {
       std::uint64_t v = 0;
       const auto res = std::from_chars(seed->data(), seed->data() + seed->size(), v);
@@ -172,7 +157,7 @@ void GameGUIController::Proceed() {
     }
   }
   state_ = std::make_unique<LudoTableState>(
-      std::move(seats), LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal),
+      std::move(seating.seats), LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal),
       config_.mode);
   auto& table = *state_;
   table.needToKillOpponentToEnterHome =
@@ -373,7 +358,7 @@ bool GameGUIController::CountSkips(int seat) {
   view_->OnMissedTurn(seat, panel.skipsCOunt);
   if (panel.skipsCOunt < kSkipsToLose) return false;
   // The seat that missed its turns takes the last place; the others rank by score.
-  EndGame(EndWhy::kSkips, OrderByScore({}, seat));
+  EndGame(EndWhy::kSkips, LudoRanking::OrderByScore(*state_, {}, seat));
   return true;
 }
 
@@ -661,23 +646,11 @@ void GameGUIController::SetFinishGame(int seat) {
   if (Online() && seat == myIndex_)
     channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
                         match::Receivers::kAll);
-  EndGame(EndWhy::kPawns, OrderByScore({seat}));
+  EndGame(EndWhy::kPawns, LudoRanking::OrderByScore(*state_, {seat}));
 }
 
-void GameGUIController::GameOver(EndWhy why) { EndGame(why, OrderByScore({})); }
-
-std::vector<int> GameGUIController::OrderByScore(const std::vector<int>& first, int last) const {
-  std::vector<int> places = first;
-  std::vector<int> rest;
-  for (int s = 0; s < state_->SeatCount(); ++s)
-    if (s != last && std::find(first.begin(), first.end(), s) == first.end()) rest.push_back(s);
-  // Highest score first; a tie keeps seat order, so every device ranks alike.
-  std::stable_sort(rest.begin(), rest.end(), [this](int a, int b) {
-    return state_->panels[a].Score > state_->panels[b].Score;
-  });
-  places.insert(places.end(), rest.begin(), rest.end());
-  if (last >= 0) places.push_back(last);
-  return places;
+void GameGUIController::GameOver(EndWhy why) {
+  EndGame(why, LudoRanking::OrderByScore(*state_, {}));
 }
 
 void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {

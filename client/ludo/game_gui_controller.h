@@ -175,7 +175,6 @@ class GameGUIController final : private LudoTurnHost,
 
   void GameOver(EndWhy why);
   void EndGame(EndWhy why, std::vector<int> places);
-  std::vector<int> OrderByScore(const std::vector<int>& first, int last = -1) const;
   void Halt();
 
   platform::MainLoop* loop_;
