@@ -438,7 +438,6 @@ void GameGUIController::Ignore(const match::TableMessage& msg, const char* why) 
 
 bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
   if (msg.code == kEventReadyToPlay) {
-    ReadyToPlayMessage::Parse(msg.payload);
     readyMembers_.insert(msg.sender);
     CheckReady();
     return true;

@@ -29,7 +29,6 @@ std::string Join(int a, int b) { return std::to_string(a) + ";" + std::to_string
 
 }  // namespace
 
-ReadyToPlayMessage ReadyToPlayMessage::Parse(std::string_view /*payload*/) { return {}; }
 std::string ReadyToPlayMessage::Format() const { return "0"; }
 
 std::optional<DiceRollMessage> DiceRollMessage::Parse(std::string_view payload) {

@@ -35,9 +35,9 @@ inline constexpr const char* kCallSyncNames = "SyncNames";
 inline constexpr const char* kCallSyncBotRoll = "SyncBotRoll";
 inline constexpr const char* kCallSynClock = "SynClock";
 
-// 179 to all: this device's screen is set up. The payload carries nothing ("0").
+// 179 to all: this device's screen is set up. The payload carries nothing ("0"), so
+// there is nothing to parse: the sender is the news.
 struct ReadyToPlayMessage {
-  static ReadyToPlayMessage Parse(std::string_view payload);
   std::string Format() const;
 };
 
