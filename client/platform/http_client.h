@@ -95,6 +95,7 @@ class HttpClient {
 
   std::size_t InFlight() const { return transfers_.size(); }
   const Options& GetOptions() const { return options_; }
+  MainLoop& Loop() const { return loop_; }
 
  private:
   struct Transfer;
