@@ -113,7 +113,7 @@ void AuthenticationController::ShowSignupPanel() {
 void AuthenticationController::ShowOtpPanel(const std::string& number) {
   if (LoginWindow != nullptr) LoginWindow->visible = false;
   if (SignupWindow != nullptr) SignupWindow->visible = false;
-  if (otpHint_ != nullptr) otpHint_->text = "Enter the 5-digit code sent to +91 " + number;
+  if (otpHint_ != nullptr) otpHint_->text = "Code sent by SMS to +91 " + number;
   const bool was_shown = OTPWindow != nullptr && OTPWindow->visible;
   if (OTPWindow != nullptr) OTPWindow->visible = true;
   if (!was_shown) timerOTP.OnEnable();
