@@ -72,7 +72,7 @@ void PrintUsage() {
       "  --headless          no window, no sound device; virtual clock\n"
       "  --showcase          open the kit's showcase scene\n"
       "  --scene NAME        open the scene NAME (LoginSplash, Authentication, Home, Showcase)\n"
-      "  --tap NODE          tap the node NAME once the scene is open (repeatable, in order)\n"
+      "  --tap NODE          tap the node NODE once the scene is open (repeatable, in order)\n"
       "  --type NODE=TEXT    tap the input NODE and type TEXT (repeatable, in order)\n"
       "  --frames N          stop after N frames\n"
       "  --seconds S         stop after S seconds\n"

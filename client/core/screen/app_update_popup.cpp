@@ -40,7 +40,7 @@ platform::Task AppUpdatePopup::CheckVersionTask() {
   std::optional<backend::BackendAnswer> answer =
       co_await services_.backend->Get("api/check/app/version", tasks_.Ref());
   if (!answer || !answer->ok) co_return;
-  Log::Info("app version answer: " + answer->text);
+  Log::Info("app version answer: " + answer->text.substr(0, 512));
   if (!answer->json) co_return;
   const std::string latest =
       platform::ReadPathText(*answer->json, {"gameconfig", "app_version"}).value_or("");
