@@ -8,6 +8,7 @@
 #include "contract_backend.h"
 #include "core/pref_keys.h"
 #include "home/home_placeholder_controller.h"
+#include "platform/log.h"
 #include "support/screen_rig.h"
 
 namespace auth {
@@ -70,13 +71,13 @@ struct Device : ScreenRig {
   }
 };
 
-// The backend the flow tests use; the real service slots in here once it is
-// built beside the client.
-std::unique_ptr<BackendUnderTest> MakeBackend() { return std::make_unique<ContractStub>(); }
-
+// Runs against the stand-in, or the real service when LB_API_BIN names it.
 TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
-  std::unique_ptr<BackendUnderTest> backend = MakeBackend();
+  std::unique_ptr<BackendUnderTest> backend = test_support::MakeBackendUnderTest();
+  ASSERT_TRUE(backend);
+  platform::ScopedLogCapture log;
   std::string first_token;
+  std::string first_code;
   {
     Device d(backend->BaseUrl());
     d.StartRegistration(kNumber, "Meera K", "meera@example.test");
@@ -84,6 +85,7 @@ TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
     EXPECT_FALSE(d.Shown("LoadingWindow"));
     const std::optional<std::string> code = backend->LastOtp(kNumber);
     ASSERT_TRUE(code);
+    first_code = *code;
     d.EnterCode(*code);
     ASSERT_TRUE(d.WaitScene("Home"));
     EXPECT_FALSE(d.prefs.GetString(keys::kPID).empty());
@@ -106,6 +108,11 @@ TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
   EXPECT_EQ(other.prefs.GetInt(keys::kPavixLogin), 1);
   EXPECT_NE(other.prefs.GetString(keys::kSessionToken), first_token);
   ASSERT_TRUE(other.Pump([&] { return other.driver.Text("Coins") == "\xE2\x82\xB9 100"; }));
+  // Neither the codes nor the tokens ever reach the log.
+  for (const std::string& secret : {first_code, *backend->LastOtp(kNumber), first_token,
+                                    other.prefs.GetString(keys::kSessionToken)}) {
+    EXPECT_EQ(log.Text().find(secret), std::string::npos) << secret;
+  }
 }
 
 TEST(AuthenticationTest, RegistrationSendsItsFieldsInOrderUnderTheRegistrationToken) {

@@ -1,5 +1,12 @@
 #include "contract_backend.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +199,87 @@ StubResponse ContractStub::Handle(const StubRequest& r) {
   }
   if (path == "health") return Answer({{"status", "ok"}});
   return Answer({{"message", "Not Found"}}, 404);
+}
+
+std::unique_ptr<ApiProcess> ApiProcess::Start(const std::string& program, std::string* error) {
+  std::unique_ptr<ApiProcess> p(new ApiProcess());
+  char tmpl[] = "/tmp/lb-api-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  if (made == nullptr) {
+    *error = "no temporary folder";
+    return nullptr;
+  }
+  p->dir_ = made;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    *error = "no pipe";
+    return nullptr;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::string listen = "127.0.0.1:0";
+  std::vector<std::string> args = {program, "--listen", listen, "--data", p->dir_};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  p->out_ = pipe_fds[0];
+  if (rc != 0) {
+    *error = "cannot start " + program;
+    return nullptr;
+  }
+  p->pid_ = pid;
+  // The first line names the port; read it with a bound instead of blocking.
+  std::string line;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+    pollfd pfd{p->out_, POLLIN, 0};
+    if (poll(&pfd, 1, 100) <= 0) continue;
+    char buf[256];
+    const ssize_t n = read(p->out_, buf, sizeof buf);
+    if (n <= 0) break;
+    line.append(buf, static_cast<std::size_t>(n));
+  }
+  const std::string prefix = "listening on 127.0.0.1:";
+  const std::size_t at = line.find(prefix);
+  if (at == std::string::npos) {
+    *error = program + " did not say where it listens";
+    return nullptr;
+  }
+  const std::string port =
+      line.substr(at + prefix.size(), line.find('\n', at) - at - prefix.size());
+  p->base_url_ = "http://127.0.0.1:" + port + "/";
+  return p;
+}
+
+ApiProcess::~ApiProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (out_ >= 0) close(out_);
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+}
+
+std::unique_ptr<BackendUnderTest> MakeBackendUnderTest() {
+  const char* program = std::getenv("LB_API_BIN");
+  if (program == nullptr || *program == '\0') return std::make_unique<ContractStub>();
+  std::string error;
+  std::unique_ptr<ApiProcess> api = ApiProcess::Start(program, &error);
+  if (!api) {
+    std::fprintf(stderr, "backend under test: %s\n", error.c_str());
+    return nullptr;
+  }
+  return api;
 }
 
 }  // namespace test_support

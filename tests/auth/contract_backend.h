@@ -75,4 +75,27 @@ class ContractStub : public BackendUnderTest {
   std::unique_ptr<HttpStub> http_;  // last: stops before the state above goes
 };
 
+// The real service as a child process: `program --listen 127.0.0.1:0 --data DIR`,
+// ready once it printed "listening on 127.0.0.1:PORT"; stopped when destroyed.
+class ApiProcess : public BackendUnderTest {
+ public:
+  // nullptr (and `*error`) when it does not start or print its port within 10 s.
+  static std::unique_ptr<ApiProcess> Start(const std::string& program, std::string* error);
+  ~ApiProcess() override;
+
+  std::string BaseUrl() const override { return base_url_; }
+  std::string DataDir() const override { return dir_; }
+
+ private:
+  ApiProcess() = default;
+  int pid_ = -1;
+  int out_ = -1;  // its standard output
+  std::string dir_;
+  std::string base_url_;
+};
+
+// The backend the flow tests use: the program named by LB_API_BIN when that is
+// set (the real service), else the in-process stand-in.
+std::unique_ptr<BackendUnderTest> MakeBackendUnderTest();
+
 }  // namespace test_support
