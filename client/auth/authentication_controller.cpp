@@ -163,8 +163,8 @@ void AuthenticationController::Signup() {
 platform::Task AuthenticationController::CheckUser(std::string number, int mode) {
   // (Forms are built before the co_await: g++ 12 miscompiles braced lists inside one.)
   platform::FormFields form = {{"mobilenumber", number}, {"mode", std::to_string(mode)}};
-  std::optional<backend::BackendAnswer> a =
-      co_await services_.backend->Post("api/mobile/checkuser", std::move(form), Tasks().Ref());
+  std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
+      "api/mobile/checkuser", std::move(form), Tasks().Ref(), backend::Auth::kNone);
   if (!a) co_return;
   if (!a->ok || a->text.size() <= 5 || !a->json) {
     SetLoading(false);
@@ -237,8 +237,8 @@ void AuthenticationController::ReSendSMS() {
 platform::Task AuthenticationController::ResendTask() {
   const std::string number = resendnumber;
   platform::FormFields form = {{"mobilenumber", number}};
-  std::optional<backend::BackendAnswer> a =
-      co_await services_.backend->Post("api/mobile/resendotp", std::move(form), Tasks().Ref());
+  std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
+      "api/mobile/resendotp", std::move(form), Tasks().Ref(), backend::Auth::kNone);
   if (!a) co_return;
   if (a->ok && a->json && platform::ReadTextOr(*a->json, "message", "") == "OTP Sent") {
     ShowOtpPanel(number);
@@ -268,8 +268,8 @@ platform::Task AuthenticationController::VerifyTask(std::string otp) {
   platform::FormFields form = {{"mobilenumber", resendnumber},
                                {"otp", otp},
                                {"device_token", core::DeviceIdentifier(prefs)}};
-  std::optional<backend::BackendAnswer> a =
-      co_await services_.backend->Post("api/mobile/verifyotp", std::move(form), Tasks().Ref());
+  std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
+      "api/mobile/verifyotp", std::move(form), Tasks().Ref(), backend::Auth::kNone);
   if (!a) co_return;
   if (!a->ok || !a->json) {
     SetLoading(false);

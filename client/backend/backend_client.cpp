@@ -24,9 +24,9 @@ platform::FormFields BackendClient::PlayerForm() const {
 
 platform::Future<BackendAnswer> BackendClient::Post(std::string_view path,
                                                     platform::FormFields fields,
-                                                    platform::OwnerRef owner) {
+                                                    platform::OwnerRef owner, Auth auth) {
   return Send(std::string(path), platform::HttpRequest::Form(Url(path), std::move(fields)),
-              prefs_.GetString(keys::kSessionToken), true, std::move(owner));
+              SessionToken(auth), true, std::move(owner));
 }
 
 platform::Future<BackendAnswer> BackendClient::PostWithToken(std::string_view path,
@@ -37,10 +37,10 @@ platform::Future<BackendAnswer> BackendClient::PostWithToken(std::string_view pa
               true, std::move(owner));
 }
 
-platform::Future<BackendAnswer> BackendClient::Get(std::string_view path,
-                                                   platform::OwnerRef owner) {
-  return Send(std::string(path), platform::HttpRequest::Get(Url(path)),
-              prefs_.GetString(keys::kSessionToken), true, std::move(owner));
+platform::Future<BackendAnswer> BackendClient::Get(std::string_view path, platform::OwnerRef owner,
+                                                   Auth auth) {
+  return Send(std::string(path), platform::HttpRequest::Get(Url(path)), SessionToken(auth), true,
+              std::move(owner));
 }
 
 platform::Future<BackendAnswer> BackendClient::FetchPicture(std::string url,
@@ -48,6 +48,10 @@ platform::Future<BackendAnswer> BackendClient::FetchPicture(std::string url,
   // Picture addresses come from answers and may point anywhere: no token goes there.
   return Send("picture", platform::HttpRequest::Picture(std::move(url)), {}, false,
               std::move(owner));
+}
+
+std::string BackendClient::SessionToken(Auth auth) const {
+  return auth == Auth::kSession ? prefs_.GetString(keys::kSessionToken) : std::string();
 }
 
 void BackendClient::ForgetSession() {

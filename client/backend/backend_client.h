@@ -32,6 +32,11 @@ class PreferenceStore;
 
 namespace backend {
 
+// Whether a request carries the stored session token. The sign-in paths, the bots
+// and the version check are asked before there is a session (or after it ended),
+// so they go without one.
+enum class Auth { kSession, kNone };
+
 struct BackendAnswer {
   bool ok = false;  // false: no answer or HTTP status >= 400 (already logged)
   long status = 0;
@@ -51,14 +56,15 @@ class BackendClient {
   // A form that starts with "playerid" = the preference "PID" (empty when missing).
   platform::FormFields PlayerForm() const;
 
-  // Form post with the stored session token (when there is one).
+  // Form post, with the stored session token (when there is one) unless `auth` is kNone.
   platform::Future<BackendAnswer> Post(std::string_view path, platform::FormFields fields,
-                                       platform::OwnerRef owner);
+                                       platform::OwnerRef owner, Auth auth = Auth::kSession);
   // Form post with the given bearer token instead of the stored one.
   platform::Future<BackendAnswer> PostWithToken(std::string_view path, platform::FormFields fields,
                                                 std::string token, platform::OwnerRef owner);
   // GET without a body.
-  platform::Future<BackendAnswer> Get(std::string_view path, platform::OwnerRef owner);
+  platform::Future<BackendAnswer> Get(std::string_view path, platform::OwnerRef owner,
+                                      Auth auth = Auth::kSession);
   // Picture download from an absolute address; a failure is logged and comes
   // back with ok false.
   platform::Future<BackendAnswer> FetchPicture(std::string url, platform::OwnerRef owner);
@@ -70,6 +76,7 @@ class BackendClient {
   platform::PreferenceStore& Prefs() const { return prefs_; }
 
  private:
+  std::string SessionToken(Auth auth) const;
   platform::Future<BackendAnswer> Send(std::string what, platform::HttpRequest request,
                                        const std::string& token, bool parse,
                                        platform::OwnerRef owner);

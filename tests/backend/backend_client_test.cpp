@@ -112,6 +112,15 @@ TEST(BackendClientTest, AnAnswerThatIsNotJsonComesBackWithoutJson) {
   EXPECT_EQ(rig.stub.Requests().at(0).method, "GET");
 }
 
+TEST(BackendClientTest, SignInPathsGoWithoutTheStoredToken) {
+  Rig rig(Ok);
+  rig.prefs.SetString(keys::kSessionToken, kToken);
+  auto a = rig.Await(rig.backend.Post("api/mobile/checkuser", {{"mobilenumber", "9876543210"}},
+                                      rig.scope.Ref(), Auth::kNone));
+  ASSERT_TRUE(a && a->ok);
+  EXPECT_EQ(rig.stub.Requests().at(0).Header("authorization"), "");
+}
+
 TEST(BackendClientTest, RegistrationTokenReplacesTheStoredOne) {
   Rig rig(Ok);
   rig.prefs.SetString(keys::kSessionToken, kToken);

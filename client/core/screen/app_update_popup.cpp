@@ -38,7 +38,7 @@ void AppUpdatePopup::CheckVersion() { tasks_.Start(CheckVersionTask()); }
 
 platform::Task AppUpdatePopup::CheckVersionTask() {
   std::optional<backend::BackendAnswer> answer =
-      co_await services_.backend->Get("api/check/app/version", tasks_.Ref());
+      co_await services_.backend->Get("api/check/app/version", tasks_.Ref(), backend::Auth::kNone);
   if (!answer || !answer->ok) co_return;
   Log::Info("app version answer: " + answer->text.substr(0, 512));
   if (!answer->json) co_return;

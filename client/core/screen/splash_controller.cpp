@@ -49,7 +49,7 @@ void SplashController::ShowProgress() {
 platform::Task SplashController::GetBots() {
   backend::BackendClient& api = *services_.backend;
   std::optional<backend::BackendAnswer> answer =
-      co_await api.Post("api/player/getbots", {}, Tasks().Ref());
+      co_await api.Post("api/player/getbots", {}, Tasks().Ref(), backend::Auth::kNone);
   if (!answer || !answer->ok || !answer->json) co_return;
   const platform::Json* bots = platform::FindArray(*answer->json, "bots");
   if (bots == nullptr) co_return;
