@@ -1,13 +1,16 @@
 // The app's entry point: command line, window or headless, the scene registry,
 // the one main loop.
 //
-//   ludobrisk                     a four-seat game against the computer
+//   ludobrisk                     the splash, then login or home
 //   ludobrisk --play-computer 2|4 | --play-local 2|3|4 [...]   (a Ludo game, see --help)
 //   ludobrisk [--headless] [--showcase | --scene NAME] [--frames N | --seconds S]
-//             [--screenshot PATH] [--size WxH] [--startup-time]
+//             [--tap NODE | --type NODE=TEXT]... [--screenshot PATH] [--size WxH]
+//             [--startup-time]
 //
 // With --frames or --seconds the app stops by itself (and writes the
-// screenshot, if asked), so it can be run unattended under Xvfb or headless.
+// screenshot, if asked), so it can be run unattended under Xvfb or headless;
+// --tap and --type play scripted input into the opened scene, one step every
+// few frames, so an unattended run can reach any panel.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -16,16 +19,29 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ludo_play.h"
+#include "auth/authentication_controller.h"
+#include "backend/backend_client.h"
+#include "core/game_manager.h"
+#include "core/screen/app_update_popup.h"
+#include "core/screen/splash_controller.h"
+#include "core/static_strings.h"
+#include "home/home_placeholder_controller.h"
 #include "ludo/screen/ludo_play_options.h"
+#include "platform/address_opener.h"
+#include "platform/http_client.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
+#include "platform/preference_store.h"
 #include "platform/ui/app_runner.h"
+#include "platform/ui/node.h"
 #include "platform/ui/showcase_controller.h"
 #include "platform/ui/ui_runtime.h"
 
@@ -33,9 +49,16 @@ namespace {
 
 const auto g_main_entered = std::chrono::steady_clock::now();
 
+// One scripted input step: tap a node, or tap an input and type into it.
+struct ScriptStep {
+  std::string node;
+  std::optional<std::string> text;
+};
+
 struct AppArgs {
   bool headless = false;
-  std::string scene = ui::ShowcaseController::kSceneName;
+  std::string scene = core::SplashController::kSceneName;
+  std::vector<ScriptStep> script;
   ui::RunLimits limits;
   int width = 540;
   int height = 960;
@@ -45,10 +68,12 @@ struct AppArgs {
 void PrintUsage() {
   std::puts(
       "usage: ludobrisk [options]\n"
-      "  (no options)        play a four-seat game against the computer\n"
+      "  (no options)        the splash, then the login or the home scene\n"
       "  --headless          no window, no sound device; virtual clock\n"
       "  --showcase          open the kit's showcase scene\n"
-      "  --scene NAME        open the scene NAME\n"
+      "  --scene NAME        open the scene NAME (LoginSplash, Authentication, Home, Showcase)\n"
+      "  --tap NODE          tap the node NODE once the scene is open (repeatable, in order)\n"
+      "  --type NODE=TEXT    tap the input NODE and type TEXT (repeatable, in order)\n"
       "  --frames N          stop after N frames\n"
       "  --seconds S         stop after S seconds\n"
       "  --screenshot PATH   write the last frame to PATH (PNG) before quitting\n"
@@ -82,6 +107,21 @@ std::optional<AppArgs> ParseArgs(int argc, char** argv, bool* help) {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
       a.scene = v;
+    } else if (arg == "--tap" || arg == "--type") {
+      const char* v = value(i);
+      if (v == nullptr) return std::nullopt;
+      const std::string_view step = v;
+      if (arg == "--tap") {
+        a.script.push_back(ScriptStep{std::string(step), std::nullopt});
+        continue;
+      }
+      const std::size_t eq = step.find('=');
+      if (eq == std::string_view::npos || eq == 0) {
+        std::fprintf(stderr, "ludobrisk: --type wants NODE=TEXT, not \"%s\"\n", v);
+        return std::nullopt;
+      }
+      a.script.push_back(
+          ScriptStep{std::string(step.substr(0, eq)), std::string(step.substr(eq + 1))});
     } else if (arg == "--screenshot") {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
@@ -137,17 +177,38 @@ double MillisSinceProcessStart() {
   return now_ms - static_cast<double>(start_ticks) * 1000.0 / ticks_per_s;
 }
 
+// Taps the middle of a shown node, as a finger would.
+bool TapNode(ui::UiRuntime& ui, const std::string& name) {
+  ui::Node* n = ui.FindNode(name);
+  if (n == nullptr || !n->IsShown()) return false;
+  const ui::Vec2 c = n->WorldRect().Center();
+  ui.HandleEvent(ui::InputEvent{ui::InputEvent::Kind::kPointerDown, c, 0.0f, {}});
+  return ui.HandleEvent(ui::InputEvent{ui::InputEvent::Kind::kPointerUp, c, 0.0f, {}});
+}
+
+// Plays the steps one every 12 frames (a fifth of a second in a window).
+void StartScript(ui::UiRuntime& ui, std::vector<ScriptStep> steps, const platform::Owner& owner) {
+  auto left = std::make_shared<std::vector<ScriptStep>>(std::move(steps));
+  auto frame = std::make_shared<int>(0);
+  ui.Loop().OnFrame(
+      [&ui, left, frame](platform::Duration) {
+        if (left->empty() || ++*frame % 12 != 0) return;
+        const ScriptStep step = left->front();
+        left->erase(left->begin());
+        if (!TapNode(ui, step.node)) {
+          platform::Log::Warning("script: cannot tap \"" + step.node + "\"");
+          return;
+        }
+        if (step.text) {
+          ui.HandleEvent(ui::InputEvent{ui::InputEvent::Kind::kText, ui::Vec2{}, 0.0f, *step.text});
+        }
+      },
+      owner.Ref());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Until the menu exists, a bare start plays against the computer.
-  if (argc <= 1) {
-    char self[] = "ludobrisk";
-    char option[] = "--play-computer";
-    char seats[] = "4";
-    char* bare[] = {self, option, seats, nullptr};
-    return app::RunLudoPlay(3, bare).value_or(1);
-  }
   // A Ludo game asked for on the command line runs on its own and ends the app.
   if (std::optional<int> code = app::RunLudoPlay(argc, argv)) return *code;
 
@@ -171,11 +232,45 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The device and its way to the backend, alive for the whole run.
+  const core::StaticStrings& strings = core::StaticStrings::Instance();
+  const platform::Settings& settings = strings.settings;
+  platform::PreferenceStore prefs(settings.store_path);
+  platform::HttpClient http(
+      loop, platform::HttpClient::Options{platform::Seconds(settings.HttpTimeoutSeconds())});
+  backend::BackendClient backend(http, prefs, strings.baseURL);
+  backend.onUnauthorized = [&ui] {
+    ui->Scenes().LoadScene(auth::AuthenticationController::kSceneName);
+  };
+  platform::SystemAddressOpener opener;
+  std::vector<core::Image>
+      avatarSprites;  // stock avatars, until the matchmaking controller holds them
+  platform::Owner appOwner;
+
+  core::ScreenServices services;
+  services.gameState = &core::GameManager::Instance();
+  services.prefs = &prefs;
+  services.backend = &backend;
+  services.opener = &opener;
+  services.avatarSprites = &avatarSprites;
+  services.appOwner = appOwner.Ref();
+  services.installedVersion = LB_APP_VERSION;
+  services.supportChatUrl = settings.support_chat_url;
+  services.termsUrl = settings.app_web_url + "terms-condition";
+  services.privacyUrl = settings.app_web_url + "privacy-policy";
+
   ui::ShowcaseController::Register(ui->Scenes());
+  core::SplashController::Register(ui->Scenes(), services);
+  auth::AuthenticationController::Register(ui->Scenes(), services);
+  home::HomePlaceholderController::Register(ui->Scenes(), services);
+  core::StaticGameVariablesController pictures(*ui, services);
+  if (args->scene == core::SplashController::kSceneName) pictures.Start();
+
   if (std::optional<std::string> failed = ui->Scenes().LoadSceneNow(args->scene)) {
     std::fprintf(stderr, "ludobrisk: %s\n", failed->c_str());
     return 1;
   }
+  if (!args->script.empty()) StartScript(*ui, args->script, appOwner);
 
   ui::AppRunner runner(*ui);
   if (args->startup_time) {

@@ -54,5 +54,9 @@ inline constexpr std::string_view kEnableVibrations = "EnableVibrations";  // in
 inline constexpr std::string_view kEnableNotifications = "EnableNotifications";  // int: 1 = off
 inline constexpr std::string_view kEnableFriendsRequestes = "EnableFriendsRequestes";  // int
 inline constexpr std::string_view kEnablePrivateRoomRequestes = "EnablePrivateRoomRequestes";
+// Kept by the login: the session token the backend gave (secret: never logged,
+// only through platform::MaskSecret), and this device's random identifier.
+inline constexpr std::string_view kSessionToken = "session_token";  // string
+inline constexpr std::string_view kDeviceToken = "device_token";    // string
 
 }  // namespace core::pref_keys

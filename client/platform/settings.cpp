@@ -17,6 +17,7 @@ enum class Kind {
   kAddress,     // absolute http(s)/ws(s) address
   kFolderAddr,  // absolute address that must end in "/"
   kSecret,
+  kSeconds,  // a positive decimal number of seconds
 };
 
 struct Field {
@@ -46,6 +47,7 @@ constexpr std::array kFields = {
     Field{"link_script_url", &Settings::link_script_url, Kind::kText},
     Field{"legal_player_id", &Settings::legal_player_id, Kind::kText},
     Field{"store_path", &Settings::store_path, Kind::kText},
+    Field{"http_timeout", &Settings::http_timeout, Kind::kSeconds},
 };
 
 const Field* FindField(std::string_view name) {
@@ -75,6 +77,14 @@ void Apply(Settings& s, const Field& f, std::string value, std::string_view from
     Log::Warning("settings: " + std::string(f.name) + " from " + std::string(from) +
                  " is not an absolute address; ignored");
     return;
+  }
+  if (f.kind == Kind::kSeconds) {
+    const std::optional<double> secs = ParseDecimal(value);
+    if (!secs || *secs <= 0) {
+      Log::Warning("settings: " + std::string(f.name) + " from " + std::string(from) +
+                   " is not a positive number of seconds; ignored");
+      return;
+    }
   }
   if (f.kind == Kind::kFolderAddr && !value.empty() && value.back() != '/') value += '/';
   s.*(f.member) = std::move(value);
@@ -153,6 +163,11 @@ Settings Settings::Load(std::string_view file, const EnvLookup& env) {
 Settings Settings::FromEnvironment() {
   std::optional<std::string> file = SystemEnv("LB_SETTINGS");
   return Load(file ? *file : std::string(), SystemEnv);
+}
+
+double Settings::HttpTimeoutSeconds() const {
+  const std::optional<double> secs = ParseDecimal(http_timeout);
+  return secs && *secs > 0 ? *secs : 20.0;
 }
 
 std::string Settings::Describe() const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/device_identifier.h"
 #include "platform/preference_store.h"
 
 namespace core {
@@ -40,6 +41,17 @@ TEST(PrefKeys, LogoutClearAlsoResetsTheGameCounters) {
   EXPECT_EQ(store.GetInt(keys::kGamesPlayed, 1), 1);
   EXPECT_EQ(store.GetInt(keys::kGameRated, 0), 0);
   EXPECT_EQ(store.GetString(keys::kPID), "");
+}
+
+TEST(PrefKeys, DeviceIdentifierIsMadeOnceAndKept) {
+  platform::PreferenceStore store(std::string(platform::PreferenceStore::kInMemory));
+  const std::string id = DeviceIdentifier(store);
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(store.GetString(keys::kDeviceToken), id);
+  EXPECT_EQ(DeviceIdentifier(store), id);
+  platform::PreferenceStore other(std::string(platform::PreferenceStore::kInMemory));
+  EXPECT_NE(DeviceIdentifier(other), id);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST_F(SettingsTest, DefaultsPointAtTheLocalServices) {
   EXPECT_EQ(s.sms_a_key, "");  // no secret is built in
   EXPECT_EQ(s.sms_b_key, "");
   EXPECT_EQ(s.store_path, "/home/p/.local/share/ludobrisk/prefs.db");
+  EXPECT_EQ(s.HttpTimeoutSeconds(), 20.0);
 }
 
 TEST_F(SettingsTest, EnvironmentOverridesFileOverridesDefaults) {
@@ -59,6 +60,7 @@ TEST_F(SettingsTest, EnvironmentOverridesFileOverridesDefaults) {
   EXPECT_EQ(s.rooms_url, "wss://rooms.example.test/");
   EXPECT_EQ(s.sms_a_key, "envkey0123456789");
   EXPECT_EQ(s.store_path, "/data/prefs.db");
+  EXPECT_EQ(Settings::Load({}, FakeEnv({{"LB_HTTP_TIMEOUT", "2.5"}})).HttpTimeoutSeconds(), 2.5);
 }
 
 TEST_F(SettingsTest, BadValuesAreSkippedWithAWarning) {
@@ -76,6 +78,7 @@ TEST_F(SettingsTest, BadValuesAreSkippedWithAWarning) {
       {"not text", R"({"base_url": 5})", {}, "base_url"},
       {"relative address", R"({"base_url": "api.example.test/"})", {}, "not an absolute address"},
       {"relative env address", "{}", {{"LB_BASE_URL", "ftp://x/"}}, "not an absolute address"},
+      {"time limit not positive", "{}", {{"LB_HTTP_TIMEOUT", "-1"}}, "positive number of seconds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

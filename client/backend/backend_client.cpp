@@ -1,0 +1,90 @@
+#include "backend/backend_client.h"
+
+#include <memory>
+
+#include "core/pref_keys.h"
+#include "platform/log.h"
+#include "platform/preference_store.h"
+
+namespace backend {
+
+namespace keys = core::pref_keys;
+
+BackendClient::BackendClient(platform::HttpClient& http, platform::PreferenceStore& prefs,
+                             std::string base_url)
+    : http_(http), prefs_(prefs), base_url_(std::move(base_url)) {}
+
+std::string BackendClient::Url(std::string_view path) const {
+  return base_url_ + std::string(path);
+}
+
+platform::FormFields BackendClient::PlayerForm() const {
+  return {{"playerid", prefs_.GetString(keys::kPID)}};
+}
+
+platform::Future<BackendAnswer> BackendClient::Post(std::string_view path,
+                                                    platform::FormFields fields,
+                                                    platform::OwnerRef owner, Auth auth) {
+  return Send(std::string(path), platform::HttpRequest::Form(Url(path), std::move(fields)),
+              SessionToken(auth), true, std::move(owner));
+}
+
+platform::Future<BackendAnswer> BackendClient::PostWithToken(std::string_view path,
+                                                             platform::FormFields fields,
+                                                             std::string token,
+                                                             platform::OwnerRef owner) {
+  return Send(std::string(path), platform::HttpRequest::Form(Url(path), std::move(fields)), token,
+              true, std::move(owner));
+}
+
+platform::Future<BackendAnswer> BackendClient::Get(std::string_view path, platform::OwnerRef owner,
+                                                   Auth auth) {
+  return Send(std::string(path), platform::HttpRequest::Get(Url(path)), SessionToken(auth), true,
+              std::move(owner));
+}
+
+platform::Future<BackendAnswer> BackendClient::FetchPicture(std::string url,
+                                                            platform::OwnerRef owner) {
+  // Picture addresses come from answers and may point anywhere: no token goes there.
+  return Send("picture", platform::HttpRequest::Picture(std::move(url)), {}, false,
+              std::move(owner));
+}
+
+std::string BackendClient::SessionToken(Auth auth) const {
+  return auth == Auth::kSession ? prefs_.GetString(keys::kSessionToken) : std::string();
+}
+
+void BackendClient::ForgetSession() {
+  prefs_.DeleteKey(keys::kSessionToken);
+  prefs_.SetInt(keys::kPavixLogin, 0);
+}
+
+platform::Future<BackendAnswer> BackendClient::Send(std::string what, platform::HttpRequest request,
+                                                    const std::string& token, bool parse,
+                                                    platform::OwnerRef owner) {
+  if (!token.empty()) request.headers.push_back("Authorization: Bearer " + token);
+  auto promise = std::make_shared<platform::Promise<BackendAnswer>>(http_.Loop());
+  platform::Future<BackendAnswer> future = promise->GetFuture();
+  http_.Send(std::move(request), std::move(owner),
+             [this, promise, what, parse](platform::HttpResponse r) {
+               BackendAnswer a;
+               a.status = r.status;
+               if (r.Failed()) {
+                 platform::Log::Error("backend " + what + ": " + r.error);
+                 if (r.completed && r.status == 401) {
+                   ForgetSession();
+                   platform::Log::Warning("backend " + what + ": session refused; signing out");
+                   if (onUnauthorized) onUnauthorized();
+                 }
+                 promise->Set(std::move(a));
+                 return;
+               }
+               a.ok = true;
+               a.text = std::move(r.body);
+               if (parse) a.json = platform::ParseJsonBody(a.text, what);
+               promise->Set(std::move(a));
+             });
+  return future;
+}
+
+}  // namespace backend

@@ -1,0 +1,306 @@
+// The login scene driven headless through its real screen code, against a
+// backend on loopback that makes, sends and checks the codes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "auth/authentication_controller.h"
+#include "contract_backend.h"
+#include "core/pref_keys.h"
+#include "home/home_placeholder_controller.h"
+#include "platform/log.h"
+#include "support/screen_rig.h"
+
+namespace auth {
+namespace {
+
+namespace keys = core::pref_keys;
+using test_support::BackendUnderTest;
+using test_support::ContractStub;
+using test_support::ScreenRig;
+using test_support::StubRequest;
+using test_support::StubResponse;
+
+constexpr const char* kNumber = "9876543210";
+
+// One device with the login and home scenes, pointed at `base_url`.
+struct Device : ScreenRig {
+  explicit Device(const std::string& base_url) : ScreenRig(base_url) {
+    AuthenticationController::Register(driver.Scenes(), services);
+    home::HomePlaceholderController::Register(driver.Scenes(), services);
+    backend.onUnauthorized = [this] {
+      driver.Scenes().LoadScene(AuthenticationController::kSceneName);
+    };
+  }
+  void Open() { ASSERT_TRUE(driver.LoadScene(AuthenticationController::kSceneName)); }
+  bool Shown(const char* node) { return driver.IsVisible(node); }
+  bool WaitShown(const char* node) {
+    return Pump([&] { return Shown(node); });
+  }
+  bool WaitScene(const char* name) {
+    return Pump([&] { return SceneName() == name; });
+  }
+  // The message box is up with this title and text.
+  void ExpectMessage(const std::string& text, const std::string& title = "Alert..!") {
+    EXPECT_TRUE(Shown("DialohBox"));
+    EXPECT_FALSE(Shown("LoadingWindow"));
+    EXPECT_EQ(driver.Text("Dialogtitle"), title);
+    EXPECT_EQ(driver.Text("DilogDescription"), text);
+  }
+  void EnterCode(const std::string& code) {
+    ASSERT_TRUE(driver.Type("otpField", code));
+    ASSERT_TRUE(driver.Tap("VerifyButton"));
+  }
+  void StartLogin(const std::string& number) {
+    Open();
+    ASSERT_TRUE(driver.Type("Loginphone", number));
+    ASSERT_TRUE(driver.Tap("LoginButton"));
+  }
+  void StartRegistration(const std::string& number, const std::string& name,
+                         const std::string& email, const std::string& refer = "") {
+    Open();
+    ASSERT_TRUE(driver.Tap("ToSignup"));
+    ASSERT_TRUE(driver.Type("SignupName", name));
+    ASSERT_TRUE(driver.Type("SignupPhone", number));
+    ASSERT_TRUE(driver.Type("SingupEmail", email));
+    if (!refer.empty()) {
+      ASSERT_TRUE(driver.Type("ReferralCode", refer));
+    }
+    ASSERT_TRUE(driver.Tap("check"));
+    ASSERT_TRUE(driver.Tap("SignupButton"));
+  }
+};
+
+// Runs against the stand-in, or the real service when LB_API_BIN names it.
+TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
+  std::unique_ptr<BackendUnderTest> backend = test_support::MakeBackendUnderTest();
+  ASSERT_TRUE(backend);
+  platform::ScopedLogCapture log;
+  std::string first_token;
+  std::string first_code;
+  {
+    Device d(backend->BaseUrl());
+    d.StartRegistration(kNumber, "Meera K", "meera@example.test");
+    ASSERT_TRUE(d.WaitShown("OTPWindow"));
+    EXPECT_FALSE(d.Shown("LoadingWindow"));
+    const std::optional<std::string> code = backend->LastOtp(kNumber);
+    ASSERT_TRUE(code);
+    first_code = *code;
+    d.EnterCode(*code);
+    ASSERT_TRUE(d.WaitScene("Home"));
+    EXPECT_FALSE(d.prefs.GetString(keys::kPID).empty());
+    EXPECT_EQ(d.prefs.GetString(keys::kGName), "Meera K");
+    EXPECT_EQ(d.prefs.GetString(keys::kN), "Meera K");
+    EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 1);
+    first_token = d.prefs.GetString(keys::kSessionToken);
+    EXPECT_EQ(first_token.size(), 64u);
+    // Home shows what the backend holds for the new account: its sign-up grant.
+    ASSERT_TRUE(d.Pump([&] { return d.driver.Text("Coins") == "\xE2\x82\xB9 100"; }));
+    EXPECT_EQ(d.driver.Text("PlayerName"), "Meera K");
+    EXPECT_EQ(d.gameState.TotalCoins, 100);
+  }
+  Device other(backend->BaseUrl());
+  other.StartLogin(kNumber);
+  ASSERT_TRUE(other.WaitShown("OTPWindow"));
+  other.EnterCode(*backend->LastOtp(kNumber));
+  ASSERT_TRUE(other.WaitScene("Home"));
+  EXPECT_EQ(other.prefs.GetString(keys::kGName), "Meera K");
+  EXPECT_EQ(other.prefs.GetInt(keys::kPavixLogin), 1);
+  EXPECT_NE(other.prefs.GetString(keys::kSessionToken), first_token);
+  ASSERT_TRUE(other.Pump([&] { return other.driver.Text("Coins") == "\xE2\x82\xB9 100"; }));
+  // Neither the codes nor the tokens ever reach the log.
+  for (const std::string& secret : {first_code, *backend->LastOtp(kNumber), first_token,
+                                    other.prefs.GetString(keys::kSessionToken)}) {
+    EXPECT_EQ(log.Text().find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST(AuthenticationTest, RegistrationSendsItsFieldsInOrderUnderTheRegistrationToken) {
+  ContractStub backend;
+  Device d(backend.BaseUrl());
+  d.StartRegistration(kNumber, "Ravi", "ravi@example.test", "FRIEND1");
+  ASSERT_TRUE(d.WaitShown("OTPWindow"));
+  d.EnterCode(*backend.LastOtp(kNumber));
+  ASSERT_TRUE(d.WaitScene("Home"));
+  const std::string device = d.prefs.GetString(keys::kDeviceToken);
+  ASSERT_EQ(device.size(), 32u);
+  std::vector<StubRequest> sent = backend.Http().Requests();
+  auto find = [&](const std::string& target) {
+    for (const StubRequest& r : sent) {
+      if (r.target == target) return r;
+    }
+    return StubRequest{};
+  };
+  EXPECT_EQ(find("/api/mobile/checkuser").body, "mobilenumber=9876543210&mode=2");
+  EXPECT_EQ(find("/api/mobile/verifyotp").Field("device_token"), device);
+  const StubRequest reg = find("/api/mobile/registration");
+  EXPECT_EQ(reg.body, "device_token=" + device +
+                          "&email=ravi%40example.test&mobilenumber=9876543210&playername=Ravi"
+                          "&refer_code=FRIEND1");
+  EXPECT_FALSE(reg.Header("authorization").empty());
+  EXPECT_NE(reg.Header("authorization"), "Bearer " + d.prefs.GetString(keys::kSessionToken));
+}
+
+TEST(AuthenticationTest, ABadNumberGetsItsMessageAndNothingIsSent) {
+  struct Case {
+    const char* number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "Please Enter PhoneNumber"},
+      {"987654321", "Please Enter 10 Digit Phone Number"},
+      {"98765abcde", "Please Enter 10 Digit Phone Number"},
+      {"98765432101", "Please Enter 10 Digit Phone Number"},
+  };
+  ContractStub backend;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    Device d(backend.BaseUrl());
+    d.Open();
+    d.driver.Find("Loginphone")->text = c.number;  // as if pasted past the digit filter
+    ASSERT_TRUE(d.driver.Tap("LoginButton"));
+    d.ExpectMessage(c.message);
+    ASSERT_TRUE(d.driver.Tap("DialogOk"));
+    EXPECT_FALSE(d.Shown("DialohBox"));
+  }
+  EXPECT_EQ(backend.Http().RequestCount(), 0u);
+}
+
+TEST(AuthenticationTest, RegistrationWantsTheTermsThenEveryDetail) {
+  ContractStub backend;
+  {
+    Device d(backend.BaseUrl());
+    d.Open();
+    ASSERT_TRUE(d.driver.Tap("ToSignup"));
+    ASSERT_TRUE(d.driver.Tap("SignupButton"));
+    d.ExpectMessage("Please Accept Terms & Condition");
+  }
+  {
+    Device d(backend.BaseUrl());
+    d.Open();
+    ASSERT_TRUE(d.driver.Tap("ToSignup"));
+    ASSERT_TRUE(d.driver.Type("SignupName", "Ravi"));
+    ASSERT_TRUE(d.driver.Type("SignupPhone", kNumber));
+    ASSERT_TRUE(d.driver.Tap("check"));
+    ASSERT_TRUE(d.driver.Tap("SignupButton"));
+    d.ExpectMessage("Please Fill All Details");
+  }
+  EXPECT_EQ(backend.Http().RequestCount(), 0u);
+}
+
+TEST(AuthenticationTest, CheckAnswersShowTheirMessages) {
+  struct Case {
+    const char* what;
+    bool known;
+    bool banned;
+    bool sms_fails;
+    bool registering;
+    const char* title;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"login, unknown number", false, false, false, false, "Alert..!", "User Not Exist !"},
+      {"registration, known number", true, false, false, true, "Alert..!",
+       "This Mobile Number Already in Use..!"},
+      {"banned", true, true, false, false, "Alert..!", "User Banned!"},
+      {"gateway down", true, false, true, false, "OTP Sending Failed",
+       "Error sending SMS, Please Try After Sometimes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContractStub backend;
+    if (c.known) backend.AddPlayer(kNumber, "Asha", 50);
+    if (c.banned) backend.Ban(kNumber);
+    if (c.sms_fails) backend.FailSms();
+    Device d(backend.BaseUrl());
+    if (c.registering) {
+      d.StartRegistration(kNumber, "Asha", "asha@example.test");
+    } else {
+      d.StartLogin(kNumber);
+    }
+    ASSERT_TRUE(d.WaitShown("DialohBox"));
+    d.ExpectMessage(c.message, c.title);
+    EXPECT_FALSE(d.Shown("OTPWindow"));
+    EXPECT_EQ(backend.SmsCount(kNumber), 0);
+  }
+}
+
+TEST(AuthenticationTest, AWrongCodeKeepsTheOtpPanelAndSignsNobodyIn) {
+  ContractStub backend;
+  backend.AddPlayer(kNumber, "Asha", 50);
+  Device d(backend.BaseUrl());
+  d.StartLogin(kNumber);
+  ASSERT_TRUE(d.WaitShown("OTPWindow"));
+  const std::string code = *backend.LastOtp(kNumber);
+  d.EnterCode(code == "11111" ? "22222" : "11111");
+  ASSERT_TRUE(d.WaitShown("DialohBox"));
+  d.ExpectMessage("OTP Verification Failed!");
+  EXPECT_TRUE(d.Shown("OTPWindow"));
+  EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
+  EXPECT_FALSE(d.prefs.HasKey(keys::kSessionToken));
+  // The right code still works afterwards.
+  ASSERT_TRUE(d.driver.Tap("DialogOk"));
+  d.driver.Find("otpField")->text.clear();
+  d.EnterCode(code);
+  ASSERT_TRUE(d.WaitScene("Home"));
+}
+
+TEST(AuthenticationTest, AnAnswerThatIsNotTheExpectedJsonEndsItsHandling) {
+  const char* bodies[] = {"<html>busy</html>", "{}", R"({"message":"Maintenance"})"};
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    ContractStub backend;
+    backend.AddPlayer(kNumber, "Asha", 50);
+    backend.OverrideOnce("api/mobile/checkuser", StubResponse{200, body, "text/html"});
+    Device d(backend.BaseUrl());
+    d.StartLogin(kNumber);
+    ASSERT_TRUE(d.Pump([&] { return d.http.InFlight() == 0 && !d.Shown("LoadingWindow"); }));
+    EXPECT_FALSE(d.Shown("DialohBox"));
+    EXPECT_FALSE(d.Shown("OTPWindow"));
+    EXPECT_TRUE(d.Shown("LoginWindow"));
+    EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
+  }
+}
+
+TEST(AuthenticationTest, AnUnauthorizedAnswerReturnsToTheLoginScene) {
+  ContractStub backend;
+  Device d(backend.BaseUrl());
+  d.prefs.SetString(keys::kPID, "1001");
+  d.prefs.SetString(keys::kSessionToken, std::string(64, 'a'));  // not a session it knows
+  d.prefs.SetInt(keys::kPavixLogin, 1);
+  ASSERT_TRUE(d.driver.LoadScene(home::HomePlaceholderController::kSceneName));
+  ASSERT_TRUE(d.WaitScene(AuthenticationController::kSceneName));
+  EXPECT_FALSE(d.prefs.HasKey(keys::kSessionToken));
+  EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
+  EXPECT_TRUE(d.Shown("LoginWindow"));
+}
+
+TEST(AuthenticationTest, TheCountdownsRunOutAndThenANewCodeCanBeAskedFor) {
+  ContractStub backend;
+  backend.AddPlayer(kNumber, "Asha", 50);
+  Device d(backend.BaseUrl());
+  d.StartLogin(kNumber);
+  ASSERT_TRUE(d.WaitShown("OTPWindow"));
+  EXPECT_EQ(d.driver.Text("OtpClock"), "60 s");
+  for (int i = 0; i < 10; ++i) d.driver.Advance(platform::Seconds(1));
+  EXPECT_EQ(d.driver.Text("OtpClock"), "50 s");
+  EXPECT_EQ(d.driver.Text("Timer"), "50 Secs");
+  EXPECT_FALSE(d.driver.Tap("resentbtn"));  // not before the countdown ends
+  EXPECT_FALSE(d.Shown("OtpResend"));
+  for (int i = 0; i < 51; ++i) d.driver.Advance(platform::Seconds(1));
+  EXPECT_EQ(d.driver.Text("OtpClock"), "0 s");
+  EXPECT_TRUE(d.Shown("OtpResend"));
+  EXPECT_EQ(d.driver.Text("Timer"), "Resend");
+
+  ASSERT_TRUE(d.driver.Tap("resentbtn"));
+  ASSERT_TRUE(d.Pump([&] { return backend.SmsCount(kNumber) == 2 && !d.Shown("LoadingWindow"); }));
+  d.driver.Advance(platform::Seconds(0.5));
+  EXPECT_EQ(d.driver.Text("OtpClock"), "60 s");
+  EXPECT_EQ(d.driver.Text("Timer"), "60 Secs");
+  EXPECT_FALSE(d.Shown("OtpResend"));
+  d.EnterCode(*backend.LastOtp(kNumber));
+  ASSERT_TRUE(d.WaitScene("Home"));
+}
+
+}  // namespace
+}  // namespace auth
