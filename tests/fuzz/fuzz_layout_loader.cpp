@@ -22,6 +22,12 @@ void CheckTree(const ui::Node& n, int depth) {
                   std::isfinite(n.size.x) && std::isfinite(n.size.y) && std::isfinite(n.scale.x) &&
                   std::isfinite(n.scale.y) && std::isfinite(n.opacity),
               "a loaded node holds finite numbers");
+  // Placed on the screen, every node stays well inside what the painter's
+  // integer pixels can hold.
+  const ui::Rect r = n.WorldRect();
+  for (float v : {r.x, r.y, r.w, r.h}) {
+    fuzz::Check(std::isfinite(v) && std::abs(v) < 1e9f, "a loaded node is placed in range");
+  }
   for (const auto& [name, anim] : n.animations) {
     fuzz::Check(anim.CycleLength().count() > 0, "an animation cycle takes time");
   }

@@ -2,6 +2,7 @@
 // found when the scene loads, with a message a person can act on.
 #include "platform/ui/layout_loader.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -80,8 +81,10 @@ class Builder {
     throw LayoutError{file_ + ": " + where + ": " + problem};
   }
 
-  void BuildChildren(const json& list, Node& parent, const std::string& parent_path,
-                     int depth = 1) {
+  // `scale` is the product of the scales above the list: drawing multiplies
+  // them, so the product has the range of one scale.
+  void BuildChildren(const json& list, Node& parent, const std::string& parent_path, int depth = 1,
+                     Vec2 scale = {1, 1}) {
     if (depth > kMaxDepth)
       Fail("node \"" + parent_path + "\"",
            "children nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -104,13 +107,13 @@ class Builder {
         Fail("node \"" + path + "\"", "a name cannot contain '/'");
       if (!names.insert(name).second)
         Fail("node \"" + path + "\"", "two nodes here are named \"" + name + "\"");
-      parent.AddChild(BuildNode(j, name, path, depth));
+      parent.AddChild(BuildNode(j, name, path, depth, scale));
     }
   }
 
  private:
   std::unique_ptr<Node> BuildNode(const json& j, const std::string& name, const std::string& path,
-                                  int depth) {
+                                  int depth, Vec2 parent_scale) {
     const std::string where = "node \"" + path + "\"";
     if (!j.contains("type")) Fail(where, "missing field \"type\"");
     if (!j["type"].is_string()) Fail(where, "\"type\" must be a text");
@@ -137,6 +140,9 @@ class Builder {
         n.scale = ReadVec(j, "scale", where, kScale);
       }
     }
+    const Vec2 total_scale{parent_scale.x * n.scale.x, parent_scale.y * n.scale.y};
+    if (std::abs(total_scale.x) > kScale.hi || std::abs(total_scale.y) > kScale.hi)
+      Fail(where, "\"scale\" times its parents' scales must be " + RangeText(kScale));
     if (j.contains("color")) n.color = ReadColor(j, "color", where);
     if (j.contains("opacity")) n.opacity = ReadNumber(j, "opacity", where, kUnit);
     if (j.contains("visible")) n.visible = ReadBool(j, "visible", where);
@@ -198,7 +204,7 @@ class Builder {
       n.max_length = static_cast<std::size_t>(ReadNumber(j, "max_length", where, kLength));
     if (j.contains("spacing")) n.spacing = ReadNumber(j, "spacing", where, kCoordinate);
     if (j.contains("animations")) ReadAnimations(j["animations"], n, where);
-    if (j.contains("children")) BuildChildren(j["children"], n, path, depth + 1);
+    if (j.contains("children")) BuildChildren(j["children"], n, path, depth + 1, total_scale);
     if (type == NodeType::kScrollList) n.ArrangeList();
     return node;
   }
