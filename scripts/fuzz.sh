@@ -30,8 +30,13 @@ if ! command -v clang++-16 >/dev/null; then
 fi
 
 echo "fuzz: building the fuzz preset"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${LB_FUZZ_JOBS:-6}" | tail -n 1
+mkdir -p build
+if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "${LB_FUZZ_JOBS:-6}"; } \
+  >build/fuzz-build.log 2>&1; then
+  cat build/fuzz-build.log >&2
+  echo "fuzz: the build failed" >&2
+  exit 1
+fi
 
 seed="${LB_FUZZ_SEED:-1}"
 # Stack traces with function names and lines.
