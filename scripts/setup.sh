@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running need.
+# With --fuzz it adds the compiler for the fuzz targets (scripts/fuzz.sh).
 # Safe to run twice: apt-get skips what is already there.
 set -euo pipefail
 
@@ -11,6 +12,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth librsvg2-bin clang-format
 )
+# Debian's default clang (14) cannot build the tree; 16 with its fuzzer runtime can.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang-16 libclang-rt-16-dev)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
