@@ -261,6 +261,8 @@ void RoomService::OnJoinRandom(ConnId id, Conn& c, const JoinRandom& f) {
     if (!(room.flags & kFlagOpen) || !(room.flags & kFlagVisible) || room.members.empty() ||
         room.members.size() >= room.maxMembers)
       return true;
+    for (const auto& [n, m] : room.members)
+      if (m.playerId == c.hello.playerId) return true;  // never a second seat at one table
     for (const auto& want : f.expected) {
       const Property* have = room.FindProperty(want.key);
       if (have == nullptr || have->value != want.value) return true;
@@ -355,6 +357,10 @@ void RoomService::OnJoin(ConnId id, Conn& c, const JoinRoom& f) {
   if (!c.room.empty()) return Refuse(id, type, ErrorCode::kAlreadyInRoom, "leave first");
   Room* room = store_.Find(f.name);
   if (room == nullptr) return Refuse(id, type, ErrorCode::kRoomNotFound, "Game does not exist");
+  // A player holds one seat: joining a room it is still a member of (a restarted app
+  // that lost its ticket) takes that seat back, even in a closed or full room.
+  for (auto& [n, m] : room->members)
+    if (m.playerId == c.hello.playerId) return Rejoin(id, c, *room, m);
   if (!(room->flags & kFlagOpen)) return Refuse(id, type, ErrorCode::kRoomClosed, "Game closed");
   if (room->members.size() >= room->maxMembers)
     return Refuse(id, type, ErrorCode::kRoomFull, "Game full");

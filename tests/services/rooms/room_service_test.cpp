@@ -243,6 +243,25 @@ TEST(RoomService, AnotherPlayerCannotUseSomeoneElsesRejoinTicket) {
   EXPECT_FALSE(t.rig.Take<Joined>(thief));
 }
 
+TEST(RoomService, APlayerWhoLostItsTicketTakesItsSeatBackByJoiningAgain) {
+  Table3 t;
+  RoomRig& rig = t.rig;
+  rig.Send(t.a, SetFlags{kFlagVisible});  // closed to newcomers
+  rig.service.Closed(t.c);
+  const ConnId again = rig.Connect("c");
+  rig.Send(again, JoinRoom{"t"});
+  auto joined = rig.Take<Joined>(again);
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(joined->rejoined);
+  EXPECT_EQ(joined->localMember, 3);
+  EXPECT_EQ(rig.service.FindRoom("t")->members.size(), 3u) << "one seat per player";
+  // A random join never seats a player twice at one table.
+  rig.Send(t.a, SetFlags{kFlagOpen | kFlagVisible});
+  const ConnId twin = rig.Connect("b");
+  rig.Send(twin, JoinRandom{});
+  EXPECT_EQ(rig.LastError(twin), ErrorCode::kNoRoom);
+}
+
 TEST(RoomService, AnEmptyRoomStaysForItsTimeToLiveThenGoes) {
   RoomRig rig;
   CreateRoom c = Named("keep");
