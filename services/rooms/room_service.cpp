@@ -497,7 +497,7 @@ void RoomService::OnSetFlags(ConnId id, Conn& c, const SetFlags& f) {
     return Refuse(id, Type(ClientType::kSetFlags), ErrorCode::kNotInRoom, "join a room first");
   room->flags = static_cast<std::uint8_t>((room->flags & kFlagCleanupOnLeave) |
                                           (f.flags & (kFlagOpen | kFlagVisible)));
-  Fan(*room, 0, Receivers::kAll, Frame(FlagsChanged{room->flags}));
+  Fan(*room, 0, Receivers::kAll, Frame(FlagsChanged{c.member, room->flags}));
 }
 
 void RoomService::Deliver(Room& room, Member& m, const SharedBytes& frame) {
