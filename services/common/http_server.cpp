@@ -123,8 +123,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWrite(beast::error_code ec, std::size_t) {
-    if (ec || !keep_alive_) {
+    if (ec) {
       Close();
+      return;
+    }
+    if (!keep_alive_) {
+      LingeringClose();
       return;
     }
     response_.reset();
@@ -137,6 +141,27 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().close(ec);
   }
 
+  // After an answer that ends the connection, unread input may still be on its way (a body
+  // over the limit); closing at once would reset the connection and could destroy the answer
+  // before the client reads it. So: stop sending, drain for a short while, then close.
+  void LingeringClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(2));
+    Drain();
+  }
+
+  void Drain() {
+    stream_.async_read_some(net::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) {
+                                self->Close();
+                                return;
+                              }
+                              self->Drain();
+                            });
+  }
+
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   const HttpLimits limits_;
@@ -145,22 +170,41 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<http::response<http::string_body>> response_;
   std::string client_address_;
+  char drain_[512];
   bool keep_alive_ = false;
   unsigned version_ = 11;
 };
 
-// Answers a connection over the limit with 503 and closes it.
-void Refuse(tcp::socket socket) {
-  static const std::string kBusy =
-      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-      "Content-Length: 22\r\nConnection: close\r\n\r\n{\"message\":\"Too Busy\"}";
-  auto sock = std::make_shared<tcp::socket>(std::move(socket));
-  net::async_write(*sock, net::buffer(kBusy), [sock](beast::error_code, std::size_t) {
-    beast::error_code ignored;
-    sock->shutdown(tcp::socket::shutdown_both, ignored);
-    sock->close(ignored);
-  });
-}
+// Answers a connection over the limit with 503 and closes it, draining its request first for
+// the same reason as Session::LingeringClose.
+class Refusal : public std::enable_shared_from_this<Refusal> {
+ public:
+  explicit Refusal(tcp::socket socket) : stream_(std::move(socket)) {}
+
+  void Start() {
+    static const std::string kBusy =
+        "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+        "Content-Length: 22\r\nConnection: close\r\n\r\n{\"message\":\"Too Busy\"}";
+    stream_.expires_after(std::chrono::seconds(2));
+    net::async_write(stream_, net::buffer(kBusy),
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       beast::error_code ignored;
+                       self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                       if (!ec) self->Drain();
+                     });
+  }
+
+ private:
+  void Drain() {
+    stream_.async_read_some(net::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (!ec) self->Drain();
+                            });
+  }
+
+  beast::tcp_stream stream_;
+  char drain_[512];
+};
 
 }  // namespace
 
@@ -223,7 +267,7 @@ void HttpServer::DoAccept() {
     if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
     if (!ec) {
       if (open_->load() >= limits_.max_connections) {
-        Refuse(std::move(socket));
+        std::make_shared<Refusal>(std::move(socket))->Start();
       } else {
         open_->fetch_add(1);
         std::make_shared<Session>(std::move(socket), limits_, handler_, open_)->Start();
