@@ -239,7 +239,7 @@ TEST(ApiEndpointsTest, RegistrationNeedsTheVerifiedNumberAndPaysTheGrantOnce) {
 
 TEST(ApiEndpointsTest, NamesKeepEveryByteAndAnswersStayJson) {
   InProcessServer server;
-  std::string name = std::string("Q\"<\\>\n\0 \xff\xfe end", 16) + std::string(20000, 'x');
+  std::string name = std::string("Q\"<\\>\n\0 \xff\xfe end", 14) + std::string(20000, 'x');
   auto [id, token] = server.Register("9000000005", name);
   EXPECT_EQ(server.store().FindPlayerByMobile("9000000005")->name, name);
   auto details = PostForm(server.port(), "api/player/details", {{"playerid", id}}, token);
