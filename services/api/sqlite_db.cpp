@@ -1,10 +1,24 @@
 #include "api/sqlite_db.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace api {
 
-SqliteDb::SqliteDb(const std::string& path) {
+namespace {
+
+std::shared_ptr<std::mutex> WriteMutexFor(const std::string& path) {
+  static std::mutex registry_mutex;
+  static std::map<std::string, std::shared_ptr<std::mutex>> registry;
+  std::lock_guard lock(registry_mutex);
+  auto& slot = registry[path];
+  if (!slot) slot = std::make_shared<std::mutex>();
+  return slot;
+}
+
+}  // namespace
+
+SqliteDb::SqliteDb(const std::string& path) : write_mutex_(WriteMutexFor(path)) {
   int rc =
       sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -15,7 +29,11 @@ SqliteDb::SqliteDb(const std::string& path) {
     throw DbError("cannot open " + path + ": " + message);
   }
   sqlite3_busy_timeout(db_, 5000);
-  Exec("PRAGMA journal_mode=WAL");
+  // WAL stays set in the file; switching needs a lock that does not wait for the busy
+  // timeout, so only the first connection to a new file switches it.
+  if (Query("PRAGMA journal_mode", {}).at(0).at(0).value_or("") != "wal") {
+    Exec("PRAGMA journal_mode=WAL");
+  }
   Exec("PRAGMA synchronous=FULL");
   Exec("PRAGMA foreign_keys=ON");
 }
@@ -30,7 +48,7 @@ void SqliteDb::Exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
     std::string message = error ? error : "unknown error";
     sqlite3_free(error);
-    throw DbError(message);
+    throw DbError(message + " in: " + sql);
   }
 }
 
@@ -71,7 +89,8 @@ DbRows SqliteDb::Query(std::string_view sql, const std::vector<std::string>& par
   while (true) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw DbError(sqlite3_errmsg(db_));
+    if (rc != SQLITE_ROW)
+      throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql));
     int columns = sqlite3_column_count(stmt);
     DbRow row;
     row.reserve(columns);
@@ -88,9 +107,34 @@ DbRows SqliteDb::Query(std::string_view sql, const std::vector<std::string>& par
   return rows;
 }
 
-void SqliteDb::Begin(bool write) { Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-void SqliteDb::Commit() { Exec("COMMIT"); }
-void SqliteDb::Rollback() { Exec("ROLLBACK"); }
+void SqliteDb::Begin(bool write) {
+  if (!write) {
+    Exec("BEGIN");
+    return;
+  }
+  write_lock_ = std::unique_lock(*write_mutex_);
+  try {
+    Exec("BEGIN IMMEDIATE");
+  } catch (...) {
+    write_lock_ = {};
+    throw;
+  }
+}
+
+void SqliteDb::Commit() {
+  Exec("COMMIT");
+  if (write_lock_.owns_lock()) write_lock_ = {};
+}
+
+void SqliteDb::Rollback() {
+  struct Release {
+    std::unique_lock<std::mutex>& lock;
+    ~Release() {
+      if (lock.owns_lock()) lock = {};
+    }
+  } release{write_lock_};
+  Exec("ROLLBACK");
+}
 
 std::unique_ptr<Db> OpenSqlite(const std::string& path) { return std::make_unique<SqliteDb>(path); }
 

@@ -1,9 +1,14 @@
 // SQLite behind Db: WAL journal, a busy timeout instead of immediate "database is locked",
-// full sync on commit (money), statements prepared once per connection.
+// full sync on commit (money), statements prepared once per connection. SQLite has one
+// writer at a time; writers of one process queue on a mutex per file instead of polling
+// the busy handler, which under load can starve a writer past its timeout. Other processes
+// (the operator commands) still meet the busy timeout.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -29,6 +34,8 @@ class SqliteDb : public Db {
   sqlite3_stmt* Prepare(std::string_view sql);
 
   sqlite3* db_ = nullptr;
+  std::shared_ptr<std::mutex> write_mutex_;  // shared by every connection to this file
+  std::unique_lock<std::mutex> write_lock_;  // held from Begin(true) to Commit/Rollback
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
