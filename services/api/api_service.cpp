@@ -132,11 +132,24 @@ std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& r
                                ? header.substr(kBearer.size())
                                : std::string_view();
   if (IsToken(token)) {
-    auto session = store_.FindSession(HashSecret(token));
-    if (session && session->kind == "player" && session->player_id == *id &&
-        session->expires_at > clock_()) {
-      return id;
+    const std::string hash = HashSecret(token);
+    const int64_t now = clock_();
+    std::optional<CachedSession> seen;
+    {
+      std::shared_lock lock(session_mutex_);
+      auto it = session_cache_.find(hash);
+      if (it != session_cache_.end() && it->second.recheck_at > now) seen = it->second;
     }
+    if (!seen) {
+      auto session = store_.FindSession(hash);
+      if (session && session->kind == "player") {
+        seen = CachedSession{session->player_id, session->expires_at, now + 60};
+        std::unique_lock lock(session_mutex_);
+        if (session_cache_.size() >= 100000) session_cache_.clear();
+        session_cache_[hash] = *seen;
+      }
+    }
+    if (seen && seen->player_id == *id && seen->expires_at > now) return id;
   }
   reply(Message("Unauthorized", 401));
   return std::nullopt;

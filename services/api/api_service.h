@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 #include "api/api_settings.h"
 #include "api/otp_service.h"
@@ -70,6 +72,17 @@ class ApiService {
   Clock clock_;
   OtpService otp_;
   std::map<std::string, Route, std::less<>> routes_;
+  // Player sessions seen lately, by token hash: a session never changes, so a cached one is
+  // only looked up again after a minute (which also bounds how late a future revocation
+  // would take effect on this node).
+  struct CachedSession {
+    int64_t player_id;
+    int64_t expires_at;
+    int64_t recheck_at;
+  };
+  std::shared_mutex session_mutex_;
+  std::unordered_map<std::string, CachedSession> session_cache_;
+
   std::string details_tail_;  // the constant end of every details answer, made once
   std::string bots_answer_;
   std::string version_answer_;

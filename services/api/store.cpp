@@ -35,8 +35,8 @@ const std::vector<Migration>& Migrations() {
            "CREATE TABLE accounts ("
            " name TEXT PRIMARY KEY,"
            " balance BIGINT NOT NULL DEFAULT 0,"
-           " overdraft INTEGER NOT NULL DEFAULT 0,"
-           " CHECK (overdraft = 1 OR balance >= 0))",
+           " house INTEGER NOT NULL DEFAULT 0,"
+           " CHECK (balance >= 0))",
            "CREATE TABLE movements ("
            " id {serial},"
            " op_key TEXT NOT NULL UNIQUE,"
@@ -55,8 +55,8 @@ const std::vector<Migration>& Migrations() {
            " $$BEGIN RAISE EXCEPTION 'movements are never changed'; END$$",
            "postgres:CREATE TRIGGER movements_no_change BEFORE UPDATE OR DELETE ON movements"
            " FOR EACH ROW EXECUTE FUNCTION movements_frozen()",
-           "INSERT INTO accounts(name, balance, overdraft) VALUES ('house:grant', 0, 1)",
-           "INSERT INTO accounts(name, balance, overdraft) VALUES ('house:operator', 0, 1)",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:grant', 0, 1)",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:operator', 0, 1)",
            "CREATE TABLE sessions ("
            " token_hash TEXT PRIMARY KEY,"
            " kind TEXT NOT NULL,"
@@ -107,6 +107,7 @@ std::string Str(int64_t value) { return std::to_string(value); }
 }  // namespace
 
 std::string PlayerAccount(int64_t player_id) { return "player:" + Str(player_id); }
+bool IsHouse(const std::string& account) { return account.rfind("house:", 0) == 0; }
 
 Store::Store(DbPool::Factory factory) : pool_(std::move(factory)) { Migrate(); }
 
@@ -208,11 +209,10 @@ std::vector<Referral> Store::Referrals(int64_t player_id) {
   return out;
 }
 
-void Store::OpenAccount(Db& db, const std::string& name, bool overdraft) {
+void Store::OpenAccount(Db& db, const std::string& name) {
   db.Query(
-      "INSERT INTO accounts(name, balance, overdraft) VALUES ($1, 0, $2)"
-      " ON CONFLICT (name) DO NOTHING",
-      {name, overdraft ? "1" : "0"});
+      "INSERT INTO accounts(name, balance, house) VALUES ($1, 0, 0) ON CONFLICT (name) DO NOTHING",
+      {name});
 }
 
 std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t signup_bonus,
@@ -223,22 +223,21 @@ std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t sign
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string refer_code = RandomDigits(8);
     auto id = InTransaction(*db, true, [&]() -> std::optional<int64_t> {
-      if (!db->Query("SELECT id FROM players WHERE mobile = $1", {player.mobile}).empty()) {
-        return int64_t{0};
-      }
-      if (!db->Query("SELECT id FROM players WHERE refer_code = $1", {refer_code}).empty()) {
-        return std::nullopt;  // drawn code taken: draw again
-      }
       auto rows = db->Query(
           "INSERT INTO players(mobile, name, email, device_token, refer_code, referred_by,"
-          " banned, created_at) VALUES ($1, $2, $3, $4, $5, CAST($6 AS BIGINT), 0, CAST($7 AS "
-          "BIGINT))"
-          " RETURNING id",
+          " banned, created_at) VALUES ($1, $2, $3, $4, $5, CAST($6 AS BIGINT), 0,"
+          " CAST($7 AS BIGINT)) ON CONFLICT DO NOTHING RETURNING id",
           {player.mobile, db->EncodeBytes(player.name), db->EncodeBytes(player.email),
            db->EncodeBytes(player.device_token), refer_code,
            player.referred_by ? Str(*player.referred_by) : "0", Str(now)});
+      if (rows.empty()) {
+        // Either the number is taken (done) or the drawn referral code is (draw again).
+        bool taken =
+            !db->Query("SELECT id FROM players WHERE mobile = $1", {player.mobile}).empty();
+        return taken ? std::optional<int64_t>(0) : std::nullopt;
+      }
       int64_t new_id = ToInt(rows.at(0)[0]);
-      OpenAccount(*db, PlayerAccount(new_id), false);
+      OpenAccount(*db, PlayerAccount(new_id));
       if (signup_bonus > 0) {
         MoveIn(*db, "signup:" + Str(new_id), kHouseGrant, PlayerAccount(new_id), signup_bonus,
                "signup_bonus", now);
@@ -251,7 +250,9 @@ std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t sign
           "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
           " VALUES ($1, 'player', $2, $3, $4)",
           {session_hash, Str(new_id), player.mobile, Str(session_expires)});
-      db->Query("DELETE FROM sessions WHERE token_hash = $1", {registration_hash});
+      if (!registration_hash.empty()) {
+        db->Query("DELETE FROM sessions WHERE token_hash = $1", {registration_hash});
+      }
       return new_id;
     });
     if (!id) continue;
@@ -292,15 +293,19 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
     bool same = e[0] == from && e[1] == to && ToInt(e[2]) == amount;
     return same ? MoveStatus::kAlreadyApplied : MoveStatus::kKeyReused;
   }
-  // Both accounts are updated in name order, so two opposite movements cannot deadlock.
+  // Player totals are updated in name order, so two opposite movements cannot deadlock.
+  // House accounts keep no running total: every sign-up touches the grant account, and a
+  // total there would make all of them wait for each other on one row.
   auto debit = [&] {
+    if (IsHouse(from)) return;
     auto rows = db.Query(
-        "UPDATE accounts SET balance = balance - $2 WHERE name = $1"
-        " AND (overdraft = 1 OR balance >= $2) RETURNING balance",
+        "UPDATE accounts SET balance = balance - $2 WHERE name = $1 AND balance >= $2"
+        " RETURNING balance",
         {from, Str(amount)});
     if (rows.empty()) throw InsufficientFunds{};
   };
   auto credit = [&] {
+    if (IsHouse(to)) return;
     db.Query("UPDATE accounts SET balance = balance + $2 WHERE name = $1", {to, Str(amount)});
   };
   if (from < to) {
@@ -315,6 +320,12 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
 
 int64_t Store::Balance(const std::string& account) {
   auto db = pool_.Acquire();
+  if (IsHouse(account)) {
+    return ToInt(
+        db->Query("SELECT (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE to_account = $1)"
+                  " - (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE from_account = $1)",
+                  {account})[0][0]);
+  }
   auto rows = db->Query("SELECT balance FROM accounts WHERE name = $1", {account});
   return rows.empty() ? 0 : ToInt(rows[0][0]);
 }
@@ -323,15 +334,21 @@ LedgerAudit Store::Audit() {
   auto db = pool_.Acquire();
   return InTransaction(*db, false, [&] {
     LedgerAudit audit;
+    // Players' running totals plus the houses' balances taken from the ledger.
     audit.sum_of_balances =
-        ToInt(db->Query("SELECT COALESCE(SUM(balance), 0) FROM accounts", {})[0][0]);
+        ToInt(db->Query("SELECT (SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE house = 0)"
+                        " + (SELECT COALESCE(SUM(m.amount), 0) FROM movements m JOIN accounts a"
+                        "    ON a.name = m.to_account WHERE a.house = 1)"
+                        " - (SELECT COALESCE(SUM(m.amount), 0) FROM movements m JOIN accounts a"
+                        "    ON a.name = m.from_account WHERE a.house = 1)",
+                        {})[0][0]);
     audit.accounts_off_ledger = ToInt(
-        db->Query("SELECT COUNT(*) FROM accounts a WHERE a.balance <>"
+        db->Query("SELECT COUNT(*) FROM accounts a WHERE a.house = 0 AND a.balance <>"
                   " (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE to_account = a.name)"
                   " - (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE from_account = a.name)",
                   {})[0][0]);
-    audit.negative_players = ToInt(
-        db->Query("SELECT COUNT(*) FROM accounts WHERE overdraft = 0 AND balance < 0", {})[0][0]);
+    audit.negative_players =
+        ToInt(db->Query("SELECT COUNT(*) FROM accounts WHERE house = 0 AND balance < 0", {})[0][0]);
     audit.movements = ToInt(db->Query("SELECT COUNT(*) FROM movements", {})[0][0]);
     audit.duplicate_keys =
         ToInt(db->Query("SELECT COUNT(*) FROM (SELECT op_key FROM movements GROUP BY op_key"

@@ -6,7 +6,9 @@
 // balance is the sum of its movements; the accounts table keeps that sum as a running total,
 // updated in the same transaction as the movement row and checked there, so a player account
 // can never go below zero. House accounts (the sign-up grant, operator credits) are the
-// counter-parties and may go negative: the sum of all balances is always zero.
+// counter-parties; they may go negative and keep no running total (their balance is summed
+// from the ledger when asked), so no single row is written by every movement. The sum of all
+// balances is always zero.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +85,7 @@ struct LedgerAudit {
 inline constexpr const char* kHouseGrant = "house:grant";
 inline constexpr const char* kHouseOperator = "house:operator";
 std::string PlayerAccount(int64_t player_id);
+bool IsHouse(const std::string& account);
 
 class Store {
  public:
@@ -124,7 +127,7 @@ class Store {
   void Migrate();
   MoveStatus MoveIn(Db& db, const std::string& key, const std::string& from, const std::string& to,
                     int64_t amount, const std::string& kind, int64_t now);
-  void OpenAccount(Db& db, const std::string& name, bool overdraft);
+  void OpenAccount(Db& db, const std::string& name);
 
   DbPool pool_;
 };

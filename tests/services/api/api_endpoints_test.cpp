@@ -169,6 +169,11 @@ TEST(ApiEndpointsTest, LoginGivesATokenGoodOnlyForItsOwnPlayer) {
   EXPECT_EQ(banners.json["banners"][1].value("target_url", ""), "https://example.test/x");
   auto refers = PostForm(server.port(), "api/player/referhistory", {{"playerid", bob}}, bob_token);
   EXPECT_TRUE(refers.json["referraldata"].is_array());
+
+  // Sessions end: after their life the same token is refused.
+  server.Advance(30 * 24 * 3600);
+  EXPECT_EQ(PostForm(server.port(), "api/player/details", {{"playerid", alice}}, token).status,
+            401);
 }
 
 TEST(ApiEndpointsTest, RegistrationNeedsTheVerifiedNumberAndPaysTheGrantOnce) {
