@@ -137,6 +137,9 @@ ledger_rate() {  # prints the items/s of one benchmark, pinned to CLIENT_CORES
 }
 GRANT_SQLITE="$(TMPDIR="$WORK" ledger_rate "$CORE" 'BM_SignUpGrant/min_time:3.000/real_time/threads:8')"
 MOVE_SQLITE="$(TMPDIR="$WORK" ledger_rate "$CORE" 'BM_CreditMovement/min_time:3.000/real_time/threads:8')"
+# The same with "sqlite_sync": "normal" (survives a process crash, not a power cut).
+GRANT_SQLITE_NORMAL="$(LB_BENCH_SQLITE_SYNC=normal TMPDIR="$WORK" ledger_rate "$CORE" 'BM_SignUpGrant/min_time:3.000/real_time/threads:8')"
+MOVE_SQLITE_NORMAL="$(LB_BENCH_SQLITE_SYNC=normal TMPDIR="$WORK" ledger_rate "$CORE" 'BM_CreditMovement/min_time:3.000/real_time/threads:8')"
 
 # --- PostgreSQL: pgbench -N, the grant path, details ----------------------------------------
 PG_LINE="PostgreSQL 15 not installed: skipped"
@@ -175,6 +178,6 @@ printf 'nginx fixed JSON      %8s /s     p99 %-8s (%s bytes, details answer %s b
   "$NGINX_RATE" "$NGINX_P99" "$NGINX_BYTES" "${#BODY}"
 printf 'details, SQLite       %8s /s     p99 %-8s %s%% of nginx   (goal 25%%, p99 < 5ms)\n' \
   "$API_SQLITE_RATE" "$API_SQLITE_P99" "$(python3 -c "print(round(100*$API_SQLITE_RATE/$NGINX_RATE))")"
-printf 'sign-up grant (SQLite)%8s tx/s   (goal over 3000)\n' "$GRANT_SQLITE"
-printf 'one movement (SQLite) %8s tx/s\n' "$MOVE_SQLITE"
+printf 'sign-up grant (SQLite)%8s tx/s   (goal over 3000; %s with sqlite_sync normal)\n' "$GRANT_SQLITE" "$GRANT_SQLITE_NORMAL"
+printf 'one movement (SQLite) %8s tx/s   (%s with sqlite_sync normal)\n' "$MOVE_SQLITE" "$MOVE_SQLITE_NORMAL"
 echo "$PG_LINE"

@@ -1,6 +1,7 @@
 // The wallet's write paths as the service runs them: a sign-up (player, account, grant
 // movement, session: one durable transaction) and a single credit movement. SQLite in a
-// temporary folder, or PostgreSQL when LB_BENCH_DATABASE holds a URL. Each thread is one
+// temporary folder (LB_BENCH_SQLITE_SYNC=normal for the faster, less durable commit), or
+// PostgreSQL when LB_BENCH_DATABASE holds a URL. Each thread is one
 // client with its own connection; items/s counts committed transactions.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -28,7 +29,9 @@ api::Store& SharedStore() {
         std::filesystem::temp_directory_path() / ("lbledger-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string path = dir + "/bench.sqlite3";
-    return std::make_unique<api::Store>([path] { return api::OpenSqlite(path); });
+    const char* sync = std::getenv("LB_BENCH_SQLITE_SYNC");
+    bool full = sync == nullptr || std::string(sync) != "normal";
+    return std::make_unique<api::Store>([path, full] { return api::OpenSqlite(path, full); });
   }();
   return *store;
 }

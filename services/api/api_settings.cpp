@@ -9,6 +9,7 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
   a.session_days = s.Integer("session_days", a.session_days);
   a.registration_minutes = s.Integer("registration_minutes", a.registration_minutes);
   a.threads = s.Integer("threads", a.threads);
+  a.sqlite_full_sync = s.Text("sqlite_sync", "full") != "normal";
   a.otp.life_seconds = s.Integer("otp_life_seconds", a.otp.life_seconds);
   a.otp.max_wrong_tries = s.Integer("otp_max_wrong_tries", a.otp.max_wrong_tries);
   a.otp.resend_after_seconds = s.Integer("otp_resend_after_seconds", a.otp.resend_after_seconds);

@@ -29,6 +29,7 @@ struct ApiSettings {
   int64_t session_days = 30;
   int64_t registration_minutes = 15;
   int64_t threads = 2;
+  bool sqlite_full_sync = true;  // "sqlite_sync": "full" (default) or "normal"
   OtpLimits otp;
   GatewaySettings gateway;
   svc::HttpLimits http;

@@ -93,7 +93,9 @@ class DbPool {
 };
 
 // Opens SQLite at `path` (WAL, busy timeout) or PostgreSQL at `url`. Throws DbError.
-std::unique_ptr<Db> OpenSqlite(const std::string& path);
+// `full_sync` false trades durability on power loss for commit rate: a commit then survives
+// a crash of the process but may be lost when the machine goes down.
+std::unique_ptr<Db> OpenSqlite(const std::string& path, bool full_sync = true);
 std::unique_ptr<Db> OpenPostgres(const std::string& url);
 
 }  // namespace api

@@ -49,17 +49,18 @@ std::string DefaultDataDir() {
   return std::string(home ? home : ".") + "/.local/share/ludobrisk/api";
 }
 
-std::unique_ptr<api::Store> OpenStore(const Options& o) {
+std::unique_ptr<api::Store> OpenStore(const Options& o, const api::ApiSettings& settings) {
   if (!o.database_url.empty()) {
     std::string url = o.database_url;
     return std::make_unique<api::Store>([url] { return api::OpenPostgres(url); });
   }
   std::string path = o.data_dir + "/api.sqlite3";
-  return std::make_unique<api::Store>([path] { return api::OpenSqlite(path); });
+  bool full = settings.sqlite_full_sync;
+  return std::make_unique<api::Store>([path, full] { return api::OpenSqlite(path, full); });
 }
 
-int Credit(const Options& o) {
-  auto store = OpenStore(o);
+int Credit(const Options& o, const api::ApiSettings& settings) {
+  auto store = OpenStore(o, settings);
   auto player = store->FindPlayerByMobile(o.mobile);
   if (!player) {
     std::cerr << "credit: no player with mobile number " << o.mobile << "\n";
@@ -86,8 +87,8 @@ int Credit(const Options& o) {
   }
 }
 
-int Audit(const Options& o) {
-  auto store = OpenStore(o);
+int Audit(const Options& o, const api::ApiSettings& settings) {
+  auto store = OpenStore(o, settings);
   api::LedgerAudit a = store->Audit();
   std::cout << "movements " << a.movements << "\nsum_of_balances " << a.sum_of_balances
             << "\naccounts_off_ledger " << a.accounts_off_ledger << "\nnegative_players "
@@ -97,14 +98,8 @@ int Audit(const Options& o) {
   return sound ? 0 : 2;
 }
 
-int Serve(const Options& o) {
+int Serve(const Options& o, api::ApiSettings settings) {
   std::string error;
-  auto file = svc::Settings::Load(o.settings_file, &error);
-  if (!file) {
-    std::cerr << error << "\n";
-    return 1;
-  }
-  api::ApiSettings settings = api::ApiSettings::From(*file);
   if (o.threads > 0) settings.threads = o.threads;
 
   std::string seed_path = o.seed_file;
@@ -130,7 +125,7 @@ int Serve(const Options& o) {
     return 1;
   }
 
-  auto store = OpenStore(o);
+  auto store = OpenStore(o, settings);
   api::ApiService service(*store, std::move(*seed), settings, std::move(send), std::move(resend),
                           api::SystemClock());
   boost::asio::io_context ioc(static_cast<int>(settings.threads));
@@ -189,11 +184,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::string error;
+  auto file = svc::Settings::Load(o.settings_file, &error);
+  if (!file) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  const api::ApiSettings settings = api::ApiSettings::From(*file);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   try {
-    if (credit->parsed()) return Credit(o);
-    if (audit->parsed()) return Audit(o);
-    return Serve(o);
+    if (credit->parsed()) return Credit(o, settings);
+    if (audit->parsed()) return Audit(o, settings);
+    return Serve(o, settings);
   } catch (const std::exception& e) {
     std::cerr << "ludobrisk-api: " << e.what() << "\n";
     return 1;

@@ -18,7 +18,7 @@ std::shared_ptr<std::mutex> WriteMutexFor(const std::string& path) {
 
 }  // namespace
 
-SqliteDb::SqliteDb(const std::string& path) : write_mutex_(WriteMutexFor(path)) {
+SqliteDb::SqliteDb(const std::string& path, bool full_sync) : write_mutex_(WriteMutexFor(path)) {
   int rc =
       sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -34,7 +34,7 @@ SqliteDb::SqliteDb(const std::string& path) : write_mutex_(WriteMutexFor(path)) 
   if (Query("PRAGMA journal_mode", {}).at(0).at(0).value_or("") != "wal") {
     Exec("PRAGMA journal_mode=WAL");
   }
-  Exec("PRAGMA synchronous=FULL");
+  Exec(full_sync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   Exec("PRAGMA foreign_keys=ON");
 }
 
@@ -136,6 +136,8 @@ void SqliteDb::Rollback() {
   Exec("ROLLBACK");
 }
 
-std::unique_ptr<Db> OpenSqlite(const std::string& path) { return std::make_unique<SqliteDb>(path); }
+std::unique_ptr<Db> OpenSqlite(const std::string& path, bool full_sync) {
+  return std::make_unique<SqliteDb>(path, full_sync);
+}
 
 }  // namespace api

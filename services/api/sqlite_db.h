@@ -18,7 +18,7 @@ namespace api {
 
 class SqliteDb : public Db {
  public:
-  explicit SqliteDb(const std::string& path);
+  SqliteDb(const std::string& path, bool full_sync);
   ~SqliteDb() override;
 
   Dialect dialect() const override { return Dialect::kSqlite; }
