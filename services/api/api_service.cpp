@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/token.h"
+#include "common/log.h"
 
 namespace api {
 
@@ -95,6 +96,10 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
 ApiService::~ApiService() { sms_pool_.join(); }
 
 void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
+  // Form values (codes, names) stay out of the log; the token only masked.
+  std::string_view bearer = request.Header("authorization");
+  spdlog::debug("{} {} from {} token {}", request.method, request.path, request.client_address,
+                svc::MaskSecret(bearer.substr(std::min<size_t>(bearer.size(), 7))));
   std::string_view path = request.path;
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   auto route = routes_.find(path);

@@ -221,7 +221,9 @@ std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t sign
                                            const std::string& registration_hash, int64_t now) {
   auto db = pool_.Acquire();
   for (int attempt = 0; attempt < 8; ++attempt) {
+    // Clients may keep the code as a number, so it never starts with 0.
     std::string refer_code = RandomDigits(8);
+    if (refer_code[0] == '0') refer_code[0] = static_cast<char>('1' + attempt % 9);
     auto id = InTransaction(*db, true, [&]() -> std::optional<int64_t> {
       auto rows = db->Query(
           "INSERT INTO players(mobile, name, email, device_token, refer_code, referred_by,"
