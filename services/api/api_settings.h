@@ -1,5 +1,7 @@
-// The service's own settings (file and LUDOBRISK_* environment), read once at start.
-// Gateway keys live only here, never in code or logs.
+// The service's own settings (file and LUDOBRISK_* environment), read once at start;
+// settings.example.json lists every key with its default. Gateway keys (sms_a_key,
+// sms_b_key) belong in the environment (LUDOBRISK_SMS_A_KEY, LUDOBRISK_SMS_B_KEY), never in
+// code or logs.
 #pragma once
 
 #include <chrono>

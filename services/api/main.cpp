@@ -136,7 +136,9 @@ int Serve(const Options& o, api::ApiSettings settings) {
     std::cerr << error << "\n";
     return 1;
   }
-  std::cout << "listening on " << host << ":" << server.LocalPort() << std::endl;
+  const bool v6 = host.find(':') != std::string::npos;
+  std::cout << "listening on " << (v6 ? "[" + host + "]" : host) << ":" << server.LocalPort()
+            << std::endl;
 
   boost::asio::signal_set signals(ioc, SIGINT, SIGTERM);
   signals.async_wait([&ioc](const boost::system::error_code&, int) { ioc.stop(); });
