@@ -320,8 +320,14 @@ TEST(ApiEndpointsTest, MalformedAndOversizedRequestsGetClearErrors) {
     EXPECT_NE(answer.find("{\"message\":\"Bad Request\"}"), std::string::npos);
   }
   EXPECT_EQ(server.sms().Count("9876543210"), 0);
-  // A request that never finishes arriving is dropped after the read timeout.
-  EXPECT_EQ(Get(server.port(), "health").status, 200);
+  // A client that waits for leave to send its body gets it, then its answer.
+  std::string asked =
+      apitest::SendRaw(server.port(),
+                       "POST /api/mobile/checkuser HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                       "Connection: close\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                       "Content-Length: 23\r\n\r\nmobilenumber=9000000009");
+  EXPECT_EQ(asked.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_NE(asked.find("User Not Exist !"), std::string::npos);
 }
 
 TEST(ApiEndpointsTest, ConnectionsOverTheLimitAreRefusedNotQueued) {
