@@ -56,8 +56,8 @@ class ApiService {
   // The player id of a request whose token belongs to its "playerid"; otherwise nullopt with
   // the 400/401 answer already sent.
   std::optional<int64_t> Authorize(const Call& call, svc::HttpReply& reply);
-  // Issues a code and sends it through `gateway` off the request thread; `answer` gets the
-  // outcome through `finish` before it is sent.
+  // Issues a code and sends it through `gateway` off the request thread; `finish` makes the
+  // answer from the outcome (a limit, or whether the gateway took the message).
   void SendCode(const std::string& mobile, const std::string& client, SmsGateway& gateway,
                 std::function<svc::HttpResponse(OtpIssue issue, bool sent)> finish,
                 svc::HttpReply reply);
