@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkgconf git ca-certificates
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-dejavu-core
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libboost1.81-dev libsodium-dev
-  libspdlog-dev libfmt-dev libcli11-dev
+  libspdlog-dev libfmt-dev libcli11-dev libpqxx-dev postgresql wrk nginx-light
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth librsvg2-bin clang-format
 )
