@@ -28,7 +28,7 @@ API="$BUILD/services/api/ludobrisk-api"
 LEDGER="$BUILD/bench/api_ledger_bench"
 PGBIN=/usr/lib/postgresql/15/bin
 for tool in wrk nginx taskset curl python3; do
-  command -v "$tool" >/dev/null || { echo "api_bench: $tool missing (scripts/setup.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "api_bench: $tool missing (bash scripts/setup.sh --bench)" >&2; exit 1; }
 done
 [ -x "$API" ] && [ -x "$LEDGER" ] || { echo "api_bench: build $BUILD first" >&2; exit 1; }
 

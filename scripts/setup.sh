@@ -8,13 +8,17 @@ PACKAGES=(
   build-essential cmake ninja-build pkgconf git ca-certificates
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-dejavu-core
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libboost1.81-dev libsodium-dev
-  libspdlog-dev libfmt-dev libcli11-dev libpqxx-dev postgresql wrk nginx-light
+  libspdlog-dev libfmt-dev libcli11-dev libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth librsvg2-bin clang-format
 )
 # Debian's default clang (14) cannot build the tree; 16 with its fuzzer runtime can.
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang-16 libclang-rt-16-dev)
+fi
+# The load generator and the reference server the service benchmarks compare with.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(wrk nginx-light)
 fi
 
 SUDO=""
