@@ -3,69 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <future>
-#include <thread>
 
 #include "rooms/token_checker.h"
+#include "support/http_stub.h"
 
 namespace rooms {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-// Answers `count` requests: token "good" for player "7" is valid, "odd" gets a 200
-// with another message, anything else a 401.
-class DetailsStub {
- public:
-  explicit DetailsStub(int count) : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}) {
-    thread_ = std::thread([this, count] {
-      for (int i = 0; i < count; ++i) Serve();
-    });
+// The details endpoint as the token check sees it: token "good" for player "7" is
+// valid, "odd" gets a 200 with another message, anything else a 401.
+test_support::StubResponse Details(const test_support::StubRequest& r) {
+  const std::string auth = r.Header("authorization");
+  if (auth == "Bearer good" && r.body == "playerid=7") {
+    return {200, R"({"message":"All Details Fetched Successfully","playerdata":{}})"};
   }
-  ~DetailsStub() { thread_.join(); }
-  std::string Base() const {
-    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/";
-  }
-  std::string lastTarget;
-  std::string lastBody;
-
- private:
-  void Serve() {
-    tcp::socket s(io_);
-    acceptor_.accept(s);
-    beast::flat_buffer buf;
-    http::request<http::string_body> req;
-    beast::error_code ec;
-    http::read(s, buf, req, ec);
-    if (ec) return;
-    lastTarget = std::string(req.target());
-    lastBody = req.body();
-    const std::string auth(req[http::field::authorization]);
-    http::response<http::string_body> res;
-    res.version(11);
-    if (auth == "Bearer good" && req.body() == "playerid=7") {
-      res.result(http::status::ok);
-      res.body() = R"({"message":"All Details Fetched Successfully","playerdata":{}})";
-    } else if (auth == "Bearer odd") {
-      res.result(http::status::ok);
-      res.body() = R"({"message":"Something is wrong"})";
-    } else {
-      res.result(http::status::unauthorized);
-      res.body() = R"({"message":"Unauthorized"})";
-    }
-    res.prepare_payload();
-    http::write(s, res, ec);
-  }
-
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-};
+  if (auth == "Bearer odd") return {200, R"({"message":"Something is wrong"})"};
+  return {401, R"({"message":"Unauthorized"})"};
+}
 
 bool Ask(TokenChecker& checker, const std::string& player, const std::string& token) {
   std::promise<bool> answer;
@@ -76,10 +34,11 @@ bool Ask(TokenChecker& checker, const std::string& player, const std::string& to
 }
 
 TEST(BackendTokenChecker, OnlyTheSuccessAnswerMakesATokenValid) {
-  DetailsStub stub(4);
-  auto checker = MakeBackendTokenChecker(stub.Base());
+  test_support::HttpStub stub(Details);
+  auto checker = MakeBackendTokenChecker(stub.BaseUrl());
   EXPECT_TRUE(Ask(*checker, "7", "good"));
-  EXPECT_EQ(stub.lastTarget, "/api/player/details");
+  ASSERT_EQ(stub.RequestCount(), 1u);
+  EXPECT_EQ(stub.Requests()[0].target, "/api/player/details");
   EXPECT_FALSE(Ask(*checker, "8", "good")) << "another player's token";
   EXPECT_FALSE(Ask(*checker, "7", "odd")) << "a 200 with another message";
   EXPECT_FALSE(Ask(*checker, "7", "bad"));
