@@ -154,6 +154,20 @@ class NetTable {
   std::string Log(int device) const { return streams_[device]->str(); }
   platform::IoPump& Pump() { return *pump_; }
 
+  // A member that is not one of the devices sends to all: every live device is to
+  // get it.
+  void ExpectFromOutside() {
+    for (auto& d : devices_)
+      if (d->live) ++d->expected;
+  }
+
+  // What the devices sent, in send order: event codes in decimal, calls by name.
+  struct Sent {
+    int device;
+    std::string what;
+  };
+  const std::vector<Sent>& Traffic() const { return sent_; }
+
   // The device's connection is cut for good (no leave): the game stops there and the
   // room removes the member after its time-to-live.
   void Vanish(int device) {
@@ -221,12 +235,12 @@ class NetTable {
       inner_->SetRoomProperty(key, value);
     }
     void SendEvent(int code, const std::string& payload, match::Receivers to) override {
-      if (code > 0 && code < 200) table_->Expect(device_, to);
+      if (code > 0 && code < 200) table_->Expect(device_, to, std::to_string(code));
       inner_->SendEvent(code, payload, to);
     }
     void Call(const std::string& method, const std::string& payload, match::Receivers to,
               bool buffered) override {
-      table_->Expect(device_, to);
+      table_->Expect(device_, to, method);
       inner_->Call(method, payload, to, buffered);
     }
     void SetHandlers(Handlers handlers) override {
@@ -256,7 +270,8 @@ class NetTable {
     bool dropped = false;
   };
 
-  void Expect(int from, match::Receivers to) {
+  void Expect(int from, match::Receivers to, const std::string& what) {
+    sent_.push_back(Sent{from, what});
     const int master = devices_[from]->client->MasterClient();
     for (std::size_t d = 0; d < devices_.size(); ++d) {
       auto& dev = *devices_[d];
@@ -299,6 +314,7 @@ class NetTable {
   std::vector<std::unique_ptr<std::ostringstream>> streams_;
   std::vector<std::unique_ptr<ludo::LudoGameLog>> logs_;
   bool ready_ = false;
+  std::vector<Sent> sent_;
 };
 
 }  // namespace net_test

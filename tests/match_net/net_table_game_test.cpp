@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net_rig.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -102,24 +103,74 @@ TEST(NetTable, ADroppedDeviceRejoinsAndTheGameGoesOn) {
     EXPECT_EQ(FirstDifference(t.Log(0), t.Log(d)), "") << "device " << d;
 }
 
-// The master's device goes for good mid-game: after the member time-to-live the room
-// names a new master, which rolls for the computer seat from then on.
-TEST(NetTable, TheMasterGoneHandsOverAndTheOthersFinishAlike) {
+// The master's device goes for good in a computer seat's turn, before that seat's
+// roll: after the member time-to-live the room names a new master, which sends the
+// roll that is due, and the others finish alike.
+TEST(NetTable, TheMasterGoneHandsOverAndTheNewMasterRollsForTheComputer) {
   RoomsProcess rooms;
   ASSERT_FALSE(rooms.Url().empty());
-  auto setup = Online(4, 3, 11);
+  auto setup = Online(4, 3, 11);  // seats "_BOT2" (0), "p1" (master), "p2", "p3"
+  setup.habits.idle = 0;
   NetTable::Options options;
-  options.memberTtlMs = 500;
+  options.memberTtlMs = 300;
   NetTable t(rooms.Url(), setup, 1, options);
   ASSERT_TRUE(t.Ready());
   t.Table().Start();
-  ASSERT_TRUE(t.Run([&] { return t.Table().Game(1).TurnsTaken() >= 10; }));
-  const int oldMaster = t.Client(0).LocalMember();
-  ASSERT_EQ(t.Client(1).MasterClient(), oldMaster);
+  // The computer turn has just begun: its roll is at least a second away.
+  ASSERT_TRUE(t.Run([&] {
+    const auto& g = t.Table().Game(0);
+    return g.TurnsTaken() >= 6 && g.GetCurrentPlayerIndex() == g.GetPlayerPosition("_BOT2");
+  }));
+  ASSERT_EQ(t.Client(1).MasterClient(), t.Client(0).LocalMember());
+  const std::size_t sentBefore = t.Traffic().size();
   t.Vanish(0);
   ASSERT_TRUE(t.Run());
   EXPECT_EQ(t.Client(1).MasterClient(), t.Client(1).LocalMember());
+  EXPECT_EQ(t.Client(2).MasterClient(), t.Client(1).LocalMember());
+  bool newMasterRolled = false;
+  for (std::size_t i = sentBefore; i < t.Traffic().size(); ++i) {
+    EXPECT_FALSE(t.Traffic()[i].what == "SyncBotRoll" && t.Traffic()[i].device == 2)
+        << "only the master rolls for the computer";
+    newMasterRolled |= t.Traffic()[i].what == "SyncBotRoll" && t.Traffic()[i].device == 1;
+  }
+  EXPECT_TRUE(newMasterRolled);
   EXPECT_EQ(FirstDifference(t.Log(1), t.Log(2)), "");
+}
+
+// A member that holds no seat joins mid-game and sends what no game should act on:
+// an unknown event, a forged roll and move for a seat, a computer roll while not the
+// master, malformed payloads. The service stamps it with its own number, so every
+// device logs and ignores it, and the game ends alike everywhere.
+TEST(NetTable, AMemberWithoutASeatIsIgnored) {
+  RoomsProcess rooms;
+  ASSERT_FALSE(rooms.Url().empty());
+  platform::ScopedLogCapture log;
+  auto setup = Online(2, 2, 5);
+  setup.habits.idle = 0;
+  NetTable t(rooms.Url(), setup, 1);
+  ASSERT_TRUE(t.Ready());
+  t.Table().Start();
+  ASSERT_TRUE(t.Run([&] { return t.Table().Game(0).TurnsTaken() >= 4 && t.Quiet(); }));
+
+  match::net::RoomClient intruder(t.Pump());
+  intruder.Connect(rooms.Url(), net_test::Identity("Eve|e1"));
+  intruder.JoinRoom(t.Client(0).RoomName());
+  ASSERT_TRUE(net_test::PumpUntil(t.Pump(), t.Table().Loop(),
+                                  [&] { return intruder.InRoom() && intruder.Settled(); }));
+  const int seat = t.Table().Game(0).GetCurrentPlayerIndex();
+  const std::string s = std::to_string(seat);
+  const std::vector<std::pair<int, std::string>> events = {
+      {199, "x"},  {50, "6;" + s}, {51, "0;" + s + ";6"}, {172, s + ";0"},
+      {178, "p1"}, {50, ";;"},     {51, "a;b;c"}};
+  for (const auto& [code, payload] : events) {
+    t.ExpectFromOutside();
+    intruder.SendEvent(code, match::net::To::kAll, false, payload);
+  }
+  t.ExpectFromOutside();
+  intruder.Call("SyncBotRoll", match::net::To::kAll, false, "6;" + s);
+  ASSERT_TRUE(t.Run());
+  EXPECT_NE(log.Text().find("ignored event 199"), std::string::npos);
+  EXPECT_EQ(FirstDifference(t.Log(0), t.Log(1)), "");
 }
 
 }  // namespace
