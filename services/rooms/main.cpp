@@ -2,6 +2,7 @@
 // output is "listening on ADDR:PORT" so scripts can read the chosen port.
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -16,12 +17,15 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1:0";
   std::string api;
   std::size_t perAddress = 64;
+  std::size_t roomsPerAddress = 16;
   app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
       ->capture_default_str();
   app.add_option("--api", api,
                  "base URL of the backend that checks session tokens; without it every token "
                  "is accepted (development only)");
   app.add_option("--connections-per-address", perAddress, "most connections from one address")
+      ->capture_default_str();
+  app.add_option("--rooms-per-address", roomsPerAddress, "most live rooms created from one address")
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
   // Standard output carries only the listening line; the log goes to standard error.
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.limits.connectionsPerAddress = perAddress;
+  options.limits.roomsPerAddress = roomsPerAddress;
 
   std::unique_ptr<rooms::TokenChecker> tokens;
   if (api.empty()) {
@@ -49,6 +54,13 @@ int main(int argc, char** argv) {
     tokens = std::make_unique<rooms::AcceptAnyToken>();
   } else {
     tokens = rooms::MakeBackendTokenChecker(api);
+  }
+
+  // One descriptor per client: take all the system allows this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   boost::asio::io_context io(1);

@@ -295,7 +295,8 @@ std::optional<std::string> RoomService::CheckProperties(const Room* room,
     if (p.key == kSeedHashKey || p.key == kSeedKey) return "property set by the service only";
     if (p.key == kFeeKey) {
       if (!ParseInt(p.value)) return "entry fee must be an integer";
-      if (!creating && room != nullptr && room->dice) return "the entry fee is fixed";
+      // Fixed with the room: a table cannot turn paid (or free) once play may have begun.
+      if (!creating) return "the entry fee is set when the room is created";
     }
     const Property* old = room == nullptr ? nullptr : room->FindProperty(p.key);
     if (old == nullptr) {
@@ -488,8 +489,6 @@ void RoomService::OnSetProperties(ConnId id, Conn& c, const SetProperties& f) {
     return Refuse(id, type, ErrorCode::kBadProperty, *bad);
   ApplyProperties(*room, f.properties);
   Fan(*room, 0, Receivers::kAll, Frame(PropertiesChanged{c.member, f.properties}));
-  const Property* fee = room->FindProperty(kFeeKey);
-  if (!room->dice && fee != nullptr && ParseInt(fee->value).value_or(0) > 0) MakePaid(*room);
 }
 
 void RoomService::OnSetFlags(ConnId id, Conn& c, const SetFlags& f) {
@@ -498,7 +497,7 @@ void RoomService::OnSetFlags(ConnId id, Conn& c, const SetFlags& f) {
     return Refuse(id, Type(ClientType::kSetFlags), ErrorCode::kNotInRoom, "join a room first");
   room->flags = static_cast<std::uint8_t>((room->flags & kFlagCleanupOnLeave) |
                                           (f.flags & (kFlagOpen | kFlagVisible)));
-  Fan(*room, 0, Receivers::kAll, Frame(FlagsChanged{room->flags}));
+  Fan(*room, 0, Receivers::kAll, Frame(FlagsChanged{c.member, room->flags}));
 }
 
 void RoomService::Deliver(Room& room, Member& m, const SharedBytes& frame) {

@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <mutex>
 
 namespace rooms {
 
@@ -13,6 +14,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+// Typed executors throughout: no polymorphic executor on the per-frame path.
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Socket = tcp::socket::rebind_executor<Strand>::other;
+constexpr auto kHandshakeTime = std::chrono::seconds(10);
+constexpr auto kCloseTime = std::chrono::seconds(5);
 
 // Delivers RoomService's frames to sessions; lives on the service's strand.
 class Server::Relay final : public Outbox {
@@ -29,8 +35,8 @@ class Server::Relay final : public Outbox {
 
 class Server::Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, Server& server, ConnId id)
-      : ws_(std::move(socket)), server_(server), id_(id) {}
+  Session(Socket socket, Server& server, ConnId id)
+      : ws_(std::move(socket)), timer_(ws_.get_executor()), server_(server), id_(id) {}
 
   void Run() {
     asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->DoAccept(); });
@@ -49,18 +55,40 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  void TakeInbox() {
+    std::vector<SharedBytes> frames;
+    {
+      std::lock_guard lock(inboxMutex_);
+      frames.swap(inbox_);
+      handOver_ = false;
+    }
+    for (auto& f : frames) Queue(std::move(f));
+  }
+
+  // Closes the socket unless `done` is set by then: a peer that stalls the handshake
+  // or the closing handshake is not waited for.
+  void CloseUnless(std::chrono::seconds after, bool& done) {
+    timer_.expires_after(after);
+    timer_.async_wait([self = shared_from_this(), &done](beast::error_code ec) {
+      if (ec || done) return;
+      beast::error_code ignored;
+      self->ws_.next_layer().close(ignored);
+    });
+  }
+
   void DoAccept() {
-    ws_.set_option(websocket::stream_base::timeout{
-        std::chrono::seconds(10), std::chrono::milliseconds(server_.options_.pingMs * 2), true});
     ws_.read_message_max(kMaxFrame);
     ws_.binary(true);
+    CloseUnless(kHandshakeTime, accepted_);
     ws_.async_accept(beast::bind_front_handler(&Session::OnAccept, shared_from_this()));
   }
 
   void OnAccept(beast::error_code ec) {
+    accepted_ = true;
+    timer_.cancel();
     if (ec) return;  // not a WebSocket peer: nothing was registered
     beast::error_code addrEc;
-    const auto remote = beast::get_lowest_layer(ws_).socket().remote_endpoint(addrEc);
+    const auto remote = ws_.next_layer().remote_endpoint(addrEc);
     const std::string address = addrEc ? std::string("?") : remote.address().to_string();
     asio::post(server_.strand_, [self = shared_from_this(), address] {
       Server& s = self->server_;
@@ -119,7 +147,7 @@ class Server::Session : public std::enable_shared_from_this<Session> {
     if (queuedBytes_ > server_.options_.sendQueueBytes) {
       spdlog::info("rooms: connection {} does not read; dropped", id_);
       beast::error_code ignored;
-      beast::get_lowest_layer(ws_).socket().close(ignored);
+      ws_.next_layer().close(ignored);
       queue_.clear();
       Gone();
       return;
@@ -152,11 +180,17 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   }
 
   void DoClose() {
-    ws_.async_close(websocket::close_code::normal,
-                    [self = shared_from_this()](beast::error_code) { self->Gone(); });
+    if (closeStarted_) return;
+    closeStarted_ = true;
+    CloseUnless(kCloseTime, closed_);
+    ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
+      self->closed_ = true;
+      self->Gone();
+    });
   }
 
-  websocket::stream<beast::tcp_stream> ws_;
+  websocket::stream<Socket> ws_;
+  asio::steady_timer timer_;
   Server& server_;
   ConnId id_;
   beast::flat_buffer buffer_;
@@ -165,6 +199,12 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   bool writing_ = false;
   bool closing_ = false;  // close once the queue is written
   bool gone_ = false;     // the service has been told
+  bool accepted_ = false;
+  bool closeStarted_ = false;
+  bool closed_ = false;
+  std::mutex inboxMutex_;  // the service's strand hands frames over through the inbox
+  std::vector<SharedBytes> inbox_;
+  bool handOver_ = false;  // a TakeInbox is posted
 };
 
 void Server::Relay::Send(ConnId id, SharedBytes frame) {
@@ -246,7 +286,7 @@ bool Server::Start() {
 }
 
 void Server::Accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, Socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || stopped_) return;
       spdlog::warn("rooms: accept failed: {}", ec.message());

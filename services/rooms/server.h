@@ -22,7 +22,6 @@ struct ServerOptions {
   unsigned short port = 0;               // 0: the system picks a free one
   std::size_t sendQueueBytes = 1 << 20;  // per connection
   std::int64_t tickMs = 100;             // how often the time rules run
-  std::int64_t pingMs = 10'000;          // WebSocket pings to a quiet client
   Limits limits;
 };
 

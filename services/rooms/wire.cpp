@@ -362,6 +362,7 @@ Bytes Encode(const ServerFrame& frame) {
           w.Str(f.method);
           w.Long(f.payload);
         } else if constexpr (std::is_same_v<T, FlagsChanged>) {
+          w.U16(f.sender);
           w.U8(f.flags);
         } else if constexpr (std::is_same_v<T, Pong>) {
           w.U32(f.nonce);
@@ -468,9 +469,13 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
     case ServerType::kLeft:
       frame = Left{};
       break;
-    case ServerType::kFlagsChanged:
-      frame = FlagsChanged{r.U8()};
+    case ServerType::kFlagsChanged: {
+      FlagsChanged f;
+      f.sender = r.U16();
+      f.flags = r.U8();
+      frame = f;
       break;
+    }
     case ServerType::kPong:
       frame = Pong{r.U32()};
       break;

@@ -215,6 +215,7 @@ struct CallDelivery {
 };
 struct Left {};
 struct FlagsChanged {
+  std::uint16_t sender = 0;
   std::uint8_t flags = 0;
 };
 struct Pong {

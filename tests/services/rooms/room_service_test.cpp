@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"leave", true, LeaveRoom{}, Is<Left>()},
         Case{"leave outside a room", false, LeaveRoom{}, ErrorCode::kNotInRoom},
         Case{"set properties", true, SetProperties{{{"fp", "1", false}}}, Is<PropertiesChanged>()},
+        Case{"set the entry fee after creation", true, SetProperties{{{"pc", "10", true}}},
+             ErrorCode::kBadProperty},
         Case{"set properties outside a room", false, SetProperties{{{"fp", "1", false}}},
              ErrorCode::kNotInRoom},
         Case{"set flags", true, SetFlags{0}, Is<FlagsChanged>()},

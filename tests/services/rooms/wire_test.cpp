@@ -93,7 +93,7 @@ TEST(RoomWire, ServiceFramesRoundTrip) {
       EventDelivery{2, 50, "6;1"},
       CallDelivery{1, "SyncBotRoll", "4;2"},
       Left{},
-      FlagsChanged{0},
+      FlagsChanged{2, 0},
       Pong{7},
       Record{"r", "{}"},
       Error{0x0A, ErrorCode::kNotInRoom, "join a room first"}};
