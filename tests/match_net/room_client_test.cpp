@@ -64,6 +64,9 @@ class Heard final : public RoomClient::Listener {
   void OnCall(int sender, const std::string& method, const std::string& payload) override {
     lines.push_back("call " + std::to_string(sender) + " " + method + " " + payload);
   }
+  void OnFlagsChanged(int sender, std::uint8_t flags) override {
+    lines.push_back("flags " + std::to_string(sender) + " " + std::to_string(flags));
+  }
   void OnLeft() override { lines.push_back("left"); }
   void OnConnectionLost(const std::string&) override { lines.push_back("lost"); }
   void OnPong(std::uint32_t nonce) override { lines.push_back("pong " + std::to_string(nonce)); }
@@ -197,6 +200,15 @@ TEST_F(RoomClientTest, EventsCallsAndPropertiesCarryTheServiceStamp) {
   EXPECT_TRUE(a.heard.Has("event 2 172 1")) << "to the master";
   EXPECT_FALSE(b.heard.Has("event 2 172 1"));
   EXPECT_EQ(a.client->Properties().at("fp"), "1");
+
+  // The master closes the room: everyone hears who did, and a newcomer is refused.
+  a.client->SetFlags(match::net::wire::kVisible);
+  ASSERT_TRUE(Until([&] { return b.heard.Has("flags 1 2"); }));
+  EXPECT_EQ(b.client->Flags(), match::net::wire::kVisible);
+  Peer& c = Connect("Cid|c1");
+  c.client->JoinRoom(a.client->RoomName());
+  ASSERT_TRUE(Until([&] { return c.heard.lines.size() >= 2; }));
+  EXPECT_EQ(c.heard.lines[1].substr(0, 13), "refused 6 10 ") << c.heard.lines[1];
 
   // A code the service refuses comes back as a refusal; the connection stays.
   b.client->SendEvent(250, To::kAll, false, "");

@@ -412,10 +412,11 @@ void RoomClient::OnFrame(const std::string& frame) {
       return;
     }
     case wire::kFlagsChanged: {
+      const int sender = r.U16();
       const std::uint8_t flags = r.U8();
       if (!r.Done()) return bad();
       flags_ = flags;
-      Tell([&](Listener& l) { l.OnFlagsChanged(flags); });
+      Tell([&](Listener& l) { l.OnFlagsChanged(sender, flags); });
       return;
     }
     case wire::kPong: {

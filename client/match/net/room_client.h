@@ -69,7 +69,7 @@ class RoomClient {
     virtual void OnPropertiesChanged(int /*sender*/, const RoomProps&) {}
     virtual void OnEvent(int /*sender*/, int /*code*/, const std::string& /*payload*/) {}
     virtual void OnCall(int /*sender*/, const std::string& /*method*/, const std::string&) {}
-    virtual void OnFlagsChanged(std::uint8_t) {}
+    virtual void OnFlagsChanged(int /*sender*/, std::uint8_t /*flags*/) {}
     virtual void OnLeft() {}
     // The room is gone for this device: the service refused the rejoin.
     virtual void OnRoomLost() {}
