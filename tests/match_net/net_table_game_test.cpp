@@ -11,7 +11,7 @@
 
 namespace {
 
-using net_test::NetTable;
+using NetTable = ludo::NetSimTable;
 using net_test::RoomsProcess;
 
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -153,10 +153,10 @@ TEST(NetTable, AMemberWithoutASeatIsIgnored) {
   ASSERT_TRUE(t.Run([&] { return t.Table().Game(0).TurnsTaken() >= 4 && t.Quiet(); }));
 
   match::net::RoomClient intruder(t.Pump());
-  intruder.Connect(rooms.Url(), net_test::Identity("Eve|e1"));
+  intruder.Connect(rooms.Url(), ludo::SimIdentity("Eve|e1"));
   intruder.JoinRoom(t.Client(0).RoomName());
-  ASSERT_TRUE(net_test::PumpUntil(t.Pump(), t.Table().Loop(),
-                                  [&] { return intruder.InRoom() && intruder.Settled(); }));
+  ASSERT_TRUE(ludo::PumpRoomsUntil(t.Pump(), t.Table().Loop(),
+                                   [&] { return intruder.InRoom() && intruder.Settled(); }));
   const int seat = t.Table().Game(0).GetCurrentPlayerIndex();
   const std::string s = std::to_string(seat);
   const std::vector<std::pair<int, std::string>> events = {

@@ -12,12 +12,12 @@
 
 namespace {
 
+using ludo::PumpRoomsUntil;
 using match::net::CreateOptions;
 using match::net::RoomClient;
 using match::net::RoomMemberInfo;
 using match::net::RoomProps;
 using match::net::To;
-using net_test::PumpUntil;
 using net_test::RoomsProcess;
 
 // Writes what a client hears as one line each.
@@ -86,19 +86,19 @@ class RoomClientTest : public ::testing::Test {
     Peer& p = *peers.back();
     p.client = std::make_unique<RoomClient>(pump);
     p.client->AddListener(&p.heard);
-    p.client->Connect(rooms.Url(), net_test::Identity(nickname));
+    p.client->Connect(rooms.Url(), ludo::SimIdentity(nickname));
     EXPECT_TRUE(Settle());
     return p;
   }
   // Until every client is welcomed and has nothing on its way.
   bool Settle() {
-    return PumpUntil(pump, loop, [&] {
+    return PumpRoomsUntil(pump, loop, [&] {
       for (auto& p : peers)
         if (!p->client->Settled()) return false;
       return true;
     });
   }
-  bool Until(const std::function<bool()>& done) { return PumpUntil(pump, loop, done); }
+  bool Until(const std::function<bool()>& done) { return PumpRoomsUntil(pump, loop, done); }
   bool SocketsUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 2000 && !done(); ++i) pump.WaitForActivity(5);
     return done();
@@ -262,7 +262,7 @@ TEST_F(RoomClientTest, NoServiceMeansRetriesWithGrowingBackoff) {
   Heard heard;
   client.AddListener(&heard);
   // A port nothing listens on: the service is stopped.
-  client.Connect("ws://127.0.0.1:1/", net_test::Identity("Ann|a1"));
+  client.Connect("ws://127.0.0.1:1/", ludo::SimIdentity("Ann|a1"));
   const double expected[] = {0, 0.5, 1, 2, 4, 8};
   for (int k = 0; k < 6; ++k) {
     ASSERT_TRUE(

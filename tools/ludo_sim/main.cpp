@@ -3,7 +3,8 @@
 //
 // Every game is one SimTable: the same engine, table channel and person policy the
 // tests use. A game that has not ended after six hours of play time, or whose loop
-// runs dry, counts as stuck and makes the exit status 1.
+// runs dry, counts as stuck and makes the exit status 1. With --kind net the devices of
+// each game meet in a room of a running room service instead of an in-process table.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "ludo/sim/ludo_game_log.h"
 #include "ludo/sim/sim_table.h"
+#include "ludo/sim_net/net_sim_table.h"
 
 namespace {
 
@@ -24,8 +26,9 @@ constexpr const char* kHelp =
     "  --seats N        seats at the table: 2 or 4 (2, 3 or 4 in local play); default 2\n"
     "  --mode M         rule mode: classic, master or quick; default classic\n"
     "  --variant V      classic, timer or skill; default classic\n"
-    "  --kind K         offline (against the computer), local (pass-and-play) or online; default "
-    "offline\n"
+    "  --kind K         offline (against the computer), local (pass-and-play), online (devices in\n"
+    "                   one process) or net (online through the room service); default offline\n"
+    "  --rooms-url URL  net: the room service, ws://HOST:PORT/\n"
     "  --humans N       online: devices with a person, 1 to seats; the rest are computer seats; "
     "default 1\n"
     "  --fee N          online entry fee in whole rupees (above 0: computer seats roll a fair "
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
   ludo::SimSetup setup;
   long long games = 1;
   std::string logDir;
+  std::string roomsUrl;
+  bool net = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") {
@@ -86,9 +91,15 @@ int main(int argc, char** argv) {
       if (!v) return Fail("--variant takes classic, timer or skill");
       setup.variant = *v;
     } else if (opt == "--kind") {
-      const auto k = ludo::ParseKind(val);
-      if (!k) return Fail("--kind takes offline, local or online");
+      net = val == "net";
+      const auto k = net ? std::optional(ludo::LudoKind::kOnline) : ludo::ParseKind(val);
+      if (!k) return Fail("--kind takes offline, local, online or net");
       setup.kind = *k;
+    } else if (opt == "--rooms-url") {
+      std::string host, port, target;
+      if (!platform::ParseWsUrl(val, &host, &port, &target))
+        return Fail("--rooms-url takes ws://HOST:PORT/");
+      roomsUrl = val;
     } else if (opt == "--humans") {
       if (!ParseInt(val, 1, 4, &n)) return Fail("--humans takes 1 to 4");
       setup.humans = static_cast<int>(n);
@@ -134,6 +145,7 @@ int main(int argc, char** argv) {
   }
   if (const std::string problem = ludo::SimTable::Check(setup); !problem.empty())
     return Fail(problem);
+  if (net && roomsUrl.empty()) return Fail("--kind net needs --rooms-url");
 
   const int devices = setup.kind == ludo::LudoKind::kOnline ? setup.humans : 1;
   std::vector<std::unique_ptr<std::ofstream>> files;
@@ -155,13 +167,21 @@ int main(int argc, char** argv) {
   long long turns = 0;
   const auto began = std::chrono::steady_clock::now();
   for (long long g = 1; g <= games; ++g) {
-    ludo::SimTable table(setup, static_cast<int>(g));
+    std::unique_ptr<ludo::SimTable> local;
+    std::unique_ptr<ludo::NetSimTable> remote;
+    if (net) {
+      remote = std::make_unique<ludo::NetSimTable>(roomsUrl, setup, static_cast<int>(g));
+      if (!remote->Ready()) return Fail("cannot seat the devices in a room at " + roomsUrl);
+    } else {
+      local = std::make_unique<ludo::SimTable>(setup, static_cast<int>(g));
+    }
+    ludo::SimTable& table = net ? remote->Table() : *local;
     for (int d = 0; d < static_cast<int>(logs.size()); ++d) {
       logs[d]->SetNextGame(static_cast<int>(g));
       table.SetRecorder(d, logs[d].get());
     }
     table.Start();
-    if (!table.Run()) {
+    if (!(net ? remote->Run() : table.Run())) {
       ++stuck;
       std::fprintf(stderr, "ludo-sim: game %lld did not end (seed %llu)\n", g,
                    static_cast<unsigned long long>(setup.seed));
