@@ -29,6 +29,11 @@ constexpr const char* kHelp =
     "  --kind K         offline (against the computer), local (pass-and-play), online (devices in\n"
     "                   one process) or net (online through the room service); default offline\n"
     "  --rooms-url URL  net: the room service, ws://HOST:PORT/\n"
+    "  --device K       net: play only device K (0: the room's creator) of one game in room\n"
+    "                   --room, on the real clock sped up --speed times; the other devices\n"
+    "                   are other ludo-sim processes\n"
+    "  --room NAME      net, one device: the room's name\n"
+    "  --speed X        net, one device: loop seconds per real second, 1 to 100; default 20\n"
     "  --humans N       online: devices with a person, 1 to seats; the rest are computer seats; "
     "default 1\n"
     "  --fee N          online entry fee in whole rupees (above 0: computer seats roll a fair "
@@ -62,6 +67,70 @@ int Fail(const std::string& why) {
   return 2;
 }
 
+// One device of a table whose other devices are other processes: it joins (device 0
+// creates) the named room, waits for every person's device, then plays on the real
+// clock sped up `speed` times until its game has a result. Exit 0 with a result.
+int PlayOneDevice(const ludo::SimSetup& setup, const std::string& url, const std::string& room,
+                  double speed, ludo::LudoGameLog* log) {
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<platform::IoPump> pump;
+  std::unique_ptr<match::net::RoomClient> client;
+  std::unique_ptr<match::net::NetTableChannel> channel;
+  bool seated = false;
+  ludo::SimTable table(setup, 1,
+                       [&](platform::MainLoop& loop, int device, const std::string& nickname,
+                           const std::string& seed) -> match::TableChannel& {
+                         pump = std::make_unique<platform::IoPump>(loop);
+                         client = std::make_unique<match::net::RoomClient>(*pump);
+                         channel = std::make_unique<match::net::NetTableChannel>(loop, *client);
+                         client->Connect(url, ludo::SimIdentity(nickname));
+                         ludo::PumpRoomsUntil(*pump, loop, [&] { return client->Settled(); });
+                         // The creator may not have made the room yet: ask again, a bounded number
+                         // of times.
+                         for (int attempt = 0; attempt < 100 && !client->InRoom(); ++attempt) {
+                           if (device == 0) {
+                             match::net::CreateOptions o;
+                             o.name = room;
+                             o.maxMembers = setup.humans;
+                             o.props = {{"seed", seed, false}};
+                             client->CreateRoom(o);
+                           } else {
+                             client->JoinRoom(room);
+                           }
+                           ludo::PumpRoomsUntil(*pump, loop, [&] { return client->Settled(); });
+                           if (!client->InRoom()) pump->WaitForActivity(100);
+                         }
+                         seated = client->InRoom();
+                         return *channel;
+                       });
+  const int me = setup.onlyDevice;
+  if (!seated) return Fail("cannot enter room " + room);
+  if (!ludo::PumpRoomsUntil(
+          *pump, table.Loop(),
+          [&] { return static_cast<int>(client->Members().size()) == setup.humans; }, 60))
+    return Fail("the other devices did not come to room " + room);
+  if (log != nullptr) table.SetRecorder(me, log);
+  table.Start();
+  const auto until = Clock::now() + std::chrono::minutes(10);
+  auto last = Clock::now();
+  while (!table.Game(me).Result()) {
+    if (Clock::now() > until) return Fail("the game did not end within 10 minutes");
+    pump->WaitForActivity(2);
+    const auto now = Clock::now();
+    const auto real = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
+    last = now;
+    table.Loop().AdvanceBy(
+        platform::Duration(static_cast<std::int64_t>(static_cast<double>(real.count()) * speed)));
+  }
+  // Let the last frames go out before the connection closes.
+  ludo::PumpRoomsUntil(
+      *pump, table.Loop(), [&] { return client->Settled(); }, 5);
+  std::printf("device=%d end=%s turns=%d\n", me,
+              std::string(ludo::EndWhyText(table.Game(me).Result()->why)).c_str(),
+              table.Game(me).TurnsTaken());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +138,8 @@ int main(int argc, char** argv) {
   long long games = 1;
   std::string logDir;
   std::string roomsUrl;
+  std::string room;
+  double speed = 20;
   bool net = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
@@ -95,6 +166,15 @@ int main(int argc, char** argv) {
       const auto k = net ? std::optional(ludo::LudoKind::kOnline) : ludo::ParseKind(val);
       if (!k) return Fail("--kind takes offline, local, online or net");
       setup.kind = *k;
+    } else if (opt == "--device") {
+      if (!ParseInt(val, 0, 3, &n)) return Fail("--device takes 0 to 3");
+      setup.onlyDevice = static_cast<int>(n);
+    } else if (opt == "--room") {
+      if (val.empty() || val.size() > 64) return Fail("--room takes a name of 1 to 64 bytes");
+      room = val;
+    } else if (opt == "--speed") {
+      if (!ParseInt(val, 1, 100, &n)) return Fail("--speed takes 1 to 100");
+      speed = static_cast<double>(n);
     } else if (opt == "--rooms-url") {
       std::string host, port, target;
       if (!platform::ParseWsUrl(val, &host, &port, &target))
@@ -146,6 +226,22 @@ int main(int argc, char** argv) {
   if (const std::string problem = ludo::SimTable::Check(setup); !problem.empty())
     return Fail(problem);
   if (net && roomsUrl.empty()) return Fail("--kind net needs --rooms-url");
+  if (setup.onlyDevice >= 0) {
+    if (!net || room.empty() || games != 1)
+      return Fail("--device plays one game of --kind net in a --room");
+    std::unique_ptr<std::ofstream> file;
+    std::unique_ptr<ludo::LudoGameLog> log;
+    if (!logDir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(logDir, ec);
+      const auto path =
+          std::filesystem::path(logDir) / ("device" + std::to_string(setup.onlyDevice) + ".jsonl");
+      file = std::make_unique<std::ofstream>(path, std::ios::trunc);
+      if (!*file) return Fail("cannot write " + path.string());
+      log = std::make_unique<ludo::LudoGameLog>(*file);
+    }
+    return PlayOneDevice(setup, roomsUrl, room, speed, log.get());
+  }
 
   const int devices = setup.kind == ludo::LudoKind::kOnline ? setup.humans : 1;
   std::vector<std::unique_ptr<std::ofstream>> files;

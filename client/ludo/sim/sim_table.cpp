@@ -43,6 +43,8 @@ std::string SimTable::Check(const SimSetup& s) {
     return "an online table takes 1 to seats human devices";
   if (s.fee < 0) return "the entry fee cannot be negative";
   if (s.habits.idle < 0 || s.habits.idle > 1) return "idle is a chance from 0 to 1";
+  if (s.onlyDevice < -1 || (s.onlyDevice >= 0 && s.onlyDevice >= s.humans))
+    return "the one device is one of the people's devices";
   return {};
 }
 
@@ -96,6 +98,7 @@ SimTable::SimTable(const SimSetup& setup, int game, Join join) : setup_(setup) {
     const std::string roomSeed = std::to_string(core::SharedRandom(options.seed).Next());
     for (std::size_t d = 0; d < devices_.size(); ++d) {
       auto& dev = devices_[d];
+      if (join && setup.onlyDevice >= 0 && setup.onlyDevice != static_cast<int>(d)) continue;
       const std::string nickname = dev.config.nameMy + "|" + dev.config.myId;
       dev.channel =
           join ? &join(loop_, static_cast<int>(d), nickname, roomSeed) : &table_->Join(nickname);
@@ -129,6 +132,7 @@ SimTable::SimTable(const SimSetup& setup, int game, Join join) : setup_(setup) {
 
   for (auto& dev : devices_) {
     dev.person = std::make_unique<SimulatedPerson>(loop_, draw.Next(), setup.habits);
+    if (setup.kind == LudoKind::kOnline && dev.channel == nullptr) continue;  // elsewhere
     dev.game = std::make_unique<GameGUIController>(loop_, dev.config, *dev.person, dev.channel);
     dev.person->Attach(*dev.game);
   }

@@ -37,6 +37,9 @@ struct SimSetup {
   platform::Duration jitter{0};  // online, extra delay up to this, drawn per copy
   platform::Duration memberTtl = platform::Seconds(10.0);  // online
   BotDifficulty difficulty = BotDifficulty::Hard;
+  // Online through a caller's room: build only this device's game (the others play
+  // in other processes); every device's draws are made alike all the same. -1: all.
+  int onlyDevice = -1;
 };
 
 // Text forms for options and logs; false/nullopt for an unknown word.

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Several ludo-sim processes, one device each, meet in a room of the real room
+# service and play one game to its result; every device must write the same log.
+# usage: net_devices.sh ROOMS_PROGRAM LUDO_SIM LOG_DIR SEATS HUMANS SEED
+set -euo pipefail
+rooms="$1"
+sim="$2"
+logs="$3"
+seats="$4"
+humans="$5"
+seed="$6"
+coproc ROOMS { exec "$rooms" --listen 127.0.0.1:0 2>/dev/null; }
+pids=("$ROOMS_PID")
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+# The first line names the port; wait for it at most 10 s.
+line=""
+read -r -t 10 line <&"${ROOMS[0]}" || true
+port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' <<<"$line")"
+[ -n "$port" ] || { echo "the room service did not say where it listens: $line" >&2; exit 1; }
+rm -rf "$logs"
+devices=()
+for ((k = 0; k < humans; k++)); do
+  timeout 300 "$sim" --kind net --rooms-url "ws://127.0.0.1:$port/" --seats "$seats" \
+    --humans "$humans" --seed "$seed" --device "$k" --room "table-$seed" --speed 50 \
+    --log-dir "$logs" &
+  devices+=("$!")
+  pids+=("$!")
+done
+for p in "${devices[@]}"; do wait "$p"; done
+for ((k = 1; k < humans; k++)); do cmp "$logs/device0.jsonl" "$logs/device$k.jsonl"; done
+grep -q '"e":"end"' "$logs/device0.jsonl"
