@@ -34,6 +34,10 @@ constexpr const char* kHelp =
     "                   are other ludo-sim processes\n"
     "  --room NAME      net, one device: the room's name\n"
     "  --speed X        net, one device: loop seconds per real second, 1 to 100; default 20\n"
+    "  --member-ttl MS  net, one device, creator: the room's member time-to-live; default the\n"
+    "                   service's\n"
+    "  --vanish-at N    net, one device: stop dead after N turns (no leave, exit status 3), as\n"
+    "                   a killed process would\n"
     "  --humans N       online: devices with a person, 1 to seats; the rest are computer seats; "
     "default 1\n"
     "  --fee N          online entry fee in whole rupees (above 0: computer seats roll a fair "
@@ -70,8 +74,17 @@ int Fail(const std::string& why) {
 // One device of a table whose other devices are other processes: it joins (device 0
 // creates) the named room, waits for every person's device, then plays on the real
 // clock sped up `speed` times until its game has a result. Exit 0 with a result.
-int PlayOneDevice(const ludo::SimSetup& setup, const std::string& url, const std::string& room,
-                  double speed, ludo::LudoGameLog* log) {
+struct OneDevice {
+  std::string url;
+  std::string room;
+  double speed = 20;
+  std::uint32_t memberTtlMs = 0;
+  int vanishAt = 0;  // 0: never
+};
+
+int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoGameLog* log) {
+  const std::string& url = one.url;
+  const std::string& room = one.room;
   using Clock = std::chrono::steady_clock;
   std::unique_ptr<platform::IoPump> pump;
   std::unique_ptr<match::net::RoomClient> client;
@@ -92,6 +105,7 @@ int PlayOneDevice(const ludo::SimSetup& setup, const std::string& url, const std
                              match::net::CreateOptions o;
                              o.name = room;
                              o.maxMembers = setup.humans;
+                             o.memberTtlMs = one.memberTtlMs;
                              o.props = {{"seed", seed, false}};
                              client->CreateRoom(o);
                            } else {
@@ -115,12 +129,15 @@ int PlayOneDevice(const ludo::SimSetup& setup, const std::string& url, const std
   auto last = Clock::now();
   while (!table.Game(me).Result()) {
     if (Clock::now() > until) return Fail("the game did not end within 10 minutes");
+    if (one.vanishAt > 0 && table.Game(me).TurnsTaken() >= one.vanishAt) {
+      std::_Exit(3);  // no leave, no close: the service finds the connection gone
+    }
     pump->WaitForActivity(2);
     const auto now = Clock::now();
     const auto real = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
     last = now;
-    table.Loop().AdvanceBy(
-        platform::Duration(static_cast<std::int64_t>(static_cast<double>(real.count()) * speed)));
+    table.Loop().AdvanceBy(platform::Duration(
+        static_cast<std::int64_t>(static_cast<double>(real.count()) * one.speed)));
   }
   // Let the last frames go out before the connection closes.
   ludo::PumpRoomsUntil(
@@ -138,8 +155,7 @@ int main(int argc, char** argv) {
   long long games = 1;
   std::string logDir;
   std::string roomsUrl;
-  std::string room;
-  double speed = 20;
+  OneDevice one;
   bool net = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
@@ -171,10 +187,16 @@ int main(int argc, char** argv) {
       setup.onlyDevice = static_cast<int>(n);
     } else if (opt == "--room") {
       if (val.empty() || val.size() > 64) return Fail("--room takes a name of 1 to 64 bytes");
-      room = val;
+      one.room = val;
     } else if (opt == "--speed") {
       if (!ParseInt(val, 1, 100, &n)) return Fail("--speed takes 1 to 100");
-      speed = static_cast<double>(n);
+      one.speed = static_cast<double>(n);
+    } else if (opt == "--member-ttl") {
+      if (!ParseInt(val, 1, 300'000, &n)) return Fail("--member-ttl takes 1 to 300000 ms");
+      one.memberTtlMs = static_cast<std::uint32_t>(n);
+    } else if (opt == "--vanish-at") {
+      if (!ParseInt(val, 1, 100'000, &n)) return Fail("--vanish-at takes a number of turns");
+      one.vanishAt = static_cast<int>(n);
     } else if (opt == "--rooms-url") {
       std::string host, port, target;
       if (!platform::ParseWsUrl(val, &host, &port, &target))
@@ -227,7 +249,8 @@ int main(int argc, char** argv) {
     return Fail(problem);
   if (net && roomsUrl.empty()) return Fail("--kind net needs --rooms-url");
   if (setup.onlyDevice >= 0) {
-    if (!net || room.empty() || games != 1)
+    one.url = roomsUrl;
+    if (!net || one.room.empty() || games != 1)
       return Fail("--device plays one game of --kind net in a --room");
     std::unique_ptr<std::ofstream> file;
     std::unique_ptr<ludo::LudoGameLog> log;
@@ -240,7 +263,7 @@ int main(int argc, char** argv) {
       if (!*file) return Fail("cannot write " + path.string());
       log = std::make_unique<ludo::LudoGameLog>(*file);
     }
-    return PlayOneDevice(setup, roomsUrl, room, speed, log.get());
+    return PlayOneDevice(setup, one, log.get());
   }
 
   const int devices = setup.kind == ludo::LudoKind::kOnline ? setup.humans : 1;
