@@ -278,4 +278,39 @@ TEST_F(RoomClientTest, NoServiceMeansRetriesWithGrowingBackoff) {
   client.Disconnect();
 }
 
+// The client keeps under the service's flood limit by itself: past the burst, frames
+// wait for the rate (real time; here a clock the test moves) instead of getting the
+// connection dropped.
+TEST_F(RoomClientTest, FramesArePacedUnderTheFloodLimit) {
+  Peer& a = Connect("Ann|a1");
+  a.client->CreateRoom(CreateOptions{});
+  ASSERT_TRUE(Until([&] { return a.client->InRoom(); }));
+  std::int64_t wallMs = 0;
+  RoomClient::Options options;
+  options.framesPerSecond = 10;
+  options.frameBurst = 4;  // the hello and the join take two
+  options.wallMs = [&] { return wallMs; };
+  peers.push_back(std::make_unique<Peer>());
+  Peer& b = *peers.back();
+  b.client = std::make_unique<RoomClient>(pump, options);
+  b.client->AddListener(&b.heard);
+  b.client->Connect(rooms.Url(), ludo::SimIdentity("Bob|b1"));
+  ASSERT_TRUE(Until([&] { return b.client->Settled(); }));
+  b.client->JoinRoom(a.client->RoomName());
+  ASSERT_TRUE(Until([&] { return b.client->InRoom(); }));
+  auto received = [&] {
+    return std::count_if(a.heard.lines.begin(), a.heard.lines.end(),
+                         [](const std::string& l) { return l.rfind("event 2 ", 0) == 0; });
+  };
+  for (int i = 0; i < 6; ++i) b.client->SendEvent(51, To::kOthers, false, std::to_string(i));
+  ASSERT_TRUE(Until([&] { return received() == 2; }));
+  for (int i = 0; i < 10; ++i) pump.WaitForActivity(2);
+  EXPECT_EQ(received(), 2) << "the rest wait for the rate";
+  EXPECT_FALSE(b.client->Settled());
+  wallMs += 400;  // four more frames' worth
+  ASSERT_TRUE(Until([&] { return received() == 6 && b.client->Settled(); }));
+  EXPECT_EQ(a.heard.lines.back(), "event 2 51 5") << "in order";
+  EXPECT_EQ(b.client->GetState(), RoomClient::State::kReady);
+}
+
 }  // namespace
