@@ -3,7 +3,8 @@
 //
 // Every game is one SimTable: the same engine, table channel and person policy the
 // tests use. A game that has not ended after six hours of play time, or whose loop
-// runs dry, counts as stuck and makes the exit status 1.
+// runs dry, counts as stuck and makes the exit status 1. With --kind net the devices of
+// each game meet in a room of a running room service instead of an in-process table.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "ludo/sim/ludo_game_log.h"
 #include "ludo/sim/sim_table.h"
+#include "ludo/sim_net/net_sim_table.h"
 
 namespace {
 
@@ -24,8 +26,18 @@ constexpr const char* kHelp =
     "  --seats N        seats at the table: 2 or 4 (2, 3 or 4 in local play); default 2\n"
     "  --mode M         rule mode: classic, master or quick; default classic\n"
     "  --variant V      classic, timer or skill; default classic\n"
-    "  --kind K         offline (against the computer), local (pass-and-play) or online; default "
-    "offline\n"
+    "  --kind K         offline (against the computer), local (pass-and-play), online (devices in\n"
+    "                   one process) or net (online through the room service); default offline\n"
+    "  --rooms-url URL  net: the room service, ws://HOST:PORT/\n"
+    "  --device K       net: play only device K (0: the room's creator) of one game in room\n"
+    "                   --room, on the real clock sped up --speed times; the other devices\n"
+    "                   are other ludo-sim processes\n"
+    "  --room NAME      net, one device: the room's name\n"
+    "  --speed X        net, one device: loop seconds per real second, 1 to 100; default 20\n"
+    "  --member-ttl MS  net, one device, creator: the room's member time-to-live; default the\n"
+    "                   service's\n"
+    "  --vanish-at N    net, one device: stop dead after N turns (no leave, exit status 3), as\n"
+    "                   a killed process would\n"
     "  --humans N       online: devices with a person, 1 to seats; the rest are computer seats; "
     "default 1\n"
     "  --fee N          online entry fee in whole rupees (above 0: computer seats roll a fair "
@@ -59,12 +71,92 @@ int Fail(const std::string& why) {
   return 2;
 }
 
+// One device of a table whose other devices are other processes: it joins (device 0
+// creates) the named room, waits for every person's device, then plays on the real
+// clock sped up `speed` times until its game has a result. Exit 0 with a result.
+struct OneDevice {
+  std::string url;
+  std::string room;
+  double speed = 20;
+  std::uint32_t memberTtlMs = 0;
+  int vanishAt = 0;  // 0: never
+};
+
+int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoGameLog* log) {
+  const std::string& url = one.url;
+  const std::string& room = one.room;
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<platform::IoPump> pump;
+  std::unique_ptr<match::net::RoomClient> client;
+  std::unique_ptr<match::net::NetTableChannel> channel;
+  bool seated = false;
+  ludo::SimTable table(setup, 1,
+                       [&](platform::MainLoop& loop, int device, const std::string& nickname,
+                           const std::string& seed) -> match::TableChannel& {
+                         pump = std::make_unique<platform::IoPump>(loop);
+                         client = std::make_unique<match::net::RoomClient>(*pump);
+                         channel = std::make_unique<match::net::NetTableChannel>(loop, *client);
+                         client->Connect(url, ludo::SimIdentity(nickname));
+                         ludo::PumpRoomsUntil(*pump, loop, [&] { return client->Settled(); });
+                         // The creator may not have made the room yet: ask again, a bounded number
+                         // of times.
+                         for (int attempt = 0; attempt < 100 && !client->InRoom(); ++attempt) {
+                           if (device == 0) {
+                             match::net::CreateOptions o;
+                             o.name = room;
+                             o.maxMembers = setup.humans;
+                             o.memberTtlMs = one.memberTtlMs;
+                             o.props = {{"seed", seed, false}};
+                             client->CreateRoom(o);
+                           } else {
+                             client->JoinRoom(room);
+                           }
+                           ludo::PumpRoomsUntil(*pump, loop, [&] { return client->Settled(); });
+                           if (!client->InRoom()) pump->WaitForActivity(100);
+                         }
+                         seated = client->InRoom();
+                         return *channel;
+                       });
+  const int me = setup.onlyDevice;
+  if (!seated) return Fail("cannot enter room " + room);
+  if (!ludo::PumpRoomsUntil(
+          *pump, table.Loop(),
+          [&] { return static_cast<int>(client->Members().size()) == setup.humans; }, 60))
+    return Fail("the other devices did not come to room " + room);
+  if (log != nullptr) table.SetRecorder(me, log);
+  table.Start();
+  const auto until = Clock::now() + std::chrono::minutes(10);
+  auto last = Clock::now();
+  while (!table.Game(me).Result()) {
+    if (Clock::now() > until) return Fail("the game did not end within 10 minutes");
+    if (one.vanishAt > 0 && table.Game(me).TurnsTaken() >= one.vanishAt) {
+      std::_Exit(3);  // no leave, no close: the service finds the connection gone
+    }
+    pump->WaitForActivity(2);
+    const auto now = Clock::now();
+    const auto real = std::chrono::duration_cast<std::chrono::microseconds>(now - last);
+    last = now;
+    table.Loop().AdvanceBy(platform::Duration(
+        static_cast<std::int64_t>(static_cast<double>(real.count()) * one.speed)));
+  }
+  // Let the last frames go out before the connection closes.
+  ludo::PumpRoomsUntil(
+      *pump, table.Loop(), [&] { return client->Settled(); }, 5);
+  std::printf("device=%d end=%s turns=%d\n", me,
+              std::string(ludo::EndWhyText(table.Game(me).Result()->why)).c_str(),
+              table.Game(me).TurnsTaken());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ludo::SimSetup setup;
   long long games = 1;
   std::string logDir;
+  std::string roomsUrl;
+  OneDevice one;
+  bool net = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") {
@@ -86,9 +178,30 @@ int main(int argc, char** argv) {
       if (!v) return Fail("--variant takes classic, timer or skill");
       setup.variant = *v;
     } else if (opt == "--kind") {
-      const auto k = ludo::ParseKind(val);
-      if (!k) return Fail("--kind takes offline, local or online");
+      net = val == "net";
+      const auto k = net ? std::optional(ludo::LudoKind::kOnline) : ludo::ParseKind(val);
+      if (!k) return Fail("--kind takes offline, local, online or net");
       setup.kind = *k;
+    } else if (opt == "--device") {
+      if (!ParseInt(val, 0, 3, &n)) return Fail("--device takes 0 to 3");
+      setup.onlyDevice = static_cast<int>(n);
+    } else if (opt == "--room") {
+      if (val.empty() || val.size() > 64) return Fail("--room takes a name of 1 to 64 bytes");
+      one.room = val;
+    } else if (opt == "--speed") {
+      if (!ParseInt(val, 1, 100, &n)) return Fail("--speed takes 1 to 100");
+      one.speed = static_cast<double>(n);
+    } else if (opt == "--member-ttl") {
+      if (!ParseInt(val, 1, 300'000, &n)) return Fail("--member-ttl takes 1 to 300000 ms");
+      one.memberTtlMs = static_cast<std::uint32_t>(n);
+    } else if (opt == "--vanish-at") {
+      if (!ParseInt(val, 1, 100'000, &n)) return Fail("--vanish-at takes a number of turns");
+      one.vanishAt = static_cast<int>(n);
+    } else if (opt == "--rooms-url") {
+      std::string host, port, target;
+      if (!platform::ParseWsUrl(val, &host, &port, &target))
+        return Fail("--rooms-url takes ws://HOST:PORT/");
+      roomsUrl = val;
     } else if (opt == "--humans") {
       if (!ParseInt(val, 1, 4, &n)) return Fail("--humans takes 1 to 4");
       setup.humans = static_cast<int>(n);
@@ -134,6 +247,24 @@ int main(int argc, char** argv) {
   }
   if (const std::string problem = ludo::SimTable::Check(setup); !problem.empty())
     return Fail(problem);
+  if (net && roomsUrl.empty()) return Fail("--kind net needs --rooms-url");
+  if (setup.onlyDevice >= 0) {
+    one.url = roomsUrl;
+    if (!net || one.room.empty() || games != 1)
+      return Fail("--device plays one game of --kind net in a --room");
+    std::unique_ptr<std::ofstream> file;
+    std::unique_ptr<ludo::LudoGameLog> log;
+    if (!logDir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(logDir, ec);
+      const auto path =
+          std::filesystem::path(logDir) / ("device" + std::to_string(setup.onlyDevice) + ".jsonl");
+      file = std::make_unique<std::ofstream>(path, std::ios::trunc);
+      if (!*file) return Fail("cannot write " + path.string());
+      log = std::make_unique<ludo::LudoGameLog>(*file);
+    }
+    return PlayOneDevice(setup, one, log.get());
+  }
 
   const int devices = setup.kind == ludo::LudoKind::kOnline ? setup.humans : 1;
   std::vector<std::unique_ptr<std::ofstream>> files;
@@ -155,13 +286,21 @@ int main(int argc, char** argv) {
   long long turns = 0;
   const auto began = std::chrono::steady_clock::now();
   for (long long g = 1; g <= games; ++g) {
-    ludo::SimTable table(setup, static_cast<int>(g));
+    std::unique_ptr<ludo::SimTable> local;
+    std::unique_ptr<ludo::NetSimTable> remote;
+    if (net) {
+      remote = std::make_unique<ludo::NetSimTable>(roomsUrl, setup, static_cast<int>(g));
+      if (!remote->Ready()) return Fail("cannot seat the devices in a room at " + roomsUrl);
+    } else {
+      local = std::make_unique<ludo::SimTable>(setup, static_cast<int>(g));
+    }
+    ludo::SimTable& table = net ? remote->Table() : *local;
     for (int d = 0; d < static_cast<int>(logs.size()); ++d) {
       logs[d]->SetNextGame(static_cast<int>(g));
       table.SetRecorder(d, logs[d].get());
     }
     table.Start();
-    if (!table.Run()) {
+    if (!(net ? remote->Run() : table.Run())) {
       ++stuck;
       std::fprintf(stderr, "ludo-sim: game %lld did not end (seed %llu)\n", g,
                    static_cast<unsigned long long>(setup.seed));

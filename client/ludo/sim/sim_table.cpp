@@ -43,10 +43,12 @@ std::string SimTable::Check(const SimSetup& s) {
     return "an online table takes 1 to seats human devices";
   if (s.fee < 0) return "the entry fee cannot be negative";
   if (s.habits.idle < 0 || s.habits.idle > 1) return "idle is a chance from 0 to 1";
+  if (s.onlyDevice < -1 || (s.onlyDevice >= 0 && s.onlyDevice >= s.humans))
+    return "the one device is one of the people's devices";
   return {};
 }
 
-SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
+SimTable::SimTable(const SimSetup& setup, int game, Join join) : setup_(setup) {
   const std::uint64_t gameSeed = Mix(setup.seed, static_cast<std::uint64_t>(game));
   core::SharedRandom draw(gameSeed);
   const int seats = setup.seats;
@@ -64,7 +66,7 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
     options.memberTtl = setup.memberTtl;
     options.jitter = setup.jitter;
     options.seed = draw.Next();
-    table_ = std::make_unique<match::InProcessTable>(loop_, options);
+    if (!join) table_ = std::make_unique<match::InProcessTable>(loop_, options);
     const int firstPlayer = draw.Int(0, seats - 1);  // the creator's "fp"
     std::vector<std::string> botNames;
     for (int i = setup.humans - 1; i < seats - 1; ++i) botNames.push_back(DrawStockBotName(draw));
@@ -91,9 +93,17 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
       dev.config.deviceSeed = draw.Next();
       devices_.push_back(std::move(dev));
     }
-    // The games take their shared seed from the room's "seed" property.
-    for (auto& dev : devices_)
-      dev.member = table_->Join(dev.config.nameMy + "|" + dev.config.myId).LocalMember();
+    // The games take their shared seed from the room's "seed" property, which the
+    // in-process table draws from its seed the same way.
+    const std::string roomSeed = std::to_string(core::SharedRandom(options.seed).Next());
+    for (std::size_t d = 0; d < devices_.size(); ++d) {
+      auto& dev = devices_[d];
+      if (join && setup.onlyDevice >= 0 && setup.onlyDevice != static_cast<int>(d)) continue;
+      const std::string nickname = dev.config.nameMy + "|" + dev.config.myId;
+      dev.channel =
+          join ? &join(loop_, static_cast<int>(d), nickname, roomSeed) : &table_->Join(nickname);
+      dev.member = dev.channel->LocalMember();
+    }
   } else {
     Device dev;
     dev.config = base;
@@ -122,8 +132,8 @@ SimTable::SimTable(const SimSetup& setup, int game) : setup_(setup) {
 
   for (auto& dev : devices_) {
     dev.person = std::make_unique<SimulatedPerson>(loop_, draw.Next(), setup.habits);
-    match::TableChannel* channel = table_ ? &table_->Channel(dev.member) : nullptr;
-    dev.game = std::make_unique<GameGUIController>(loop_, dev.config, *dev.person, channel);
+    if (setup.kind == LudoKind::kOnline && dev.channel == nullptr) continue;  // elsewhere
+    dev.game = std::make_unique<GameGUIController>(loop_, dev.config, *dev.person, dev.channel);
     dev.person->Attach(*dev.game);
   }
 }
@@ -170,14 +180,14 @@ void SimTable::Shut(int device) {
 }
 
 void SimTable::Leave(int device) {
-  if (!table_ || !Present(device)) return;
-  table_->Leave(devices_[device].member);
+  if (devices_[device].channel == nullptr || !Present(device)) return;
+  if (table_) table_->Leave(devices_[device].member);
   Shut(device);
 }
 
 void SimTable::Disappear(int device) {
-  if (!table_ || !Present(device)) return;
-  table_->Disappear(devices_[device].member);
+  if (devices_[device].channel == nullptr || !Present(device)) return;
+  if (table_) table_->Disappear(devices_[device].member);
   Shut(device);
 }
 

@@ -37,6 +37,9 @@ struct SimSetup {
   platform::Duration jitter{0};  // online, extra delay up to this, drawn per copy
   platform::Duration memberTtl = platform::Seconds(10.0);  // online
   BotDifficulty difficulty = BotDifficulty::Hard;
+  // Online through a caller's room: build only this device's game (the others play
+  // in other processes); every device's draws are made alike all the same. -1: all.
+  int onlyDevice = -1;
 };
 
 // Text forms for options and logs; false/nullopt for an unknown word.
@@ -45,8 +48,16 @@ std::optional<LudoKind> ParseKind(const std::string& text);
 
 class SimTable {
  public:
+  // Seats one online device's member in a room the caller runs, on this table's
+  // loop, and gives its channel (alive as long as the table). Called for device 0
+  // (the creator, who puts `seed` in the room as its shared seed) and then the others.
+  using Join = std::function<match::TableChannel&(
+      platform::MainLoop& loop, int device, const std::string& nickname, const std::string& seed)>;
+
   // Game number `game` of a run: seeds are drawn from setup.seed and `game`.
-  SimTable(const SimSetup& setup, int game);
+  SimTable(const SimSetup& setup, int game) : SimTable(setup, game, Join()) {}
+  // Online through `join` instead of an in-process table (when `join` is set).
+  SimTable(const SimSetup& setup, int game, Join join);
   ~SimTable();
   SimTable(const SimTable&) = delete;
   SimTable& operator=(const SimTable&) = delete;
@@ -76,6 +87,7 @@ class SimTable {
 
   // Online: the device's member leaves the room, or its device stops without
   // leaving (the table notices after the member time-to-live). Its game is gone.
+  // With a room run by the caller, only the game goes; the caller tells the room.
   void Leave(int device);
   void Disappear(int device);
 
@@ -84,6 +96,7 @@ class SimTable {
     LudoConfig config;
     std::unique_ptr<SimulatedPerson> person;
     std::unique_ptr<GameGUIController> game;
+    match::TableChannel* channel = nullptr;
     int member = -1;
   };
   void Shut(int device);

@@ -1,0 +1,140 @@
+// The channel maps the contract onto room frames and keeps arrival order.
+#include "match/net/net_table_channel.h"
+
+#include <utility>
+
+#include "platform/log.h"
+
+namespace match::net {
+namespace {
+
+To ToWire(Receivers to) {
+  switch (to) {
+    case Receivers::kAll:
+      return To::kAll;
+    case Receivers::kOthers:
+      return To::kOthers;
+    case Receivers::kMaster:
+      return To::kMaster;
+  }
+  return To::kAll;
+}
+
+}  // namespace
+
+NetTableChannel::NetTableChannel(platform::MainLoop& loop, RoomClient& client)
+    : loop_(&loop), client_(&client), masterView_(client.MasterClient()) {
+  client.AddListener(this);
+}
+
+NetTableChannel::~NetTableChannel() { client_->RemoveListener(this); }
+
+int NetTableChannel::LocalMember() const { return client_->LocalMember(); }
+
+int NetTableChannel::MasterClient() const { return masterView_; }
+
+std::vector<TableMember> NetTableChannel::Members() const {
+  std::vector<TableMember> out;
+  for (const auto& [number, m] : client_->Members()) out.push_back(TableMember{number, m.nickname});
+  return out;
+}
+
+std::optional<std::string> NetTableChannel::RoomProperty(const std::string& key) const {
+  const auto& props = client_->Properties();
+  const auto it = props.find(key);
+  if (it == props.end()) return std::nullopt;
+  return it->second;
+}
+
+void NetTableChannel::SetRoomProperty(const std::string& key, const std::string& value) {
+  if (!client_->InRoom()) {
+    platform::Log::Warning("table: not in a room; property not set");
+    return;
+  }
+  client_->SetProperties({RoomProp{key, value, false}});
+}
+
+void NetTableChannel::SendEvent(int code, const std::string& payload, Receivers to) {
+  if (code <= 0 || code >= 200) {
+    platform::Log::Warning("table: event code out of range, not sent: " + std::to_string(code));
+    return;
+  }
+  if (!client_->InRoom()) {
+    platform::Log::Warning("table: not in a room; event " + std::to_string(code) + " dropped");
+    return;
+  }
+  client_->SendEvent(code, ToWire(to), false, payload);
+}
+
+void NetTableChannel::Call(const std::string& method, const std::string& payload, Receivers to,
+                           bool buffered) {
+  if (!client_->InRoom()) {
+    platform::Log::Warning("table: not in a room; call " + method + " dropped");
+    return;
+  }
+  client_->Call(method, ToWire(to), buffered, payload);
+}
+
+void NetTableChannel::SetHandlers(Handlers handlers) {
+  handlers_ = std::move(handlers);
+  if (handlers_.onMessage && !held_.empty()) {
+    // Not from inside SetHandlers: the caller may still be setting itself up.
+    loop_->Post([this] { Flush(); }, life_.Ref());
+  }
+}
+
+void NetTableChannel::OnEvent(int sender, int code, const std::string& payload) {
+  TableMessage msg;
+  msg.sender = sender;
+  msg.code = code;
+  msg.payload = payload;
+  Arrive([msg](Handlers& h) { h.onMessage(msg); });
+}
+
+void NetTableChannel::OnCall(int sender, const std::string& method, const std::string& payload) {
+  TableMessage msg;
+  msg.sender = sender;
+  msg.call = method;
+  msg.payload = payload;
+  Arrive([msg](Handlers& h) { h.onMessage(msg); });
+}
+
+void NetTableChannel::OnMemberLeft(const RoomMemberInfo& member) {
+  const TableMember left{member.number, member.nickname};
+  Arrive([left](Handlers& h) {
+    if (h.onMemberLeft) h.onMemberLeft(left);
+  });
+}
+
+void NetTableChannel::OnMasterSwitched(int master) {
+  Arrive([this, master](Handlers& h) {
+    masterView_ = master;
+    if (h.onMasterSwitched) h.onMasterSwitched(master);
+  });
+}
+
+void NetTableChannel::OnJoined(bool, bool rejoined) {
+  // After a rejoin the missed switches, if any, follow in order.
+  if (!rejoined) masterView_ = client_->MasterClient();
+}
+
+void NetTableChannel::Arrive(std::function<void(Handlers&)> what) {
+  if (!handlers_.onMessage || !held_.empty()) {
+    held_.push_back(std::move(what));
+    if (handlers_.onMessage) Flush();
+    return;
+  }
+  Handlers copy = handlers_;  // a handler may replace the handlers
+  what(copy);
+}
+
+void NetTableChannel::Flush() {
+  while (!held_.empty() && handlers_.onMessage) {
+    auto what = std::move(held_.front());
+    held_.pop_front();
+    Handlers copy = handlers_;
+    what(copy);
+  }
+}
+
+}  // namespace match::net

@@ -1,0 +1,63 @@
+// The table channel over the room service: the game screen talks to the room the
+// same way whether its table is in this process or across devices.
+//
+// The sender of every message is the member number the service stamped on it, never
+// a field a client wrote. Messages, member departures and master switches reach the
+// handlers in the order the service sent them; what arrives before the handlers are
+// set is held and delivered after. A lost connection is the room client's business:
+// the channel keeps its handlers, sends wait for the rejoin, and the frames missed
+// meanwhile arrive in order once the device is back.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/net/room_client.h"
+#include "match/table_channel.h"
+#include "platform/main_loop.h"
+#include "platform/owner.h"
+
+namespace match::net {
+
+class NetTableChannel final : public TableChannel, private RoomClient::Listener {
+ public:
+  // `client` must outlive the channel; the channel listens from now on.
+  NetTableChannel(platform::MainLoop& loop, RoomClient& client);
+  ~NetTableChannel() override;
+  NetTableChannel(const NetTableChannel&) = delete;
+  NetTableChannel& operator=(const NetTableChannel&) = delete;
+
+  int LocalMember() const override;
+  int MasterClient() const override;
+  std::vector<TableMember> Members() const override;
+  std::optional<std::string> RoomProperty(const std::string& key) const override;
+  void SetRoomProperty(const std::string& key, const std::string& value) override;
+  void SendEvent(int code, const std::string& payload, Receivers to) override;
+  void Call(const std::string& method, const std::string& payload, Receivers to,
+            bool buffered = false) override;
+  void SetHandlers(Handlers handlers) override;
+
+ private:
+  void OnEvent(int sender, int code, const std::string& payload) override;
+  void OnCall(int sender, const std::string& method, const std::string& payload) override;
+  void OnMemberLeft(const RoomMemberInfo& member) override;
+  void OnMasterSwitched(int master) override;
+  void OnJoined(bool created, bool rejoined) override;
+
+  void Arrive(std::function<void(Handlers&)> what);
+  void Flush();
+
+  platform::MainLoop* loop_;
+  RoomClient* client_;
+  Handlers handlers_;
+  std::deque<std::function<void(Handlers&)>> held_;
+  // The master as the delivered messages know it: a switch counts from its delivery,
+  // so messages of the old master that were held or missed are still judged as its.
+  int masterView_;
+  platform::Owner life_;
+};
+
+}  // namespace match::net
