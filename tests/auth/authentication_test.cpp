@@ -7,7 +7,7 @@
 #include "auth/authentication_controller.h"
 #include "contract_backend.h"
 #include "core/pref_keys.h"
-#include "home/home_placeholder_controller.h"
+#include "home/init_home.h"
 #include "platform/log.h"
 #include "support/screen_rig.h"
 
@@ -27,7 +27,7 @@ constexpr const char* kNumber = "9876543210";
 struct Device : ScreenRig {
   explicit Device(const std::string& base_url) : ScreenRig(base_url) {
     AuthenticationController::Register(driver.Scenes(), services);
-    home::HomePlaceholderController::Register(driver.Scenes(), services);
+    home::InitHome::Register(driver.Scenes(), services);
     backend.onUnauthorized = [this] {
       driver.Scenes().LoadScene(AuthenticationController::kSceneName);
     };
@@ -268,7 +268,7 @@ TEST(AuthenticationTest, AnUnauthorizedAnswerReturnsToTheLoginScene) {
   d.prefs.SetString(keys::kPID, "1001");
   d.prefs.SetString(keys::kSessionToken, std::string(64, 'a'));  // not a session it knows
   d.prefs.SetInt(keys::kPavixLogin, 1);
-  ASSERT_TRUE(d.driver.LoadScene(home::HomePlaceholderController::kSceneName));
+  ASSERT_TRUE(d.driver.LoadScene(home::InitHome::kSceneName));
   ASSERT_TRUE(d.WaitScene(AuthenticationController::kSceneName));
   EXPECT_FALSE(d.prefs.HasKey(keys::kSessionToken));
   EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
