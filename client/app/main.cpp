@@ -35,6 +35,7 @@
 #include "core/screen/splash_controller.h"
 #include "core/static_strings.h"
 #include "home/init_home.h"
+#include "home/init_menu_script.h"
 #include "ludo/screen/ludo_game_screen.h"
 #include "ludo/screen/ludo_play_options.h"
 #include "match/offline_room_controller.h"
@@ -77,7 +78,8 @@ void PrintUsage() {
       "  (no options)        the splash, then the login or the home scene\n"
       "  --headless          no window, no sound device; virtual clock\n"
       "  --showcase          open the kit's showcase scene\n"
-      "  --scene NAME        open the scene NAME (LoginSplash, Authentication, Home, Showcase)\n"
+      "  --scene NAME        open the scene NAME (LoginSplash, Authentication, Home, MenuScene, "
+      "Showcase)\n"
       "  --tap NODE          tap the node NODE once the scene is open (repeatable, in order)\n"
       "  --type NODE=TEXT    tap the input NODE and type TEXT (repeatable, in order)\n"
       "  --frames N          stop after N frames\n"
@@ -296,6 +298,7 @@ int main(int argc, char** argv) {
   core::SplashController::Register(ui->Scenes(), services);
   auth::AuthenticationController::Register(ui->Scenes(), services);
   home::InitHome::Register(ui->Scenes(), services);
+  home::InitMenuScript::Register(ui->Scenes(), services);
   core::StaticGameVariablesController pictures(*ui, services);
   if (args->scene == core::SplashController::kSceneName) pictures.Start();
 
