@@ -79,6 +79,22 @@ void InitMenuScript::Open() {
   list_ = std::make_unique<Showlist>(*this);
   config_ = std::make_unique<GameConfigrationController>(*this);
   local_ = std::make_unique<LocalMultiplayer>(*this);
+  if (ui::Node* w = FindNode("TermsWindow")) {
+    terms_ = std::make_unique<legal::TermsConditions>(services_, *w);
+  }
+  if (ui::Node* w = FindNode("PrivacyWindow")) {
+    privacy_ = std::make_unique<legal::PrivacyPolicyWindowController>(services_, *w);
+  }
+  if (ui::Node* w = FindNode("SettingsWindow")) {
+    settings_ = std::make_unique<legal::SettingsWindowController>(
+        *w, prefs, [this](float volume) { Ui().Sound().SetMasterVolume(volume); });
+  }
+  for (const char* name : {"TermsWindow", "PrivacyWindow", "SettingsWindow"}) {
+    if (ui::Node* w = FindNode(name)) {
+      transitions_.push_back(
+          std::make_unique<legal::WindowTransitionController>(*w, Ui().Animations()));
+    }
+  }
   // 1.
   prefs.SetString(keys::kBank2, "0");
   // 2.
@@ -157,6 +173,12 @@ void InitMenuScript::Open() {
   tap("RateButton", [this] { QuitApp(); });
   tap("SwitchUserButton", [this] { switchUser(); });
   tap("HomeButton", [this] { Ui().Scenes().LoadScene("Home"); });
+  tap("TermsButton", [this] { OpenWindow("TermsWindow"); });
+  tap("PrivacyButton", [this] { OpenWindow("PrivacyWindow"); });
+  tap("SettingsButton", [this] { OpenWindow("SettingsWindow"); });
+  tap("TermsClose", [this] { CloseWindow("TermsWindow"); });
+  tap("PrivacyClose", [this] { CloseWindow("PrivacyWindow"); });
+  tap("SettingsClose", [this] { CloseWindow("SettingsWindow"); });
   // A link control with no address to open is hidden.
   Show("WhatsappButton", !services_.whatsappLink.empty());
   Show("FacebookButton", !services_.facebookLink.empty());
@@ -170,13 +192,33 @@ void InitMenuScript::Open() {
   Tasks().Start(Details());
 }
 
+void InitMenuScript::OpenWindow(std::string_view name) {
+  ui::Node* w = FindNode(name);
+  if (w == nullptr) return;
+  if (name == "TermsWindow" && terms_) terms_->Load();
+  if (name == "PrivacyWindow" && privacy_) privacy_->Load();
+  if (name == "SettingsWindow" && settings_) settings_->Open();
+  const std::vector<std::string> order = {"TermsWindow", "PrivacyWindow", "SettingsWindow"};
+  for (std::size_t i = 0; i < order.size() && i < transitions_.size(); ++i) {
+    if (order[i] == name) transitions_[i]->Show();
+  }
+}
+
+void InitMenuScript::CloseWindow(std::string_view name) {
+  const std::vector<std::string> order = {"TermsWindow", "PrivacyWindow", "SettingsWindow"};
+  for (std::size_t i = 0; i < order.size() && i < transitions_.size(); ++i) {
+    if (order[i] == name) transitions_[i]->HideScreen();
+  }
+}
+
 void InitMenuScript::Close() {
   if (startingTick_ != 0) Loop().Cancel(startingTick_);
 }
 
 bool InitMenuScript::OnBackButtonPressed() {
-  for (const char* panel : {"dialog", "dialogFails", "GameConfiguration", "List", "LocalPanel",
-                            "ProfilePanel", "MatchPlayersCanvas"}) {
+  for (const char* panel :
+       {"dialog", "dialogFails", "TermsWindow", "PrivacyWindow", "SettingsWindow",
+        "GameConfiguration", "List", "LocalPanel", "ProfilePanel", "MatchPlayersCanvas"}) {
     ui::Node* n = FindNode(panel);
     if (n != nullptr && n->visible) {
       n->visible = false;

@@ -18,6 +18,9 @@
 #include "home/game_configration_controller.h"
 #include "home/local_multiplayer.h"
 #include "home/showlist.h"
+#include "legal/legal_page.h"
+#include "legal/settings_window_controller.h"
+#include "legal/window_transition_controller.h"
 #include "platform/json_reader.h"
 #include "platform/main_loop.h"
 #include "platform/task.h"
@@ -70,6 +73,9 @@ class InitMenuScript : public ui::SceneController {
   void switchUser();
   void TakeScreenshot();
   void PlayBackgroundMusic();
+  // The legal and settings windows (with their transitions).
+  void OpenWindow(std::string_view name);
+  void CloseWindow(std::string_view name);
 
   // "mailto:" + address + "?subject=" + escaped subject + "&body=".
   static std::string MailAddress(const std::string& address, const std::string& subject);
@@ -95,6 +101,10 @@ class InitMenuScript : public ui::SceneController {
   std::unique_ptr<Showlist> list_;
   std::unique_ptr<GameConfigrationController> config_;
   std::unique_ptr<LocalMultiplayer> local_;
+  std::unique_ptr<legal::TermsConditions> terms_;
+  std::unique_ptr<legal::PrivacyPolicyWindowController> privacy_;
+  std::unique_ptr<legal::SettingsWindowController> settings_;
+  std::vector<std::unique_ptr<legal::WindowTransitionController>> transitions_;
   platform::TimerId startingTick_ = 0;
 };
 
