@@ -103,6 +103,10 @@ void InitHome::Open() {
   Tasks().Start(GetBots());
   Tasks().Start(GetReferral());
   WatchConnectivity();
+  if (ui::Node* area = FindNode("BannerArea")) {
+    slider_ = std::make_unique<Slider>(services_, Tasks(), *area);
+    slider_->Shown();
+  }
 }
 
 void InitHome::Close() {

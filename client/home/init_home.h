@@ -11,9 +11,11 @@
 // retry loads the details again.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/screen/screen_services.h"
+#include "home/slider.h"
 #include "platform/json_reader.h"
 #include "platform/main_loop.h"
 #include "platform/task.h"
@@ -57,6 +59,7 @@ class InitHome : public ui::SceneController {
 
   // Seconds until the next lobby reconnect (2, doubling to 60; back to 2 on connect).
   int ReconnectDelaySeconds() const { return reconnectDelay_; }
+  Slider* BannerSlider() { return slider_.get(); }
 
  private:
   platform::Task Details();
@@ -82,6 +85,7 @@ class InitHome : public ui::SceneController {
   platform::TimerId copiedHide_ = 0;
   platform::TimerId reconnectTimer_ = 0;
   ui::Node* referralRow_ = nullptr;  // the row template, hidden
+  std::unique_ptr<Slider> slider_;
 };
 
 }  // namespace home

@@ -190,6 +190,10 @@ void InitMenuScript::Open() {
 
   // 8.
   Tasks().Start(Details());
+  if (ui::Node* strip = FindNode("BannerStrip")) {
+    banner_ = std::make_unique<SlidingBanner>(services_, Tasks(), *strip);
+    banner_->Shown();
+  }
 }
 
 void InitMenuScript::OpenWindow(std::string_view name) {

@@ -18,6 +18,7 @@
 #include "home/game_configration_controller.h"
 #include "home/local_multiplayer.h"
 #include "home/showlist.h"
+#include "home/sliding_banner.h"
 #include "legal/legal_page.h"
 #include "legal/settings_window_controller.h"
 #include "legal/window_transition_controller.h"
@@ -101,6 +102,7 @@ class InitMenuScript : public ui::SceneController {
   std::unique_ptr<Showlist> list_;
   std::unique_ptr<GameConfigrationController> config_;
   std::unique_ptr<LocalMultiplayer> local_;
+  std::unique_ptr<SlidingBanner> banner_;
   std::unique_ptr<legal::TermsConditions> terms_;
   std::unique_ptr<legal::PrivacyPolicyWindowController> privacy_;
   std::unique_ptr<legal::SettingsWindowController> settings_;
