@@ -104,6 +104,7 @@ void GameConfigrationController::startGame() {
   menu_.StopMenuMusic();
   HideThisScreen();
   match::IRoomController* room = gm.playfabManager.Get();
+  menu_.SetText("MatchStake", "Entry " + core::FormatRupees(gm.payoutCoins));
   if (gm.type == core::MyGameType::Private) {
     if (!gm.JoinedByID && room != nullptr) room->CreatePrivateRoom();
     menu_.Show("MatchPlayersCanvas", true);

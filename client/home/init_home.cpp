@@ -72,7 +72,7 @@ void InitHome::Open() {
   tap("CopyButton", [this] { CopyReferrelCode(); });
   tap("ShareButton", [this] { ShareReferrelCode(); });
   tap("ShareCopyButton", [this] {
-    if (services_.clipboard != nullptr) services_.clipboard->SetText(FindNode("ShareText")->text);
+    if (services_.clipboard != nullptr) services_.clipboard->SetText(shareText_);
     Show("SharePanel", false);
   });
   tap("ShareCloseButton", [this] { Show("SharePanel", false); });
@@ -323,14 +323,14 @@ platform::Task InitHome::GetReferral() {
       name.size = ui::Vec2{row.size.x - 260, row.size.y};
       name.position = ui::Vec2{92, 0};
       name.text = platform::ReadTextOr(entry, "username", "");
-      name.text_style.color = ui::Color{20, 33, 61, 255};
+      name.color = ui::Color{20, 33, 61, 255};  // a text node draws in its colour
       name.text_style.font_size = 26;
       name.text_style.fit = true;
       ui::Node& gain = row.Add("Amount", ui::NodeType::kText);
       gain.size = ui::Vec2{150, row.size.y};
       gain.position = ui::Vec2{row.size.x - 165, 0};
       gain.text = core::FormatGain(*amount);
-      gain.text_style.color = ui::Color{46, 125, 50, 255};
+      gain.color = ui::Color{46, 125, 50, 255};
       gain.text_style.font_size = 26;
       gain.text_style.bold = true;
       gain.text_style.align = ui::HAlign::kRight;
@@ -428,7 +428,14 @@ void InitHome::ShareReferrelCode() {
   const std::string code =
       FindNode("ReferrelCode") != nullptr ? FindNode("ReferrelCode")->text : "";
   SetText("ShareTitle", "Share via");
-  SetText("ShareText", ReferralShareText(code, services_.appWebUrl));
+  shareText_ = ReferralShareText(code, services_.appWebUrl);
+  // Shown with plain line breaks (the kit breaks at CR and at LF alike); copied as it is.
+  std::string shown;
+  for (std::size_t i = 0; i < shareText_.size(); ++i) {
+    if (shareText_[i] == '\r' && i + 1 < shareText_.size() && shareText_[i + 1] == '\n') continue;
+    shown += shareText_[i];
+  }
+  SetText("ShareText", shown);
   Show("SharePanel", true);
 }
 

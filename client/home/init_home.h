@@ -86,6 +86,7 @@ class InitHome : public ui::SceneController {
   platform::TimerId reconnectTimer_ = 0;
   ui::Node* referralRow_ = nullptr;  // the row template, hidden
   std::unique_ptr<Slider> slider_;
+  std::string shareText_;  // the text the share panel copies, byte for byte
 };
 
 }  // namespace home

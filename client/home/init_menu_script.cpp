@@ -106,6 +106,8 @@ void InitMenuScript::Open() {
   gm.offlineMode = false;
   gm.GameScene = "LudoGame";
   gm.type = core::MyGameType::TwoPlayer;
+  gm.classicMode = true;  // the classic variant first; the table list may choose another
+  gm.isSkillMode = false;
   gm.Name1.clear();
   gm.Name2.clear();
   gm.Name3.clear();
@@ -404,6 +406,7 @@ bool InitMenuScript::CheckBalance(core::Rupees fee) {
 
 void InitMenuScript::startQuickGame() {
   match::IRoomController* room = services_.gameState->playfabManager.Get();
+  SetText("MatchStake", "Entry " + core::FormatRupees(services_.gameState->payoutCoins));
   Show("MatchPlayersCanvas", true);
   Show("MatchPlayersBack", true);
   if (room == nullptr) {

@@ -68,15 +68,19 @@ std::vector<std::string> WrapLines(std::string_view text, std::size_t chars_per_
 
 void FillTextView(Node& list, std::string_view text, const TextStyle& style) {
   list.DestroyChildren();
+  const float inset = 12.0f;  // left and right margin inside the list
+  const float width = std::max(1.0f, list.size.x - 2 * inset);
   const float char_width = style.font_size * 0.55f;
-  const auto per_line = static_cast<std::size_t>(std::max(1.0f, list.size.x / char_width));
+  const auto per_line = static_cast<std::size_t>(std::max(1.0f, width / char_width));
   const float line_height = style.font_size * 1.35f;
   int index = 0;
   for (std::string& line : WrapLines(text, per_line)) {
     Node& n = list.Add("Line" + std::to_string(index++), NodeType::kText);
-    n.size = Vec2{list.size.x, line_height};
+    n.size = Vec2{width, line_height};
+    n.position.x = inset;
     n.text = std::move(line);
     n.text_style = style;
+    n.color = style.color;  // a text node draws in its own colour
     n.text_style.wrap = false;
     n.text_style.fit = false;
     n.touchable = false;
