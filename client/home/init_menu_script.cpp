@@ -246,6 +246,7 @@ platform::Task InitMenuScript::Details() {
                "All Details Fetched Successfully") {
       ApplyDetails(*a->json);
     }
+    Show("LoadingScreen", false);  // whatever came, nothing is loading any more
     co_await Tasks().Wait(kPollEvery);
   }
 }

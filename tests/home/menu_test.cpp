@@ -337,6 +337,33 @@ TEST_F(MenuTest, LinksOpenTheirAddressesAndMailIsEscaped) {
   EXPECT_EQ(d.prefs.GetString(keys::kPID), "");
 }
 
+TEST_F(MenuTest, LegalWindowsAndSettingsOpenFromTheMenu) {
+  backend.Set("privacy-policy.php", "Privacy\n\nWe keep little.", 200, "text/plain");
+  MenuDevice d(backend);
+  d.services.legalPlayerId = "00000000000000AB";
+  d.OpenMenu();
+  ASSERT_TRUE(d.driver.Tap("TermsButton"));  // the site has no terms page: an error
+  d.PumpIdle();
+  EXPECT_TRUE(d.driver.IsVisible("TermsWindow"));
+  EXPECT_EQ(d.driver.Find("termsText")->Children().at(0)->text,
+            "There is an error, please try again!");
+  ASSERT_TRUE(d.driver.Tap("TermsClose"));
+  d.driver.AdvanceFrames(30);
+  EXPECT_FALSE(d.driver.IsVisible("TermsWindow"));
+  ASSERT_TRUE(d.driver.Tap("PrivacyButton"));
+  d.PumpIdle();
+  EXPECT_EQ(d.driver.Find("privacyText")->Children().size(), 3u);
+  EXPECT_TRUE(d.driver.Back());
+  EXPECT_FALSE(d.driver.IsVisible("PrivacyWindow"));
+  d.prefs.SetInt(keys::kEnableSounds, 1);
+  ASSERT_TRUE(d.driver.Tap("SettingsButton"));
+  EXPECT_FALSE(d.driver.Find("Sounds")->on);
+  ASSERT_TRUE(d.driver.Tap("Sounds"));
+  EXPECT_EQ(d.prefs.GetInt(keys::kEnableSounds), 0);
+  EXPECT_EQ(d.driver.Ui().Sound().MasterVolume(), 1.0f);
+  EXPECT_TRUE(d.driver.Find("BackgroundMusic")->on);
+}
+
 // Plays the game that opened until its result, then leaves it.
 void PlayToResultAndLeave(MenuDevice& d) {
   d.driver.Advance(platform::Duration(0));
