@@ -109,13 +109,6 @@ void InitHome::Open() {
   }
 }
 
-void InitHome::Close() {
-  // The lobby callbacks name this screen; the room controller outlives it.
-  if (match::IRoomController* room = services_.gameState->playfabManager.Get()) {
-    room->SetLobbyCallbacks(match::LobbyCallbacks{});
-  }
-}
-
 bool InitHome::OnBackButtonPressed() {
   Show("ExitDialog", true);
   return true;

@@ -40,7 +40,6 @@ class InitHome : public ui::SceneController {
   static void Register(ui::SceneManager& scenes, const core::ScreenServices& services);
 
   void Open() override;
-  void Close() override;
   bool OnBackButtonPressed() override;
 
   // Screen actions.

@@ -15,7 +15,8 @@
 namespace match {
 
 // The home screen's view of the lobby connection. Callbacks run on the loop
-// while `owner` lives; setting new ones replaces the old.
+// while `owner` lives (a closed screen needs no call to drop them); setting new
+// ones replaces the old.
 struct LobbyCallbacks {
   std::function<void()> connectedToMaster;
   std::function<void()> joinedLobby;
