@@ -1,5 +1,5 @@
-// Preference store latency on a real file with durable writes (each set is a
-// committed, fsynced transaction). Reports the median and 99th percentile of
+// Preference store latency on a real file (each set is its own committed WAL
+// transaction; the log is synced at checkpoints). Reports the median and 99th percentile of
 // single operations, measured one by one. The file goes to $LB_BENCH_DIR when
 // set, else the system temporary folder.
 #include <benchmark/benchmark.h>

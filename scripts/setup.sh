@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running need.
+# With --fuzz it adds the compiler for the fuzz targets (scripts/fuzz.sh).
 # Safe to run twice: apt-get skips what is already there.
 set -euo pipefail
 
@@ -7,10 +8,18 @@ PACKAGES=(
   build-essential cmake ninja-build pkgconf git ca-certificates
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev fonts-dejavu-core
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libboost1.81-dev libsodium-dev
-  libspdlog-dev libfmt-dev libcli11-dev
+  libspdlog-dev libfmt-dev libcli11-dev libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth librsvg2-bin clang-format
 )
+# Debian's default clang (14) cannot build the tree; 16 with its fuzzer runtime can.
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang-16 libclang-rt-16-dev)
+fi
+# The load generator and the reference server the service benchmarks compare with.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(wrk nginx-light)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -158,8 +158,15 @@ std::optional<std::int64_t> ReadInt(const Json& node, std::string_view name) {
 }
 
 std::optional<double> ReadDecimal(const Json& node, std::string_view name) {
-  std::optional<std::string> t = ReadText(node, name);
-  return t ? ParseDecimal(*t) : std::nullopt;
+  const Json* m = FindMember(node, name);
+  if (m == nullptr) return std::nullopt;
+  // A JSON number is read as the number it is: its text form may carry an
+  // exponent (1e-05, 1e+15) that the plain-decimal rule for text refuses.
+  if (m->is_number()) {
+    const double value = m->get<double>();
+    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+  }
+  return ParseDecimal(TextOf(*m));
 }
 
 }  // namespace platform

@@ -55,8 +55,10 @@ std::optional<std::int64_t> ParseInt(std::string_view text);
 // versions ("1.2.3") yield nullopt.
 std::optional<double> ParseDecimal(std::string_view text);
 
-// ReadText followed by ParseInt / ParseDecimal: nullopt when missing or not a number.
+// ReadText followed by ParseInt: nullopt when missing or not a whole number.
 std::optional<std::int64_t> ReadInt(const Json& node, std::string_view name);
+// Any JSON number as it is (0.00001 and 1e15 included); text through
+// ParseDecimal. nullopt when missing or not a number.
 std::optional<double> ReadDecimal(const Json& node, std::string_view name);
 
 }  // namespace platform

@@ -61,6 +61,11 @@ int Exec(sqlite3* db, const char* sql, std::string* first_row = nullptr) {
   return sqlite3_exec(db, sql, on_row, first_row, nullptr);
 }
 
+// The one table, as SQLite keeps its text. The value column has no declared
+// type, so SQLite keeps each value's own storage class: that is the key's
+// remembered type.
+constexpr const char* kCreateTable = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value)";
+
 }  // namespace
 
 PreferenceStore::PreferenceStore(std::string path) : path_(std::move(path)) {
@@ -148,59 +153,77 @@ bool PreferenceStore::PrepareSchemaAndLoad(std::string* error, bool* corrupt) {
     *corrupt = IsCorruption(rc);
     return false;
   };
+  auto refuse = [&](std::string why) {
+    *error = std::move(why);
+    *corrupt = true;
+    return false;
+  };
   sqlite3_busy_timeout(db_, 1000);
   const bool read_only = sqlite3_db_readonly(db_, "main") == 1;
-  std::string mode = "wal";
-  if (!read_only) {
-    // WAL + FULL: every commit is fsynced before it returns, without the
-    // rollback journal's extra file writes per commit.
-    mode.clear();
-    if (int rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode); rc != SQLITE_OK) return fail(rc);
-    if (int rc = Exec(db_, "PRAGMA synchronous=FULL"); rc != SQLITE_OK) return fail(rc);
-  }
+  // Everything is checked before the first write, so that a file moved aside
+  // keeps the bytes it had. The full check (not quick_check) also compares each
+  // index with its table: a stale index would let a deleted key come back.
   std::string check;
-  if (int rc = Exec(db_, "PRAGMA quick_check", &check); rc != SQLITE_OK) return fail(rc);
-  if (check != "ok") {
-    *error = "integrity check: " + check;
+  if (int rc = Exec(db_, "PRAGMA integrity_check", &check); rc != SQLITE_OK) return fail(rc);
+  if (check != "ok") return refuse("integrity check: " + check);
+  std::string encoding;
+  if (int rc = Exec(db_, "PRAGMA encoding", &encoding); rc != SQLITE_OK) return fail(rc);
+  if (encoding != "UTF-8") return refuse("text encoding " + encoding);
+  bool has_table = false;
+  if (!CheckSchema(&has_table, error)) {
     *corrupt = true;
     return false;
   }
-  // The value column has no declared type, so SQLite keeps each value's own
-  // storage class: that is the key's remembered type.
-  if (!read_only) {
-    if (int rc =
-            Exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value)");
+  if (has_table) {
+    sqlite3_stmt* select = nullptr;
+    if (int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &select, nullptr);
         rc != SQLITE_OK)
       return fail(rc);
-  }
-
-  sqlite3_stmt* select = nullptr;
-  if (int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &select, nullptr);
-      rc != SQLITE_OK)
-    return fail(rc);
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-    const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-    if (k == nullptr) continue;
-    std::string key(k, static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
-    switch (sqlite3_column_type(select, 1)) {
-      case SQLITE_INTEGER:
-        values_[key] = static_cast<std::int64_t>(sqlite3_column_int64(select, 1));
-        break;
-      case SQLITE_FLOAT:
-        values_[key] = sqlite3_column_double(select, 1);
-        break;
-      case SQLITE_TEXT: {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
-        values_[key] = std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
+    int rc = SQLITE_ROW;
+    bool foreign_row = false;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+      // Keys are only ever written as text: any other key would never match a
+      // delete and could shadow a text key of the same bytes.
+      if (sqlite3_column_type(select, 0) != SQLITE_TEXT) {
+        foreign_row = true;
         break;
       }
-      default:  // NULL or BLOB: never written by this store; treat the key as absent
-        break;
+      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+      std::string key(k, static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+      switch (sqlite3_column_type(select, 1)) {
+        case SQLITE_INTEGER:
+          values_[key] = static_cast<std::int64_t>(sqlite3_column_int64(select, 1));
+          break;
+        case SQLITE_FLOAT:
+          values_[key] = sqlite3_column_double(select, 1);
+          break;
+        case SQLITE_TEXT: {
+          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+          values_[key] = std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
+          break;
+        }
+        default:  // NULL or BLOB: never written by this store
+          foreign_row = true;
+          break;
+      }
+      if (foreign_row) break;
+    }
+    sqlite3_finalize(select);
+    if (foreign_row) return refuse("a row this store did not write");
+    if (rc != SQLITE_DONE) return fail(rc);
+  }
+  std::string mode = "wal";
+  if (!read_only) {
+    // WAL + NORMAL: a commit is in the log before it returns, so it survives a
+    // crash of the app; only a power loss can drop the last commits. FULL would
+    // add an fsync to every write.
+    mode.clear();
+    if (int rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode); rc != SQLITE_OK) return fail(rc);
+    if (int rc = Exec(db_, "PRAGMA synchronous=NORMAL"); rc != SQLITE_OK) return fail(rc);
+    if (!has_table) {
+      if (int rc = Exec(db_, kCreateTable); rc != SQLITE_OK) return fail(rc);
     }
   }
-  sqlite3_finalize(select);
-  if (rc != SQLITE_DONE) return fail(rc);
   if (read_only) return true;  // no statements: the caller sees a read-only store
 
   const char* upsert =
@@ -217,6 +240,40 @@ bool PreferenceStore::PrepareSchemaAndLoad(std::string* error, bool* corrupt) {
     return fail(r);
   if (mode != "wal") Log::Warning("PreferenceStore: " + path_ + " runs in journal mode " + mode);
   return true;
+}
+
+bool PreferenceStore::CheckSchema(bool* has_table, std::string* error) {
+  // A file this store wrote holds its table and that table's key index, and
+  // nothing else: no views (one can loop for ever), no triggers (one can
+  // rewrite values), no other column types, no other tables.
+  *has_table = false;
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT type, name, sql FROM sqlite_schema", -1, &st, nullptr);
+  bool ok = rc == SQLITE_OK;
+  if (!ok) *error = sqlite3_errmsg(db_);
+  while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto text = [&](int col) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      return t != nullptr ? std::string(t) : std::string();
+    };
+    const std::string type = text(0);
+    const std::string name = text(1);
+    const bool is_null_sql = sqlite3_column_type(st, 2) == SQLITE_NULL;
+    if (type == "table" && name == "prefs" && text(2) == kCreateTable) {
+      *has_table = true;
+    } else if (type == "index" && name == "sqlite_autoindex_prefs_1" && is_null_sql) {
+      // the primary key's own index
+    } else {
+      *error = "unexpected " + type + " \"" + name + "\" in the file";
+      ok = false;
+    }
+  }
+  if (ok && rc != SQLITE_DONE) {
+    *error = sqlite3_errmsg(db_);
+    ok = false;
+  }
+  sqlite3_finalize(st);
+  return ok;
 }
 
 const PreferenceStore::Value* PreferenceStore::Find(std::string_view key) const {

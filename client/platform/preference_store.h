@@ -2,12 +2,14 @@
 //
 // One SQLite file per device, one table; every key holds one integer, float or
 // string and remembers the type of its last write, so a read with another type
-// yields the reader's default. Each write is its own committed, fsynced
-// transaction (WAL, synchronous=FULL) before the setter returns: a crash right
-// after a write loses nothing. Reads come from an in-memory copy and never touch
-// the disk. A file that is not a usable database is moved aside and the device
-// starts with an empty store; the store never throws and never crashes on its
-// file. Several stores (one per simulated device) may live in one process.
+// yields the reader's default. Each write is its own committed transaction
+// (WAL, synchronous=NORMAL) before the setter returns: a crash of the app right
+// after a write loses nothing (a power loss may drop the last writes). Reads
+// come from an in-memory copy and never touch the disk. A file that is not a
+// usable database, or not one this store wrote (other schema, views, triggers,
+// not UTF-8, an index out of step with its table), is moved aside and the
+// device starts with an empty store; the store never throws and never crashes
+// on its file. Several stores (one per simulated device) may live in one process.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +71,7 @@ class PreferenceStore {
 
   bool OpenFile();
   bool PrepareSchemaAndLoad(std::string* error, bool* corrupt);
+  bool CheckSchema(bool* has_table, std::string* error);
   void OpenInMemory();
   void CloseDb();
   bool Write(std::string_view key, const Value& value);

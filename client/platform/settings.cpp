@@ -3,14 +3,16 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/json_reader.h"
 #include "platform/log.h"
 
 namespace platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 enum class Kind {
   kText,
@@ -70,8 +72,40 @@ bool IsAbsoluteAddress(std::string_view v) {
   return false;
 }
 
+// Control characters as escapes, so that a value can never start a new line
+// of a log; backslashes are doubled to keep the escapes unambiguous.
+std::string Escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Applies one value; `from` names its source for the log.
 void Apply(Settings& s, const Field& f, std::string value, std::string_view from) {
+  if (value.empty() && !(Settings().*(f.member)).empty()) {
+    Log::Warning("settings: " + std::string(f.name) + " from " + Escaped(from) +
+                 " is empty; keeping the default");
+    return;
+  }
   if ((f.kind == Kind::kAddress || f.kind == Kind::kFolderAddr) && !value.empty() &&
       !IsAbsoluteAddress(value)) {
     Log::Warning("settings: " + std::string(f.name) + " from " + std::string(from) +
@@ -90,28 +124,57 @@ void Apply(Settings& s, const Field& f, std::string value, std::string_view from
   s.*(f.member) = std::move(value);
 }
 
-void ApplyFile(Settings& s, std::string_view file) {
-  std::ifstream in{std::string(file)};
-  if (!in) {
-    Log::Warning("settings: cannot read " + std::string(file) + "; using defaults");
-    return;
+// A settings file is a few hundred bytes; anything far larger is not one.
+constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
+
+// The file's bytes, or nullopt (warning logged) when it is not a regular file
+// of at most kMaxFileBytes: a device or a fifo is never read.
+std::optional<std::string> ReadSettingsFile(const std::string& file) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(file, ec);
+  if (ec || !fs::exists(st)) {
+    Log::Warning("settings: cannot read " + Escaped(file) + "; using defaults");
+    return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  std::optional<Json> doc = ParseJsonBody(text.str(), "settings file " + std::string(file));
+  if (!fs::is_regular_file(st)) {
+    Log::Warning("settings: " + Escaped(file) + " is not a regular file; using defaults");
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Log::Warning("settings: cannot read " + Escaped(file) + "; using defaults");
+    return std::nullopt;
+  }
+  // Read one byte past the limit rather than trusting the size seen above.
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxFileBytes) {
+    Log::Warning("settings: " + Escaped(file) + " is larger than " + std::to_string(kMaxFileBytes) +
+                 " bytes; using defaults");
+    return std::nullopt;
+  }
+  return text;
+}
+
+void ApplyFile(Settings& s, const std::string& file) {
+  std::optional<std::string> text = ReadSettingsFile(file);
+  if (!text) return;
+  const std::string label = Escaped(file);
+  std::optional<Json> doc = ParseJsonBody(*text, "settings file " + label);
   if (!doc) return;
   if (!doc->is_object()) {
-    Log::Warning("settings: " + std::string(file) + " is not a JSON object; ignored");
+    Log::Warning("settings: " + label + " is not a JSON object; ignored");
     return;
   }
   for (const auto& [name, value] : doc->items()) {
     const Field* f = FindField(name);
     if (f == nullptr) {
-      Log::Warning("settings: unknown name \"" + name + "\" in " + std::string(file));
+      Log::Warning("settings: unknown name \"" + Escaped(name) + "\" in " + label);
       continue;
     }
     if (!value.is_string()) {
-      Log::Warning("settings: " + name + " in " + std::string(file) + " is not text; ignored");
+      Log::Warning("settings: " + name + " in " + label + " is not text; ignored");
       continue;
     }
     Apply(s, *f, value.get<std::string>(), file);
@@ -147,14 +210,10 @@ std::optional<std::string> Settings::SystemEnv(std::string_view name) {
 
 Settings Settings::Load(std::string_view file, const EnvLookup& env) {
   Settings s;
-  if (!file.empty()) ApplyFile(s, file);
+  if (!file.empty()) ApplyFile(s, std::string(file));
   for (const Field& f : kFields) {
     const std::string name = EnvName(f.name);
     if (std::optional<std::string> v = env(name)) Apply(s, f, *v, name);
-  }
-  if (s.base_url.empty()) {
-    Log::Warning("settings: base_url is empty; using the local backend");
-    s.base_url = Settings().base_url;
   }
   FillDerived(s, env);
   return s;
@@ -174,7 +233,8 @@ std::string Settings::Describe() const {
   std::string out;
   for (const Field& f : kFields) {
     const std::string& v = this->*(f.member);
-    out += std::string(f.name) + "=" + (f.kind == Kind::kSecret && !v.empty() ? MaskSecret(v) : v);
+    out += std::string(f.name) + "=" +
+           Escaped(f.kind == Kind::kSecret && !v.empty() ? MaskSecret(v) : v);
     out += '\n';
   }
   return out;

@@ -64,14 +64,16 @@ struct Settings {
   static std::optional<std::string> SystemEnv(std::string_view name);
 
   // Defaults, then `file` (when not empty), then the environment. A missing or
-  // unreadable file, bad JSON, an unknown name or a value that is not text is
-  // logged as a warning and skipped; an address that is not absolute keeps its
-  // default. Derived values are filled last.
+  // unreadable file, one that is not a regular file or is over 64 KiB, bad
+  // JSON, an unknown name or a value that is not text is logged as a warning and
+  // skipped; an address that is not absolute, and an empty value for a setting
+  // with a built-in default, keep the default. Derived values are filled last.
   static Settings Load(std::string_view file, const EnvLookup& env = SystemEnv);
   // Load with the file named by LB_SETTINGS (if any) and the process environment.
   static Settings FromEnvironment();
 
-  // Every setting as "name=value" lines, secrets masked: safe to log.
+  // Every setting as "name=value" lines, secrets masked and control characters
+  // escaped (\n, \x1b, ...): safe to log.
   std::string Describe() const;
 };
 

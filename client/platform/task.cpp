@@ -9,9 +9,9 @@ namespace platform {
 
 void Task::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> h) noexcept {
-  TaskScope* scope = h.promise().scope;
-  if (scope != nullptr) {
-    scope->OnFinished(h);  // destroys the frame; it is suspended, so that is allowed
+  TaskScope* owner = h.promise().scope;
+  if (owner != nullptr) {
+    owner->OnFinished(h);  // destroys the frame; it is suspended, so that is allowed
   } else {
     h.destroy();
   }

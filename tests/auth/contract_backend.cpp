@@ -219,8 +219,16 @@ std::unique_ptr<ApiProcess> ApiProcess::Start(const std::string& program, std::s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  // Two devices of one test sign in within seconds of each other; the one-minute
+  // wait between codes is the service's own rule, tested there on its clock.
+  const std::string settings = p->dir_ + "/settings.json";
+  if (FILE* f = std::fopen(settings.c_str(), "w")) {
+    std::fputs("{\"otp_resend_after_seconds\": 0}\n", f);
+    std::fclose(f);
+  }
   std::string listen = "127.0.0.1:0";
-  std::vector<std::string> args = {program, "--listen", listen, "--data", p->dir_};
+  std::vector<std::string> args = {program, "--listen",   listen,  "--data",
+                                   p->dir_, "--settings", settings};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -154,6 +154,36 @@ TEST(JsonReader, NumberReadsStopOnAnythingThatIsNotANumber) {
   EXPECT_EQ(ReadDecimal(*doc, "empty"), std::nullopt);
 }
 
+// Numbers the JSON text form writes with an exponent (tiny and huge ones) are
+// still numbers to the decimal read.
+TEST(JsonReader, DecimalReadTakesEveryJsonNumber) {
+  struct Case {
+    const char* body;
+    std::optional<double> value;
+  };
+  const std::vector<Case> cases = {
+      {R"({"v": 0.00001})", 0.00001},
+      {R"({"v": 1e15})", 1e15},
+      {R"({"v": -2.5e-7})", -2.5e-7},
+      {R"({"v": 1.7976931348623157e308})", 1.7976931348623157e308},
+      {R"({"v": 5e-324})", 5e-324},
+      {R"({"v": 18446744073709551615})", 18446744073709551615.0},
+      {R"({"v": -9223372036854775808})", -9223372036854775808.0},
+      {R"({"v": 100000000000000000000})", 1e20},
+      {R"({"v": "0.00001"})", 0.00001},    // a number sent as text
+      {R"({"v": "1e-5"})", std::nullopt},  // text keeps the plain-decimal rule
+      {R"({"v": true})", std::nullopt},
+      {R"({"v": [1]})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<Json> doc = ParseJsonBody(c.body);
+    ASSERT_TRUE(doc) << c.body;
+    EXPECT_EQ(ReadDecimal(*doc, "v"), c.value) << c.body;
+  }
+  // Beyond a double's range the body is refused as a whole.
+  EXPECT_EQ(ParseJsonBody(R"({"v": 1e400})"), std::nullopt);
+}
+
 TEST(JsonReader, BadBodiesFailSoftlyAndAreLogged) {
   const std::vector<std::string> bodies = {
       "",

@@ -3,11 +3,14 @@
 #include "platform/preference_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -235,6 +238,122 @@ TEST_F(PreferenceStoreTest, UnusableFileIsMovedAsideAndStoreStartsEmpty) {
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(ReadFile(moved[0]), c.bytes);  // kept for inspection, untouched
     EXPECT_EQ(PreferenceStore(path).GetString("PID"), "5");
+  }
+}
+
+// Runs SQL on a database file of its own, as another program would.
+void ExecOn(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error != nullptr ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// The first column of the first row of a query on the file.
+std::string QueryOn(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0) != nullptr) {
+      out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+constexpr const char* kStoreTable = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value)";
+
+// Valid databases this store did not write, or whose index no longer matches
+// its table, are moved aside like a damaged file: used as they are, they would
+// loop for ever, change types or text, rewrite values, or bring deleted keys back.
+TEST_F(PreferenceStoreTest, DatabaseNotWrittenByTheStoreIsMovedAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+  };
+  const std::string rows = "INSERT INTO prefs VALUES('GamesPlayed', 3), ('PID', '77');";
+  const std::vector<Case> cases = {
+      {"recursive view",
+       [](const std::string& p) {
+         ExecOn(p,
+                "CREATE VIEW prefs(key, value) AS WITH RECURSIVE r(n) AS "
+                "(SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT 'k' || n, n FROM r");
+       }},
+      {"float column",
+       [&](const std::string& p) {
+         ExecOn(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value REAL);" + rows);
+       }},
+      {"UTF-16 file",
+       [&](const std::string& p) {
+         ExecOn(p, "PRAGMA encoding = 'UTF-16le';" + std::string(kStoreTable) + ";" + rows);
+       }},
+      {"trigger",
+       [&](const std::string& p) {
+         ExecOn(p, std::string(kStoreTable) + ";" + rows +
+                       "CREATE TRIGGER t AFTER UPDATE ON prefs BEGIN "
+                       "UPDATE prefs SET value = 0 WHERE key = new.key; END;");
+       }},
+      {"another table",
+       [&](const std::string& p) {
+         ExecOn(p, std::string(kStoreTable) + ";" + rows + "CREATE TABLE extra(x);");
+       }},
+      {"blob key",
+       [&](const std::string& p) {
+         ExecOn(p, std::string(kStoreTable) + ";" + rows + "INSERT INTO prefs VALUES(x'50', 1);");
+       }},
+      {"index that no longer matches its table",
+       [](const std::string& p) {
+         {
+           PreferenceStore s(p);
+           s.SetString("DeletedKey", "gone");
+           s.SetInt("GamesPlayed", 3);
+         }
+         const int page = std::stoi(QueryOn(p, "PRAGMA page_size"));
+         const int root = std::stoi(QueryOn(
+             p, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_prefs_1'"));
+         std::string bytes = ReadFile(p);
+         const std::size_t at =
+             bytes.find("DeletedKey", static_cast<std::size_t>((root - 1) * page));
+         ASSERT_LT(at, static_cast<std::size_t>(root * page));
+         bytes[at + 9] = 'z';  // the index now says "DeletedKez"
+         std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        File(std::string("foreign-") + std::to_string(&c - cases.data()) + ".db");
+    c.make(path);
+    const std::string original = ReadFile(path);
+    ScopedLogCapture log;
+    {
+      PreferenceStore s(path);
+      EXPECT_TRUE(s.Durable());
+      EXPECT_EQ(s.Size(), 0u);
+      EXPECT_TRUE(s.SetInt("GamesPlayed", 5));
+      EXPECT_TRUE(s.SetString("PID", "\xE2\x82\xB9 5"));
+      EXPECT_TRUE(s.DeleteKey("DeletedKey"));
+    }
+    EXPECT_TRUE(log.Contains("moved to")) << log.Text();
+    std::vector<fs::path> moved =
+        FilesStartingWith(fs::path(path).filename().string() + ".corrupt-");
+    EXPECT_EQ(moved.size(), 1u);
+    if (moved.size() == 1u) {
+      EXPECT_TRUE(ReadFile(moved[0]) == original);  // untouched (too long to print)
+    }
+    PreferenceStore reopened(path);
+    EXPECT_EQ(reopened.TypeOf("GamesPlayed"), VT::kInt);
+    EXPECT_EQ(reopened.GetInt("GamesPlayed"), 5);
+    EXPECT_EQ(reopened.GetString("PID"), "\xE2\x82\xB9 5");
+    EXPECT_FALSE(reopened.HasKey("DeletedKey"));
   }
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -89,6 +91,81 @@ TEST_F(SettingsTest, BadValuesAreSkippedWithAWarning) {
     EXPECT_EQ(s.base_url, "http://127.0.0.1:8080/");
     EXPECT_TRUE(log.Contains("warning: settings") || log.Contains("warning: settings file"))
         << log.Text();
+    EXPECT_TRUE(log.Contains(c.warning)) << log.Text();
+  }
+}
+
+// An empty value for a setting with a built-in default keeps the default:
+// an empty service address would leave the app with nowhere to connect.
+TEST_F(SettingsTest, EmptyValueKeepsTheDefault) {
+  struct Case {
+    const char* file_text;
+    std::map<std::string, std::string> env;
+    std::string Settings::*member;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {R"({"rooms_url": ""})", {}, &Settings::rooms_url, "rooms_url"},
+      {"{}", {{"LB_ROOMS_URL", ""}}, &Settings::rooms_url, "rooms_url"},
+      {R"({"base_url": ""})", {}, &Settings::base_url, "base_url"},
+      {"{}", {{"LB_LEGAL_PLAYER_ID", ""}}, &Settings::legal_player_id, "legal_player_id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.file_text);
+    ScopedLogCapture log;
+    Settings s = Settings::Load(file_, FakeEnv(c.env));
+    EXPECT_EQ(s.*c.member, Settings().*c.member);
+    EXPECT_TRUE(log.Contains(std::string("warning: settings: ") + c.name)) << log.Text();
+  }
+}
+
+// The description is one line per setting whatever the values hold.
+TEST_F(SettingsTest, DescribeEscapesControlCharacters) {
+  struct Case {
+    const char* value;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {"a\nbase_url=http://evil.test/", "a\\nbase_url=http://evil.test/"},
+      {"a\r\tb", "a\\r\\tb"},
+      {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+      {"back\\slash", "back\\\\slash"},
+      {"\xE2\x82\xB9 250", "\xE2\x82\xB9 250"},  // text beyond ASCII stays as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Settings s = Settings::Load({}, FakeEnv({{"LB_CONTACT_EMAIL", c.value}}));
+    const std::string text = s.Describe();
+    EXPECT_NE(text.find(std::string("\ncontact_email=") + c.shown + "\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    const std::string plain = Settings().Describe();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              std::count(plain.begin(), plain.end(), '\n'));
+  }
+}
+
+// Only a regular file of sensible size is read: a device or a huge file is
+// refused at once instead of being read into memory.
+TEST_F(SettingsTest, SettingsFileMustBeASmallRegularFile) {
+  Write(R"({"base_url": "http://api.example.test/"})" + std::string(100 * 1024, ' '));
+  const fs::path folder = fs::temp_directory_path();
+  struct Case {
+    std::string path;
+    const char* warning;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/zero", "not a regular file"},
+      {folder.string(), "not a regular file"},
+      {file_, "larger than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ScopedLogCapture log;
+    Settings s = Settings::Load(c.path, FakeEnv({}));
+    EXPECT_EQ(s.base_url, "http://127.0.0.1:8080/");
     EXPECT_TRUE(log.Contains(c.warning)) << log.Text();
   }
 }

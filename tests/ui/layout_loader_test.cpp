@@ -151,7 +151,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "effect time not above zero",
             R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"animations":{"x":{"effect":"pulse","period":-1}}}]})",
-            {"node \"A\", animation \"x\"", "\"period\" must be above 0"}},
+            {"node \"A\", animation \"x\"", "\"period\" must be from 0.001 to 3600"}},
+        BadCase{"effect time too short to be a time",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],
+                    "animations":{"x":{"effect":"pulse","period":1e-9}}}]})",
+                {"node \"A\", animation \"x\"", "\"period\" must be from 0.001 to 3600"}},
+        BadCase{"effect time out of range",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],
+                    "animations":{"x":{"effect":"pulse","period":1e32}}}]})",
+                {"node \"A\", animation \"x\"", "\"period\" must be from 0.001 to 3600"}},
+        BadCase{"frame time out of range",
+                R"({"nodes":[{"name":"D","type":"picture","size":[1,1],"picture":"dice_1",
+                    "animations":{"roll":{"frames":["dice_1","dice_2"],"frame_time":5e12}}}]})",
+                {"node \"D\", animation \"roll\"", "\"frame_time\" must be from 0.001 to 3600"}},
+        BadCase{"order out of range",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"order":6e30}]})",
+                {"node \"A\"", "\"order\" must be from -1000000 to 1000000"}},
+        BadCase{"max length out of range",
+                R"({"nodes":[{"name":"I","type":"input","size":[1,1],"max_length":1e100}]})",
+                {"node \"I\"", "\"max_length\" must be from 0 to 100000"}},
+        BadCase{"position out of range",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"position":[0,-1e30]}]})",
+                {"node \"A\"", "\"position\" must be [x, y], each from -100000 to 100000"}},
+        BadCase{"scale beyond a float",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"scale":1e39}]})",
+                {"node \"A\"", "\"scale\" must be from -100 to 100"}},
+        BadCase{"scales that multiply beyond the range",
+                R"({"nodes":[{"name":"A","type":"panel","size":[1,1],"scale":10,
+                    "children":[{"name":"B","type":"panel","size":[1,1],"scale":[1,10],
+                    "children":[{"name":"C","type":"panel","size":[1,1],"scale":[1,-10]}]}]}]})",
+                {"node \"A/B/C\"", "\"scale\" times its parents' scales must be from -100 to 100"}},
+        BadCase{"number beyond the JSON range", "33e333", {"not valid JSON"}},
+        BadCase{"number beyond the JSON range in the node list",
+                R"({"nodes":[1e400]})",
+                {"not valid JSON"}},
         BadCase{"not json", R"({"nodes":[)", {"not valid JSON"}},
         BadCase{"no node list", R"({"children":[]})", {"top level", "unknown field \"children\""}},
         BadCase{"empty document", R"({})", {"top level", "missing field \"nodes\""}}),
@@ -162,6 +195,32 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return n;
     });
+
+// Children nest only so deep: far deeper input is refused before the
+// recursive build can exhaust the stack.
+TEST_F(LayoutLoaderTest, NestingDeeperThanTheLimitIsRefused) {
+  const auto nested = [](int depth) {
+    std::string text = R"({"nodes":[)";
+    for (int i = 0; i < depth; ++i) {
+      if (i > 0) text += R"(,"children":[)";
+      text += R"({"name":"N","type":"panel","size":[1,1])";
+    }
+    for (int i = 0; i < depth; ++i) text += "}]";
+    return text + "}";
+  };
+  struct Case {
+    int depth;
+    bool loads;
+  };
+  for (const Case& c : {Case{32, true}, Case{33, false}, Case{20000, false}}) {
+    SCOPED_TRACE(c.depth);
+    LayoutResult r = Load(nested(c.depth));
+    EXPECT_EQ(r.root != nullptr, c.loads) << r.error;
+    if (!c.loads) {
+      EXPECT_NE(r.error.find("nested deeper than 32 levels"), std::string::npos) << r.error;
+    }
+  }
+}
 
 TEST_F(LayoutLoaderTest, MissingFileIsNamed) {
   LayoutResult r = LayoutLoader(pictures_).LoadFile("/nonexistent/home.json", "Home");

@@ -2,6 +2,7 @@
 // found when the scene loads, with a message a person can act on.
 #include "platform/ui/layout_loader.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -19,6 +20,34 @@ using nlohmann::json;
 struct LayoutError {
   std::string message;
 };
+
+// Real layouts nest a handful of levels; the build recurses once per level.
+constexpr int kMaxDepth = 32;
+
+// Allowed ranges. Numbers are kept as floats, and some become integers or loop
+// times: a value outside its range would overflow on the way.
+struct Range {
+  double lo;
+  double hi;
+};
+constexpr Range kCoordinate{-100000, 100000};  // logical units
+constexpr Range kLength{0, 100000};
+constexpr Range kUnit{0, 1};
+constexpr Range kScale{-100, 100};
+constexpr Range kOrder{-1000000, 1000000};
+constexpr Range kFontSize{0, 1000};
+constexpr Range kAmount{-10, 10};
+constexpr Range kSeconds{0.001, 3600};  // below a millisecond rounds to no time at all
+
+// "100000", "-1000000", "0.001": ranges as a person writes them.
+std::string NumberText(double v) {
+  std::ostringstream out;
+  out.precision(15);
+  out << v;
+  return out.str();
+}
+
+std::string RangeText(Range r) { return "from " + NumberText(r.lo) + " to " + NumberText(r.hi); }
 
 const std::set<std::string, std::less<>> kCommonFields = {
     "name",    "type",    "position", "size",      "anchor",   "pivot",      "scale",       "color",
@@ -52,7 +81,13 @@ class Builder {
     throw LayoutError{file_ + ": " + where + ": " + problem};
   }
 
-  void BuildChildren(const json& list, Node& parent, const std::string& parent_path) {
+  // `scale` is the product of the scales above the list: drawing multiplies
+  // them, so the product has the range of one scale.
+  void BuildChildren(const json& list, Node& parent, const std::string& parent_path, int depth = 1,
+                     Vec2 scale = {1, 1}) {
+    if (depth > kMaxDepth)
+      Fail("node \"" + parent_path + "\"",
+           "children nested deeper than " + std::to_string(kMaxDepth) + " levels");
     if (!list.is_array())
       Fail(parent_path.empty() ? "top level" : "node \"" + parent_path + "\"",
            "\"" + std::string(parent_path.empty() ? "nodes" : "children") + "\" must be a list");
@@ -72,12 +107,13 @@ class Builder {
         Fail("node \"" + path + "\"", "a name cannot contain '/'");
       if (!names.insert(name).second)
         Fail("node \"" + path + "\"", "two nodes here are named \"" + name + "\"");
-      parent.AddChild(BuildNode(j, name, path));
+      parent.AddChild(BuildNode(j, name, path, depth, scale));
     }
   }
 
  private:
-  std::unique_ptr<Node> BuildNode(const json& j, const std::string& name, const std::string& path) {
+  std::unique_ptr<Node> BuildNode(const json& j, const std::string& name, const std::string& path,
+                                  int depth, Vec2 parent_scale) {
     const std::string where = "node \"" + path + "\"";
     if (!j.contains("type")) Fail(where, "missing field \"type\"");
     if (!j["type"].is_string()) Fail(where, "\"type\" must be a text");
@@ -92,22 +128,25 @@ class Builder {
     auto node = std::make_unique<Node>(name, type);
     Node& n = *node;
     if (!j.contains("size")) Fail(where, "missing field \"size\"");
-    n.size = ReadVec(j, "size", where);
-    if (j.contains("position")) n.position = ReadVec(j, "position", where);
+    n.size = ReadVec(j, "size", where, kLength);
+    if (j.contains("position")) n.position = ReadVec(j, "position", where, kCoordinate);
     if (j.contains("anchor")) n.anchor = ReadPoint(j, "anchor", where);
     if (j.contains("pivot")) n.pivot = ReadPoint(j, "pivot", where);
     if (j.contains("scale")) {
       if (j["scale"].is_number()) {
-        const float s = j["scale"].get<float>();
+        const float s = ReadNumber(j, "scale", where, kScale);
         n.scale = Vec2{s, s};
       } else {
-        n.scale = ReadVec(j, "scale", where);
+        n.scale = ReadVec(j, "scale", where, kScale);
       }
     }
+    const Vec2 total_scale{parent_scale.x * n.scale.x, parent_scale.y * n.scale.y};
+    if (std::abs(total_scale.x) > kScale.hi || std::abs(total_scale.y) > kScale.hi)
+      Fail(where, "\"scale\" times its parents' scales must be " + RangeText(kScale));
     if (j.contains("color")) n.color = ReadColor(j, "color", where);
-    if (j.contains("opacity")) n.opacity = ReadNumber(j, "opacity", where);
+    if (j.contains("opacity")) n.opacity = ReadNumber(j, "opacity", where, kUnit);
     if (j.contains("visible")) n.visible = ReadBool(j, "visible", where);
-    if (j.contains("order")) n.order = static_cast<int>(ReadNumber(j, "order", where));
+    if (j.contains("order")) n.order = static_cast<int>(ReadNumber(j, "order", where, kOrder));
     if (j.contains("touchable")) n.touchable = ReadBool(j, "touchable", where);
     if (j.contains("interactable")) n.interactable = ReadBool(j, "interactable", where);
     if (j.contains("shape")) {
@@ -120,10 +159,11 @@ class Builder {
         Fail(where, "\"shape\" must be \"rect\" or \"ellipse\", not \"" + s + "\"");
       }
     }
-    if (j.contains("radius")) n.corner_radius = ReadNumber(j, "radius", where);
+    if (j.contains("radius")) n.corner_radius = ReadNumber(j, "radius", where, kLength);
     if (type == NodeType::kText && !j.contains("text")) Fail(where, "missing field \"text\"");
     if (j.contains("text")) n.text = ReadText(j, "text", where);
-    if (j.contains("font_size")) n.text_style.font_size = ReadNumber(j, "font_size", where);
+    if (j.contains("font_size"))
+      n.text_style.font_size = ReadNumber(j, "font_size", where, kFontSize);
     if (j.contains("bold")) n.text_style.bold = ReadBool(j, "bold", where);
     if (j.contains("wrap")) n.text_style.wrap = ReadBool(j, "wrap", where);
     if (j.contains("fit")) n.text_style.fit = ReadBool(j, "fit", where);
@@ -160,21 +200,22 @@ class Builder {
     if (j.contains("on")) n.on = ReadBool(j, "on", where);
     if (j.contains("placeholder")) n.placeholder = ReadText(j, "placeholder", where);
     if (j.contains("numeric")) n.numeric = ReadBool(j, "numeric", where);
-    if (j.contains("max_length")) {
-      const float m = ReadNumber(j, "max_length", where);
-      if (m < 0) Fail(where, "\"max_length\" must not be negative");
-      n.max_length = static_cast<std::size_t>(m);
-    }
-    if (j.contains("spacing")) n.spacing = ReadNumber(j, "spacing", where);
+    if (j.contains("max_length"))
+      n.max_length = static_cast<std::size_t>(ReadNumber(j, "max_length", where, kLength));
+    if (j.contains("spacing")) n.spacing = ReadNumber(j, "spacing", where, kCoordinate);
     if (j.contains("animations")) ReadAnimations(j["animations"], n, where);
-    if (j.contains("children")) BuildChildren(j["children"], n, path);
+    if (j.contains("children")) BuildChildren(j["children"], n, path, depth + 1, total_scale);
     if (type == NodeType::kScrollList) n.ArrangeList();
     return node;
   }
 
-  float ReadNumber(const json& j, const char* key, const std::string& where) const {
-    if (!j[key].is_number()) Fail(where, "\"" + std::string(key) + "\" must be a number");
-    return j[key].get<float>();
+  float ReadNumber(const json& j, const char* key, const std::string& where, Range r) const {
+    const json& v = j[key];
+    if (!v.is_number()) Fail(where, "\"" + std::string(key) + "\" must be a number");
+    const double d = v.get<double>();
+    if (!(d >= r.lo && d <= r.hi))
+      Fail(where, "\"" + std::string(key) + "\" must be " + RangeText(r));
+    return static_cast<float>(d);
   }
   bool ReadBool(const json& j, const char* key, const std::string& where) const {
     if (!j[key].is_boolean()) Fail(where, "\"" + std::string(key) + "\" must be true or false");
@@ -184,15 +225,19 @@ class Builder {
     if (!j[key].is_string()) Fail(where, "\"" + std::string(key) + "\" must be a text");
     return j[key].get<std::string>();
   }
-  Vec2 ReadVec(const json& j, const char* key, const std::string& where) const {
+  Vec2 ReadVec(const json& j, const char* key, const std::string& where, Range r) const {
     const json& v = j[key];
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
       Fail(where, "\"" + std::string(key) + "\" must be [x, y]");
     }
-    return Vec2{v[0].get<float>(), v[1].get<float>()};
+    const double x = v[0].get<double>();
+    const double y = v[1].get<double>();
+    if (!(x >= r.lo && x <= r.hi && y >= r.lo && y <= r.hi))
+      Fail(where, "\"" + std::string(key) + "\" must be [x, y], each " + RangeText(r));
+    return Vec2{static_cast<float>(x), static_cast<float>(y)};
   }
   Vec2 ReadPoint(const json& j, const char* key, const std::string& where) const {
-    if (!j[key].is_string()) return ReadVec(j, key, where);
+    if (!j[key].is_string()) return ReadVec(j, key, where, kUnit);
     static const std::pair<std::string_view, Vec2> kNamed[] = {
         {"top-left", {0, 0}},    {"top", {0.5f, 0}},       {"top-right", {1, 0}},
         {"left", {0, 0.5f}},     {"center", {0.5f, 0.5f}}, {"right", {1, 0.5f}},
@@ -233,19 +278,17 @@ class Builder {
         if ((effect_kind ? kEffectFields : kFrameFields).count(key) == 0)
           Fail(at, "unknown field \"" + key + "\"");
       }
-      // A zero or negative time would make a looped effect fire without end.
+      // A time that rounds to zero would make a looped effect fire without end.
       const auto time = [&](const char* key, double fallback) {
         if (!def.contains(key)) return platform::Seconds(fallback);
-        const float t = ReadNumber(def, key, at);
-        if (t <= 0) Fail(at, "\"" + std::string(key) + "\" must be above 0");
-        return platform::Seconds(t);
+        return platform::Seconds(ReadNumber(def, key, at, kSeconds));
       };
       Animation anim;
       if (effect_kind) {
         const std::string effect = ReadText(def, "effect", at);
         if (effect == "pulse") {
           anim = MakePulse(time("period", 0.8),
-                           def.contains("amount") ? ReadNumber(def, "amount", at) : 0.08f);
+                           def.contains("amount") ? ReadNumber(def, "amount", at, kAmount) : 0.08f);
         } else if (effect == "bubble") {
           anim = MakeBubble(time("hold", 2.0));
         } else if (effect == "pop") {
@@ -293,6 +336,9 @@ LayoutResult LayoutLoader::LoadText(std::string_view json_text, std::string_view
     doc = json::parse(json_text);
   } catch (const json::parse_error& e) {
     return LayoutResult{nullptr, file + ": not valid JSON (byte " + std::to_string(e.byte) + ")"};
+  } catch (const json::exception&) {
+    // A number beyond a double's range (1e400) stops the parser this way.
+    return LayoutResult{nullptr, file + ": not valid JSON (a number is out of range)"};
   }
   if (!doc.is_object()) return LayoutResult{nullptr, file + ": top level must be an object"};
   for (const auto& [key, value] : doc.items()) {

@@ -19,9 +19,12 @@
 //                 "beat": { "effect": "pulse", "period": 0.8, "amount": 0.08 },
 //                 "say":  { "effect": "bubble", "hold": 2 } }  (+ "loop", "hide_at_end";
 //            other effect: "pop" with "length")
-// Anything wrong (bad JSON, unknown type or field, missing field, a value of the
-// wrong kind, a missing picture, two siblings with one name) fails the whole
-// load with one message naming the file, the node and the problem.
+// Numbers have ranges: coordinates and lengths within 100000 units, anchor,
+// pivot and opacity 0..1, scale within 100 (also times its parents' scales), order within 1000000,
+// font_size up to 1000, animation times from 0.001 to 3600 seconds. Children nest at most 32 levels
+// deep. Anything wrong (bad JSON, unknown type or field, missing field, a value of the wrong kind
+// or out of its range, a missing picture, two siblings with one name, nesting too deep) fails the
+// whole load with one message naming the file, the node and the problem.
 #pragma once
 
 #include <memory>

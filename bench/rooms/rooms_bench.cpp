@@ -1,0 +1,339 @@
+// Load generator for ludobrisk-rooms. Starts the service as a child process pinned
+// to one core, connects N clients in rooms of four, and has every client send a
+// 40-byte event to all members of its room every 250 ms. Reports deliveries per
+// second, the latency from send to delivery (p50, p99), the service's CPU use and
+// its memory per idle connection. The send time travels in the payload; the
+// monotonic clock is shared by processes on one machine.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rooms/wire.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Latency histogram in 10 µs buckets up to 2 s.
+constexpr std::size_t kBuckets = 200'000;
+std::vector<std::atomic<std::uint64_t>> gHistogram(kBuckets);
+std::atomic<std::uint64_t> gDelivered{0};
+std::atomic<bool> gMeasuring{false};
+std::atomic<int> gReady{0};
+std::atomic<int> gFailed{0};
+std::atomic<bool> gStopping{false};  // the run is over: closed connections are expected
+
+double Percentile(double q) {
+  std::uint64_t total = 0;
+  for (auto& b : gHistogram) total += b.load();
+  if (total == 0) return 0;
+  const auto want = static_cast<std::uint64_t>(q * static_cast<double>(total));
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < kBuckets; ++i) {
+    seen += gHistogram[i].load();
+    if (seen > want) return static_cast<double>(i) * 0.01;  // ms
+  }
+  return static_cast<double>(kBuckets) * 0.01;
+}
+
+class BenchClient : public std::enable_shared_from_this<BenchClient> {
+ public:
+  BenchClient(asio::io_context& io, tcp::endpoint server, int index)
+      : ws_(asio::make_strand(io)), timer_(ws_.get_executor()), server_(server), index_(index) {}
+
+  void Start() {
+    beast::get_lowest_layer(ws_).async_connect(
+        server_, [self = shared_from_this()](beast::error_code ec) {
+          if (ec) return self->Fail("connect");
+          beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
+          self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
+            if (ec2) return self->Fail("handshake");
+            self->ws_.binary(true);
+            self->Send(rooms::Hello{rooms::kProtocolVersion, std::to_string(self->index_ + 1),
+                                    "bench", "b|" + std::to_string(self->index_ + 1), ""});
+            self->Read();
+          });
+        });
+  }
+
+  // After every client said hello: the first of each four creates, the others join.
+  void EnterRoom() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      const std::string name = "bench" + std::to_string(self->index_ / 4);
+      if (self->index_ % 4 == 0) {
+        rooms::CreateRoom c;
+        c.name = name;
+        c.maxMembers = 4;
+        self->Send(c);
+      } else {
+        self->Send(rooms::JoinRoom{name});
+      }
+    });
+  }
+
+  void StartSending(std::int64_t offsetMs) {
+    timer_.expires_after(std::chrono::milliseconds(offsetMs));
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->Tick();
+    });
+  }
+
+  bool welcomed = false;
+  bool joined = false;
+
+ private:
+  void Tick() {
+    std::string payload(40, 'x');
+    const std::int64_t now = NowNs();
+    std::memcpy(payload.data(), &now, sizeof now);
+    Send(rooms::SendEvent{1, rooms::Receivers::kAll, false, payload});
+    next_ += std::chrono::milliseconds(250);
+    if (next_ < std::chrono::steady_clock::now()) next_ = std::chrono::steady_clock::now();
+    timer_.expires_at(next_);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->Tick();
+    });
+  }
+
+  void Send(const rooms::ClientFrame& f) {
+    queue_.push_back(std::make_shared<rooms::Bytes>(rooms::Encode(f)));
+    if (queue_.size() == 1) Write();
+  }
+  void Write() {
+    ws_.async_write(asio::buffer(*queue_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                      if (ec) return self->Fail("write");
+                      self->queue_.pop_front();
+                      if (!self->queue_.empty()) self->Write();
+                    });
+  }
+  void Read() {
+    ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->Fail("read");
+      self->OnFrame();
+      self->buf_.consume(self->buf_.size());
+      self->Read();
+    });
+  }
+  void OnFrame() {
+    const auto* p = static_cast<const std::uint8_t*>(buf_.cdata().data());
+    const std::size_t n = buf_.size();
+    if (n == 0) return;
+    if (p[0] == static_cast<std::uint8_t>(rooms::ServerType::kEvent) && n >= 6 + 8) {
+      // Event: type, u16 sender, u8 code, u16 length, payload.
+      std::int64_t sent = 0;
+      std::memcpy(&sent, p + 6, sizeof sent);
+      if (gMeasuring.load(std::memory_order_relaxed)) {
+        const std::int64_t us = (NowNs() - sent) / 1000;
+        const std::size_t bucket =
+            std::min<std::size_t>(static_cast<std::size_t>(us / 10), kBuckets - 1);
+        gHistogram[bucket].fetch_add(1, std::memory_order_relaxed);
+        gDelivered.fetch_add(1, std::memory_order_relaxed);
+      }
+      return;
+    }
+    auto d = rooms::DecodeServer(p, n);
+    if (!d.frame) return;
+    if (std::holds_alternative<rooms::Welcome>(*d.frame)) {
+      welcomed = true;
+      ++gReady;
+    } else if (std::holds_alternative<rooms::Joined>(*d.frame)) {
+      joined = true;
+      ++gReady;
+    } else if (auto* e = std::get_if<rooms::Error>(&*d.frame)) {
+      std::fprintf(stderr, "client %d: error %d %s\n", index_, static_cast<int>(e->code),
+                   e->message.c_str());
+    }
+  }
+  void Fail(const char* what) {
+    if (failed_ || gStopping) return;
+    failed_ = true;
+    ++gFailed;
+    std::fprintf(stderr, "client %d: %s failed\n", index_, what);
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  asio::steady_timer timer_;
+  tcp::endpoint server_;
+  int index_;
+  beast::flat_buffer buf_;
+  std::deque<std::shared_ptr<rooms::Bytes>> queue_;
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+  bool failed_ = false;
+};
+
+struct Child {
+  pid_t pid = -1;
+  unsigned short port = 0;
+};
+
+Child StartService(const std::string& program, const std::string& core) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    execlp("taskset", "taskset", "-c", core.c_str(), program.c_str(), "--listen", "127.0.0.1:0",
+           "--connections-per-address", "100000", "--rooms-per-address", "100000", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  FILE* out = fdopen(fds[0], "r");
+  char line[128] = {};
+  Child c;
+  c.pid = pid;
+  unsigned port = 0;
+  if (fgets(line, sizeof line, out) && std::sscanf(line, "listening on 127.0.0.1:%u", &port) == 1)
+    c.port = static_cast<unsigned short>(port);
+  fclose(out);
+  return c;
+}
+
+// utime + stime of a process, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), {});
+  const auto close = s.rfind(')');
+  std::istringstream in(s.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+long RssKb(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+template <class Pred>
+bool WaitFor(Pred pred, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"rooms_bench: load on ludobrisk-rooms"};
+  int clients = 200;
+  int seconds = 10;
+  int threads = 4;
+  std::string program = "ludobrisk-rooms";
+  std::string core = "0";
+  app.add_option("--clients", clients, "clients, in rooms of four")->capture_default_str();
+  app.add_option("--seconds", seconds, "measured time")->capture_default_str();
+  app.add_option("--threads", threads, "load generator threads")->capture_default_str();
+  app.add_option("--program", program, "the service program")->capture_default_str();
+  app.add_option("--core", core, "core the service is pinned to")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+  clients = (clients + 3) / 4 * 4;
+
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = lim.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &lim);
+
+  const Child service = StartService(program, core);
+  if (service.port == 0) {
+    std::fprintf(stderr, "the service did not start\n");
+    return 1;
+  }
+  const long rssBefore = RssKb(service.pid);
+  asio::io_context io;
+  auto guard = asio::make_work_guard(io);
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
+  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), service.port);
+  std::vector<std::shared_ptr<BenchClient>> all;
+  for (int i = 0; i < clients; ++i) {
+    all.push_back(std::make_shared<BenchClient>(io, endpoint, i));
+    all.back()->Start();
+    if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  int code = 0;
+  if (!WaitFor([&] { return gReady.load() + gFailed.load() >= clients; }, 60) || gFailed > 0) {
+    std::fprintf(stderr, "only %d of %d clients said hello\n", gReady.load(), clients);
+    code = 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long rssIdle = RssKb(service.pid);
+  if (code == 0) {
+    for (int i = 0; i < clients; i += 4) all[static_cast<std::size_t>(i)]->EnterRoom();
+    WaitFor([&] { return gReady.load() >= clients + clients / 4; }, 60);
+    for (int i = 0; i < clients; ++i)
+      if (i % 4 != 0) all[static_cast<std::size_t>(i)]->EnterRoom();
+    if (!WaitFor([&] { return gReady.load() >= 2 * clients; }, 60)) {
+      std::fprintf(stderr, "only %d of %d clients in rooms\n", gReady.load() - clients, clients);
+      code = 1;
+    }
+  }
+  if (code == 0) {
+    std::mt19937 rng(7);
+    for (auto& c : all) c->StartSending(std::uniform_int_distribution<int>(0, 249)(rng));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // warm-up
+    const long cpu0 = CpuTicks(service.pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    gMeasuring = true;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    gMeasuring = false;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long cpu1 = CpuTicks(service.pid);
+    const double cpuPct = 100.0 * static_cast<double>(cpu1 - cpu0) /
+                          static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+    const double expected = clients * 4.0 * 4.0;  // 4 sends/s, 4 receivers each
+    std::printf(
+        "clients %5d  deliveries/s %8.0f (of %8.0f offered)  p50 %6.2f ms  p99 %7.2f ms  "
+        "service CPU %5.1f%%  idle connection %5.1f KiB  failed %d\n",
+        clients, static_cast<double>(gDelivered.load()) / elapsed, expected, Percentile(0.50),
+        Percentile(0.99), cpuPct,
+        static_cast<double>(rssIdle - rssBefore) / static_cast<double>(clients), gFailed.load());
+  }
+  gStopping = true;
+  kill(service.pid, SIGTERM);
+  waitpid(service.pid, nullptr, 0);
+  guard.reset();
+  io.stop();
+  for (auto& t : pool) t.join();
+  return code;
+}

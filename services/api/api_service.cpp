@@ -1,0 +1,401 @@
+#include "api/api_service.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/post.hpp>
+#include <nlohmann/json.hpp>
+
+#include "api/token.h"
+#include "common/log.h"
+
+namespace api {
+
+using nlohmann::json;
+
+namespace {
+
+// Names and e-mails keep whatever bytes they were given; bytes that are not UTF-8 cannot be
+// written in JSON and are shown as U+FFFD instead of failing the answer.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+svc::HttpResponse Answer(const json& j, int status = 200) {
+  return {status, Dump(j), "application/json"};
+}
+
+svc::HttpResponse Message(const char* text, int status = 200) {
+  return Answer(json{{"message", text}}, status);
+}
+
+bool IsMobile(const std::string* s) {
+  if (s == nullptr || s->size() != 10) return false;
+  for (char c : *s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::optional<int64_t> ParseId(const std::string* s) {
+  if (s == nullptr || s->empty() || s->size() > 18) return std::nullopt;
+  int64_t value = 0;
+  for (char c : *s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+const char* IssueText(OtpIssue issue) {
+  return issue == OtpIssue::kPleaseWait ? "Please Wait" : "Too Many Requests";
+}
+
+}  // namespace
+
+ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
+                       std::unique_ptr<SmsGateway> send, std::unique_ptr<SmsGateway> resend,
+                       Clock clock)
+    : store_(store),
+      seed_(std::move(seed)),
+      settings_(std::move(settings)),
+      send_(std::move(send)),
+      resend_(std::move(resend)),
+      clock_(std::move(clock)),
+      otp_(store_, clock_, settings_.otp) {
+  routes_ = {
+      {"api/mobile/checkuser", {"POST", &ApiService::CheckUser}},
+      {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp}},
+      {"api/mobile/verifyotp", {"POST", &ApiService::VerifyOtp}},
+      {"api/mobile/registration", {"POST", &ApiService::Registration}},
+      {"api/player/getbots", {"POST", &ApiService::GetBots}},
+      {"api/check/app/version", {"GET", &ApiService::AppVersion}},
+      {"api/player/details", {"POST", &ApiService::Details}},
+      {"api/player/referhistory", {"POST", &ApiService::ReferHistory}},
+      {"api/player/banners", {"POST", &ApiService::Banners}},
+      {"health", {"GET", &ApiService::Health}},
+  };
+
+  json config = seed_.gameconfig;
+  config["signup_bonus"] = settings_.signup_bonus;
+  json bids = json::array();
+  for (int64_t fee : seed_.stakes) bids.push_back({{"entry_fee", std::to_string(fee)}});
+  details_tail_ = ",\"gameconfig\":" + Dump(config) + ",\"bidvalues\":" + Dump(bids) + "}";
+
+  json bots = json::array();
+  for (const SeedBot& b : seed_.bots) {
+    bots.push_back({{"username", b.username}, {"playerid", b.playerid}, {"photo", b.photo}});
+  }
+  bots_answer_ = Dump(json{{"bots", bots}});
+  version_answer_ = Dump(json{
+      {"gameconfig", {{"app_version", seed_.app_version}, {"website_url", seed_.website_url}}}});
+  json banners = json::array();
+  for (const SeedBanner& b : seed_.banners) {
+    banners.push_back({{"url", b.url}, {"target_url", b.target_url}});
+  }
+  banners_answer_ = Dump(json{{"banners", banners}});
+}
+
+ApiService::~ApiService() { sms_pool_.join(); }
+
+void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
+  // Form values (codes, names) stay out of the log; the token only masked.
+  std::string_view bearer = request.Header("authorization");
+  spdlog::debug("{} {} from {} token {}", request.method, request.path, request.client_address,
+                svc::MaskSecret(bearer.substr(std::min<size_t>(bearer.size(), 7))));
+  std::string_view path = request.path;
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  auto route = routes_.find(path);
+  if (route == routes_.end()) {
+    reply(Message("Not Found", 404));
+    return;
+  }
+  if (request.method != route->second.method) {
+    reply(Message("Method Not Allowed", 405));
+    return;
+  }
+  auto form = svc::ParseForm(request.Header("content-type"), request.body);
+  if (!form) {
+    reply(Message("Bad Request", 400));
+    return;
+  }
+  try {
+    (this->*route->second.endpoint)(Call{request, *form}, reply);
+  } catch (const std::exception& e) {
+    // The answer tells nothing of the inside; the log says what broke, without form values.
+    spdlog::error("{} {} failed: {}", request.method, request.path, e.what());
+    reply(Message("Server Error", 500));
+  }
+}
+
+std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& reply) {
+  auto id = ParseId(call.form.Find("playerid"));
+  if (!id) {
+    reply(Message("Bad Request", 400));
+    return std::nullopt;
+  }
+  std::string_view header = call.request.Header("authorization");
+  constexpr std::string_view kBearer = "Bearer ";
+  std::string_view token = header.substr(0, kBearer.size()) == kBearer
+                               ? header.substr(kBearer.size())
+                               : std::string_view();
+  if (IsToken(token)) {
+    const std::string hash = HashSecret(token);
+    const int64_t now = clock_();
+    std::optional<CachedSession> seen;
+    {
+      std::shared_lock lock(session_mutex_);
+      auto it = session_cache_.find(hash);
+      if (it != session_cache_.end() && it->second.recheck_at > now) seen = it->second;
+    }
+    if (!seen) {
+      auto session = store_.FindSession(hash);
+      if (session && session->kind == "player") {
+        seen = CachedSession{session->player_id, session->expires_at, now + 60};
+        std::unique_lock lock(session_mutex_);
+        if (session_cache_.size() >= 100000) session_cache_.clear();
+        session_cache_[hash] = *seen;
+      }
+    }
+    if (seen && seen->player_id == *id && seen->expires_at > now) return id;
+  }
+  reply(Message("Unauthorized", 401));
+  return std::nullopt;
+}
+
+std::string ApiService::NewSession(const std::string& kind, int64_t player_id,
+                                   const std::string& mobile, int64_t lifetime_seconds) {
+  std::string token = NewToken();
+  store_.AddSession(HashSecret(token), {kind, player_id, mobile, clock_() + lifetime_seconds});
+  return token;
+}
+
+void ApiService::SendCode(const std::string& mobile, const std::string& client, SmsGateway& gateway,
+                          std::function<svc::HttpResponse(OtpIssue, bool)> finish,
+                          svc::HttpReply reply) {
+  auto issued = otp_.Issue(mobile, client);
+  if (issued.outcome != OtpIssue::kIssued) {
+    reply(finish(issued.outcome, false));
+    return;
+  }
+  boost::asio::post(sms_pool_, [&gateway, mobile, code = issued.code, finish = std::move(finish),
+                                reply = std::move(reply)] {
+    bool sent = gateway.Send(mobile, code);
+    reply(finish(OtpIssue::kIssued, sent));
+  });
+}
+
+void ApiService::CheckUser(const Call& call, svc::HttpReply& reply) {
+  const std::string* mobile = call.form.Find("mobilenumber");
+  if (!IsMobile(mobile)) {
+    reply(Message("Invalid Mobile Number", 400));
+    return;
+  }
+  const std::string* mode_field = call.form.Find("mode");
+  std::string mode = mode_field ? *mode_field : "1";
+  if (mode != "1" && mode != "2") {
+    reply(Message("Bad Request", 400));
+    return;
+  }
+  auto player = store_.FindPlayerByMobile(*mobile);
+  json answer;
+  if (player && player->banned) {
+    answer = {{"message", "User Banned"}, {"otp_sent", "0"}};
+    reply(Answer(answer));
+    return;
+  }
+  if (player) {
+    answer = {{"message", "User Already Exist !"}, {"playername", player->name}};
+  } else {
+    answer = {{"message", "User Not Exist !"}};
+  }
+  // The flow goes on (and a code goes out) for a known number logging in or a new number
+  // registering; otherwise the client stops at the message.
+  bool continues = (mode == "1") == player.has_value();
+  if (!continues) {
+    answer["otp_sent"] = "0";
+    reply(Answer(answer));
+    return;
+  }
+  SendCode(
+      *mobile, call.request.client_address, *send_,
+      [answer](OtpIssue issue, bool sent) mutable {
+        answer["otp_sent"] = sent ? "1" : "0";
+        if (issue != OtpIssue::kIssued) {
+          answer["otp_error"] = IssueText(issue);
+        } else if (!sent) {
+          answer["otp_error"] = "SMS Failed";
+        }
+        return Answer(answer);
+      },
+      std::move(reply));
+}
+
+void ApiService::ResendOtp(const Call& call, svc::HttpReply& reply) {
+  const std::string* mobile = call.form.Find("mobilenumber");
+  if (!IsMobile(mobile)) {
+    reply(Message("Invalid Mobile Number", 400));
+    return;
+  }
+  SendCode(
+      *mobile, call.request.client_address, *resend_,
+      [](OtpIssue issue, bool sent) {
+        if (issue != OtpIssue::kIssued) return Message(IssueText(issue));
+        return Message(sent ? "OTP Sent" : "SMS Failed");
+      },
+      std::move(reply));
+}
+
+void ApiService::VerifyOtp(const Call& call, svc::HttpReply& reply) {
+  const std::string* mobile = call.form.Find("mobilenumber");
+  const std::string* code = call.form.Find("otp");
+  if (!IsMobile(mobile)) {
+    reply(Message("Invalid Mobile Number", 400));
+    return;
+  }
+  if (code == nullptr) {
+    reply(Message("Bad Request", 400));
+    return;
+  }
+  switch (otp_.Verify(*mobile, *code)) {
+    case OtpCheck::kWrong:
+      reply(Message("OTP Verification Failed!"));
+      return;
+    case OtpCheck::kExpired:
+      reply(Message("OTP Expired"));
+      return;
+    case OtpCheck::kVerified:
+      break;
+  }
+  auto player = store_.FindPlayerByMobile(*mobile);
+  if (player && player->banned) {
+    reply(Message("User Banned"));
+    return;
+  }
+  if (player) {
+    std::string token =
+        NewSession("player", player->id, *mobile, settings_.session_days * 24 * 3600);
+    reply(Answer({{"message", "OTP Verified"},
+                  {"playerid", std::to_string(player->id)},
+                  {"playername", player->name},
+                  {"token", token}}));
+    return;
+  }
+  // A verified new number gets a token good only for registering that number.
+  std::string token = NewSession("registration", 0, *mobile, settings_.registration_minutes * 60);
+  reply(Answer(
+      {{"message", "OTP Verified"}, {"playerid", ""}, {"playername", ""}, {"token", token}}));
+}
+
+void ApiService::Registration(const Call& call, svc::HttpReply& reply) {
+  const std::string* mobile = call.form.Find("mobilenumber");
+  std::string_view header = call.request.Header("authorization");
+  constexpr std::string_view kBearer = "Bearer ";
+  std::string_view token = header.substr(0, kBearer.size()) == kBearer
+                               ? header.substr(kBearer.size())
+                               : std::string_view();
+  std::string registration_hash;
+  bool allowed = false;
+  if (IsToken(token) && IsMobile(mobile)) {
+    registration_hash = HashSecret(token);
+    auto session = store_.FindSession(registration_hash);
+    allowed = session && session->kind == "registration" && session->mobile == *mobile &&
+              session->expires_at > clock_();
+  }
+  if (!allowed) {
+    reply(Message("Unauthorized", 401));
+    return;
+  }
+  const std::string* name = call.form.Find("playername");
+  const std::string* email = call.form.Find("email");
+  const std::string* device = call.form.Find("device_token");
+  const std::string* refer = call.form.Find("refer_code");
+  if (name == nullptr || name->empty()) {
+    reply(Message("Something is wrong"));
+    return;
+  }
+  NewPlayer player{*mobile, *name, email ? *email : "", device ? *device : "", std::nullopt};
+  if (refer != nullptr && !refer->empty()) {
+    player.referred_by = store_.FindPlayerByReferCode(*refer);
+    if (!player.referred_by) {
+      reply(Message("Invalid Refer Code"));
+      return;
+    }
+  }
+  std::string session_token = NewToken();
+  int64_t now = clock_();
+  auto id = store_.CreatePlayer(player, settings_.signup_bonus, settings_.refer_bonus,
+                                HashSecret(session_token), now + settings_.session_days * 24 * 3600,
+                                registration_hash, now);
+  if (!id) {
+    reply(Message("Something is wrong"));
+    return;
+  }
+  reply(Answer({{"message", "User Created Successfully !"},
+                {"playerid", std::to_string(*id)},
+                {"token", session_token}}));
+}
+
+void ApiService::GetBots(const Call&, svc::HttpReply& reply) {
+  reply({200, bots_answer_, "application/json"});
+}
+
+void ApiService::AppVersion(const Call&, svc::HttpReply& reply) {
+  reply({200, version_answer_, "application/json"});
+}
+
+void ApiService::Health(const Call&, svc::HttpReply& reply) {
+  reply({200, R"({"status":"ok"})", "application/json"});
+}
+
+void ApiService::Details(const Call& call, svc::HttpReply& reply) {
+  auto id = Authorize(call, reply);
+  if (!id) return;
+  auto details = store_.Details(*id);
+  if (!details) {
+    reply(Message("Unauthorized", 401));
+    return;
+  }
+  const Player& p = details->player;
+  const std::string balance = std::to_string(details->balance);
+  json data = {
+      {"username", p.name},
+      {"useremail", p.email},
+      {"userphone", p.mobile},
+      {"playcoin", balance},
+      {"totalcoin", balance},
+      {"wincoin", "0"},
+      {"refrelCoin", std::to_string(details->refer_coin)},
+      {"game_played_amount", "0"},
+      {"game_win_amount", "0"},
+      {"refer_code", p.refer_code},
+      {"accountHolder", ""},
+      {"accountNumber", ""},
+      {"ifsc", ""},
+      {"bankname", ""},
+      {"photo", nullptr},
+      {"GamePlayed", "0"},
+      {"twoPlayWin", "0"},
+      {"FourPlayWin", "0"},
+      {"HandGamePlayed", "0"},
+      {"hg_win", "0"},
+  };
+  std::string body = R"({"message":"All Details Fetched Successfully","playerdata":)";
+  body += Dump(data);
+  body += details_tail_;
+  reply({200, std::move(body), "application/json"});
+}
+
+void ApiService::ReferHistory(const Call& call, svc::HttpReply& reply) {
+  auto id = Authorize(call, reply);
+  if (!id) return;
+  json list = json::array();
+  for (const Referral& r : store_.Referrals(*id)) {
+    list.push_back({{"photo", ""}, {"username", r.username}, {"amount", std::to_string(r.amount)}});
+  }
+  reply(Answer({{"referraldata", list}}));
+}
+
+void ApiService::Banners(const Call& call, svc::HttpReply& reply) {
+  if (!Authorize(call, reply)) return;
+  reply({200, banners_answer_, "application/json"});
+}
+
+}  // namespace api

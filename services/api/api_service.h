@@ -1,0 +1,93 @@
+// The backend's endpoints: routing by path and method, form parsing, the token check, and
+// each endpoint's answer with the member names and "message" texts the client compares.
+// Requests are answered on the calling thread, except SMS sends, which run on the service's
+// own small pool (a gateway may take seconds) and answer from there.
+#pragma once
+
+#include <boost/asio/thread_pool.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+
+#include "api/api_settings.h"
+#include "api/otp_service.h"
+#include "api/seed_data.h"
+#include "api/sms_gateway.h"
+#include "api/store.h"
+#include "common/form.h"
+#include "common/http_server.h"
+
+namespace api {
+
+class ApiService {
+ public:
+  // `send` carries first codes, `resend` the codes of "api/mobile/resendotp".
+  ApiService(Store& store, SeedData seed, ApiSettings settings, std::unique_ptr<SmsGateway> send,
+             std::unique_ptr<SmsGateway> resend, Clock clock);
+  ~ApiService();
+
+  void Handle(svc::HttpRequest request, svc::HttpReply reply);
+
+ private:
+  struct Call {
+    const svc::HttpRequest& request;
+    const svc::Form& form;
+  };
+  using Endpoint = void (ApiService::*)(const Call&, svc::HttpReply&);
+  struct Route {
+    const char* method;
+    Endpoint endpoint;
+  };
+
+  void CheckUser(const Call& call, svc::HttpReply& reply);
+  void ResendOtp(const Call& call, svc::HttpReply& reply);
+  void VerifyOtp(const Call& call, svc::HttpReply& reply);
+  void Registration(const Call& call, svc::HttpReply& reply);
+  void GetBots(const Call& call, svc::HttpReply& reply);
+  void AppVersion(const Call& call, svc::HttpReply& reply);
+  void Details(const Call& call, svc::HttpReply& reply);
+  void ReferHistory(const Call& call, svc::HttpReply& reply);
+  void Banners(const Call& call, svc::HttpReply& reply);
+  void Health(const Call& call, svc::HttpReply& reply);
+
+  // The player id of a request whose token belongs to its "playerid"; otherwise nullopt with
+  // the 400/401 answer already sent.
+  std::optional<int64_t> Authorize(const Call& call, svc::HttpReply& reply);
+  // Issues a code and sends it through `gateway` off the request thread; `finish` makes the
+  // answer from the outcome (a limit, or whether the gateway took the message).
+  void SendCode(const std::string& mobile, const std::string& client, SmsGateway& gateway,
+                std::function<svc::HttpResponse(OtpIssue issue, bool sent)> finish,
+                svc::HttpReply reply);
+  std::string NewSession(const std::string& kind, int64_t player_id, const std::string& mobile,
+                         int64_t lifetime_seconds);
+
+  Store& store_;
+  SeedData seed_;
+  ApiSettings settings_;
+  std::unique_ptr<SmsGateway> send_;
+  std::unique_ptr<SmsGateway> resend_;
+  Clock clock_;
+  OtpService otp_;
+  std::map<std::string, Route, std::less<>> routes_;
+  // Player sessions seen lately, by token hash: a session never changes, so a cached one is
+  // only looked up again after a minute (which also bounds how late a future revocation
+  // would take effect on this node).
+  struct CachedSession {
+    int64_t player_id;
+    int64_t expires_at;
+    int64_t recheck_at;
+  };
+  std::shared_mutex session_mutex_;
+  std::unordered_map<std::string, CachedSession> session_cache_;
+
+  std::string details_tail_;  // the constant end of every details answer, made once
+  std::string bots_answer_;
+  std::string version_answer_;
+  std::string banners_answer_;
+  boost::asio::thread_pool sms_pool_{2};
+};
+
+}  // namespace api

@@ -1,0 +1,101 @@
+// The one seam between the service and its database. The store speaks SQL through it with
+// bound parameters only ($1, $2, ... in both dialects); SQLite and PostgreSQL each implement
+// it once. A Db is one connection, used by one thread at a time; DbPool hands them out.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace api {
+
+struct DbError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using DbRow = std::vector<std::optional<std::string>>;
+using DbRows = std::vector<DbRow>;
+
+enum class Dialect { kSqlite, kPostgres };
+
+class Db {
+ public:
+  virtual ~Db() = default;
+  virtual Dialect dialect() const = 0;
+  // Runs one statement; every value arrives as text (NULL as nullopt). Throws DbError.
+  virtual DbRows Query(std::string_view sql, const std::vector<std::string>& params) = 0;
+  // `write` takes the write lock at once where the database has one (SQLite), so two writers
+  // never deadlock on an upgrade.
+  virtual void Begin(bool write) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  // Bytes as the dialect stores them in a {bytes} column, and back: names and e-mails keep
+  // every byte they were given (PostgreSQL text refuses NUL and invalid UTF-8).
+  virtual std::string EncodeBytes(const std::string& bytes) const = 0;
+  virtual std::string DecodeBytes(const std::string& stored) const = 0;
+};
+
+// Runs `body` in one transaction; rolls back when it throws and rethrows.
+template <typename F>
+auto InTransaction(Db& db, bool write, F&& body) -> decltype(body()) {
+  db.Begin(write);
+  try {
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      db.Commit();
+    } else {
+      auto result = body();
+      db.Commit();
+      return result;
+    }
+  } catch (...) {
+    try {
+      db.Rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// Connections opened on demand and reused; one per concurrent user at most.
+class DbPool {
+ public:
+  using Factory = std::function<std::unique_ptr<Db>()>;
+  explicit DbPool(Factory factory) : factory_(std::move(factory)) {}
+
+  class Lease {
+   public:
+    Lease(DbPool& pool, std::unique_ptr<Db> db) : pool_(pool), db_(std::move(db)) {}
+    ~Lease() { pool_.Return(std::move(db_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Db& operator*() { return *db_; }
+    Db* operator->() { return db_.get(); }
+
+   private:
+    DbPool& pool_;
+    std::unique_ptr<Db> db_;
+  };
+
+  Lease Acquire();
+
+ private:
+  void Return(std::unique_ptr<Db> db);
+
+  Factory factory_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Db>> idle_;
+};
+
+// Opens SQLite at `path` (WAL, busy timeout) or PostgreSQL at `url`. Throws DbError.
+// `full_sync` false trades durability on power loss for commit rate: a commit then survives
+// a crash of the process but may be lost when the machine goes down.
+std::unique_ptr<Db> OpenSqlite(const std::string& path, bool full_sync = true);
+std::unique_ptr<Db> OpenPostgres(const std::string& url);
+
+}  // namespace api

@@ -1,0 +1,205 @@
+// ludobrisk-api: the backend the client talks to, and its operator commands.
+//   ludobrisk-api [--listen ADDR:PORT] [--data DIR] [--database URL] [--settings FILE]
+//   ludobrisk-api credit MOBILE AMOUNT [--key KEY] (--data DIR | --database URL)
+//   ludobrisk-api audit (--data DIR | --database URL)
+// The first line on standard output is "listening on ADDR:PORT"; scripts read the port there.
+#include <curl/curl.h>
+#include <spdlog/spdlog.h>
+
+#include <CLI/CLI.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "api/api_service.h"
+#include "api/api_settings.h"
+#include "api/otp_service.h"
+#include "api/seed_data.h"
+#include "api/sms_gateway.h"
+#include "api/store.h"
+#include "api/token.h"
+#include "common/http_server.h"
+#include "common/log.h"
+#include "common/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+  std::string listen = "127.0.0.1:0";
+  std::string data_dir;
+  std::string database_url;
+  std::string settings_file;
+  std::string seed_file;
+  std::string log_level = "warn";
+  int threads = 0;
+  std::string mobile;
+  int64_t amount = 0;
+  std::string key;
+};
+
+std::string DefaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && *xdg != '\0') return std::string(xdg) + "/ludobrisk/api";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : ".") + "/.local/share/ludobrisk/api";
+}
+
+std::unique_ptr<api::Store> OpenStore(const Options& o, const api::ApiSettings& settings) {
+  if (!o.database_url.empty()) {
+    std::string url = o.database_url;
+    return std::make_unique<api::Store>([url] { return api::OpenPostgres(url); });
+  }
+  std::string path = o.data_dir + "/api.sqlite3";
+  bool full = settings.sqlite_full_sync;
+  return std::make_unique<api::Store>([path, full] { return api::OpenSqlite(path, full); });
+}
+
+int Credit(const Options& o, const api::ApiSettings& settings) {
+  auto store = OpenStore(o, settings);
+  auto player = store->FindPlayerByMobile(o.mobile);
+  if (!player) {
+    std::cerr << "credit: no player with mobile number " << o.mobile << "\n";
+    return 1;
+  }
+  if (o.amount <= 0) {
+    std::cerr << "credit: the amount must be a whole number of rupees above 0\n";
+    return 1;
+  }
+  std::string key = o.key.empty() ? "credit:" + api::NewToken() : "credit:" + o.key;
+  auto status = store->Move(key, api::kHouseOperator, api::PlayerAccount(player->id), o.amount,
+                            "operator_credit", api::SystemClock()());
+  int64_t balance = store->Balance(api::PlayerAccount(player->id));
+  switch (status) {
+    case api::MoveStatus::kApplied:
+      std::cout << "credited " << o.amount << " to " << o.mobile << ", balance " << balance << "\n";
+      return 0;
+    case api::MoveStatus::kAlreadyApplied:
+      std::cout << "already credited (key " << o.key << "), balance " << balance << "\n";
+      return 0;
+    default:
+      std::cerr << "credit: key " << o.key << " was used for another operation\n";
+      return 1;
+  }
+}
+
+int Audit(const Options& o, const api::ApiSettings& settings) {
+  auto store = OpenStore(o, settings);
+  api::LedgerAudit a = store->Audit();
+  std::cout << "movements " << a.movements << "\nsum_of_balances " << a.sum_of_balances
+            << "\naccounts_off_ledger " << a.accounts_off_ledger << "\nnegative_players "
+            << a.negative_players << "\nduplicate_keys " << a.duplicate_keys << "\n";
+  bool sound = a.sum_of_balances == 0 && a.accounts_off_ledger == 0 && a.negative_players == 0 &&
+               a.duplicate_keys == 0;
+  return sound ? 0 : 2;
+}
+
+int Serve(const Options& o, api::ApiSettings settings) {
+  std::string error;
+  if (o.threads > 0) settings.threads = o.threads;
+
+  std::string seed_path = o.seed_file;
+  if (seed_path.empty()) {
+    seed_path = fs::exists(o.data_dir + "/seed.json") ? o.data_dir + "/seed.json"
+                                                      : std::string(LB_API_DEFAULT_SEED);
+  }
+  auto seed = api::SeedData::Load(seed_path, &error);
+  if (!seed) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  auto send = api::MakeGateway(settings.gateway.kind, settings.gateway, o.data_dir);
+  auto resend = api::MakeGateway(settings.gateway.resend_kind, settings.gateway, o.data_dir);
+  if (!send || !resend) {
+    std::cerr << "sms_gateway / sms_resend_gateway: use sandbox, or a or b with its address\n";
+    return 1;
+  }
+  std::string host;
+  unsigned short port = 0;
+  if (!svc::SplitHostPort(o.listen, &host, &port)) {
+    std::cerr << "--listen wants ADDR:PORT, got " << o.listen << "\n";
+    return 1;
+  }
+
+  auto store = OpenStore(o, settings);
+  api::ApiService service(*store, std::move(*seed), settings, std::move(send), std::move(resend),
+                          api::SystemClock());
+  boost::asio::io_context ioc(static_cast<int>(settings.threads));
+  svc::HttpServer server(ioc, settings.http, [&service](svc::HttpRequest r, svc::HttpReply reply) {
+    service.Handle(std::move(r), std::move(reply));
+  });
+  if (!server.Listen(host, port, &error)) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  const bool v6 = host.find(':') != std::string::npos;
+  std::cout << "listening on " << (v6 ? "[" + host + "]" : host) << ":" << server.LocalPort()
+            << std::endl;
+
+  boost::asio::signal_set signals(ioc, SIGINT, SIGTERM);
+  signals.async_wait([&ioc](const boost::system::error_code&, int) { ioc.stop(); });
+  std::vector<std::thread> threads;
+  for (int64_t i = 1; i < settings.threads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
+  ioc.run();
+  for (auto& t : threads) t.join();
+  server.Stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app{"ludobrisk-api: the game backend (accounts, wallet, sign-in)"};
+  app.fallthrough();
+  app.add_option("--listen", o.listen, "ADDR:PORT to listen on (port 0 picks a free one)")
+      ->capture_default_str();
+  app.add_option("--data", o.data_dir, "folder for the SQLite file and the sandbox SMS log");
+  app.add_option("--database", o.database_url, "PostgreSQL URL; SQLite in --data when absent");
+  app.add_option("--settings", o.settings_file, "settings file (JSON)");
+  app.add_option("--seed", o.seed_file, "seed data file (JSON); default DIR/seed.json or shipped");
+  app.add_option("--threads", o.threads, "request threads (setting \"threads\", default 2)");
+  app.add_option("--log-level", o.log_level, "trace, debug, info, warn or error")
+      ->capture_default_str();
+  CLI::App* credit = app.add_subcommand("credit", "add test money to a player's wallet");
+  credit->add_option("MOBILE", o.mobile, "the player's mobile number")->required();
+  credit->add_option("AMOUNT", o.amount, "whole rupees")->required();
+  credit->add_option("--key", o.key, "operation key; the same key credits once");
+  CLI::App* audit = app.add_subcommand("audit", "check the ledger's invariants");
+  CLI11_PARSE(app, argc, argv);
+
+  if (!api::InitCrypto()) {
+    std::cerr << "libsodium failed to initialise\n";
+    return 1;
+  }
+  svc::SetUpLog(o.log_level);
+  if (o.data_dir.empty()) o.data_dir = DefaultDataDir();
+  if (o.database_url.empty() || !credit->parsed()) {
+    std::error_code ec;
+    fs::create_directories(o.data_dir, ec);
+    if (ec) {
+      std::cerr << "cannot create " << o.data_dir << ": " << ec.message() << "\n";
+      return 1;
+    }
+  }
+  std::string error;
+  auto file = svc::Settings::Load(o.settings_file, &error);
+  if (!file) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  const api::ApiSettings settings = api::ApiSettings::From(*file);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  try {
+    if (credit->parsed()) return Credit(o, settings);
+    if (audit->parsed()) return Audit(o, settings);
+    return Serve(o, settings);
+  } catch (const std::exception& e) {
+    std::cerr << "ludobrisk-api: " << e.what() << "\n";
+    return 1;
+  }
+}

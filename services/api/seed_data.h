@@ -1,0 +1,38 @@
+// What an operator edits by hand and the service reads once at start: the computer-played
+// seats, the banners, the stakes and game settings, and the current app version with its
+// download address. A JSON file; the shipped default is services/api/seed.json.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace api {
+
+struct SeedBot {
+  std::string username;
+  std::string playerid;
+  std::string photo;
+};
+
+struct SeedBanner {
+  std::string url;
+  std::string target_url;
+};
+
+struct SeedData {
+  std::vector<SeedBot> bots;
+  std::vector<SeedBanner> banners;
+  std::vector<int64_t> stakes;  // the entry fees offered at random tables
+  nlohmann::json gameconfig;    // members sent as "gameconfig", texts as the client reads them
+  std::string app_version;      // e.g. "1.10"
+  std::string website_url;      // download page, http or https
+
+  // Nullopt with `error` filled when the file is missing, not JSON, or a member has the
+  // wrong type.
+  static std::optional<SeedData> Load(const std::string& path, std::string* error);
+  static std::optional<SeedData> FromJson(const nlohmann::json& json, std::string* error);
+};
+
+}  // namespace api

@@ -1,0 +1,432 @@
+#include "api/store.h"
+
+#include <charconv>
+
+#include "api/token.h"
+
+namespace api {
+
+namespace {
+
+struct InsufficientFunds {};
+
+// One schema, written once: {serial} and {bytes} become each dialect's spelling; a statement
+// that starts with "sqlite:" or "postgres:" runs only there.
+struct Migration {
+  int version;
+  std::vector<const char*> statements;
+};
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> kMigrations = {
+      {1,
+       {
+           "CREATE TABLE players ("
+           " id {serial},"
+           " mobile TEXT NOT NULL UNIQUE,"
+           " name {bytes} NOT NULL,"
+           " email {bytes} NOT NULL,"
+           " device_token {bytes} NOT NULL,"
+           " refer_code TEXT NOT NULL UNIQUE,"
+           " referred_by BIGINT,"
+           " banned INTEGER NOT NULL DEFAULT 0,"
+           " created_at BIGINT NOT NULL)",
+           "CREATE INDEX players_referred_by ON players(referred_by)",
+           "CREATE TABLE accounts ("
+           " name TEXT PRIMARY KEY,"
+           " balance BIGINT NOT NULL DEFAULT 0,"
+           " house INTEGER NOT NULL DEFAULT 0,"
+           " CHECK (balance >= 0))",
+           "CREATE TABLE movements ("
+           " id {serial},"
+           " op_key TEXT NOT NULL UNIQUE,"
+           " from_account TEXT NOT NULL REFERENCES accounts(name),"
+           " to_account TEXT NOT NULL REFERENCES accounts(name),"
+           " amount BIGINT NOT NULL CHECK (amount > 0),"
+           " kind TEXT NOT NULL,"
+           " created_at BIGINT NOT NULL)",
+           "CREATE INDEX movements_from ON movements(from_account)",
+           "CREATE INDEX movements_to ON movements(to_account, kind)",
+           "sqlite:CREATE TRIGGER movements_no_update BEFORE UPDATE ON movements"
+           " BEGIN SELECT RAISE(ABORT, 'movements are never changed'); END",
+           "sqlite:CREATE TRIGGER movements_no_delete BEFORE DELETE ON movements"
+           " BEGIN SELECT RAISE(ABORT, 'movements are never changed'); END",
+           "postgres:CREATE FUNCTION movements_frozen() RETURNS trigger LANGUAGE plpgsql AS"
+           " $$BEGIN RAISE EXCEPTION 'movements are never changed'; END$$",
+           "postgres:CREATE TRIGGER movements_no_change BEFORE UPDATE OR DELETE ON movements"
+           " FOR EACH ROW EXECUTE FUNCTION movements_frozen()",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:grant', 0, 1)",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:operator', 0, 1)",
+           "CREATE TABLE sessions ("
+           " token_hash TEXT PRIMARY KEY,"
+           " kind TEXT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " mobile TEXT NOT NULL,"
+           " expires_at BIGINT NOT NULL)",
+           "CREATE TABLE otp_codes ("
+           " mobile TEXT PRIMARY KEY,"
+           " code_hash TEXT NOT NULL,"
+           " issued_at BIGINT NOT NULL,"
+           " wrong_tries INTEGER NOT NULL,"
+           " dead INTEGER NOT NULL)",
+           "CREATE TABLE otp_sends ("
+           " id {serial},"
+           " mobile TEXT NOT NULL,"
+           " client TEXT NOT NULL,"
+           " sent_at BIGINT NOT NULL)",
+           "CREATE INDEX otp_sends_mobile ON otp_sends(mobile, sent_at)",
+           "CREATE INDEX otp_sends_client ON otp_sends(client, sent_at)",
+           "CREATE INDEX otp_sends_time ON otp_sends(sent_at)",
+       }},
+  };
+  return kMigrations;
+}
+
+std::string Spell(std::string sql, Dialect dialect) {
+  auto replace = [&sql](const std::string& from, const std::string& to) {
+    for (size_t pos = sql.find(from); pos != std::string::npos; pos = sql.find(from, pos)) {
+      sql.replace(pos, from.size(), to);
+      pos += to.size();
+    }
+  };
+  bool sqlite = dialect == Dialect::kSqlite;
+  replace("{serial}", sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
+  replace("{bytes}", sqlite ? "TEXT" : "BYTEA");
+  return sql;
+}
+
+int64_t ToInt(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  int64_t value = 0;
+  std::from_chars(text->data(), text->data() + text->size(), value);
+  return value;
+}
+
+std::string Str(int64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string PlayerAccount(int64_t player_id) { return "player:" + Str(player_id); }
+bool IsHouse(const std::string& account) { return account.rfind("house:", 0) == 0; }
+
+Store::Store(DbPool::Factory factory) : pool_(std::move(factory)) { Migrate(); }
+
+void Store::Migrate() {
+  auto db = pool_.Acquire();
+  const bool pg = db->dialect() == Dialect::kPostgres;
+  // Several processes may start at once on one database: one migrates, the others wait.
+  if (pg) db->Query("SELECT pg_advisory_lock(74110)", {});
+  try {
+    db->Query(
+        "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY,"
+        " applied_at BIGINT NOT NULL)",
+        {});
+    InTransaction(*db, true, [&] {
+      int64_t current = ToInt(db->Query("SELECT MAX(version) FROM schema_migrations", {})[0][0]);
+      for (const Migration& m : Migrations()) {
+        if (m.version <= current) continue;
+        for (const char* raw : m.statements) {
+          std::string sql = raw;
+          if (sql.rfind("sqlite:", 0) == 0) {
+            if (pg) continue;
+            sql = sql.substr(7);
+          } else if (sql.rfind("postgres:", 0) == 0) {
+            if (!pg) continue;
+            sql = sql.substr(9);
+          }
+          db->Query(Spell(sql, db->dialect()), {});
+        }
+        db->Query("INSERT INTO schema_migrations(version, applied_at) VALUES ($1, 0)",
+                  {Str(m.version)});
+      }
+    });
+  } catch (...) {
+    if (pg) db->Query("SELECT pg_advisory_unlock(74110)", {});
+    throw;
+  }
+  if (pg) db->Query("SELECT pg_advisory_unlock(74110)", {});
+}
+
+int Store::SchemaVersion() {
+  auto db = pool_.Acquire();
+  return static_cast<int>(ToInt(db->Query("SELECT MAX(version) FROM schema_migrations", {})[0][0]));
+}
+
+std::optional<Player> Store::FindPlayerByMobile(const std::string& mobile) {
+  auto db = pool_.Acquire();
+  auto rows =
+      db->Query("SELECT id, mobile, name, email, refer_code, banned FROM players WHERE mobile = $1",
+                {mobile});
+  if (rows.empty()) return std::nullopt;
+  const DbRow& r = rows[0];
+  return Player{ToInt(r[0]),
+                r[1].value_or(""),
+                db->DecodeBytes(r[2].value_or("")),
+                db->DecodeBytes(r[3].value_or("")),
+                r[4].value_or(""),
+                ToInt(r[5]) != 0};
+}
+
+std::optional<int64_t> Store::FindPlayerByReferCode(const std::string& code) {
+  auto db = pool_.Acquire();
+  auto rows = db->Query("SELECT id FROM players WHERE refer_code = $1", {code});
+  if (rows.empty()) return std::nullopt;
+  return ToInt(rows[0][0]);
+}
+
+std::optional<PlayerDetails> Store::Details(int64_t player_id) {
+  auto db = pool_.Acquire();
+  auto rows = db->Query(
+      "SELECT p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
+      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
+      "  WHERE m.to_account = a.name AND m.kind = 'refer_bonus')"
+      " FROM players p JOIN accounts a ON a.name = $2 WHERE p.id = $1",
+      {Str(player_id), PlayerAccount(player_id)});
+  if (rows.empty()) return std::nullopt;
+  const DbRow& r = rows[0];
+  PlayerDetails details;
+  details.player = Player{ToInt(r[0]),
+                          r[1].value_or(""),
+                          db->DecodeBytes(r[2].value_or("")),
+                          db->DecodeBytes(r[3].value_or("")),
+                          r[4].value_or(""),
+                          ToInt(r[5]) != 0};
+  details.balance = ToInt(r[6]);
+  details.refer_coin = ToInt(r[7]);
+  return details;
+}
+
+std::vector<Referral> Store::Referrals(int64_t player_id) {
+  auto db = pool_.Acquire();
+  // A referral's amount is the bonus its sign-up brought, keyed by the new player's id.
+  auto rows = db->Query(
+      "SELECT p.name, COALESCE(m.amount, 0) FROM players p"
+      " LEFT JOIN movements m ON m.op_key = 'refer:' || CAST(p.id AS TEXT)"
+      " WHERE p.referred_by = $1 ORDER BY p.id",
+      {Str(player_id)});
+  std::vector<Referral> out;
+  for (const DbRow& r : rows) out.push_back({db->DecodeBytes(r[0].value_or("")), ToInt(r[1])});
+  return out;
+}
+
+void Store::OpenAccount(Db& db, const std::string& name) {
+  db.Query(
+      "INSERT INTO accounts(name, balance, house) VALUES ($1, 0, 0) ON CONFLICT (name) DO NOTHING",
+      {name});
+}
+
+std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t signup_bonus,
+                                           int64_t refer_bonus, const std::string& session_hash,
+                                           int64_t session_expires,
+                                           const std::string& registration_hash, int64_t now) {
+  auto db = pool_.Acquire();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    // Clients may keep the code as a number, so it never starts with 0.
+    std::string refer_code = RandomDigits(8);
+    if (refer_code[0] == '0') refer_code[0] = static_cast<char>('1' + attempt % 9);
+    auto id = InTransaction(*db, true, [&]() -> std::optional<int64_t> {
+      auto rows = db->Query(
+          "INSERT INTO players(mobile, name, email, device_token, refer_code, referred_by,"
+          " banned, created_at) VALUES ($1, $2, $3, $4, $5, CAST($6 AS BIGINT), 0,"
+          " CAST($7 AS BIGINT)) ON CONFLICT DO NOTHING RETURNING id",
+          {player.mobile, db->EncodeBytes(player.name), db->EncodeBytes(player.email),
+           db->EncodeBytes(player.device_token), refer_code,
+           player.referred_by ? Str(*player.referred_by) : "0", Str(now)});
+      if (rows.empty()) {
+        // Either the number is taken (done) or the drawn referral code is (draw again).
+        bool taken =
+            !db->Query("SELECT id FROM players WHERE mobile = $1", {player.mobile}).empty();
+        return taken ? std::optional<int64_t>(0) : std::nullopt;
+      }
+      int64_t new_id = ToInt(rows.at(0)[0]);
+      OpenAccount(*db, PlayerAccount(new_id));
+      if (signup_bonus > 0) {
+        MoveIn(*db, "signup:" + Str(new_id), kHouseGrant, PlayerAccount(new_id), signup_bonus,
+               "signup_bonus", now);
+      }
+      if (refer_bonus > 0 && player.referred_by) {
+        MoveIn(*db, "refer:" + Str(new_id), kHouseGrant, PlayerAccount(*player.referred_by),
+               refer_bonus, "refer_bonus", now);
+      }
+      db->Query(
+          "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
+          " VALUES ($1, 'player', $2, $3, $4)",
+          {session_hash, Str(new_id), player.mobile, Str(session_expires)});
+      if (!registration_hash.empty()) {
+        db->Query("DELETE FROM sessions WHERE token_hash = $1", {registration_hash});
+      }
+      return new_id;
+    });
+    if (!id) continue;
+    if (*id == 0) return std::nullopt;
+    return id;
+  }
+  throw DbError("no free referral code");
+}
+
+MoveStatus Store::Move(const std::string& key, const std::string& from, const std::string& to,
+                       int64_t amount, const std::string& kind, int64_t now) {
+  if (amount <= 0 || from == to) return MoveStatus::kKeyReused;
+  auto db = pool_.Acquire();
+  try {
+    return InTransaction(*db, true, [&] { return MoveIn(*db, key, from, to, amount, kind, now); });
+  } catch (const InsufficientFunds&) {
+    return MoveStatus::kInsufficientFunds;
+  }
+}
+
+// Inside the caller's transaction. Throws InsufficientFunds (the caller rolls back) when the
+// source would go below zero.
+MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from,
+                         const std::string& to, int64_t amount, const std::string& kind,
+                         int64_t now) {
+  auto inserted = db.Query(
+      "INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
+      " SELECT $1, $2, $3, CAST($4 AS BIGINT), $5, CAST($6 AS BIGINT)"
+      " WHERE EXISTS (SELECT 1 FROM accounts WHERE name = $2)"
+      " AND EXISTS (SELECT 1 FROM accounts WHERE name = $3)"
+      " ON CONFLICT (op_key) DO NOTHING RETURNING id",
+      {key, from, to, Str(amount), kind, Str(now)});
+  if (inserted.empty()) {
+    auto earlier =
+        db.Query("SELECT from_account, to_account, amount FROM movements WHERE op_key = $1", {key});
+    if (earlier.empty()) return MoveStatus::kNoAccount;
+    const DbRow& e = earlier[0];
+    bool same = e[0] == from && e[1] == to && ToInt(e[2]) == amount;
+    return same ? MoveStatus::kAlreadyApplied : MoveStatus::kKeyReused;
+  }
+  // Player totals are updated in name order, so two opposite movements cannot deadlock.
+  // House accounts keep no running total: every sign-up touches the grant account, and a
+  // total there would make all of them wait for each other on one row.
+  auto debit = [&] {
+    if (IsHouse(from)) return;
+    auto rows = db.Query(
+        "UPDATE accounts SET balance = balance - $2 WHERE name = $1 AND balance >= $2"
+        " RETURNING balance",
+        {from, Str(amount)});
+    if (rows.empty()) throw InsufficientFunds{};
+  };
+  auto credit = [&] {
+    if (IsHouse(to)) return;
+    db.Query("UPDATE accounts SET balance = balance + $2 WHERE name = $1", {to, Str(amount)});
+  };
+  if (from < to) {
+    debit();
+    credit();
+  } else {
+    credit();
+    debit();
+  }
+  return MoveStatus::kApplied;
+}
+
+int64_t Store::Balance(const std::string& account) {
+  auto db = pool_.Acquire();
+  if (IsHouse(account)) {
+    return ToInt(
+        db->Query("SELECT (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE to_account = $1)"
+                  " - (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE from_account = $1)",
+                  {account})[0][0]);
+  }
+  auto rows = db->Query("SELECT balance FROM accounts WHERE name = $1", {account});
+  return rows.empty() ? 0 : ToInt(rows[0][0]);
+}
+
+LedgerAudit Store::Audit() {
+  auto db = pool_.Acquire();
+  return InTransaction(*db, false, [&] {
+    LedgerAudit audit;
+    // Players' running totals plus the houses' balances taken from the ledger.
+    audit.sum_of_balances =
+        ToInt(db->Query("SELECT (SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE house = 0)"
+                        " + (SELECT COALESCE(SUM(m.amount), 0) FROM movements m JOIN accounts a"
+                        "    ON a.name = m.to_account WHERE a.house = 1)"
+                        " - (SELECT COALESCE(SUM(m.amount), 0) FROM movements m JOIN accounts a"
+                        "    ON a.name = m.from_account WHERE a.house = 1)",
+                        {})[0][0]);
+    audit.accounts_off_ledger = ToInt(
+        db->Query("SELECT COUNT(*) FROM accounts a WHERE a.house = 0 AND a.balance <>"
+                  " (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE to_account = a.name)"
+                  " - (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE from_account = a.name)",
+                  {})[0][0]);
+    audit.negative_players =
+        ToInt(db->Query("SELECT COUNT(*) FROM accounts WHERE house = 0 AND balance < 0", {})[0][0]);
+    audit.movements = ToInt(db->Query("SELECT COUNT(*) FROM movements", {})[0][0]);
+    audit.duplicate_keys =
+        ToInt(db->Query("SELECT COUNT(*) FROM (SELECT op_key FROM movements GROUP BY op_key"
+                        " HAVING COUNT(*) > 1) d",
+                        {})[0][0]);
+    return audit;
+  });
+}
+
+void Store::AddSession(const std::string& token_hash, const SessionRecord& session) {
+  auto db = pool_.Acquire();
+  db->Query(
+      "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
+      " VALUES ($1, $2, $3, $4, $5)",
+      {token_hash, session.kind, Str(session.player_id), session.mobile, Str(session.expires_at)});
+}
+
+std::optional<SessionRecord> Store::FindSession(const std::string& token_hash) {
+  auto db = pool_.Acquire();
+  auto rows =
+      db->Query("SELECT kind, player_id, mobile, expires_at FROM sessions WHERE token_hash = $1",
+                {token_hash});
+  if (rows.empty()) return std::nullopt;
+  const DbRow& r = rows[0];
+  return SessionRecord{r[0].value_or(""), ToInt(r[1]), r[2].value_or(""), ToInt(r[3])};
+}
+
+OtpIssue Store::IssueOtp(const std::string& mobile, const std::string& client,
+                         const std::string& code_hash, int64_t now, const OtpLimits& limits) {
+  auto db = pool_.Acquire();
+  return InTransaction(*db, true, [&] {
+    const std::string hour_ago = Str(now - 3600);
+    db->Query("DELETE FROM otp_sends WHERE sent_at <= $1", {hour_ago});
+    auto by_number = db->Query(
+        "SELECT COUNT(*), COALESCE(MAX(sent_at), 0) FROM otp_sends"
+        " WHERE mobile = $1 AND sent_at > $2",
+        {mobile, hour_ago});
+    int64_t count = ToInt(by_number[0][0]);
+    int64_t last = ToInt(by_number[0][1]);
+    if (count > 0 && now - last < limits.resend_after_seconds) return OtpIssue::kPleaseWait;
+    if (count >= limits.per_number_per_hour) return OtpIssue::kTooMany;
+    int64_t by_client =
+        ToInt(db->Query("SELECT COUNT(*) FROM otp_sends WHERE client = $1 AND sent_at > $2",
+                        {client, hour_ago})[0][0]);
+    if (by_client >= limits.per_client_per_hour) return OtpIssue::kTooMany;
+    db->Query("INSERT INTO otp_sends(mobile, client, sent_at) VALUES ($1, $2, $3)",
+              {mobile, client, Str(now)});
+    db->Query(
+        "INSERT INTO otp_codes(mobile, code_hash, issued_at, wrong_tries, dead)"
+        " VALUES ($1, $2, $3, 0, 0) ON CONFLICT (mobile) DO UPDATE SET"
+        " code_hash = excluded.code_hash, issued_at = excluded.issued_at, wrong_tries = 0,"
+        " dead = 0",
+        {mobile, code_hash, Str(now)});
+    return OtpIssue::kIssued;
+  });
+}
+
+OtpCheck Store::CheckOtp(const std::string& mobile, const std::string& code_hash, int64_t now,
+                         const OtpLimits& limits) {
+  auto db = pool_.Acquire();
+  return InTransaction(*db, true, [&] {
+    auto rows =
+        db->Query("SELECT code_hash, issued_at, wrong_tries, dead FROM otp_codes WHERE mobile = $1",
+                  {mobile});
+    if (rows.empty()) return OtpCheck::kExpired;
+    const DbRow& r = rows[0];
+    if (ToInt(r[3]) != 0 || now - ToInt(r[1]) >= limits.life_seconds) return OtpCheck::kExpired;
+    if (SameSecret(r[0].value_or(""), code_hash)) {
+      db->Query("UPDATE otp_codes SET dead = 1 WHERE mobile = $1", {mobile});
+      return OtpCheck::kVerified;
+    }
+    int64_t tries = ToInt(r[2]) + 1;
+    db->Query("UPDATE otp_codes SET wrong_tries = $2, dead = $3 WHERE mobile = $1",
+              {mobile, Str(tries), tries >= limits.max_wrong_tries ? "1" : "0"});
+    return OtpCheck::kWrong;
+  });
+}
+
+}  // namespace api

@@ -1,0 +1,135 @@
+// Everything the service keeps: players, sessions, OTP codes and sends, and the wallet.
+//
+// The wallet is a double-entry ledger of whole rupees: each movement is one row that moves a
+// positive amount from one account to another and is never changed afterwards; each carries
+// an operation key, unique, so the same operation applied twice is applied once. An account's
+// balance is the sum of its movements; the accounts table keeps that sum as a running total,
+// updated in the same transaction as the movement row and checked there, so a player account
+// can never go below zero. House accounts (the sign-up grant, operator credits) are the
+// counter-parties; they may go negative and keep no running total (their balance is summed
+// from the ledger when asked), so no single row is written by every movement. The sum of all
+// balances is always zero.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/db.h"
+
+namespace api {
+
+struct Player {
+  int64_t id = 0;
+  std::string mobile;
+  std::string name;
+  std::string email;
+  std::string refer_code;
+  bool banned = false;
+};
+
+struct PlayerDetails {
+  Player player;
+  int64_t balance = 0;
+  int64_t refer_coin = 0;  // what referrals have brought in, part of the balance
+};
+
+struct Referral {
+  std::string username;
+  int64_t amount = 0;
+};
+
+struct SessionRecord {
+  std::string kind;  // "player" or "registration"
+  int64_t player_id = 0;
+  std::string mobile;
+  int64_t expires_at = 0;
+};
+
+struct NewPlayer {
+  std::string mobile;
+  std::string name;
+  std::string email;
+  std::string device_token;
+  std::optional<int64_t> referred_by;
+};
+
+enum class MoveStatus {
+  kApplied,
+  kAlreadyApplied,     // the key was used before for this very movement: nothing changed
+  kKeyReused,          // the key was used before for another movement: nothing changed
+  kInsufficientFunds,  // the source would go below zero: nothing changed
+  kNoAccount,
+};
+
+struct OtpLimits {
+  int64_t life_seconds = 300;
+  int64_t max_wrong_tries = 5;
+  int64_t resend_after_seconds = 60;
+  int64_t per_number_per_hour = 5;
+  int64_t per_client_per_hour = 30;
+};
+
+enum class OtpIssue { kIssued, kPleaseWait, kTooMany };
+enum class OtpCheck { kVerified, kWrong, kExpired };
+
+struct LedgerAudit {
+  int64_t sum_of_balances = 0;      // must be 0
+  int64_t accounts_off_ledger = 0;  // accounts whose total differs from their movements: must be 0
+  int64_t negative_players = 0;     // must be 0
+  int64_t movements = 0;
+  int64_t duplicate_keys = 0;  // must be 0
+};
+
+inline constexpr const char* kHouseGrant = "house:grant";
+inline constexpr const char* kHouseOperator = "house:operator";
+std::string PlayerAccount(int64_t player_id);
+bool IsHouse(const std::string& account);
+
+class Store {
+ public:
+  // Opens connections through `factory` and brings the schema up to date. Throws DbError.
+  explicit Store(DbPool::Factory factory);
+
+  int SchemaVersion();
+
+  std::optional<Player> FindPlayerByMobile(const std::string& mobile);
+  std::optional<int64_t> FindPlayerByReferCode(const std::string& code);
+  std::optional<PlayerDetails> Details(int64_t player_id);
+  std::vector<Referral> Referrals(int64_t player_id);
+
+  // Creates the player, its account, the sign-up grant and (when referred) the referrer's
+  // bonus, stores `session_hash` as its session and drops the registration token
+  // `registration_hash`, all in one transaction. Nullopt when the number is taken.
+  std::optional<int64_t> CreatePlayer(const NewPlayer& player, int64_t signup_bonus,
+                                      int64_t refer_bonus, const std::string& session_hash,
+                                      int64_t session_expires, const std::string& registration_hash,
+                                      int64_t now);
+
+  MoveStatus Move(const std::string& key, const std::string& from, const std::string& to,
+                  int64_t amount, const std::string& kind, int64_t now);
+  int64_t Balance(const std::string& account);
+  LedgerAudit Audit();
+
+  void AddSession(const std::string& token_hash, const SessionRecord& session);
+  std::optional<SessionRecord> FindSession(const std::string& token_hash);
+
+  // Counts a send for `mobile` from `client` and stores the code's hash, unless a limit says
+  // no. A new code replaces the old one and starts with no wrong tries.
+  OtpIssue IssueOtp(const std::string& mobile, const std::string& client,
+                    const std::string& code_hash, int64_t now, const OtpLimits& limits);
+  // A right code is used up; the last allowed wrong try kills the code.
+  OtpCheck CheckOtp(const std::string& mobile, const std::string& code_hash, int64_t now,
+                    const OtpLimits& limits);
+
+ private:
+  void Migrate();
+  MoveStatus MoveIn(Db& db, const std::string& key, const std::string& from, const std::string& to,
+                    int64_t amount, const std::string& kind, int64_t now);
+  void OpenAccount(Db& db, const std::string& name);
+
+  DbPool pool_;
+};
+
+}  // namespace api

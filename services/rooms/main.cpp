@@ -1,0 +1,80 @@
+// ludobrisk-rooms: the room service as a program. The first line on standard
+// output is "listening on ADDR:PORT" so scripts can read the chosen port.
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <sys/resource.h>
+
+#include <CLI/CLI.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <cstdio>
+#include <iostream>
+
+#include "rooms/server.h"
+#include "rooms/token_checker.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"ludobrisk-rooms: the real-time room service (lobby, rooms, events, calls)"};
+  std::string listen = "127.0.0.1:0";
+  std::string api;
+  std::size_t perAddress = 64;
+  std::size_t roomsPerAddress = 16;
+  app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
+      ->capture_default_str();
+  app.add_option("--api", api,
+                 "base URL of the backend that checks session tokens; without it every token "
+                 "is accepted (development only)");
+  app.add_option("--connections-per-address", perAddress, "most connections from one address")
+      ->capture_default_str();
+  app.add_option("--rooms-per-address", roomsPerAddress, "most live rooms created from one address")
+      ->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+  // Standard output carries only the listening line; the log goes to standard error.
+  spdlog::set_default_logger(spdlog::stderr_color_mt("rooms"));
+
+  const auto colon = listen.rfind(':');
+  rooms::ServerOptions options;
+  try {
+    if (colon == std::string::npos) throw std::invalid_argument("no port");
+    options.address = listen.substr(0, colon);
+    if (options.address.size() > 2 && options.address.front() == '[')
+      options.address = options.address.substr(1, options.address.size() - 2);
+    const int port = std::stoi(listen.substr(colon + 1));
+    if (port < 0 || port > 65535) throw std::out_of_range("port");
+    options.port = static_cast<unsigned short>(port);
+  } catch (const std::exception&) {
+    std::cerr << "--listen wants ADDR:PORT, got " << listen << "\n";
+    return 2;
+  }
+  options.limits.connectionsPerAddress = perAddress;
+  options.limits.roomsPerAddress = roomsPerAddress;
+
+  std::unique_ptr<rooms::TokenChecker> tokens;
+  if (api.empty()) {
+    spdlog::warn("rooms: no --api given: development mode, every token is accepted");
+    tokens = std::make_unique<rooms::AcceptAnyToken>();
+  } else {
+    tokens = rooms::MakeBackendTokenChecker(api);
+  }
+
+  // One descriptor per client: take all the system allows this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
+  boost::asio::io_context io(1);
+  rooms::SteadyClock clock;
+  rooms::Server server(io, *tokens, options, clock);
+  if (!server.Start()) return 1;
+  std::printf("listening on %s:%u\n", options.address.c_str(), server.Port());
+  std::fflush(stdout);
+
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) {
+    server.Stop();
+    io.stop();
+  });
+  io.run();
+  return 0;
+}

@@ -1,0 +1,83 @@
+// One room's state as the service keeps it. Plain data: RoomService owns the rules.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rooms/dice_authority.h"
+#include "rooms/wire.h"
+
+namespace rooms {
+
+using ConnId = std::uint64_t;
+using SharedBytes = std::shared_ptr<const Bytes>;
+
+struct Member {
+  std::uint16_t number = 0;
+  std::string playerId;
+  std::string nickname;
+  std::string ticket;              // rejoin ticket
+  std::optional<ConnId> conn;      // empty while away
+  std::int64_t awaySinceMs = 0;    // when the connection was lost
+  std::deque<SharedBytes> missed;  // frames for it while away, in order
+  std::size_t missedBytes = 0;
+};
+
+struct StoredMessage {
+  std::uint16_t sender = 0;
+  Receivers to = Receivers::kAll;
+  SharedBytes frame;
+};
+
+// What a table with an entry fee did, for settlement: one line per roll, move,
+// hand-over, finish and the end.
+struct RecordEntry {
+  std::int64_t atMs = 0;
+  std::uint16_t member = 0;  // 0: the service
+  std::string what;          // "hash", "roll", "event", "call", "left", "end"
+  std::string detail;
+};
+
+struct TableRecord {
+  std::string room;
+  std::int32_t entryFee = 0;
+  std::string seedHash;
+  std::string seed;                              // empty until the end
+  std::map<std::uint16_t, std::string> players;  // member number: player id
+  std::vector<RecordEntry> entries;
+  bool truncated = false;  // entries beyond the cap were not kept
+};
+
+struct Room {
+  std::string name;
+  std::uint8_t maxMembers = 0;
+  std::uint8_t flags = 0;
+  std::int64_t memberTtlMs = 0;
+  std::int64_t emptyTtlMs = 0;
+  std::vector<Property> properties;  // in the order first set
+  std::map<std::uint16_t, Member> members;
+  std::uint16_t nextNumber = 1;
+  std::uint16_t master = 0;
+  std::vector<StoredMessage> cachedEvents;
+  std::vector<StoredMessage> bufferedCalls;
+  std::int64_t emptySinceMs = -1;  // -1: someone is in
+  std::string creatorAddress;
+  // Tables with an entry fee.
+  std::unique_ptr<DiceAuthority> dice;
+  std::map<int, std::uint16_t> seatOwner;  // seat index: member number, 0 for a computer seat
+  bool ended = false;
+  std::unique_ptr<TableRecord> record;
+
+  const Property* FindProperty(const std::string& key) const {
+    for (const auto& p : properties)
+      if (p.key == key) return &p;
+    return nullptr;
+  }
+};
+
+}  // namespace rooms

@@ -1,0 +1,707 @@
+// Room rules. Each handler checks its preconditions, answers a refusal with an
+// Error frame naming the request, and otherwise changes the room and fans the
+// change out, encoding each frame once for every receiver.
+#include "rooms/room_service.h"
+
+#include <sodium.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace rooms {
+namespace {
+
+// Written by the service only; a client cannot set them.
+constexpr const char* kSeedHashKey = "diceHash";
+constexpr const char* kSeedKey = "diceSeed";
+constexpr const char* kFeeKey = "pc";
+constexpr std::uint8_t kDiceRollEvent = 50;
+constexpr const char* kBotRollCall = "SyncBotRoll";
+
+SharedBytes Frame(const ServerFrame& f) { return std::make_shared<const Bytes>(Encode(f)); }
+
+std::uint8_t Type(ClientType t) { return static_cast<std::uint8_t>(t); }
+
+// A name or text for the log: printable ASCII kept, everything else as "?", cut short.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (const char ch : s.substr(0, 64)) out.push_back(ch >= 0x20 && ch < 0x7F ? ch : '?');
+  return out;
+}
+
+std::optional<std::int32_t> ParseInt(const std::string& s) {
+  std::int32_t v = 0;
+  const auto* end = s.data() + s.size();
+  const auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc() || p != end) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+RoomService::RoomService(const Clock& clock, TokenChecker& tokens, Outbox& outbox, RoomStore& store,
+                         Limits limits)
+    : clock_(clock),
+      tokens_(tokens),
+      outbox_(outbox),
+      store_(store),
+      limits_(limits),
+      alive_(std::make_shared<bool>(true)) {}
+
+RoomService::~RoomService() { *alive_ = false; }
+
+// ---- connections ----
+
+bool RoomService::Open(ConnId id, const std::string& address) {
+  if (perAddress_[address] >= limits_.connectionsPerAddress) {
+    spdlog::warn("rooms: refused a connection from {}: too many from there", address);
+    return false;
+  }
+  ++perAddress_[address];
+  Conn c;
+  c.address = address;
+  c.openedMs = c.lastHeardMs = c.refillMs = clock_.NowMs();
+  c.tokens = limits_.frameBurst;
+  conns_.emplace(id, std::move(c));
+  return true;
+}
+
+void RoomService::Closed(ConnId id) { LoseConnection(id, false); }
+
+void RoomService::LoseConnection(ConnId id, bool closeTransport) {
+  auto it = conns_.find(id);
+  if (it == conns_.end()) return;
+  Conn c = std::move(it->second);
+  conns_.erase(it);
+  if (--perAddress_[c.address] == 0) perAddress_.erase(c.address);
+  if (closeTransport) outbox_.Close(id);
+  Room* room = RoomOf(c);
+  if (room == nullptr) return;
+  auto m = room->members.find(c.member);
+  if (m == room->members.end() || m->second.conn != id) return;
+  m->second.conn.reset();
+  m->second.awaySinceMs = clock_.NowMs();
+  if (room->memberTtlMs == 0) RemoveMember(*room, c.member);
+}
+
+Room* RoomService::RoomOf(const Conn& c) {
+  if (c.room.empty()) return nullptr;
+  return store_.Find(c.room);
+}
+
+bool RoomService::TakeToken(Conn& c) {
+  const std::int64_t now = clock_.NowMs();
+  c.tokens = std::min(limits_.frameBurst, c.tokens + static_cast<double>(now - c.refillMs) *
+                                                         limits_.framesPerSecond / 1000.0);
+  c.refillMs = now;
+  if (c.tokens < 1.0) return false;
+  c.tokens -= 1.0;
+  return true;
+}
+
+void RoomService::Receive(ConnId id, const std::uint8_t* data, std::size_t size) {
+  auto it = conns_.find(id);
+  if (it == conns_.end()) return;
+  Conn& c = it->second;
+  c.lastHeardMs = clock_.NowMs();
+  if (!TakeToken(c)) {
+    spdlog::warn("rooms: connection {} from {} floods; dropped", id, c.address);
+    Refuse(id, size > 0 ? data[0] : 0, ErrorCode::kRateLimited, "too many frames");
+    Room* room = RoomOf(c);
+    const std::uint16_t member = c.member;
+    LoseConnection(id, true);
+    // A flooder gets no time-to-live: its table goes on without it.
+    if (room != nullptr && room->members.count(member)) RemoveMember(*room, member);
+    return;
+  }
+  auto decoded = DecodeClient(data, size);
+  if (!decoded.frame) {
+    Refuse(id, decoded.error.type, decoded.error.code,
+           decoded.error.code == ErrorCode::kUnknownType ? "unknown frame type" : "bad frame");
+    if (c.stage != Stage::kReady) LoseConnection(id, true);
+    return;
+  }
+  Dispatch(id, c, *decoded.frame);
+}
+
+void RoomService::Dispatch(ConnId id, Conn& c, ClientFrame& frame) {
+  const std::uint8_t type = TypeOf(frame);
+  if (auto* hello = std::get_if<Hello>(&frame)) {
+    if (c.stage != Stage::kNew) {
+      Refuse(id, type, ErrorCode::kOutOfOrder, "hello already said");
+      return;
+    }
+    OnHello(id, c, *hello);
+    return;
+  }
+  if (c.stage != Stage::kReady) {
+    // Before a welcome only a hello makes sense; the peer is not speaking this protocol.
+    Refuse(id, type, ErrorCode::kNotAuthenticated, "say hello first");
+    LoseConnection(id, true);
+    return;
+  }
+  std::visit(
+      [&](auto& f) {
+        using T = std::decay_t<decltype(f)>;
+        if constexpr (std::is_same_v<T, JoinLobby> || std::is_same_v<T, ListRooms>) {
+          OnRoomList(id);
+        } else if constexpr (std::is_same_v<T, JoinRandom>) {
+          OnJoinRandom(id, c, f);
+        } else if constexpr (std::is_same_v<T, CreateRoom>) {
+          OnCreate(id, c, f);
+        } else if constexpr (std::is_same_v<T, JoinRoom>) {
+          OnJoin(id, c, f);
+        } else if constexpr (std::is_same_v<T, LeaveRoom>) {
+          OnLeave(id, c);
+        } else if constexpr (std::is_same_v<T, SetProperties>) {
+          OnSetProperties(id, c, f);
+        } else if constexpr (std::is_same_v<T, SetFlags>) {
+          OnSetFlags(id, c, f);
+        } else if constexpr (std::is_same_v<T, SendEvent>) {
+          OnEvent(id, c, f);
+        } else if constexpr (std::is_same_v<T, SendCall>) {
+          OnCall(id, c, f);
+        } else if constexpr (std::is_same_v<T, Ping>) {
+          Answer(id, Pong{f.nonce});
+        } else if constexpr (std::is_same_v<T, RollRequest>) {
+          OnRoll(id, c, f);
+        } else if constexpr (std::is_same_v<T, rooms::EndTable>) {
+          OnEndTable(id, c);
+        } else if constexpr (std::is_same_v<T, QueryRecord>) {
+          OnQueryRecord(id, c, f);
+        }
+      },
+      frame);
+}
+
+void RoomService::OnHello(ConnId id, Conn& c, Hello& hello) {
+  const std::uint8_t type = Type(ClientType::kHello);
+  if (hello.version != kProtocolVersion) {
+    Refuse(id, type, ErrorCode::kBadFrame, "unsupported protocol version");
+    LoseConnection(id, true);
+    return;
+  }
+  if (hello.playerId.empty() || hello.token.empty() ||
+      hello.nickname.size() > limits_.maxNicknameBytes) {
+    Refuse(id, type, ErrorCode::kAuthFailed, "player id, token and a short nickname are needed");
+    LoseConnection(id, true);
+    return;
+  }
+  c.stage = Stage::kChecking;
+  c.attempt = ++attempts_;
+  const std::string player = hello.playerId;
+  const std::string token = std::move(hello.token);
+  hello.token.clear();
+  c.hello = std::move(hello);
+  const std::uint64_t attempt = c.attempt;
+  tokens_.Check(player, token, [this, alive = alive_, id, attempt](bool valid) {
+    if (*alive) TokenChecked(id, attempt, valid);
+  });
+}
+
+void RoomService::TokenChecked(ConnId id, std::uint64_t attempt, bool valid) {
+  auto it = conns_.find(id);
+  if (it == conns_.end() || it->second.attempt != attempt || it->second.stage != Stage::kChecking)
+    return;
+  Conn& c = it->second;
+  if (!valid) {
+    spdlog::info("rooms: connection {} from {}: token refused for player {}", id, c.address,
+                 Printable(c.hello.playerId));
+    Refuse(id, Type(ClientType::kHello), ErrorCode::kAuthFailed, "token not valid");
+    LoseConnection(id, true);
+    return;
+  }
+  c.stage = Stage::kReady;
+  Welcomed(id, c);
+}
+
+void RoomService::Welcomed(ConnId id, Conn& c) {
+  Answer(id, Welcome{c.hello.playerId});
+  if (c.hello.rejoinTicket.empty()) return;
+  auto t = tickets_.find(c.hello.rejoinTicket);
+  Room* room = t == tickets_.end() ? nullptr : store_.Find(t->second.first);
+  Member* m = nullptr;
+  if (room != nullptr) {
+    auto it = room->members.find(t->second.second);
+    if (it != room->members.end() && it->second.playerId == c.hello.playerId) m = &it->second;
+  }
+  if (m == nullptr) {
+    Refuse(id, Type(ClientType::kHello), ErrorCode::kRejoinRefused, "the seat is gone; join again");
+    return;
+  }
+  Rejoin(id, c, *room, *m);
+}
+
+// ---- lobby ----
+
+void RoomService::OnRoomList(ConnId id) {
+  RoomList list;
+  store_.ForEach([&](Room& room) {
+    if (!(room.flags & kFlagVisible) || room.members.empty()) return true;
+    RoomListing l;
+    l.name = room.name;
+    l.members = static_cast<std::uint8_t>(room.members.size());
+    l.maxMembers = room.maxMembers;
+    l.flags = room.flags;
+    for (const auto& p : room.properties)
+      if (p.listed) l.properties.push_back(p);
+    list.rooms.push_back(std::move(l));
+    return list.rooms.size() < limits_.maxListed;
+  });
+  Answer(id, list);
+}
+
+void RoomService::OnJoinRandom(ConnId id, Conn& c, const JoinRandom& f) {
+  const std::uint8_t type = Type(ClientType::kJoinRandom);
+  if (!c.room.empty()) return Refuse(id, type, ErrorCode::kAlreadyInRoom, "leave first");
+  Room* found = nullptr;
+  store_.ForEach([&](Room& room) {
+    if (!(room.flags & kFlagOpen) || !(room.flags & kFlagVisible) || room.members.empty() ||
+        room.members.size() >= room.maxMembers)
+      return true;
+    for (const auto& [n, m] : room.members)
+      if (m.playerId == c.hello.playerId) return true;  // never a second seat at one table
+    for (const auto& want : f.expected) {
+      const Property* have = room.FindProperty(want.key);
+      if (have == nullptr || have->value != want.value) return true;
+    }
+    found = &room;
+    return false;
+  });
+  if (found == nullptr) return Refuse(id, type, ErrorCode::kNoRoom, "no room");
+  Enter(id, c, *found, false);
+}
+
+std::string RoomService::NewName(std::size_t bytes) {
+  for (;;) {
+    std::vector<std::uint8_t> raw(bytes);
+    randombytes_buf(raw.data(), raw.size());
+    std::string name = DiceAuthority::Hex(raw.data(), raw.size());
+    if (store_.Find(name) == nullptr) return name;
+  }
+}
+
+std::optional<std::string> RoomService::CheckProperties(const Room* room,
+                                                        const std::vector<Property>& props,
+                                                        bool creating) const {
+  std::size_t bytes = 0;
+  std::size_t count = room == nullptr ? 0 : room->properties.size();
+  if (room != nullptr)
+    for (const auto& p : room->properties) bytes += p.key.size() + p.value.size();
+  for (const auto& p : props) {
+    if (p.key.empty() || p.key.size() > limits_.maxNameBytes) return "property key length";
+    if (p.key == kSeedHashKey || p.key == kSeedKey) return "property set by the service only";
+    if (p.key == kFeeKey) {
+      if (!ParseInt(p.value)) return "entry fee must be an integer";
+      // Fixed with the room: a table cannot turn paid (or free) once play may have begun.
+      if (!creating) return "the entry fee is set when the room is created";
+    }
+    const Property* old = room == nullptr ? nullptr : room->FindProperty(p.key);
+    if (old == nullptr) {
+      ++count;
+    } else {
+      bytes -= std::min(bytes, old->key.size() + old->value.size());
+    }
+    bytes += p.key.size() + p.value.size();
+  }
+  if (count > kMaxProperties) return "too many properties";
+  if (bytes > limits_.maxPropertyBytes) return "properties too large";
+  return std::nullopt;
+}
+
+void RoomService::ApplyProperties(Room& room, const std::vector<Property>& props) {
+  for (const auto& p : props) {
+    auto it = std::find_if(room.properties.begin(), room.properties.end(),
+                           [&](const Property& q) { return q.key == p.key; });
+    if (it == room.properties.end()) {
+      room.properties.push_back(p);
+    } else {
+      *it = p;
+    }
+  }
+}
+
+void RoomService::OnCreate(ConnId id, Conn& c, const CreateRoom& f) {
+  const std::uint8_t type = Type(ClientType::kCreateRoom);
+  if (!c.room.empty()) return Refuse(id, type, ErrorCode::kAlreadyInRoom, "leave first");
+  if (f.name.size() > limits_.maxNameBytes)
+    return Refuse(id, type, ErrorCode::kBadName, "room name too long");
+  if (!f.name.empty() && store_.Find(f.name) != nullptr)
+    return Refuse(id, type, ErrorCode::kNameTaken, "a room has that name");
+  if (roomsByAddress_[c.address] >= limits_.roomsPerAddress || store_.Count() >= limits_.maxRooms)
+    return Refuse(id, type, ErrorCode::kTooManyRooms, "too many rooms");
+  if (auto bad = CheckProperties(nullptr, f.properties, true))
+    return Refuse(id, type, ErrorCode::kBadProperty, *bad);
+  auto room = std::make_unique<Room>();
+  room->name = f.name.empty() ? NewName(8) : f.name;
+  room->maxMembers =
+      f.maxMembers == 0 ? limits_.maxMembers : std::min(f.maxMembers, limits_.maxMembers);
+  room->flags = f.flags & (kFlagOpen | kFlagVisible | kFlagCleanupOnLeave);
+  auto ttl = [this](std::uint32_t asked, std::int64_t fallback) {
+    return asked == 0 ? fallback : std::min<std::int64_t>(asked, limits_.maxTtlMs);
+  };
+  room->memberTtlMs = ttl(f.memberTtlMs, limits_.defaultMemberTtlMs);
+  room->emptyTtlMs = ttl(f.emptyTtlMs, limits_.defaultEmptyTtlMs);
+  room->creatorAddress = c.address;
+  ApplyProperties(*room, f.properties);
+  Room& r = store_.Add(std::move(room));
+  ++roomsByAddress_[c.address];
+  const Property* fee = r.FindProperty(kFeeKey);
+  if (fee != nullptr && ParseInt(fee->value).value_or(0) > 0) MakePaid(r);
+  Enter(id, c, r, true);
+}
+
+void RoomService::OnJoin(ConnId id, Conn& c, const JoinRoom& f) {
+  const std::uint8_t type = Type(ClientType::kJoinRoom);
+  if (!c.room.empty()) return Refuse(id, type, ErrorCode::kAlreadyInRoom, "leave first");
+  Room* room = store_.Find(f.name);
+  if (room == nullptr) return Refuse(id, type, ErrorCode::kRoomNotFound, "Game does not exist");
+  // A player holds one seat: joining a room it is still a member of (a restarted app
+  // that lost its ticket) takes that seat back, even in a closed or full room.
+  for (auto& [n, m] : room->members)
+    if (m.playerId == c.hello.playerId) return Rejoin(id, c, *room, m);
+  if (!(room->flags & kFlagOpen)) return Refuse(id, type, ErrorCode::kRoomClosed, "Game closed");
+  if (room->members.size() >= room->maxMembers)
+    return Refuse(id, type, ErrorCode::kRoomFull, "Game full");
+  Enter(id, c, *room, false);
+}
+
+Joined RoomService::JoinedFrame(const Room& room, const Member& m, bool created,
+                                bool rejoined) const {
+  Joined j;
+  j.room = room.name;
+  j.localMember = m.number;
+  j.master = room.master;
+  j.maxMembers = room.maxMembers;
+  j.flags = room.flags;
+  j.created = created;
+  j.rejoined = rejoined;
+  j.rejoinTicket = m.ticket;
+  for (const auto& [n, other] : room.members)
+    j.members.push_back(MemberInfo{n, other.conn.has_value(), other.nickname});
+  j.properties = room.properties;
+  return j;
+}
+
+void RoomService::Enter(ConnId id, Conn& c, Room& room, bool created) {
+  if (room.nextNumber == 0xFFFF)
+    return Refuse(id, 0, ErrorCode::kRoomFull, "the room has seen too many members");
+  Member m;
+  m.number = room.nextNumber++;
+  m.playerId = c.hello.playerId;
+  m.nickname = c.hello.nickname;
+  m.conn = id;
+  std::uint8_t raw[16];
+  randombytes_buf(raw, sizeof raw);
+  m.ticket = DiceAuthority::Hex(raw, sizeof raw);
+  tickets_[m.ticket] = {room.name, m.number};
+  const std::uint16_t number = m.number;
+  Fan(room, 0, Receivers::kAll, Frame(MemberJoined{MemberInfo{number, true, m.nickname}}));
+  room.members.emplace(number, std::move(m));
+  room.emptySinceMs = -1;
+  if (room.master == 0 || number < room.master) room.master = number;
+  c.room = room.name;
+  c.member = number;
+  if (room.record) room.record->players[number] = c.hello.playerId;
+  Member& me = room.members.at(number);
+  Answer(id, JoinedFrame(room, me, created, false));
+  // A late joiner sees what the room kept, in the order it was sent.
+  for (const auto& e : room.cachedEvents)
+    if (e.to != Receivers::kMaster || room.master == number) Deliver(room, me, e.frame);
+  for (const auto& b : room.bufferedCalls)
+    if (b.to != Receivers::kMaster) Deliver(room, me, b.frame);
+}
+
+void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m) {
+  if (m.conn) {
+    // The same seat from a new connection: the old one is stale.
+    const ConnId old = *m.conn;
+    m.conn.reset();
+    auto oc = conns_.find(old);
+    if (oc != conns_.end()) oc->second.room.clear();
+    LoseConnection(old, true);
+  }
+  m.conn = id;
+  m.nickname = c.hello.nickname.empty() ? m.nickname : c.hello.nickname;
+  c.room = room.name;
+  c.member = m.number;
+  Answer(id, JoinedFrame(room, m, false, true));
+  std::deque<SharedBytes> missed = std::move(m.missed);
+  m.missed.clear();
+  m.missedBytes = 0;
+  for (const auto& f : missed) outbox_.Send(id, f);
+  Fan(room, m.number, Receivers::kOthers,
+      Frame(MemberJoined{MemberInfo{m.number, true, m.nickname}}));
+}
+
+void RoomService::OnLeave(ConnId id, Conn& c) {
+  Room* room = RoomOf(c);
+  if (room == nullptr) return Refuse(id, Type(ClientType::kLeaveRoom), ErrorCode::kNotInRoom, "");
+  const std::uint16_t member = c.member;
+  c.room.clear();
+  c.member = 0;
+  room->members.at(member).conn.reset();  // the leaver hears no more of this room
+  RemoveMember(*room, member);
+  Answer(id, Left{});
+}
+
+void RoomService::RemoveMember(Room& room, std::uint16_t number) {
+  auto it = room.members.find(number);
+  if (it == room.members.end()) return;
+  Member gone = std::move(it->second);
+  room.members.erase(it);
+  tickets_.erase(gone.ticket);
+  if (gone.conn) {
+    auto c = conns_.find(*gone.conn);
+    if (c != conns_.end()) {
+      c->second.room.clear();
+      c->second.member = 0;
+    }
+  }
+  if (room.flags & kFlagCleanupOnLeave) {
+    auto bySender = [number](const StoredMessage& s) { return s.sender == number; };
+    std::erase_if(room.cachedEvents, bySender);
+    std::erase_if(room.bufferedCalls, bySender);
+  }
+  Note(room, number, "left", gone.playerId);
+  Fan(room, 0, Receivers::kAll, Frame(MemberLeft{number, gone.nickname}));
+  // The lowest number present; a removal above may already have switched it.
+  const std::uint16_t lowest = room.members.empty() ? 0 : room.members.begin()->first;
+  if (room.master != lowest) {
+    room.master = lowest;
+    if (lowest != 0) Fan(room, 0, Receivers::kAll, Frame(MasterSwitched{lowest}));
+  }
+  if (room.members.empty()) {
+    room.emptySinceMs = clock_.NowMs();
+    if (room.dice && !room.ended) EndTable(room);
+  }
+}
+
+// ---- room changes ----
+
+void RoomService::OnSetProperties(ConnId id, Conn& c, const SetProperties& f) {
+  const std::uint8_t type = Type(ClientType::kSetProperties);
+  Room* room = RoomOf(c);
+  if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
+  if (auto bad = CheckProperties(room, f.properties, false))
+    return Refuse(id, type, ErrorCode::kBadProperty, *bad);
+  ApplyProperties(*room, f.properties);
+  Fan(*room, 0, Receivers::kAll, Frame(PropertiesChanged{c.member, f.properties}));
+}
+
+void RoomService::OnSetFlags(ConnId id, Conn& c, const SetFlags& f) {
+  Room* room = RoomOf(c);
+  if (room == nullptr)
+    return Refuse(id, Type(ClientType::kSetFlags), ErrorCode::kNotInRoom, "join a room first");
+  room->flags = static_cast<std::uint8_t>((room->flags & kFlagCleanupOnLeave) |
+                                          (f.flags & (kFlagOpen | kFlagVisible)));
+  Fan(*room, 0, Receivers::kAll, Frame(FlagsChanged{c.member, room->flags}));
+}
+
+void RoomService::Deliver(Room& room, Member& m, const SharedBytes& frame) {
+  if (m.conn) {
+    outbox_.Send(*m.conn, frame);
+    return;
+  }
+  m.missedBytes += frame->size();
+  m.missed.push_back(frame);
+  if (m.missedBytes > limits_.missedBytes) {
+    spdlog::info("rooms: member {} of {} missed too much while away; removed", m.number,
+                 Printable(room.name));
+    // Removal fans out to the others; this member is no longer among them.
+    RemoveMember(room, m.number);
+  }
+}
+
+void RoomService::Fan(Room& room, std::uint16_t sender, Receivers to, const SharedBytes& frame) {
+  // Delivery may remove an away member whose queue overflowed: walk a copy of the numbers.
+  std::vector<std::uint16_t> numbers;
+  numbers.reserve(room.members.size());
+  for (const auto& [n, m] : room.members) {
+    if (to == Receivers::kOthers && n == sender) continue;
+    if (to == Receivers::kMaster && n != room.master) continue;
+    numbers.push_back(n);
+  }
+  for (const std::uint16_t n : numbers) {
+    auto it = room.members.find(n);
+    if (it != room.members.end()) Deliver(room, it->second, frame);
+  }
+}
+
+void RoomService::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
+  const std::uint8_t type = Type(ClientType::kEvent);
+  Room* room = RoomOf(c);
+  if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
+  if (f.code == 0 || f.code >= 200)
+    return Refuse(id, type, ErrorCode::kBadEventCode, "event codes are 1 to 199");
+  if (room->dice && f.code == kDiceRollEvent)
+    return Refuse(id, type, ErrorCode::kForbiddenAtPaidTable, "the service rolls at this table");
+  const auto frame = Frame(EventDelivery{c.member, f.code, f.payload});
+  if (f.cache) {
+    if (room->cachedEvents.size() + room->bufferedCalls.size() >= limits_.maxCached)
+      return Refuse(id, type, ErrorCode::kBadProperty, "the room keeps no more events");
+    room->cachedEvents.push_back(StoredMessage{c.member, f.to, frame});
+  }
+  if (room->dice) Note(*room, c.member, "event", std::to_string(f.code) + ":" + f.payload);
+  Fan(*room, c.member, f.to, frame);
+}
+
+void RoomService::OnCall(ConnId id, Conn& c, const SendCall& f) {
+  const std::uint8_t type = Type(ClientType::kCall);
+  Room* room = RoomOf(c);
+  if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
+  if (f.method.empty()) return Refuse(id, type, ErrorCode::kBadFrame, "a call needs a name");
+  if (room->dice && f.method == kBotRollCall)
+    return Refuse(id, type, ErrorCode::kForbiddenAtPaidTable, "the service rolls at this table");
+  const auto frame = Frame(CallDelivery{c.member, f.method, f.payload});
+  if (f.buffered) {
+    if (room->cachedEvents.size() + room->bufferedCalls.size() >= limits_.maxCached)
+      return Refuse(id, type, ErrorCode::kBadProperty, "the room keeps no more calls");
+    room->bufferedCalls.push_back(StoredMessage{c.member, f.to, frame});
+  }
+  if (room->dice) Note(*room, c.member, "call", f.method + ":" + f.payload);
+  Fan(*room, c.member, f.to, frame);
+}
+
+// ---- dice authority ----
+
+void RoomService::MakePaid(Room& room) {
+  room.dice = std::make_unique<DiceAuthority>(DiceAuthority::FreshSeed());
+  room.record = std::make_unique<TableRecord>();
+  room.record->room = room.name;
+  room.record->entryFee = ParseInt(room.FindProperty(kFeeKey)->value).value_or(0);
+  room.record->seedHash = room.dice->SeedHashHex();
+  for (const auto& [n, m] : room.members) room.record->players[n] = m.playerId;
+  Property hash{kSeedHashKey, room.record->seedHash, false};
+  ApplyProperties(room, {hash});
+  Note(room, 0, "hash", hash.value);
+  if (!room.members.empty()) Fan(room, 0, Receivers::kAll, Frame(PropertiesChanged{0, {hash}}));
+}
+
+void RoomService::Note(Room& room, std::uint16_t member, std::string what, std::string detail) {
+  if (!room.record) return;
+  if (room.record->entries.size() >= limits_.maxRecordEntries) {
+    room.record->truncated = true;
+    return;
+  }
+  room.record->entries.push_back(
+      RecordEntry{clock_.NowMs(), member, std::move(what), std::move(detail)});
+}
+
+void RoomService::OnRoll(ConnId id, Conn& c, const RollRequest& f) {
+  const std::uint8_t type = Type(ClientType::kRollRequest);
+  Room* room = RoomOf(c);
+  if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
+  if (!room->dice) return Refuse(id, type, ErrorCode::kNotPaidTable, "devices roll at this table");
+  if (room->ended) return Refuse(id, type, ErrorCode::kTableEnded, "the table has ended");
+  if (f.computer && c.member != room->master)
+    return Refuse(id, type, ErrorCode::kNotMaster, "only the master rolls for a computer seat");
+  const std::uint16_t owner = f.computer ? 0 : c.member;
+  auto [seat, fresh] = room->seatOwner.emplace(f.seat, owner);
+  if (!fresh && seat->second != owner)
+    return Refuse(id, type, ErrorCode::kSeatTaken, "another member rolls for that seat");
+  const int value = f.computer ? room->dice->RollComputer() : room->dice->RollPerson(f.seat);
+  const std::string payload = std::to_string(value) + ";" + std::to_string(f.seat);
+  Note(*room, c.member, "roll", std::string(f.computer ? "computer:" : "person:") + payload);
+  if (f.computer) {
+    Fan(*room, c.member, Receivers::kAll, Frame(CallDelivery{c.member, kBotRollCall, payload}));
+  } else {
+    Fan(*room, c.member, Receivers::kAll, Frame(EventDelivery{c.member, kDiceRollEvent, payload}));
+  }
+}
+
+void RoomService::OnEndTable(ConnId id, Conn& c) {
+  const std::uint8_t type = Type(ClientType::kEndTable);
+  Room* room = RoomOf(c);
+  if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
+  if (!room->dice) return Refuse(id, type, ErrorCode::kNotPaidTable, "nothing to reveal");
+  if (c.member != room->master) return Refuse(id, type, ErrorCode::kNotMaster, "master only");
+  if (room->ended) return Refuse(id, type, ErrorCode::kTableEnded, "the table has ended");
+  EndTable(*room);
+}
+
+void RoomService::EndTable(Room& room) {
+  room.ended = true;
+  room.record->seed = room.dice->SeedHex();
+  Note(room, 0, "end", room.record->seed);
+  Property seed{kSeedKey, room.record->seed, false};
+  ApplyProperties(room, {seed});
+  Fan(room, 0, Receivers::kAll, Frame(PropertiesChanged{0, {seed}}));
+}
+
+const TableRecord* RoomService::FindRecord(const std::string& name) {
+  Room* room = store_.Find(name);
+  if (room != nullptr && room->record) return room->record.get();
+  return store_.FindRecord(name);
+}
+
+void RoomService::OnQueryRecord(ConnId id, Conn& c, const QueryRecord& f) {
+  const TableRecord* record = FindRecord(f.room);
+  bool took = false;
+  if (record != nullptr)
+    for (const auto& [n, player] : record->players) took = took || player == c.hello.playerId;
+  // Only a player of that table may read it.
+  if (!took)
+    return Refuse(id, Type(ClientType::kQueryRecord), ErrorCode::kRoomNotFound, "no record");
+  Answer(id, rooms::Record{f.room, RecordJson(*record)});
+}
+
+std::string RoomService::RecordJson(const TableRecord& record) {
+  nlohmann::json j;
+  j["room"] = record.room;
+  j["entryFee"] = record.entryFee;
+  j["seedHash"] = record.seedHash;
+  j["seed"] = record.seed;
+  j["truncated"] = record.truncated;
+  j["players"] = nlohmann::json::object();
+  for (const auto& [n, player] : record.players) j["players"][std::to_string(n)] = player;
+  j["entries"] = nlohmann::json::array();
+  for (const auto& e : record.entries)
+    j["entries"].push_back(
+        {{"at", e.atMs}, {"member", e.member}, {"what", e.what}, {"detail", e.detail}});
+  // Payloads are any bytes: never fail on text that is not UTF-8.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// ---- time ----
+
+void RoomService::Tick() {
+  const std::int64_t now = clock_.NowMs();
+  std::vector<ConnId> silent;
+  for (const auto& [id, c] : conns_) {
+    const bool helloLate = c.stage != Stage::kReady && now - c.openedMs >= limits_.helloTimeoutMs;
+    if (helloLate || now - c.lastHeardMs >= limits_.idleTimeoutMs) silent.push_back(id);
+  }
+  for (const ConnId id : silent) {
+    Refuse(id, 0, ErrorCode::kTimedOut, "silent too long");
+    LoseConnection(id, true);
+  }
+  std::vector<std::string> empty;
+  store_.ForEach([&](Room& room) {
+    std::vector<std::uint16_t> expired;
+    for (const auto& [n, m] : room.members)
+      if (!m.conn && now - m.awaySinceMs >= room.memberTtlMs) expired.push_back(n);
+    for (const std::uint16_t n : expired) RemoveMember(room, n);
+    if (room.members.empty() && now - room.emptySinceMs >= room.emptyTtlMs)
+      empty.push_back(room.name);
+    return true;
+  });
+  for (const auto& name : empty) {
+    Room* room = store_.Find(name);
+    if (room->record) store_.KeepRecord(std::move(room->record));
+    if (--roomsByAddress_[room->creatorAddress] == 0) roomsByAddress_.erase(room->creatorAddress);
+    store_.Remove(name);
+  }
+}
+
+// ---- answers ----
+
+void RoomService::Answer(ConnId id, const ServerFrame& frame) { outbox_.Send(id, Frame(frame)); }
+
+void RoomService::Refuse(ConnId id, std::uint8_t request, ErrorCode code, std::string message) {
+  Answer(id, Error{request, code, std::move(message)});
+}
+
+}  // namespace rooms

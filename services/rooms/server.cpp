@@ -1,0 +1,320 @@
+// Beast WebSocket sessions and the relay between them and RoomService.
+#include "rooms/server.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <mutex>
+
+namespace rooms {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+// Typed executors throughout: no polymorphic executor on the per-frame path.
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Socket = tcp::socket::rebind_executor<Strand>::other;
+constexpr auto kHandshakeTime = std::chrono::seconds(10);
+constexpr auto kCloseTime = std::chrono::seconds(5);
+
+// Delivers RoomService's frames to sessions; lives on the service's strand.
+class Server::Relay final : public Outbox {
+ public:
+  void Add(ConnId id, std::weak_ptr<Session> s) { sessions_[id] = std::move(s); }
+  void Forget(ConnId id) { sessions_.erase(id); }
+  void Send(ConnId id, SharedBytes frame) override;
+  void Close(ConnId id) override;
+  void CloseAll();
+
+ private:
+  std::unordered_map<ConnId, std::weak_ptr<Session>> sessions_;
+};
+
+class Server::Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(Socket socket, Server& server, ConnId id)
+      : ws_(std::move(socket)), timer_(ws_.get_executor()), server_(server), id_(id) {}
+
+  void Run() {
+    asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->DoAccept(); });
+  }
+
+  // From the service's strand: queue a frame; drop the client when its queue is full.
+  void Deliver(SharedBytes frame) {
+    asio::post(ws_.get_executor(),
+               [self = shared_from_this(), frame = std::move(frame)] { self->Queue(frame); });
+  }
+  void CloseAfterWrites() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      self->closing_ = true;
+      if (!self->writing_) self->DoClose();
+    });
+  }
+
+ private:
+  void TakeInbox() {
+    std::vector<SharedBytes> frames;
+    {
+      std::lock_guard lock(inboxMutex_);
+      frames.swap(inbox_);
+      handOver_ = false;
+    }
+    for (auto& f : frames) Queue(std::move(f));
+  }
+
+  // Closes the socket unless `done` is set by then: a peer that stalls the handshake
+  // or the closing handshake is not waited for.
+  void CloseUnless(std::chrono::seconds after, bool& done) {
+    timer_.expires_after(after);
+    timer_.async_wait([self = shared_from_this(), &done](beast::error_code ec) {
+      if (ec || done) return;
+      beast::error_code ignored;
+      self->ws_.next_layer().close(ignored);
+    });
+  }
+
+  void DoAccept() {
+    ws_.read_message_max(kMaxFrame);
+    ws_.binary(true);
+    CloseUnless(kHandshakeTime, accepted_);
+    ws_.async_accept(beast::bind_front_handler(&Session::OnAccept, shared_from_this()));
+  }
+
+  void OnAccept(beast::error_code ec) {
+    accepted_ = true;
+    timer_.cancel();
+    if (ec) return;  // not a WebSocket peer: nothing was registered
+    beast::error_code addrEc;
+    const auto remote = ws_.next_layer().remote_endpoint(addrEc);
+    const std::string address = addrEc ? std::string("?") : remote.address().to_string();
+    asio::post(server_.strand_, [self = shared_from_this(), address] {
+      Server& s = self->server_;
+      if (!s.service_->Open(self->id_, address)) {
+        self->Refused();
+        return;
+      }
+      s.relay_->Add(self->id_, self);
+      asio::post(self->ws_.get_executor(), [self] { self->DoRead(); });
+    });
+  }
+
+  void Refused() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      self->Queue(std::make_shared<const Bytes>(
+          Encode(Error{0, ErrorCode::kTooManyConnections, "too many connections"})));
+      self->closing_ = true;
+    });
+  }
+
+  void DoRead() {
+    ws_.async_read(buffer_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+  }
+
+  void OnRead(beast::error_code ec, std::size_t) {
+    if (ec) {
+      if (ec == websocket::error::message_too_big)
+        spdlog::info("rooms: connection {} sent an oversized frame; closed", id_);
+      Gone();
+      return;
+    }
+    const auto data = buffer_.cdata();
+    std::vector<std::uint8_t> frame(static_cast<const std::uint8_t*>(data.data()),
+                                    static_cast<const std::uint8_t*>(data.data()) + data.size());
+    buffer_.consume(buffer_.size());
+    if (!ws_.got_binary()) frame.clear();  // a text frame is not a frame of ours
+    asio::post(server_.strand_, [self = shared_from_this(), frame = std::move(frame)] {
+      self->server_.service_->Receive(self->id_, frame.data(), frame.size());
+    });
+    DoRead();
+  }
+
+  void Gone() {
+    if (gone_) return;
+    gone_ = true;
+    asio::post(server_.strand_, [self = shared_from_this()] {
+      self->server_.relay_->Forget(self->id_);
+      self->server_.service_->Closed(self->id_);
+    });
+  }
+
+  void Queue(SharedBytes frame) {
+    if (closing_ || gone_) return;
+    queuedBytes_ += frame->size();
+    queue_.push_back(std::move(frame));
+    if (queuedBytes_ > server_.options_.sendQueueBytes) {
+      spdlog::info("rooms: connection {} does not read; dropped", id_);
+      beast::error_code ignored;
+      ws_.next_layer().close(ignored);
+      queue_.clear();
+      Gone();
+      return;
+    }
+    if (!writing_) DoWrite();
+  }
+
+  void DoWrite() {
+    writing_ = true;
+    const SharedBytes& front = queue_.front();
+    ws_.async_write(asio::buffer(*front),
+                    beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+  }
+
+  void OnWrite(beast::error_code ec, std::size_t) {
+    writing_ = false;
+    if (ec) {
+      Gone();
+      return;
+    }
+    if (!queue_.empty()) {
+      queuedBytes_ -= queue_.front()->size();
+      queue_.pop_front();
+    }
+    if (!queue_.empty()) {
+      DoWrite();
+    } else if (closing_) {
+      DoClose();
+    }
+  }
+
+  void DoClose() {
+    if (closeStarted_) return;
+    closeStarted_ = true;
+    CloseUnless(kCloseTime, closed_);
+    ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
+      self->closed_ = true;
+      self->Gone();
+    });
+  }
+
+  websocket::stream<Socket> ws_;
+  asio::steady_timer timer_;
+  Server& server_;
+  ConnId id_;
+  beast::flat_buffer buffer_;
+  std::deque<SharedBytes> queue_;
+  std::size_t queuedBytes_ = 0;
+  bool writing_ = false;
+  bool closing_ = false;  // close once the queue is written
+  bool gone_ = false;     // the service has been told
+  bool accepted_ = false;
+  bool closeStarted_ = false;
+  bool closed_ = false;
+  std::mutex inboxMutex_;  // the service's strand hands frames over through the inbox
+  std::vector<SharedBytes> inbox_;
+  bool handOver_ = false;  // a TakeInbox is posted
+};
+
+void Server::Relay::Send(ConnId id, SharedBytes frame) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  if (auto s = it->second.lock()) s->Deliver(std::move(frame));
+}
+
+void Server::Relay::Close(ConnId id) {
+  auto it = sessions_.find(id);
+  if (it == sessions_.end()) return;
+  if (auto s = it->second.lock()) s->CloseAfterWrites();
+  sessions_.erase(it);
+}
+
+void Server::Relay::CloseAll() {
+  for (auto& [id, weak] : sessions_)
+    if (auto s = weak.lock()) s->CloseAfterWrites();
+  sessions_.clear();
+}
+
+namespace {
+
+// Hands every token answer back on the service's strand, whichever thread gave it.
+class StrandTokens final : public TokenChecker {
+ public:
+  StrandTokens(TokenChecker& inner, asio::strand<asio::io_context::executor_type> strand)
+      : inner_(inner), strand_(std::move(strand)) {}
+  void Check(const std::string& playerId, const std::string& token, Done done) override {
+    inner_.Check(playerId, token, [strand = strand_, done = std::move(done)](bool valid) {
+      asio::post(strand, [done, valid] { done(valid); });
+    });
+  }
+
+ private:
+  TokenChecker& inner_;
+  asio::strand<asio::io_context::executor_type> strand_;
+};
+
+}  // namespace
+
+Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options,
+               const Clock& clock)
+    : io_(io),
+      options_(std::move(options)),
+      clock_(clock),
+      strand_(asio::make_strand(io)),
+      acceptor_(io),
+      ticker_(strand_),
+      relay_(std::make_unique<Relay>()),
+      strandTokens_(std::make_unique<StrandTokens>(tokens, strand_)) {
+  service_ =
+      std::make_unique<RoomService>(clock_, *strandTokens_, *relay_, store_, options_.limits);
+}
+
+Server::~Server() = default;
+
+bool Server::Start() {
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(options_.address, ec);
+  if (ec) {
+    spdlog::error("rooms: not an address: {}", options_.address);
+    return false;
+  }
+  const tcp::endpoint endpoint(address, options_.port);
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    spdlog::error("rooms: cannot listen on {}:{}: {}", options_.address, options_.port,
+                  ec.message());
+    return false;
+  }
+  port_ = acceptor_.local_endpoint().port();
+  Accept();
+  asio::post(strand_, [this] { Tick(); });
+  return true;
+}
+
+void Server::Accept() {
+  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, Socket socket) {
+    if (ec) {
+      if (ec == asio::error::operation_aborted || stopped_) return;
+      spdlog::warn("rooms: accept failed: {}", ec.message());
+    } else {
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<Session>(std::move(socket), *this, nextId_++)->Run();
+    }
+    Accept();
+  });
+}
+
+void Server::Tick() {
+  if (stopped_) return;
+  service_->Tick();
+  ticker_.expires_after(std::chrono::milliseconds(options_.tickMs));
+  ticker_.async_wait([this](beast::error_code ec) {
+    if (!ec) Tick();
+  });
+}
+
+void Server::Stop() {
+  asio::post(strand_, [this] {
+    stopped_ = true;
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    ticker_.cancel();
+    relay_->CloseAll();
+  });
+}
+
+}  // namespace rooms

@@ -1,0 +1,264 @@
+// The room service's frames: one WebSocket binary message is one frame, its first
+// byte the frame type, then the fields in a fixed order (PROTOCOL.md is the
+// reference a peer writes a client from). Decoding never trusts a length: every
+// read is checked against what is left, and a frame with bytes left over is
+// refused, so a truncated or padded frame cannot be half-read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace rooms {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t kProtocolVersion = 1;
+
+enum class Receivers : std::uint8_t { kAll = 0, kOthers = 1, kMaster = 2 };
+
+// Client to service.
+enum class ClientType : std::uint8_t {
+  kHello = 0x01,
+  kJoinLobby = 0x02,
+  kListRooms = 0x03,
+  kJoinRandom = 0x04,
+  kCreateRoom = 0x05,
+  kJoinRoom = 0x06,
+  kLeaveRoom = 0x07,
+  kSetProperties = 0x08,
+  kSetFlags = 0x09,
+  kEvent = 0x0A,
+  kCall = 0x0B,
+  kPing = 0x0C,
+  kRollRequest = 0x0D,
+  kEndTable = 0x0E,
+  kQueryRecord = 0x0F,
+};
+
+// Service to client.
+enum class ServerType : std::uint8_t {
+  kWelcome = 0x81,
+  kRoomList = 0x82,
+  kJoined = 0x83,
+  kMemberJoined = 0x84,
+  kMemberLeft = 0x85,
+  kMasterSwitched = 0x86,
+  kPropertiesChanged = 0x87,
+  kEvent = 0x88,
+  kCall = 0x89,
+  kLeft = 0x8A,
+  kFlagsChanged = 0x8B,
+  kPong = 0x8C,
+  kRecord = 0x8F,
+  kError = 0xE0,
+};
+
+enum class ErrorCode : std::uint16_t {
+  kBadFrame = 1,
+  kUnknownType = 2,
+  kNotAuthenticated = 3,
+  kAuthFailed = 4,
+  kAlreadyInRoom = 5,
+  kNotInRoom = 6,
+  kNoRoom = 7,
+  kRoomNotFound = 8,
+  kRoomFull = 9,
+  kRoomClosed = 10,
+  kNameTaken = 11,
+  kBadName = 12,
+  kTooManyRooms = 13,
+  kTooManyConnections = 14,
+  kRateLimited = 15,
+  kForbiddenAtPaidTable = 16,
+  kNotMaster = 17,
+  kBadProperty = 18,
+  kTableEnded = 19,
+  kRejoinRefused = 20,
+  kTimedOut = 21,
+  kFrameTooLarge = 22,
+  kSeatTaken = 23,
+  kOutOfOrder = 24,
+  kSendQueueFull = 25,
+  kNotPaidTable = 26,
+  kBadEventCode = 27,
+};
+
+struct Property {
+  std::string key;
+  std::string value;
+  bool listed = false;  // shown in the lobby's room list
+};
+
+// Room option bits (CreateRoom, SetFlags, Joined, RoomList).
+inline constexpr std::uint8_t kFlagOpen = 0x01;
+inline constexpr std::uint8_t kFlagVisible = 0x02;
+inline constexpr std::uint8_t kFlagCleanupOnLeave = 0x04;
+
+// ---- client frames ----
+struct Hello {
+  std::uint8_t version = kProtocolVersion;
+  std::string playerId;
+  std::string token;
+  std::string nickname;
+  std::string rejoinTicket;  // empty: a fresh connection
+};
+struct JoinLobby {};
+struct ListRooms {};
+struct JoinRandom {
+  std::vector<Property> expected;  // `listed` ignored
+};
+struct CreateRoom {
+  std::string name;  // empty: the service names the room
+  std::uint8_t maxMembers = 0;
+  std::uint8_t flags = kFlagOpen | kFlagVisible;
+  std::uint32_t memberTtlMs = 0;  // 0: the service default
+  std::uint32_t emptyTtlMs = 0;   // 0: the service default
+  std::vector<Property> properties;
+};
+struct JoinRoom {
+  std::string name;
+};
+struct LeaveRoom {};
+struct SetProperties {
+  std::vector<Property> properties;
+};
+struct SetFlags {
+  std::uint8_t flags = 0;  // open and visible bits only
+};
+struct SendEvent {
+  std::uint8_t code = 0;
+  Receivers to = Receivers::kAll;
+  bool cache = false;
+  std::string payload;
+};
+struct SendCall {
+  std::string method;
+  Receivers to = Receivers::kAll;
+  bool buffered = false;
+  std::string payload;
+};
+struct Ping {
+  std::uint32_t nonce = 0;
+};
+struct RollRequest {
+  std::uint8_t seat = 0;
+  bool computer = false;
+};
+struct EndTable {};
+struct QueryRecord {
+  std::string room;
+};
+
+using ClientFrame = std::variant<Hello, JoinLobby, ListRooms, JoinRandom, CreateRoom, JoinRoom,
+                                 LeaveRoom, SetProperties, SetFlags, SendEvent, SendCall, Ping,
+                                 RollRequest, EndTable, QueryRecord>;
+
+// ---- service frames ----
+struct MemberInfo {
+  std::uint16_t number = 0;
+  bool active = true;  // false while its connection is lost and its time-to-live runs
+  std::string nickname;
+};
+struct RoomListing {
+  std::string name;
+  std::uint8_t members = 0;
+  std::uint8_t maxMembers = 0;
+  std::uint8_t flags = 0;
+  std::vector<Property> properties;  // the listed ones
+};
+struct Welcome {
+  std::string playerId;
+};
+struct RoomList {
+  std::vector<RoomListing> rooms;
+};
+struct Joined {
+  std::string room;
+  std::uint16_t localMember = 0;
+  std::uint16_t master = 0;
+  std::uint8_t maxMembers = 0;
+  std::uint8_t flags = 0;
+  bool created = false;
+  bool rejoined = false;
+  std::string rejoinTicket;
+  std::vector<MemberInfo> members;
+  std::vector<Property> properties;
+};
+struct MemberJoined {
+  MemberInfo member;
+};
+struct MemberLeft {
+  std::uint16_t number = 0;
+  std::string nickname;
+};
+struct MasterSwitched {
+  std::uint16_t master = 0;
+};
+struct PropertiesChanged {
+  std::uint16_t sender = 0;  // 0: the service itself
+  std::vector<Property> properties;
+};
+struct EventDelivery {
+  std::uint16_t sender = 0;
+  std::uint8_t code = 0;
+  std::string payload;
+};
+struct CallDelivery {
+  std::uint16_t sender = 0;
+  std::string method;
+  std::string payload;
+};
+struct Left {};
+struct FlagsChanged {
+  std::uint16_t sender = 0;
+  std::uint8_t flags = 0;
+};
+struct Pong {
+  std::uint32_t nonce = 0;
+};
+struct Record {
+  std::string room;
+  std::string json;  // empty when no record is kept under that name
+};
+struct Error {
+  std::uint8_t request = 0;  // the frame type it answers; 0: none
+  ErrorCode code = ErrorCode::kBadFrame;
+  std::string message;
+};
+
+using ServerFrame = std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft,
+                                 MasterSwitched, PropertiesChanged, EventDelivery, CallDelivery,
+                                 Left, FlagsChanged, Pong, Record, Error>;
+
+// Limits every decoded frame is held to (the service checks finer ones itself).
+inline constexpr std::size_t kMaxString = 255;     // names, keys, nicknames, tokens
+inline constexpr std::size_t kMaxPayload = 16384;  // an event's or call's payload
+inline constexpr std::size_t kMaxProperties = 32;
+inline constexpr std::size_t kMaxPropertyValue = 4096;
+inline constexpr std::size_t kMaxFrame = 65536;
+
+struct DecodeError {
+  ErrorCode code = ErrorCode::kBadFrame;
+  std::uint8_t type = 0;
+};
+
+// Either a frame or why the bytes are not one.
+template <class Frame>
+struct Decoded {
+  std::optional<Frame> frame;
+  DecodeError error;
+};
+
+Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size);
+Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size);
+Bytes Encode(const ClientFrame& frame);
+Bytes Encode(const ServerFrame& frame);
+
+std::uint8_t TypeOf(const ClientFrame& frame);
+
+}  // namespace rooms

@@ -1,0 +1,99 @@
+// Fuzzes what the backend reads from the network: the form parsers on their own, and whole
+// HTTP requests parsed with the server's limits and handed to the endpoints. The first byte
+// picks the target; for forms the first line is the Content-Type and the rest the body.
+// Nothing may crash, hang or leak; every request gets exactly one answer.
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "api/api_service.h"
+#include "api/seed_data.h"
+#include "api/sms_gateway.h"
+#include "api/store.h"
+#include "api/token.h"
+#include "common/form.h"
+#include "common/http_server.h"
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+class NullGateway : public api::SmsGateway {
+ public:
+  bool Send(const std::string&, const std::string&) override { return true; }
+};
+
+api::ApiService& Service() {
+  static api::Store* store = [] {
+    api::InitCrypto();
+    return new api::Store([] { return api::OpenSqlite(":memory:"); });
+  }();
+  static api::ApiService* service = [] {
+    std::string error;
+    auto seed = api::SeedData::FromJson(
+        nlohmann::json::parse(R"({"app_version":"1.0","website_url":"https://x.test/",
+          "stakes":[10],"bots":[{"username":"b","playerid":"1","photo":"https://x.test/b.png"}],
+          "banners":[]})"),
+        &error);
+    api::ApiSettings settings;
+    settings.otp.per_client_per_hour = 1 << 30;
+    settings.otp.per_number_per_hour = 1 << 30;
+    return new api::ApiService(*store, *seed, settings, std::make_unique<NullGateway>(),
+                               std::make_unique<NullGateway>(), [] { return int64_t{1}; });
+  }();
+  return *service;
+}
+
+void FuzzForm(std::string_view data) {
+  size_t eol = data.find('\n');
+  std::string_view type = eol == std::string_view::npos ? data : data.substr(0, eol);
+  std::string_view body = eol == std::string_view::npos ? "" : data.substr(eol + 1);
+  auto form = svc::ParseForm(type, body);
+  if (form && form->fields.size() > svc::kMaxFormFields) __builtin_trap();
+  svc::ParseUrlEncoded(data);
+}
+
+void FuzzRequest(std::string_view data) {
+  const svc::HttpLimits limits;
+  http::request_parser<http::string_body> parser;
+  parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));
+  parser.body_limit(limits.body_limit);
+  parser.eager(true);
+  beast::error_code ec;
+  parser.put(boost::asio::buffer(data.data(), data.size()), ec);
+  if (ec || !parser.is_done()) return;
+  auto raw = parser.release();
+  svc::HttpRequest request;
+  request.method = std::string(raw.method_string());
+  std::string_view target = raw.target();
+  request.path = std::string(target.substr(0, target.find('?')));
+  for (const auto& field : raw) {
+    std::string name(field.name_string());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    request.headers.emplace_back(name, std::string(field.value()));
+  }
+  request.body = raw.body();
+  request.client_address = "127.0.0.1";
+  auto answered = std::make_shared<int>(0);
+  Service().Handle(std::move(request), [answered](svc::HttpResponse response) {
+    if (++*answered > 1 || response.status < 200 || response.status > 599) __builtin_trap();
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] & 1) {
+    FuzzRequest(input);
+  } else {
+    FuzzForm(input);
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora in corpus/<target>/ (run from anywhere; the files
+are committed, so this is only needed to change them)."""
+import os
+import sqlite3
+import struct
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode()
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def block(data):
+    return struct.pack("<H", len(data)) + data
+
+
+def short(data):
+    if isinstance(data, str):
+        data = data.encode()
+    return bytes([len(data)]) + data
+
+
+# --- JSON answers -----------------------------------------------------------
+write("json_reader", "details.json",
+      '{"message":"All Details Fetched Successfully","totalcoin":250,"playcoin":"null",'
+      '"photo":null,"amount":"40","commission":12.5,"flag":true,"empty":"",'
+      '"list":[1,"two",{"x":-3}],"gameconfig":{"app_version":"1.10","commission":""}}')
+write("json_reader", "numbers.json",
+      '{"a":0.00001,"b":1e15,"c":-2.5e-7,"d":18446744073709551615,"e":-9223372036854775808,'
+      '"f":"12.0","g":" 42 ","h":"+7","i":1.7976931348623157e308,"j":5e-324}')
+write("json_reader", "strings.json",
+      '{"t":"\\u20b9 250 \\"q\\" \\n","u":"\\ud83d\\ude00","k":{"":{"":[[],{}]}}}')
+write("json_reader", "array.json", '[{"id":1},{"id":"2"},null,true,"x",3.5]')
+
+# --- layouts -----------------------------------------------------------------
+with open(os.path.join(ROOT, "assets", "layouts", "ludo_seat_panel.json"), "rb") as f:
+    write("layout_loader", "seat_panel.json", f.read())
+write("layout_loader", "every_type.json", """{"nodes": [
+ {"name": "Card", "type": "panel", "size": [300, 200], "position": [10, 20], "anchor": "center",
+  "pivot": [0.5, 0.5], "color": "#10203040", "radius": 12, "order": 3, "visible": false,
+  "shape": "ellipse", "scale": [1, 2], "opacity": 0.5, "touchable": true,
+  "children": [
+   {"name": "Title", "type": "text", "text": "x", "size": [300, 40], "font_size": 32,
+    "bold": true, "align": "right", "valign": "bottom", "wrap": true, "fit": true},
+   {"name": "Face", "type": "picture", "picture": "dice_3", "size": [96, 96],
+    "animations": {"roll": {"frames": ["dice_roll_1", "dice_roll_2"], "frame_time": 0.05,
+                            "loop": true},
+                   "beat": {"effect": "pulse", "period": 0.5, "amount": 0.1},
+                   "say": {"effect": "bubble", "hold": 2, "hide_at_end": true},
+                   "pop": {"effect": "pop", "length": 0.3}}},
+   {"name": "Mobile", "type": "input", "size": [400, 72], "numeric": true, "max_length": 10,
+    "placeholder": "Mobile", "text_color": "#000000"},
+   {"name": "Go", "type": "button", "size": [200, 60], "text": "Go", "picture": "coin",
+    "interactable": false},
+   {"name": "Sound", "type": "switch", "size": [100, 50], "on": true},
+   {"name": "List", "type": "scroll_list", "size": [300, 400], "spacing": 8,
+    "children": [{"name": "A", "type": "panel", "size": [300, 40]},
+                 {"name": "B", "type": "panel", "size": [300, 40]}]}]}]}""")
+write("layout_loader", "small.json", '{"nodes":[{"name":"A","type":"panel","size":[1,1]}]}')
+
+# --- preference store ----------------------------------------------------------
+OPS = (
+    b"\x00\x00" + struct.pack("<q", 42) +                   # SetInt PID 42
+    b"\x01\x02" + struct.pack("<d", 12.75) +                # SetFloat Comm
+    b"\x02\x06" + short("https://pictures.example.test/1") +  # SetString pic_url
+    b"\x02\x83abc" + short("\x00\xff v") +                  # SetString raw key
+    b"\x05" +                                               # reopen
+    b"\x03\x00" +                                           # DeleteKey PID
+    b"\x01\x01" + struct.pack("<d", float("nan")) +         # refused float
+    b"\x05" +
+    b"\x04" +                                               # DeleteAll
+    b"\x00\x01" + struct.pack("<q", -1) + b"\x05")
+
+
+def store_file(sql):
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "prefs.db")
+        db = sqlite3.connect(path)
+        db.executescript(sql)
+        db.commit()
+        db.close()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+TABLE = "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value);"
+ROWS = "INSERT INTO prefs VALUES('PID','77'),('GamesPlayed',3),('Comm',12.5);"
+write("preference_store", "empty_file", block(b"") + OPS)
+write("preference_store", "store_file", block(store_file(TABLE + ROWS)) + OPS)
+write("preference_store", "wal_store_file",
+      block(store_file("PRAGMA journal_mode=WAL;" + TABLE + ROWS)) + OPS)
+write("preference_store", "trigger_file",
+      block(store_file(TABLE + ROWS + "CREATE TRIGGER t AFTER UPDATE ON prefs BEGIN "
+                       "UPDATE prefs SET value = 0 WHERE key = new.key; END;")) + OPS)
+write("preference_store", "not_a_database", block(b"SQLite format 3\x00" + b"\x10" * 84) + OPS)
+
+# --- settings --------------------------------------------------------------------
+def env(index, value):
+    return bytes([index]) + short(value)
+
+
+write("settings", "file_and_env",
+      block(b'{"base_url": "https://api.example.test", "rooms_url": "wss://rooms.example.test/",'
+            b' "sms_a_key": "filekey0123456789", "contact_email": "help@example.test"}') +
+      env(8, "envkey0123456789") + env(19, "/data/prefs.db") + env(1, "") + env(21, "/home/p"))
+write("settings", "empty_values",
+      block(b'{"rooms_url": "", "base_url": "", "legal_player_id": "", "unknown": "x"}') +
+      env(0, "ftp://x/") + env(16, "a\nb\x1b[31m"))
+write("settings", "not_json", block(b'{"base_url": ') + b"\xf3LB_" + short("x"))

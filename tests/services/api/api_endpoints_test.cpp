@@ -1,0 +1,363 @@
+// The endpoints against the service on a loopback port: their answers and failure texts,
+// the token check, and bad input of every kind.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "test_support.h"
+
+namespace {
+
+using apitest::Fields;
+using apitest::Get;
+using apitest::InProcessServer;
+using apitest::PostForm;
+
+struct Case {
+  const char* method;
+  const char* path;
+  Fields fields;
+  int status;
+  const char* member;  // a top-level member of the answer
+  const char* value;
+};
+
+TEST(ApiEndpointsTest, AnswersWithoutSessionCarryTheirTexts) {
+  InProcessServer server;
+  const Case cases[] = {
+      {"GET", "health", {}, 200, "status", "ok"},
+      {"GET", "api/nowhere", {}, 404, "message", "Not Found"},
+      {"GET", "api/player/getbots", {}, 405, "message", "Method Not Allowed"},
+      {"POST", "api/check/app/version", {}, 405, "message", "Method Not Allowed"},
+      {"POST", "api/mobile/checkuser", {}, 400, "message", "Invalid Mobile Number"},
+      {"POST",
+       "api/mobile/checkuser",
+       {{"mobilenumber", ""}},
+       400,
+       "message",
+       "Invalid Mobile Number"},
+      {"POST",
+       "api/mobile/checkuser",
+       {{"mobilenumber", "98765abcde"}},
+       400,
+       "message",
+       "Invalid Mobile Number"},
+      {"POST",
+       "api/mobile/checkuser",
+       {{"mobilenumber", "987654321"}},
+       400,
+       "message",
+       "Invalid Mobile Number"},
+      {"POST",
+       "api/mobile/checkuser",
+       {{"mobilenumber", "9876543210"}, {"mode", "3"}},
+       400,
+       "message",
+       "Bad Request"},
+      {"POST",
+       "api/mobile/checkuser",
+       {{"mobilenumber", "9876543210"}},
+       200,
+       "message",
+       "User Not Exist !"},
+      {"POST",
+       "api/mobile/resendotp",
+       {{"mobilenumber", "12"}},
+       400,
+       "message",
+       "Invalid Mobile Number"},
+      {"POST",
+       "api/mobile/verifyotp",
+       {{"mobilenumber", "9876543210"}},
+       400,
+       "message",
+       "Bad Request"},
+      {"POST",
+       "api/mobile/verifyotp",
+       {{"mobilenumber", "9876543210"}, {"otp", "12345"}},
+       200,
+       "message",
+       "OTP Expired"},
+      {"POST",
+       "api/mobile/registration",
+       {{"mobilenumber", "9876543210"}, {"playername", "x"}},
+       401,
+       "message",
+       "Unauthorized"},
+      {"POST", "api/player/details", {}, 400, "message", "Bad Request"},
+      {"POST", "api/player/details", {{"playerid", "12a"}}, 400, "message", "Bad Request"},
+      {"POST", "api/player/details", {{"playerid", "1"}}, 401, "message", "Unauthorized"},
+      {"POST", "api/player/referhistory", {{"playerid", "1"}}, 401, "message", "Unauthorized"},
+      {"POST", "api/player/banners", {{"playerid", "1"}}, 401, "message", "Unauthorized"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    auto r = std::string(c.method) == "GET" ? Get(server.port(), c.path)
+                                            : PostForm(server.port(), c.path, c.fields);
+    EXPECT_EQ(r.status, c.status);
+    ASSERT_TRUE(r.json.is_object()) << r.body;
+    EXPECT_EQ(r.json.value(c.member, ""), c.value) << r.body;
+  }
+  // A lookup that finds nobody sends nothing.
+  EXPECT_EQ(server.sms().Count("9876543210"), 0);
+
+  auto bots = PostForm(server.port(), "api/player/getbots", {});
+  ASSERT_EQ(bots.json["bots"].size(), 2u);
+  EXPECT_EQ(bots.json["bots"][1]["username"], "Bo");
+  EXPECT_EQ(bots.json["bots"][1]["playerid"], "902");
+  EXPECT_EQ(bots.json["bots"][1]["photo"], "https://example.test/b.png");
+  auto version = Get(server.port(), "api/check/app/version");
+  EXPECT_EQ(version.json["gameconfig"]["app_version"], "1.10");
+  EXPECT_EQ(version.json["gameconfig"]["website_url"], "https://example.test/get");
+}
+
+TEST(ApiEndpointsTest, LoginGivesATokenGoodOnlyForItsOwnPlayer) {
+  InProcessServer server;
+  auto [alice, alice_token] = server.Register("9000000001", "Alice");
+  auto [bob, bob_token] = server.Register("9000000002", "Bob");
+  server.Advance(120);
+
+  auto check = PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", "9000000001"}});
+  EXPECT_EQ(check.json.value("message", ""), "User Already Exist !");
+  EXPECT_EQ(check.json.value("playername", ""), "Alice");
+  EXPECT_FALSE(check.json.contains("playerid"));
+  EXPECT_EQ(check.json.value("otp_sent", ""), "1");
+
+  std::string code = server.sms().Last("9000000001");
+  std::string wrong = code == "00000" ? "00001" : "00000";
+  auto bad = PostForm(server.port(), "api/mobile/verifyotp",
+                      {{"mobilenumber", "9000000001"}, {"otp", wrong}, {"device_token", "d"}});
+  EXPECT_EQ(bad.json.value("message", ""), "OTP Verification Failed!");
+  auto good = PostForm(server.port(), "api/mobile/verifyotp",
+                       {{"mobilenumber", "9000000001"}, {"otp", code}, {"device_token", "d"}});
+  EXPECT_EQ(good.json.value("message", ""), "OTP Verified");
+  EXPECT_EQ(good.json.value("playerid", ""), alice);
+  EXPECT_EQ(good.json.value("playername", ""), "Alice");
+  std::string token = good.json.value("token", "");
+  EXPECT_EQ(token.size(), 64u);
+  // A code is good once.
+  auto again = PostForm(server.port(), "api/mobile/verifyotp",
+                        {{"mobilenumber", "9000000001"}, {"otp", code}, {"device_token", "d"}});
+  EXPECT_EQ(again.json.value("message", ""), "OTP Expired");
+
+  auto details = PostForm(server.port(), "api/player/details", {{"playerid", alice}}, token);
+  ASSERT_EQ(details.status, 200);
+  EXPECT_EQ(details.json.value("message", ""), "All Details Fetched Successfully");
+  const auto& data = details.json["playerdata"];
+  EXPECT_EQ(data.value("username", ""), "Alice");
+  EXPECT_EQ(data.value("userphone", ""), "9000000001");
+  EXPECT_EQ(data.value("playcoin", ""), "100");
+  EXPECT_EQ(data.value("totalcoin", ""), "100");
+  EXPECT_EQ(details.json["gameconfig"].value("signup_bonus", 0), 100);
+  EXPECT_EQ(details.json["bidvalues"][1].value("entry_fee", ""), "50");
+
+  const std::pair<std::string, std::string> refused[] = {
+      {bob, token},        // another player's id
+      {alice, bob_token},  // another player's token
+      {"424242", token},   // nobody's id
+      {alice, std::string(64, 'a')},
+      {alice, ""},
+  };
+  for (const auto& [id, t] : refused) {
+    auto r = PostForm(server.port(), "api/player/details", {{"playerid", id}}, t);
+    EXPECT_EQ(r.status, 401) << id;
+    EXPECT_EQ(r.json.value("message", ""), "Unauthorized");
+  }
+
+  auto banners = PostForm(server.port(), "api/player/banners", {{"playerid", bob}}, bob_token);
+  ASSERT_EQ(banners.json["banners"].size(), 2u);
+  EXPECT_EQ(banners.json["banners"][1].value("target_url", ""), "https://example.test/x");
+  auto refers = PostForm(server.port(), "api/player/referhistory", {{"playerid", bob}}, bob_token);
+  EXPECT_TRUE(refers.json["referraldata"].is_array());
+
+  // Sessions end: after their life the same token is refused.
+  server.Advance(30 * 24 * 3600);
+  EXPECT_EQ(PostForm(server.port(), "api/player/details", {{"playerid", alice}}, token).status,
+            401);
+}
+
+TEST(ApiEndpointsTest, RegistrationNeedsTheVerifiedNumberAndPaysTheGrantOnce) {
+  api::ApiSettings settings;
+  settings.refer_bonus = 10;
+  InProcessServer server(settings);
+  auto [host, host_token] = server.Register("9000000001", "Host");
+  std::string host_code =
+      PostForm(server.port(), "api/player/details", {{"playerid", host}}, host_token)
+          .json["playerdata"]
+          .value("refer_code", "");
+
+  // A known number asking to register gets the message and no code.
+  auto known = PostForm(server.port(), "api/mobile/checkuser",
+                        {{"mobilenumber", "9000000001"}, {"mode", "2"}});
+  EXPECT_EQ(known.json.value("message", ""), "User Already Exist !");
+  EXPECT_EQ(known.json.value("otp_sent", ""), "0");
+  EXPECT_EQ(server.sms().Count("9000000001"), 1);
+
+  PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", "9000000003"}, {"mode", "2"}});
+  auto verified = PostForm(server.port(), "api/mobile/verifyotp",
+                           {{"mobilenumber", "9000000003"},
+                            {"otp", server.sms().Last("9000000003")},
+                            {"device_token", "d"}});
+  EXPECT_EQ(verified.json.value("playerid", "x"), "");
+  std::string reg = verified.json.value("token", "");
+  auto form = [](const char* mobile, const char* name, const std::string& refer) {
+    return Fields{{"device_token", "d"},
+                  {"email", "c@example.test"},
+                  {"mobilenumber", mobile},
+                  {"playername", name},
+                  {"refer_code", refer}};
+  };
+  const char* path = "api/mobile/registration";
+  EXPECT_EQ(PostForm(server.port(), path, form("9000000004", "C", ""), reg).status, 401);
+  EXPECT_EQ(PostForm(server.port(), path, form("9000000003", "C", ""), host_token).status, 401);
+  // A registration token opens no player path.
+  EXPECT_EQ(PostForm(server.port(), "api/player/details", {{"playerid", "0"}}, reg).status, 401);
+  EXPECT_EQ(
+      PostForm(server.port(), path, form("9000000003", "", ""), reg).json.value("message", ""),
+      "Something is wrong");
+  EXPECT_EQ(PostForm(server.port(), path, form("9000000003", "C", "99999999x"), reg)
+                .json.value("message", ""),
+            "Invalid Refer Code");
+  auto created = PostForm(server.port(), path, form("9000000003", "Cara", host_code), reg);
+  ASSERT_EQ(created.json.value("message", ""), "User Created Successfully !") << created.body;
+  // The registration token is used up with the account.
+  EXPECT_EQ(PostForm(server.port(), path, form("9000000003", "Cara", ""), reg).status, 401);
+
+  std::string cara = created.json.value("playerid", "");
+  auto details = PostForm(server.port(), "api/player/details", {{"playerid", cara}},
+                          created.json.value("token", ""));
+  EXPECT_EQ(details.json["playerdata"].value("totalcoin", ""), "100");
+  auto host_details =
+      PostForm(server.port(), "api/player/details", {{"playerid", host}}, host_token);
+  EXPECT_EQ(host_details.json["playerdata"].value("totalcoin", ""), "110");
+  EXPECT_EQ(host_details.json["playerdata"].value("refrelCoin", ""), "10");
+  auto refers =
+      PostForm(server.port(), "api/player/referhistory", {{"playerid", host}}, host_token);
+  ASSERT_EQ(refers.json["referraldata"].size(), 1u);
+  EXPECT_EQ(refers.json["referraldata"][0].value("username", ""), "Cara");
+  EXPECT_EQ(refers.json["referraldata"][0].value("amount", ""), "10");
+
+  auto audit = server.store().Audit();
+  EXPECT_EQ(audit.movements, 3);  // two grants, one referral bonus
+  EXPECT_EQ(audit.sum_of_balances, 0);
+}
+
+TEST(ApiEndpointsTest, NamesKeepEveryByteAndAnswersStayJson) {
+  InProcessServer server;
+  std::string name = std::string("Q\"<\\>\n\0 \xff\xfe end", 14) + std::string(20000, 'x');
+  auto [id, token] = server.Register("9000000005", name);
+  EXPECT_EQ(server.store().FindPlayerByMobile("9000000005")->name, name);
+  auto details = PostForm(server.port(), "api/player/details", {{"playerid", id}}, token);
+  ASSERT_TRUE(details.json.is_object()) << details.body.substr(0, 200);
+  std::string shown = details.json["playerdata"].value("username", "");
+  EXPECT_EQ(shown.substr(0, 8), std::string("Q\"<\\>\n\0 ", 8));
+  EXPECT_EQ(shown.substr(8, 6), "\xEF\xBF\xBD\xEF\xBF\xBD");  // each stray byte as U+FFFD
+}
+
+TEST(ApiEndpointsTest, SmsFailuresAndLimitsAreReported) {
+  InProcessServer server;
+  const char* number = "9000000007";
+  server.sms().fail = true;
+  auto failed =
+      PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", number}, {"mode", "2"}});
+  EXPECT_EQ(failed.json.value("otp_sent", ""), "0");
+  EXPECT_EQ(failed.json.value("otp_error", ""), "SMS Failed");
+  server.sms().fail = false;
+  auto early =
+      PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", number}, {"mode", "2"}});
+  EXPECT_EQ(early.json.value("otp_error", ""), "Please Wait");
+  EXPECT_EQ(PostForm(server.port(), "api/mobile/resendotp", {{"mobilenumber", number}})
+                .json.value("message", ""),
+            "Please Wait");
+  for (int i = 0; i < 4; ++i) {
+    server.Advance(60);
+    EXPECT_EQ(PostForm(server.port(), "api/mobile/resendotp", {{"mobilenumber", number}})
+                  .json.value("message", ""),
+              "OTP Sent");
+  }
+  EXPECT_EQ(server.resend_sms().Count(number), 4);
+  server.Advance(60);
+  EXPECT_EQ(PostForm(server.port(), "api/mobile/resendotp", {{"mobilenumber", number}})
+                .json.value("message", ""),
+            "Too Many Requests");
+  server.resend_sms().fail = true;
+  server.Advance(3600);
+  EXPECT_EQ(PostForm(server.port(), "api/mobile/resendotp", {{"mobilenumber", number}})
+                .json.value("message", ""),
+            "SMS Failed");
+}
+
+TEST(ApiEndpointsTest, MalformedAndOversizedRequestsGetClearErrors) {
+  api::ApiSettings settings;
+  settings.http.body_limit = 1024;
+  settings.http.header_limit = 1024;
+  InProcessServer server(settings);
+  auto status_of = [](const std::string& answer) { return answer.substr(0, answer.find("\r\n")); };
+  std::string big_body(2000, 'a');
+  EXPECT_EQ(status_of(apitest::SendRaw(
+                server.port(),
+                "POST /api/mobile/checkuser HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                "application/x-www-form-urlencoded\r\nContent-Length: 2000\r\n\r\n" +
+                    big_body)),
+            "HTTP/1.1 413 Payload Too Large");
+  EXPECT_EQ(
+      status_of(apitest::SendRaw(server.port(), "GET /health HTTP/1.1\r\nHost: x\r\nX-Long: " +
+                                                    std::string(2000, 'h') + "\r\n\r\n")),
+      "HTTP/1.1 413 Payload Too Large");
+  EXPECT_EQ(status_of(apitest::SendRaw(server.port(), "NOT HTTP AT ALL\r\n\r\n")),
+            "HTTP/1.1 400 Bad Request");
+  const std::pair<const char*, const char*> bodies[] = {
+      {"application/x-www-form-urlencoded", "mobilenumber=%zz"},
+      {"application/json", "{\"mobilenumber\":\"9876543210\"}"},
+      {"multipart/form-data; boundary=b", "--b\r\nno headers end"},
+  };
+  for (const auto& [type, body] : bodies) {
+    std::string request = std::string("POST /api/mobile/checkuser HTTP/1.1\r\nHost: x\r\n") +
+                          "Connection: close\r\nContent-Type: " + type +
+                          "\r\nContent-Length: " + std::to_string(strlen(body)) + "\r\n\r\n" + body;
+    std::string answer = apitest::SendRaw(server.port(), request);
+    EXPECT_EQ(status_of(answer), "HTTP/1.1 400 Bad Request") << type;
+    EXPECT_NE(answer.find("{\"message\":\"Bad Request\"}"), std::string::npos);
+  }
+  EXPECT_EQ(server.sms().Count("9876543210"), 0);
+  // A client that waits for leave to send its body gets it, then its answer.
+  std::string asked =
+      apitest::SendRaw(server.port(),
+                       "POST /api/mobile/checkuser HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                       "Connection: close\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                       "Content-Length: 23\r\n\r\nmobilenumber=9000000009");
+  EXPECT_EQ(asked.substr(0, 25), "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_NE(asked.find("User Not Exist !"), std::string::npos);
+}
+
+TEST(ApiEndpointsTest, ConnectionsOverTheLimitAreRefusedNotQueued) {
+  api::ApiSettings settings;
+  settings.http.max_connections = 2;
+  InProcessServer server(settings);
+  namespace net = boost::asio;
+  net::io_context ioc;
+  auto endpoint = net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port());
+  net::ip::tcp::socket first(ioc), second(ioc);
+  first.connect(endpoint);
+  second.connect(endpoint);
+  // Both held open and idle: the next one is told the server is busy and closed at once.
+  auto refused = apitest::SendRaw(server.port(), "GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(refused.substr(0, refused.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+  first.close();
+  second.close();
+  // Once they are gone, requests are served again (the close reaches the server first).
+  int status = 0;
+  for (int i = 0; i < 200 && status != 200; ++i) status = Get(server.port(), "health").status;
+  EXPECT_EQ(status, 200);
+}
+
+TEST(ApiEndpointsTest, ARequestThatNeverCompletesIsDropped) {
+  api::ApiSettings settings;
+  settings.http.read_timeout = std::chrono::milliseconds(200);
+  InProcessServer server(settings);
+  EXPECT_EQ(apitest::SendRaw(server.port(), "POST /api/mobile/checkuser HTTP/1.1\r\nHost: x\r\n",
+                             /*keep_open=*/true),
+            "");
+}
+
+}  // namespace

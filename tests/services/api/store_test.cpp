@@ -1,0 +1,189 @@
+// The store on both databases: schema migrations, the ledger's rules (idempotent keys, no
+// negative balance, every total equal to its movements), players' bytes kept as given.
+#include "api/store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <thread>
+
+#include "api/token.h"
+#include "test_support.h"
+
+namespace {
+
+using api::MoveStatus;
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    api::InitCrypto();
+    if (GetParam() == "sqlite") {
+      std::string path = dir_.path() + "/store.sqlite3";
+      factory_ = [path] { return api::OpenSqlite(path); };
+    } else {
+      auto& cluster = apitest::PgCluster::Get();
+      if (!cluster.available()) GTEST_SKIP() << cluster.skip_reason();
+      std::string url = cluster.NewDatabase();
+      factory_ = [url] { return api::OpenPostgres(url); };
+    }
+    store_ = std::make_unique<api::Store>(factory_);
+  }
+
+  int64_t NewPlayer(const std::string& mobile, int64_t bonus = 100) {
+    auto id = store_->CreatePlayer({mobile, "P" + mobile, "", "", std::nullopt}, bonus, 0,
+                                   api::HashSecret(mobile), 0, "", 0);
+    EXPECT_TRUE(id.has_value());
+    return id.value_or(0);
+  }
+
+  void ExpectSoundLedger() {
+    api::LedgerAudit audit = store_->Audit();
+    EXPECT_EQ(audit.sum_of_balances, 0);
+    EXPECT_EQ(audit.accounts_off_ledger, 0);
+    EXPECT_EQ(audit.negative_players, 0);
+    EXPECT_EQ(audit.duplicate_keys, 0);
+  }
+
+  apitest::TempDir dir_;
+  api::DbPool::Factory factory_;
+  std::unique_ptr<api::Store> store_;
+};
+
+TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
+  EXPECT_EQ(store_->SchemaVersion(), 1);
+  NewPlayer("9000000001");
+  api::Store again(factory_);
+  EXPECT_EQ(again.SchemaVersion(), 1);
+  EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
+}
+
+TEST_P(StoreTest, AMovementIsAppliedOnceForItsKey) {
+  int64_t id = NewPlayer("9000000001");
+  const std::string me = api::PlayerAccount(id);
+  struct Step {
+    const char* key;
+    int64_t amount;
+    MoveStatus expected;
+    int64_t balance_after;
+  };
+  const Step steps[] = {
+      {"k1", 50, MoveStatus::kApplied, 150},
+      {"k1", 50, MoveStatus::kAlreadyApplied, 150},
+      {"k1", 60, MoveStatus::kKeyReused, 150},
+      {"k2", 5, MoveStatus::kApplied, 155},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    EXPECT_EQ(store_->Move(s.key, api::kHouseOperator, me, s.amount, "test", 1), s.expected);
+    EXPECT_EQ(store_->Balance(me), s.balance_after);
+  }
+  EXPECT_EQ(store_->Move("k3", api::kHouseOperator, "player:999", 5, "test", 1),
+            MoveStatus::kNoAccount);
+  ExpectSoundLedger();
+}
+
+TEST_P(StoreTest, APlayerBalanceNeverGoesBelowZero) {
+  const std::string a = api::PlayerAccount(NewPlayer("9000000001"));
+  const std::string b = api::PlayerAccount(NewPlayer("9000000002"));
+  EXPECT_EQ(store_->Move("t1", a, b, 101, "test", 1), MoveStatus::kInsufficientFunds);
+  EXPECT_EQ(store_->Balance(a), 100);
+  EXPECT_EQ(store_->Move("t1", a, b, 100, "test", 1), MoveStatus::kApplied);  // key still free
+  EXPECT_EQ(store_->Balance(a), 0);
+  EXPECT_EQ(store_->Balance(b), 200);
+  EXPECT_EQ(store_->Audit().movements, 3);
+  ExpectSoundLedger();
+}
+
+TEST_P(StoreTest, ConcurrentDebitsOfOneAccountStopAtZero) {
+  const std::string a = api::PlayerAccount(NewPlayer("9000000001"));
+  std::atomic<int> applied{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 40; ++i) {
+        auto key = "d" + std::to_string(t) + "_" + std::to_string(i);
+        if (store_->Move(key, a, api::kHouseOperator, 1, "test", 1) == MoveStatus::kApplied) {
+          ++applied;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(applied.load(), 100);
+  EXPECT_EQ(store_->Balance(a), 0);
+  ExpectSoundLedger();
+}
+
+// Random movements among players and the house, each sent one to three times (a client
+// retrying after a lost answer): the ledger ends where a model that applies each key once
+// ends, and its invariants hold throughout.
+TEST_P(StoreTest, RandomOperationsWithRetriesMatchTheModel) {
+  std::mt19937 rng(20261224);
+  std::vector<std::string> accounts = {api::kHouseOperator};
+  std::map<std::string, int64_t> model;
+  for (int i = 0; i < 5; ++i) {
+    std::string acct = api::PlayerAccount(NewPlayer("900000000" + std::to_string(i), 20));
+    accounts.push_back(acct);
+    model[acct] = 20;
+  }
+  for (int op = 0; op < 300; ++op) {
+    const std::string from = accounts[rng() % accounts.size()];
+    std::string to = accounts[rng() % accounts.size()];
+    if (to == from)
+      to = accounts[(std::find(accounts.begin(), accounts.end(), from) - accounts.begin() + 1) %
+                    accounts.size()];
+    const int64_t amount = 1 + static_cast<int64_t>(rng() % 30);
+    const std::string key = "op" + std::to_string(op);
+    const bool house = from == api::kHouseOperator;
+    const bool enough = house || model[from] >= amount;
+    const int sends = 1 + static_cast<int>(rng() % 3);
+    for (int s = 0; s < sends; ++s) {
+      MoveStatus status = store_->Move(key, from, to, amount, "test", op);
+      MoveStatus expected = !enough  ? MoveStatus::kInsufficientFunds
+                            : s == 0 ? MoveStatus::kApplied
+                                     : MoveStatus::kAlreadyApplied;
+      ASSERT_EQ(status, expected) << key << " send " << s;
+    }
+    if (enough) {
+      if (!house) model[from] -= amount;
+      if (to != api::kHouseOperator) model[to] += amount;
+    }
+    if (op % 50 == 0) ExpectSoundLedger();
+  }
+  for (const auto& [acct, balance] : model) EXPECT_EQ(store_->Balance(acct), balance) << acct;
+  ExpectSoundLedger();
+}
+
+TEST_P(StoreTest, PlayersKeepTheirBytesAndTheGrantComesOnce) {
+  const std::string name("N\0\xff\xc3(\"'", 7);
+  const std::string email("e\x01@\xfe", 4);
+  auto id = store_->CreatePlayer({"9000000001", name, email, "dev", std::nullopt}, 100, 0,
+                                 api::HashSecret("s"), 50, "", 1);
+  ASSERT_TRUE(id.has_value());
+  EXPECT_FALSE(store_
+                   ->CreatePlayer({"9000000001", "other", "", "", std::nullopt}, 100, 0,
+                                  api::HashSecret("s2"), 50, "", 1)
+                   .has_value());
+  auto player = store_->FindPlayerByMobile("9000000001");
+  ASSERT_TRUE(player.has_value());
+  EXPECT_EQ(player->name, name);
+  EXPECT_EQ(player->email, email);
+  EXPECT_EQ(player->refer_code.size(), 8u);
+  EXPECT_EQ(store_->FindPlayerByReferCode(player->refer_code), id);
+  auto details = store_->Details(*id);
+  ASSERT_TRUE(details.has_value());
+  EXPECT_EQ(details->balance, 100);
+  auto session = store_->FindSession(api::HashSecret("s"));
+  ASSERT_TRUE(session.has_value());
+  EXPECT_EQ(session->player_id, *id);
+  EXPECT_EQ(session->kind, "player");
+  EXPECT_EQ(store_->Audit().movements, 1);
+  ExpectSoundLedger();
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, ::testing::Values("sqlite", "postgres"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Shared rigs of the service tests: a temporary folder, a small blocking HTTP client for
+// loopback, the service in-process on a loopback port with a settable clock and a recording
+// SMS gateway, the service as a real process, and a throwaway PostgreSQL cluster.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "api/api_service.h"
+#include "api/api_settings.h"
+#include "api/seed_data.h"
+#include "api/sms_gateway.h"
+#include "api/store.h"
+#include "common/http_server.h"
+
+namespace apitest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct HttpResult {
+  int status = 0;  // 0: no answer (connection failed or closed)
+  std::string body;
+  nlohmann::json json;  // discarded when the body is not JSON
+};
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+HttpResult PostForm(unsigned short port, const std::string& path, const Fields& fields,
+                    const std::string& token = "");
+HttpResult Get(unsigned short port, const std::string& path);
+// Writes `bytes` as they are (then ends its side unless `keep_open`) and reads until the
+// server closes; "" when nothing came.
+std::string SendRaw(unsigned short port, const std::string& bytes, bool keep_open = false);
+
+// Every code the service sent, by number, in order.
+class RecordingGateway : public api::SmsGateway {
+ public:
+  bool Send(const std::string& mobile, const std::string& code) override;
+  std::string Last(const std::string& mobile);
+  int Count(const std::string& mobile);
+  std::atomic<bool> fail{false};
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::string>> codes_;
+};
+
+api::SeedData TestSeed();
+
+// The service on 127.0.0.1 with SQLite in a temporary folder, one request thread.
+class InProcessServer {
+ public:
+  explicit InProcessServer(api::ApiSettings settings = {});
+  ~InProcessServer();
+
+  unsigned short port() const { return port_; }
+  void Advance(int64_t seconds) { now_ += seconds; }
+  RecordingGateway& sms() { return *sms_; }
+  RecordingGateway& resend_sms() { return *resend_sms_; }
+  api::Store& store() { return *store_; }
+
+  // Signs a new player up through the endpoints; returns (playerid, token).
+  std::pair<std::string, std::string> Register(const std::string& mobile, const std::string& name,
+                                               const std::string& refer_code = "");
+
+ private:
+  TempDir dir_;
+  std::atomic<int64_t> now_{1'800'000'000};
+  std::unique_ptr<api::Store> store_;
+  RecordingGateway* sms_ = nullptr;
+  RecordingGateway* resend_sms_ = nullptr;
+  std::unique_ptr<api::ApiService> service_;
+  boost::asio::io_context ioc_;
+  std::unique_ptr<svc::HttpServer> server_;
+  std::thread thread_;
+  unsigned short port_ = 0;
+};
+
+// ludobrisk-api as a child process; its standard output goes to DIR/stdout.log.
+class ServerProcess {
+ public:
+  ServerProcess(const std::string& data_dir, const std::vector<std::string>& extra_args);
+  ~ServerProcess();
+  unsigned short port() const { return port_; }
+  void Kill();  // SIGKILL and reap
+  void Stop();  // SIGTERM and reap
+
+ private:
+  pid_t pid_ = -1;
+  unsigned short port_ = 0;
+};
+
+// Runs ludobrisk-api with `args` to its end; the exit status (or -1).
+int RunApiCommand(const std::vector<std::string>& args, pid_t* pid_out = nullptr,
+                  bool kill_at_once = false);
+pid_t SpawnApi(const std::vector<std::string>& args, const std::string& stdout_path);
+
+// The newest code the sandbox gateway logged for `mobile` in DIR/sms.log, or "".
+std::string LastSandboxCode(const std::string& data_dir, const std::string& mobile);
+
+// A PostgreSQL 15 cluster in a temporary folder on a Unix socket, for this process.
+// Skips (reason filled) when the binaries are not installed.
+class PgCluster {
+ public:
+  static PgCluster& Get();
+  ~PgCluster();
+  bool available() const { return !url_base_.empty(); }
+  const std::string& skip_reason() const { return skip_reason_; }
+  // A fresh, empty database; its URL.
+  std::string NewDatabase();
+
+ private:
+  PgCluster();
+  std::string dir_;
+  std::string url_base_;  // ...?host=DIR&port=PORT
+  std::string skip_reason_;
+  pid_t pid_ = -1;
+  pid_t postmaster_ = -1;
+  int databases_ = 0;
+};
+
+}  // namespace apitest
