@@ -76,6 +76,11 @@ void Showlist::RebuildRows() {
   ui::Node* holder = menu_.Find("Holder");
   ui::Node* tmpl = menu_.Find("Table");
   if (holder == nullptr || tmpl == nullptr) return;
+  // The rows take the join entry's room when it is hidden.
+  ui::Node* join = menu_.Find("JoinOption");
+  const bool joinShown = join != nullptr && join->visible;
+  holder->position.y = joinShown ? 354.0f : 184.0f;
+  holder->size.y = joinShown ? 560.0f : 730.0f;
   tmpl->visible = false;
   std::vector<ui::Node*> old;
   for (const auto& c : holder->Children()) {
