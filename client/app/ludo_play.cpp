@@ -3,6 +3,7 @@
 #include "app/ludo_play.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -21,6 +22,27 @@
 #include "platform/ui/ui_runtime.h"
 
 namespace app {
+
+void RegisterLudoGame(ui::SceneManager& scenes, core::GameManager& gm,
+                      const platform::PreferenceStore& prefs) {
+  const char* autoplay = std::getenv("LB_AUTOPLAY");
+  const bool autoplayOn = autoplay != nullptr && std::string(autoplay) == "1";
+  ludo::LudoGameScreen::Register(scenes, [&gm, &prefs, autoplayOn] {
+    const std::uint64_t seed = std::random_device{}();
+    ludo::LudoScreenSetup s;
+    s.config = ludo::LudoConfigFromGameState(gm, ludo::LudoPlayOptions::kLocalPlayerId);
+    s.config.tableSeed = seed * 2 + 1;
+    s.config.deviceSeed = seed * 2 + 2;
+    s.gameState = &gm;
+    s.autoplay = autoplayOn;
+    s.autoplaySeed = seed + 7;
+    s.vibrate = prefs.GetInt(core::pref_keys::kVIB, 0) == 0 &&
+                prefs.GetInt(core::pref_keys::kEnableVibrations, 0) != 1;
+    // The scene is open: a second tap on a start control must not load it again.
+    gm.gameSceneStarted = false;
+    return s;
+  });
+}
 
 std::optional<int> RunLudoPlay(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -70,7 +92,8 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   {
     // The preference "VIB" set to non-zero switches vibration off.
     const platform::PreferenceStore prefs(core::StaticStrings::Instance().settings.store_path);
-    setup.vibrate = prefs.GetInt(core::pref_keys::kVIB, 0) == 0;
+    setup.vibrate = prefs.GetInt(core::pref_keys::kVIB, 0) == 0 &&
+                    prefs.GetInt(core::pref_keys::kEnableVibrations, 0) != 1;
   }
   setup.onMoment = [runtime, shots, quitAtResult, &shotFailures](ludo::LudoScreenMoment moment) {
     if (!shots.empty()) {

@@ -5,11 +5,28 @@
 
 #include <optional>
 
+namespace core {
+class GameManager;
+}
+namespace platform {
+class PreferenceStore;
+}
+namespace ui {
+class SceneManager;
+}
+
 namespace app {
 
 // Runs the game the arguments ask for (see ludo/screen/ludo_play_options.h) and
 // returns the process exit code; nullopt when they ask for no Ludo game, so the
 // caller goes on with its own start-up.
 std::optional<int> RunLudoPlay(int argc, char** argv);
+
+// Registers "LudoGame" for games the menu starts: the table is read from the
+// game state when the scene opens (fresh seeds per game); the result window's
+// leave control returns to "Home". LB_AUTOPLAY=1 lets a seeded policy play the
+// people's turns (unattended runs and screenshots).
+void RegisterLudoGame(ui::SceneManager& scenes, core::GameManager& gm,
+                      const platform::PreferenceStore& prefs);
 
 }  // namespace app

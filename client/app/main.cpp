@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,15 +34,21 @@
 #include "core/screen/app_update_popup.h"
 #include "core/screen/splash_controller.h"
 #include "core/static_strings.h"
-#include "home/home_placeholder_controller.h"
+#include "home/init_home.h"
+#include "home/init_menu_script.h"
+#include "ludo/screen/ludo_game_screen.h"
 #include "ludo/screen/ludo_play_options.h"
+#include "match/offline_room_controller.h"
 #include "platform/address_opener.h"
+#include "platform/clipboard.h"
 #include "platform/http_client.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/preference_store.h"
+#include "platform/reachability.h"
 #include "platform/ui/app_runner.h"
 #include "platform/ui/node.h"
+#include "platform/ui/sdl_clipboard.h"
 #include "platform/ui/showcase_controller.h"
 #include "platform/ui/ui_runtime.h"
 
@@ -71,7 +78,8 @@ void PrintUsage() {
       "  (no options)        the splash, then the login or the home scene\n"
       "  --headless          no window, no sound device; virtual clock\n"
       "  --showcase          open the kit's showcase scene\n"
-      "  --scene NAME        open the scene NAME (LoginSplash, Authentication, Home, Showcase)\n"
+      "  --scene NAME        open the scene NAME (LoginSplash, Authentication, Home, MenuScene, "
+      "Showcase)\n"
       "  --tap NODE          tap the node NODE once the scene is open (repeatable, in order)\n"
       "  --type NODE=TEXT    tap the input NODE and type TEXT (repeatable, in order)\n"
       "  --frames N          stop after N frames\n"
@@ -258,11 +266,39 @@ int main(int argc, char** argv) {
   services.supportChatUrl = settings.support_chat_url;
   services.termsUrl = settings.app_web_url + "terms-condition";
   services.privacyUrl = settings.app_web_url + "privacy-policy";
+  platform::MemoryClipboard memoryClipboard;
+  ui::SdlClipboard systemClipboard;
+  platform::SystemReachability reachability(strings.baseURL);
+  services.strings = &core::StaticStrings::Instance();
+  services.clipboard = args->headless ? static_cast<platform::Clipboard*>(&memoryClipboard)
+                                      : static_cast<platform::Clipboard*>(&systemClipboard);
+  services.reachability = &reachability;
+  services.appWebUrl = settings.app_web_url;
+  services.downloadUrl = settings.share_apk_link;
+  services.whatsappLink = settings.whatsapp_link;
+  services.facebookLink = settings.facebook_link;
+  services.youtubeLink = settings.youtube_link;
+  services.contactEmail = settings.contact_email;
+  services.legalPlayerId = settings.legal_player_id;
+
+  // Until the room service client lands, offline games are real and online
+  // choices show the failure dialog.
+  core::GameManager& gm = core::GameManager::Instance();
+  match::OfflineRoomController::Options roomOptions;
+  roomOptions.loadScene = [&ui](const std::string& scene) { ui->Scenes().LoadScene(scene); };
+  roomOptions.showFailsDialog = [&gm] {
+    if (ui::Node* dialog = gm.dialogFails.Get()) dialog->visible = true;
+  };
+  roomOptions.seed = std::random_device{}();
+  match::OfflineRoomController room(loop, gm, roomOptions);
+  gm.playfabManager = core::Ref<match::IRoomController>(&room, room.Ref());
+  app::RegisterLudoGame(ui->Scenes(), gm, prefs);
 
   ui::ShowcaseController::Register(ui->Scenes());
   core::SplashController::Register(ui->Scenes(), services);
   auth::AuthenticationController::Register(ui->Scenes(), services);
-  home::HomePlaceholderController::Register(ui->Scenes(), services);
+  home::InitHome::Register(ui->Scenes(), services);
+  home::InitMenuScript::Register(ui->Scenes(), services);
   core::StaticGameVariablesController pictures(*ui, services);
   if (args->scene == core::SplashController::kSceneName) pictures.Start();
 

@@ -134,7 +134,7 @@ class GameManager {
   bool MadeLocalMove = false;
 
   // --- Registered controllers and screen elements
-  Ref<match::PlayFabManager> playfabManager;
+  Ref<match::IRoomController> playfabManager;  // the room controller (PlayFabManager)
   Ref<match::ControlAvatars> controlAvatars;
   Ref<match::ConnectionLostController> connectionLost;
   ScreenObject matchPlayerObject;

@@ -22,7 +22,7 @@ class IMiniGame;
 }  // namespace ludo
 
 namespace match {
-class PlayFabManager;
+class IRoomController;
 class ControlAvatars;
 class ConnectionLostController;
 }  // namespace match

@@ -16,9 +16,13 @@ StaticStrings& StaticStrings::Instance() {
   return instance;
 }
 
-void StaticStrings::ReplaceBidValues(std::vector<Rupees> values) {
-  if (values.empty()) return;
+bool StaticStrings::ReplaceBidValues(std::vector<Rupees> values) {
+  if (values.empty() || values.size() > kMaxBidValues) return false;
+  for (Rupees v : values) {
+    if (v <= 0) return false;
+  }
   bidValues = std::move(values);
+  return true;
 }
 
 std::string StaticStrings::StoreLink() {

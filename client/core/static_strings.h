@@ -27,8 +27,11 @@ class StaticStrings {
 
   static StaticStrings& Instance();
 
-  // Replaces the stakes offered as tables; an empty list leaves them as they are.
-  void ReplaceBidValues(std::vector<Rupees> values);
+  // Replaces the stakes offered as tables. An empty list, one longer than
+  // kMaxBidValues or one with a stake of 0 or less leaves them as they are
+  // (and returns false).
+  static constexpr std::size_t kMaxBidValues = 50;
+  bool ReplaceBidValues(std::vector<Rupees> values);
 
   // --- Deployment settings
   platform::Settings settings;  // all addresses and keys; secrets stay here

@@ -56,9 +56,21 @@ bool IsWebAddress(std::string_view address) {
   return true;
 }
 
+bool IsMailAddress(std::string_view address) {
+  if (!StartsWithNoCase(address, "mailto:") || address.size() == 7) return false;
+  for (unsigned char c : address) {
+    if (c <= 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+bool IsOpenableAddress(std::string_view address) {
+  return IsWebAddress(address) || IsMailAddress(address);
+}
+
 bool SystemAddressOpener::Open(std::string_view address) {
-  if (!IsWebAddress(address)) {
-    Log::Warning("open address: not a web address; not opened");
+  if (!IsOpenableAddress(address)) {
+    Log::Warning("open address: not a web or mail address; not opened");
     return false;
   }
   const std::string opener = FindOnPath("xdg-open");

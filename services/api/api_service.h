@@ -52,6 +52,13 @@ class ApiService {
   void ReferHistory(const Call& call, svc::HttpReply& reply);
   void Banners(const Call& call, svc::HttpReply& reply);
   void Health(const Call& call, svc::HttpReply& reply);
+  // The site's pages: the legal texts as plain text for the app (with "player_id"), the
+  // same texts and the contact page as web pages for a browser.
+  void TermsText(const Call& call, svc::HttpReply& reply);
+  void PrivacyText(const Call& call, svc::HttpReply& reply);
+  void TermsPage(const Call& call, svc::HttpReply& reply);
+  void PrivacyPage(const Call& call, svc::HttpReply& reply);
+  void ContactPage(const Call& call, svc::HttpReply& reply);
 
   // The player id of a request whose token belongs to its "playerid"; otherwise nullopt with
   // the 400/401 answer already sent.

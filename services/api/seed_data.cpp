@@ -37,6 +37,11 @@ std::optional<SeedData> SeedData::FromJson(const nlohmann::json& json, std::stri
     if (!seed.gameconfig.is_object()) throw std::runtime_error("gameconfig is not an object");
     seed.app_version = json.at("app_version").get<std::string>();
     seed.website_url = json.at("website_url").get<std::string>();
+    const nlohmann::json pages = json.value("pages", nlohmann::json::object());
+    if (!pages.is_object()) throw std::runtime_error("pages is not an object");
+    seed.pages.terms = pages.value("terms", std::string());
+    seed.pages.privacy = pages.value("privacy", std::string());
+    seed.pages.contact = pages.value("contact", std::string());
     return seed;
   } catch (const std::exception& e) {
     *error = std::string("seed data: ") + e.what();

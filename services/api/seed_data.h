@@ -1,6 +1,7 @@
 // What an operator edits by hand and the service reads once at start: the computer-played
-// seats, the banners, the stakes and game settings, and the current app version with its
-// download address. A JSON file; the shipped default is services/api/seed.json.
+// seats, the banners, the stakes and game settings, the current app version with its
+// download address, and the texts of the legal and contact pages. A JSON file; the shipped default
+// is services/api/seed.json.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,14 @@ struct SeedBanner {
   std::string target_url;
 };
 
+// The texts of the site's pages: the legal pages the app shows as text, and the same
+// texts (and the contact page) as web pages for a browser.
+struct SeedPages {
+  std::string terms;
+  std::string privacy;
+  std::string contact;
+};
+
 struct SeedData {
   std::vector<SeedBot> bots;
   std::vector<SeedBanner> banners;
@@ -28,6 +37,7 @@ struct SeedData {
   nlohmann::json gameconfig;    // members sent as "gameconfig", texts as the client reads them
   std::string app_version;      // e.g. "1.10"
   std::string website_url;      // download page, http or https
+  SeedPages pages;              // "pages": "terms", "privacy", "contact" (each may be missing)
 
   // Nullopt with `error` filled when the file is missing, not JSON, or a member has the
   // wrong type.

@@ -2,13 +2,16 @@
 // backend on loopback that makes, sends and checks the codes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "auth/authentication_controller.h"
 #include "contract_backend.h"
 #include "core/pref_keys.h"
-#include "home/home_placeholder_controller.h"
+#include "home/init_home.h"
+#include "legal/legal_page.h"
 #include "platform/log.h"
+#include "platform/ui/node.h"
 #include "support/screen_rig.h"
 
 namespace auth {
@@ -27,7 +30,7 @@ constexpr const char* kNumber = "9876543210";
 struct Device : ScreenRig {
   explicit Device(const std::string& base_url) : ScreenRig(base_url) {
     AuthenticationController::Register(driver.Scenes(), services);
-    home::HomePlaceholderController::Register(driver.Scenes(), services);
+    home::InitHome::Register(driver.Scenes(), services);
     backend.onUnauthorized = [this] {
       driver.Scenes().LoadScene(AuthenticationController::kSceneName);
     };
@@ -268,7 +271,7 @@ TEST(AuthenticationTest, AnUnauthorizedAnswerReturnsToTheLoginScene) {
   d.prefs.SetString(keys::kPID, "1001");
   d.prefs.SetString(keys::kSessionToken, std::string(64, 'a'));  // not a session it knows
   d.prefs.SetInt(keys::kPavixLogin, 1);
-  ASSERT_TRUE(d.driver.LoadScene(home::HomePlaceholderController::kSceneName));
+  ASSERT_TRUE(d.driver.LoadScene(home::InitHome::kSceneName));
   ASSERT_TRUE(d.WaitScene(AuthenticationController::kSceneName));
   EXPECT_FALSE(d.prefs.HasKey(keys::kSessionToken));
   EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
@@ -300,6 +303,37 @@ TEST(AuthenticationTest, TheCountdownsRunOutAndThenANewCodeCanBeAskedFor) {
   EXPECT_FALSE(d.Shown("OtpResend"));
   d.EnterCode(*backend.LastOtp(kNumber));
   ASSERT_TRUE(d.WaitScene("Home"));
+}
+
+}  // namespace
+}  // namespace auth
+
+namespace auth {
+namespace {
+
+// The legal windows read the real service's pages (only there: the stand-in has none).
+TEST(AuthenticationFlowTest, TheLegalPagesComeFromTheRealBackend) {
+  if (std::getenv("LB_API_BIN") == nullptr) GTEST_SKIP() << "needs LB_API_BIN";
+  std::unique_ptr<test_support::BackendUnderTest> backend = test_support::MakeBackendUnderTest();
+  ASSERT_TRUE(backend);
+  test_support::ScreenRig rig(backend->BaseUrl());
+  rig.services.legalPlayerId = "0000000000000000";
+  for (const char* area : {"termsText", "privacyText"}) {
+    SCOPED_TRACE(area);
+    ui::Node window("Window", ui::NodeType::kPanel);
+    ui::Node& list = window.Add(area, ui::NodeType::kScrollList);
+    list.size = ui::Vec2{600, 900};
+    std::unique_ptr<legal::LegalPage> page;
+    if (std::string(area) == "termsText") {
+      page = std::make_unique<legal::TermsConditions>(rig.services, window);
+    } else {
+      page = std::make_unique<legal::PrivacyPolicyWindowController>(rig.services, window);
+    }
+    page->Load();
+    ASSERT_TRUE(rig.PumpIdle());
+    ASSERT_GT(list.Children().size(), 3u);
+    EXPECT_NE(list.Children()[0]->text, legal::kLegalError);
+  }
 }
 
 }  // namespace

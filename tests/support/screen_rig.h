@@ -23,7 +23,7 @@ namespace test_support {
 class RecordingOpener : public platform::AddressOpener {
  public:
   bool Open(std::string_view address) override {
-    if (!platform::IsWebAddress(address)) return false;
+    if (!platform::IsOpenableAddress(address)) return false;
     opened.emplace_back(address);
     return true;
   }

@@ -13,7 +13,9 @@
 
 namespace platform {
 class AddressOpener;
+class Clipboard;
 class PreferenceStore;
+class Reachability;
 }  // namespace platform
 
 namespace backend {
@@ -23,6 +25,7 @@ class BackendClient;
 namespace core {
 
 class GameManager;
+class StaticStrings;
 
 struct ScreenServices {
   GameManager* gameState = nullptr;
@@ -40,6 +43,18 @@ struct ScreenServices {
   std::string supportChatUrl;
   std::string termsUrl;
   std::string privacyUrl;
+
+  // Home, menu and legal screens (null or empty where a test needs none).
+  StaticStrings* strings = nullptr;                // null: StaticStrings::Instance()
+  platform::Clipboard* clipboard = nullptr;        // null: copying is only logged
+  platform::Reachability* reachability = nullptr;  // null: always reachable
+  std::string appWebUrl;     // the app's site: share text, "contact-us" (ends in "/")
+  std::string downloadUrl;   // the app's download page (the store link on the desktop)
+  std::string whatsappLink;  // menu links; empty hides the control
+  std::string facebookLink;
+  std::string youtubeLink;
+  std::string contactEmail;   // support mail address; empty hides the control
+  std::string legalPlayerId;  // sent to the legal pages
 };
 
 }  // namespace core

@@ -5,7 +5,9 @@
 #include <random>
 
 #include "core/game_manager.h"
+#include "core/play_setup.h"
 #include "ludo/ludo_config.h"
+#include "match/offline_room_controller.h"
 
 namespace ludo {
 namespace {
@@ -112,41 +114,17 @@ void LudoPlayOptions::ApplyToGameState(core::GameManager& gm) const {
   gm.firstPlayerInGame = 0;
   gm.gameSceneStarted = false;
   if (opponents == Opponents::kComputer) {
-    // The menu's "play offline", then the offline seats of the matchmaking controller.
-    gm.offlineMode = true;
-    gm.isLocalMultiplayer = true;
-    gm.isPlayingWithComputer = true;
-    gm.roomOwner = true;
-    gm.isLocalPLay = false;
-    gm.GameScene = "LudoGame";
+    // The menu's "play offline", then the offline seats of the room controller.
+    core::SetPlayOfflineFlags(gm);
     gm.type = seats == 2 ? core::MyGameType::TwoPlayer : core::MyGameType::FourPlayer;
-    gm.requiredPlayers = seats;
     if (gm.nameMy.empty()) gm.nameMy = "You";
-    if (gm.botsName.empty()) gm.botsName.assign(kStockBotNames.begin(), kStockBotNames.end());
     std::mt19937_64 rng(seed);
-    for (int i = 0; i <= gm.requiredPlayers - 2; ++i) {
-      gm.opponentsAvatarsIndex[i] =
-          std::uniform_int_distribution<int>(0, kStockAvatarCount - 2)(rng);
-      gm.opponentsIDs[i] = "_BOT" + std::to_string(i);
-      gm.opponentsNames[i] =
-          gm.botsName[std::uniform_int_distribution<std::size_t>(0, gm.botsName.size() - 1)(rng)];
-    }
+    match::FillOfflineSeats(gm, rng, kStockAvatarCount);
   } else {
     // The local pass-and-play panel: the owner and up to three more people.
-    gm.offlineMode = false;
-    gm.roomOwner = false;
-    gm.nameMy = "Player 1";
-    for (int i = 0; i < seats - 1; ++i) {
-      gm.opponentsIDs[i] = kLocalSeatIds[i];
-      gm.opponentsNames[i] = "Player " + std::to_string(i + 2);
-    }
-    gm.requiredPlayers = seats;
-    gm.type = seats == 2 ? core::MyGameType::TwoPlayer : core::MyGameType::FourPlayer;
-    gm.isLocalMultiplayer = true;
-    gm.isLocalPLay = true;
-    gm.isPlayingWithComputer = true;
-    gm.payoutCoins = 0;
-    gm.GameScene = "LudoGame";
+    std::vector<std::string> others;
+    for (int i = 0; i < seats - 1; ++i) others.push_back("Player " + std::to_string(i + 2));
+    core::SetLocalPlayers(gm, "Player 1", others);
   }
 }
 

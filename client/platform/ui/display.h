@@ -27,6 +27,7 @@ struct InputEvent {
     kText,
     kBackspace,
     kEnter,
+    kBack,  // the back key (Escape on the desktop): the scene decides, else quit
     kQuit
   };
   Kind kind = Kind::kPointerDown;

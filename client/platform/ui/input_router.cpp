@@ -93,11 +93,27 @@ void InputRouter::PointerDown(Vec2 p) {
   drag_list_ = ListAncestor(hit);
   drag_list_ref_ = drag_list_ != nullptr ? drag_list_->Ref() : platform::OwnerRef();
   dragging_ = false;
+  drag_node_ = hit;
+  while (drag_node_ != nullptr && !drag_node_->on_drag) drag_node_ = drag_node_->Parent();
+  drag_node_ref_ = drag_node_ != nullptr ? drag_node_->Ref() : platform::OwnerRef();
+  node_dragging_ = false;
   press_at_ = p;
   last_at_ = p;
 }
 
 void InputRouter::PointerMove(Vec2 p) {
+  if (drag_node_ != nullptr && drag_node_ref_.Alive()) {
+    const bool began = !node_dragging_ && (std::abs(p.x - press_at_.x) > kDragThreshold ||
+                                           std::abs(p.y - press_at_.y) > kDragThreshold);
+    if (began) node_dragging_ = true;
+    if (node_dragging_) {
+      auto drag = drag_node_->on_drag;  // copies: a handler may destroy the node
+      if (began) drag(DragPhase::kBegin, press_at_);
+      if (drag_node_ref_.Alive()) drag(DragPhase::kMove, p);
+    }
+    last_at_ = p;
+    return;
+  }
   if (drag_list_ == nullptr || !drag_list_ref_.Alive()) return;
   if (!dragging_ && std::abs(p.y - press_at_.y) > kDragThreshold) dragging_ = true;
   if (dragging_) {
@@ -112,7 +128,13 @@ bool InputRouter::PointerUp(Vec2 p) {
   Node* pressed = pressed_;
   const platform::OwnerRef ref = pressed_ref_;
   const bool alive = ref.Alive();
-  const bool was_drag = dragging_;
+  const bool was_drag = dragging_ || node_dragging_;
+  if (node_dragging_ && drag_node_ref_.Alive()) {
+    auto drag = drag_node_->on_drag;
+    drag(DragPhase::kEnd, p);
+  }
+  drag_node_ = nullptr;
+  node_dragging_ = false;
   pressed_ = nullptr;
   pressed_ref_ = platform::OwnerRef();
   drag_list_ = nullptr;

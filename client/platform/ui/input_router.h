@@ -58,6 +58,9 @@ class InputRouter {
   Node* drag_list_ = nullptr;
   platform::OwnerRef drag_list_ref_;
   bool dragging_ = false;
+  Node* drag_node_ = nullptr;  // the pressed node or ancestor with on_drag
+  platform::OwnerRef drag_node_ref_;
+  bool node_dragging_ = false;
   Vec2 press_at_;
   Vec2 last_at_;
   Node* focused_ = nullptr;

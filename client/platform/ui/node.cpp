@@ -146,7 +146,7 @@ bool Node::CatchesTaps() const {
 
 bool Node::TakesTaps() const {
   return type == NodeType::kButton || type == NodeType::kSwitch || type == NodeType::kTextInput ||
-         static_cast<bool>(on_tap);
+         static_cast<bool>(on_tap) || static_cast<bool>(on_drag);
 }
 
 float Node::ArrangeList() {

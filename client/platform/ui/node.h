@@ -29,6 +29,7 @@ enum class NodeType { kPanel, kText, kPicture, kButton, kSwitch, kTextInput, kSc
 enum class Shape { kRect, kEllipse };
 enum class HAlign { kLeft, kCenter, kRight };
 enum class VAlign { kTop, kMiddle, kBottom };
+enum class DragPhase { kBegin, kMove, kEnd };
 
 // Layout-file spellings of the types: "panel", "text", "picture", "button",
 // "switch", "input", "scroll_list".
@@ -109,6 +110,10 @@ class Node {
   // tap target: buttons, switches and inputs take taps; any node with `on_tap` does too
   std::function<void()> on_tap;
   bool interactable = true;  // false: takes the tap (blocks what is below) but ignores it
+
+  // drag: a press that moves past a few units, then every move, then the release,
+  // with the pointer's logical position; a drag is never also a tap
+  std::function<void(DragPhase, Vec2)> on_drag;
 
   // switch
   bool on = false;

@@ -28,6 +28,8 @@ class SceneController {
 
   virtual void Open() {}
   virtual void Close() {}
+  // The back key. True: handled here; false: the app quits.
+  virtual bool OnBackButtonPressed() { return false; }
 
  protected:
   UiRuntime& Ui() const { return *ui_; }

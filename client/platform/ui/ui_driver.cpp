@@ -39,6 +39,25 @@ bool UiDriver::TapAt(Vec2 p) {
   return delivered;
 }
 
+void UiDriver::Drag(Vec2 from, Vec2 to, int steps, platform::Duration per_step) {
+  ui_->HandleEvent(InputEvent{InputEvent::Kind::kPointerDown, from, 0.0f, {}});
+  const int n = steps < 1 ? 1 : steps;
+  for (int i = 1; i <= n; ++i) {
+    loop_->RunFrame(per_step);
+    const float f = static_cast<float>(i) / static_cast<float>(n);
+    const Vec2 at{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+    ui_->HandleEvent(InputEvent{InputEvent::Kind::kPointerMove, at, 0.0f, {}});
+  }
+  ui_->HandleEvent(InputEvent{InputEvent::Kind::kPointerUp, to, 0.0f, {}});
+  loop_->RunFrame(platform::Duration(0));
+}
+
+bool UiDriver::Back() {
+  const bool handled = ui_->HandleEvent(InputEvent{InputEvent::Kind::kBack, {}, 0.0f, {}});
+  loop_->RunFrame(platform::Duration(0));
+  return handled;
+}
+
 bool UiDriver::Tap(std::string_view path) {
   Node* n = Find(path);
   if (n == nullptr) {

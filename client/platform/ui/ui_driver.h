@@ -34,6 +34,11 @@ class UiDriver {
   // for it) and the node is interactable.
   bool Tap(std::string_view path);
   bool TapAt(Vec2 p);
+  // Presses at `from`, moves to `to` in `steps` equal moves of `per_step` game
+  // time each, and releases there.
+  void Drag(Vec2 from, Vec2 to, int steps, platform::Duration per_step);
+  // The back key; true when the scene handled it.
+  bool Back();
   // Taps the input to focus it, then types `text` (filtered as the input filters).
   bool Type(std::string_view path, std::string_view text);
 

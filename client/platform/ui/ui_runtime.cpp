@@ -87,6 +87,15 @@ bool UiRuntime::HandleEvent(const InputEvent& e) {
       return input_.Backspace();
     case InputEvent::Kind::kEnter:
       return input_.Enter();
+    case InputEvent::Kind::kBack: {
+      Scene* scene = scenes_->Current();
+      if (scene != nullptr && scene->Controller() != nullptr &&
+          scene->Controller()->OnBackButtonPressed()) {
+        return true;
+      }
+      RequestQuit();
+      return false;
+    }
     case InputEvent::Kind::kQuit:
       RequestQuit();
       return false;

@@ -155,7 +155,7 @@ void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
         } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
           ev.kind = InputEvent::Kind::kEnter;
         } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-          ev.kind = InputEvent::Kind::kQuit;
+          ev.kind = InputEvent::Kind::kBack;
         } else {
           continue;
         }

@@ -361,3 +361,38 @@ TEST(ApiEndpointsTest, ARequestThatNeverCompletesIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApiEndpointsTest, TheSitesPagesCarryTheSeedTexts) {
+  InProcessServer server;
+  struct Page {
+    const char* path;
+    int status;
+    const char* contains;
+    const char* type;  // the answer's start
+  };
+  const Page pages[] = {
+      {"terms-conditions.php?player_id=0000000000000000", 200,
+       "Terms\n\nFirst <b>rule</b>.\nSecond line.\n\nLast.", "Terms"},
+      {"privacy-policy.php?player_id=0123456789ABCDEF", 200, "Privacy\n\nWe keep little.",
+       "Privacy"},
+      {"terms-conditions.php", 400, "Bad Request", "{"},
+      {"terms-conditions.php?player_id=0123456789abcdef", 400, "Bad Request", "{"},
+      {"privacy-policy.php?player_id=0123", 400, "Bad Request", "{"},
+      {"terms-condition", 200, "<p>First &lt;b&gt;rule&lt;/b&gt;.<br>\nSecond line.</p>",
+       "<!DOCTYPE html>"},
+      {"privacy-policy", 200, "<p>We keep little.</p>", "<!DOCTYPE html>"},
+      {"contact-us", 200, "<title>Contact</title>", "<!DOCTYPE html>"},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.path);
+    const auto r = Get(server.port(), p.path);
+    EXPECT_EQ(r.status, p.status);
+    EXPECT_NE(r.body.find(p.contains), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.rfind(p.type, 0), 0u) << r.body;
+  }
+  EXPECT_EQ(PostForm(server.port(), "terms-conditions.php", {}).status, 405);
+}
+
+}  // namespace

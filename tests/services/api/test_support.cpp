@@ -152,7 +152,9 @@ api::SeedData TestSeed() {
     "bots": [{"username": "Asha", "playerid": "901", "photo": "https://example.test/a.png"},
              {"username": "Bo", "playerid": "902", "photo": "https://example.test/b.png"}],
     "banners": [{"url": "https://example.test/1.png", "target_url": ""},
-                {"url": "https://example.test/2.png", "target_url": "https://example.test/x"}]
+                {"url": "https://example.test/2.png", "target_url": "https://example.test/x"}],
+    "pages": {"terms": "Terms\n\nFirst <b>rule</b>.\nSecond line.\n\nLast.",
+              "privacy": "Privacy\n\nWe keep little.", "contact": "Contact\n\nWrite to us."}
   })"),
                                       &error);
   if (!seed) throw std::runtime_error(error);

@@ -1,0 +1,513 @@
+#include "home/init_home.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "backend/backend_client.h"
+#include "core/game_manager.h"
+#include "core/money.h"
+#include "core/pref_keys.h"
+#include "match/room_controller.h"
+#include "platform/address_opener.h"
+#include "platform/clipboard.h"
+#include "platform/log.h"
+#include "platform/preference_store.h"
+#include "platform/reachability.h"
+#include "platform/ui/node.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/scene_manager.h"
+#include "platform/ui/ui_runtime.h"
+
+namespace home {
+
+namespace keys = core::pref_keys;
+using platform::Json;
+using platform::Log;
+using platform::Seconds;
+
+namespace {
+
+constexpr int kMaxReconnectSeconds = 60;
+constexpr std::size_t kMaxReferralRows = 200;
+
+std::shared_ptr<ui::Picture> DecodePicture(const std::string& body) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+  return ui::Picture::FromBytes(std::span<const std::uint8_t>(bytes, body.size()));
+}
+
+}  // namespace
+
+std::string ReferralShareText(const std::string& code, const std::string& webUrl) {
+  return "Hi, Dost!\r\n\r\nPavix par khelo aur jeeto!\r\n\r\n"
+         "Abhi download karo Pavix aur pao sign-up bonus!\r\n\r\n"
+         "Ludo khelo aur roz kamao 1 lakh tak!\r\n\r\nRefer Code: " +
+         code + "\n\nDownload Pavix now:\r\n: " + webUrl;
+}
+
+void InitHome::Register(ui::SceneManager& scenes, const core::ScreenServices& services) {
+  scenes.Register(kSceneName, [services] { return std::make_unique<InitHome>(services); });
+}
+
+void InitHome::SetText(const char* node, const std::string& text) {
+  if (ui::Node* n = FindNode(node)) n->text = text;
+}
+
+void InitHome::Show(const char* node, bool shown) {
+  if (ui::Node* n = FindNode(node)) n->visible = shown;
+}
+
+void InitHome::Open() {
+  core::GameManager& gm = *services_.gameState;
+  auto tap = [this](const char* node, std::function<void()> action) {
+    if (ui::Node* n = FindNode(node)) n->on_tap = std::move(action);
+  };
+  tap("LudoButton", [this] { OpenLudo(); });
+  tap("HandCricketButton", [this] { OpenHandCricket(); });
+  tap("LudoPlayButton", [this] { Ui().Scenes().LoadScene("MenuScene"); });
+  tap("LudoCloseButton", [this] { Show("LudoWindoww", false); });
+  tap("HandCricketCloseButton", [this] { Show("HandCricketWindow", false); });
+  tap("LogoutButton", [this] { Logout(); });
+  tap("CopyButton", [this] { CopyReferrelCode(); });
+  tap("ShareButton", [this] { ShareReferrelCode(); });
+  tap("ShareCopyButton", [this] {
+    if (services_.clipboard != nullptr) services_.clipboard->SetText(shareText_);
+    Show("SharePanel", false);
+  });
+  tap("ShareCloseButton", [this] { Show("SharePanel", false); });
+  tap("ContactButton", [this] { ContactUS(); });
+  tap("RetryButton", [this] { GetDetaiils(); });
+  tap("ExitYes", [this] { LeftApp(); });
+  tap("ExitNo", [this] { Show("ExitDialog", false); });
+  tap("NoticeClose", [this] { Show("noticewindow", false); });
+  referralRow_ = FindNode("ReferralRow");
+  if (referralRow_ != nullptr) referralRow_->visible = false;
+
+  // 1. The lobby starts over with this screen.
+  ResetLobby();
+  // 2. The notice once per run.
+  Show("noticewindow", gm.notice == 0);
+  gm.notice = 1;
+  // 3. The picture we have, and the loading screen.
+  if (gm.avatarMy) {
+    if (ui::Node* pic = FindNode("PlayerMatchAvtar")) pic->picture = gm.avatarMy;
+  }
+  if (ui::Node* name = FindNode("PlayerName")) {
+    name->text = services_.prefs->GetString(keys::kPlayerName, gm.nameMy);
+  }
+  Show("LoadingScreen", true);
+  Show("NointernetWindow", false);
+  // 4. Side by side: details, bots and the referral list.
+  Tasks().Start(Details());
+  Tasks().Start(GetBots());
+  Tasks().Start(GetReferral());
+  WatchConnectivity();
+  if (ui::Node* area = FindNode("BannerArea")) {
+    slider_ = std::make_unique<Slider>(services_, Tasks(), *area);
+    slider_->Shown();
+  }
+}
+
+bool InitHome::OnBackButtonPressed() {
+  Show("ExitDialog", true);
+  return true;
+}
+
+void InitHome::GetDetaiils() {
+  Show("LoadingScreen", true);
+  Tasks().Start(Details());
+}
+
+platform::Task InitHome::Details() {
+  std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
+      "api/player/details", services_.backend->PlayerForm(), Tasks().Ref());
+  bool applied = false;
+  if (!a || !a->ok) {
+    Log::Warning("Home: the details could not be loaded");
+    lastLoadFailed_ = true;
+  } else {
+    lastLoadFailed_ = false;
+    if (a->json && platform::ReadTextOr(*a->json, "message", "") == kDetailsOk) {
+      applied = ApplyDetails(*a->json);
+    } else {
+      // Nothing to apply: say so instead of loading for ever.
+      Log::Warning("Home: the details answer was not the expected one");
+      lastLoadFailed_ = true;
+    }
+  }
+  Show("LoadingScreen", false);
+  const bool show = lastLoadFailed_ || unreachable_;
+  Show("NointernetWindow", show);
+  noInternetShown_ = show;
+  // 4. The stored picture, unless the applying stopped part-way.
+  if (!applied && a && a->ok && !lastLoadFailed_) co_return;
+  const std::string picUrl = services_.prefs->GetString(keys::kPicUrl);
+  if (picUrl.size() > 12) Tasks().Start(LoadPro_pic(picUrl));
+}
+
+bool InitHome::ApplyDetails(const Json& answer) {
+  core::GameManager& gm = *services_.gameState;
+  platform::PreferenceStore& prefs = *services_.prefs;
+  static const Json kEmpty = Json::object();
+  const Json* pd = platform::FindMember(answer, "playerdata");
+  const Json* gc = platform::FindMember(answer, "gameconfig");
+  if (pd == nullptr) pd = &kEmpty;
+  if (gc == nullptr) gc = &kEmpty;
+  auto text = [](const Json& j, const char* name) { return platform::ReadTextOr(j, name, ""); };
+  auto number = [](const std::string& t) { return platform::ParseInt(t); };
+
+  Show("LoadingScreen", false);
+  const std::string username = text(*pd, "username");
+  prefs.SetString(keys::kPlayerName, username);
+  gm.nameMy = username;
+  SetText("PlayerName", username);
+  prefs.SetString(keys::kPlayerEmail, text(*pd, "useremail"));
+  prefs.SetString(keys::kPlayerPhone, text(*pd, "userphone"));
+
+  const std::string playcoin = text(*pd, "playcoin");
+  const std::optional<std::int64_t> balance =
+      number(playcoin == "null" ? text(*pd, "totalcoin") : playcoin);
+  if (!balance) return false;
+  gm.TotalCoins = *balance;
+  SetText("Coins", core::FormatRupees(*balance));
+
+  const std::optional<std::int64_t> played = number(text(*pd, "game_played_amount"));
+  if (!played) return false;
+  gm.playertotalplayedamount = *played;
+  const std::optional<std::int64_t> won = number(text(*pd, "game_win_amount"));
+  if (!won) return false;
+  gm.playertotalwinamount = *won;
+
+  prefs.SetString(keys::kGEmail, text(*pd, "useremail"));
+  prefs.SetString(keys::kPhone, text(*pd, "userphone"));
+  prefs.SetString(keys::kCoins, std::to_string(*balance));
+
+  gm.holdername = text(*pd, "accountHolder");
+  gm.ac_no = text(*pd, "accountNumber");
+  gm.ifsc = text(*pd, "ifsc");
+  gm.bankname = text(*pd, "bankname");
+
+  prefs.SetInt(keys::kReferCode, number(text(*pd, "refer_code")).value_or(0));
+  prefs.SetInt(keys::kSignupBonus, number(text(*gc, "signup_bonus")).value_or(0));
+  prefs.SetString(keys::kGameTimer, text(*gc, "game_time"));
+  prefs.SetString(keys::kGameName, text(*gc, "website_name"));
+
+  const std::string minWithdraw = text(*gc, "min_withdraw");
+  if (minWithdraw.empty() || minWithdraw == "null") {
+    prefs.SetInt(keys::kMW, 50);
+  } else {
+    const std::optional<std::int64_t> mw = number(minWithdraw);
+    if (!mw) return false;
+    prefs.SetInt(keys::kMW, *mw);
+  }
+  prefs.SetString(keys::kBotWinPer, text(*gc, "bot_win_per"));
+
+  const std::string holder = text(*pd, "accountHolder");
+  if (holder.empty() || holder == "null") {
+    prefs.SetString(keys::kBank, "NO");
+  } else {
+    prefs.SetString(keys::kHN, holder);
+    prefs.SetString(keys::kAN, text(*pd, "accountNumber"));
+    prefs.SetString(keys::kIFSC, text(*pd, "ifsc"));
+    prefs.SetString(keys::kBank, "YES");
+  }
+  const std::string commission = text(*gc, "commission");
+  if (!commission.empty() && commission != "null") {
+    const std::optional<double> comm = platform::ParseDecimal(commission);
+    if (!comm) return false;
+    prefs.SetFloat(keys::kComm, *comm);
+  }
+  const std::string photo = text(*pd, "photo");
+  if (!photo.empty() && photo != "null") {
+    if (platform::IsWebAddress(photo)) {
+      prefs.SetString(keys::kPicName, photo);
+      prefs.SetString(keys::kPicUrl, photo);
+    } else {
+      Log::Warning("Home: the picture address is not a web address; not kept");
+    }
+  }
+
+  // 13. "null" referral coins count 0; a "null" playcoin is the balance.
+  SetText("WalletBalance", core::FormatRupees(*balance));
+  const std::string refrel = text(*pd, "refrelCoin");
+  const std::optional<std::int64_t> refrelCoin = refrel == "null" ? 0 : number(refrel);
+  const std::optional<std::int64_t> wincoin = number(text(*pd, "wincoin"));
+  if (!refrelCoin || !wincoin) return false;
+  SetText("DepositBalance", core::FormatRupees(*balance - *wincoin - *refrelCoin));
+  SetText("BonusBalance", core::FormatRupees(*refrelCoin));
+  SetText("WinBalance", core::FormatRupees(*wincoin));
+  SetText("ReferrelCode", text(*pd, "refer_code"));
+
+  const std::optional<std::int64_t> gamesPlayed = number(text(*pd, "GamePlayed"));
+  const std::optional<std::int64_t> twoWins = number(text(*pd, "twoPlayWin"));
+  const std::optional<std::int64_t> fourWins = number(text(*pd, "FourPlayWin"));
+  if (!gamesPlayed || !twoWins || !fourWins) return false;
+  prefs.SetInt(keys::kGamePlayed, *gamesPlayed);
+  prefs.SetInt(keys::kTotalWin, *twoWins + *fourWins);
+  prefs.SetString(keys::kRefrelCoin, refrel == "null" ? "0" : refrel);
+  Show("LoadingScreen", false);
+  return true;
+}
+
+platform::Task InitHome::GetBots() {
+  std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
+      "api/player/getbots", {}, Tasks().Ref(), backend::Auth::kNone);
+  if (!a || !a->ok || !a->json) {
+    Log::Warning("Home: the bots could not be loaded");
+    co_return;
+  }
+  const Json* bots = platform::FindArray(*a->json, "bots");
+  if (bots == nullptr) co_return;
+  core::GameManager& gm = *services_.gameState;
+  gm.botsName.assign(bots->size(), std::string());
+  gm.botsImage.assign(bots->size(), std::string());
+  for (std::size_t i = 0; i < bots->size(); ++i) {
+    const std::optional<std::string> name = platform::ReadText((*bots)[i], "username");
+    const std::optional<std::string> photo = platform::ReadText((*bots)[i], "photo");
+    if (!name || !photo) {
+      Log::Warning("Bot at index " + std::to_string(i) + " is missing username or photo.");
+      continue;
+    }
+    gm.botsName[i] = *name;
+    gm.botsImage[i] = *photo;
+  }
+}
+
+platform::Task InitHome::GetReferral() {
+  ui::Node* holder = FindNode("referraltlistitemHolder");
+  auto clear = [this, holder] {
+    if (holder == nullptr) return;
+    std::vector<ui::Node*> rows;
+    for (const auto& c : holder->Children()) {
+      if (c.get() != referralRow_) rows.push_back(c.get());
+    }
+    for (ui::Node* r : rows) holder->DestroyChild(r);
+  };
+  clear();
+  std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
+      "api/player/referhistory", services_.backend->PlayerForm(), Tasks().Ref());
+  if (!a || !a->ok || !a->json) {
+    Log::Warning("Home: the referral list could not be loaded");
+    co_return;
+  }
+  const Json* rows = platform::FindArray(*a->json, "referraldata");
+  referralicome = 0;
+  clear();
+  if (rows != nullptr && holder != nullptr && referralRow_ != nullptr) {
+    const std::size_t n = std::min(rows->size(), kMaxReferralRows);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Json& entry = (*rows)[i];
+      const std::optional<std::int64_t> amount = platform::ReadInt(entry, "amount");
+      if (!amount) break;  // a member that must be a number ends the list here
+      ui::Node& row = holder->Add("ritem", ui::NodeType::kPanel);
+      row.size = referralRow_->size;
+      row.color = referralRow_->color;
+      row.corner_radius = referralRow_->corner_radius;
+      ui::Node& frame = row.Add("Frame", ui::NodeType::kPanel);
+      frame.size = ui::Vec2{64, 64};
+      frame.position = ui::Vec2{12, 8};
+      frame.color = ui::Color{200, 210, 230, 255};
+      frame.corner_radius = 32;
+      ui::Node& pic = frame.Add("Picture", ui::NodeType::kPicture);
+      pic.size = ui::Vec2{64, 64};
+      pic.visible = false;
+      ui::Node& name = row.Add("Name", ui::NodeType::kText);
+      name.size = ui::Vec2{row.size.x - 260, row.size.y};
+      name.position = ui::Vec2{92, 0};
+      name.text = platform::ReadTextOr(entry, "username", "");
+      name.color = ui::Color{20, 33, 61, 255};  // a text node draws in its colour
+      name.text_style.font_size = 26;
+      name.text_style.fit = true;
+      ui::Node& gain = row.Add("Amount", ui::NodeType::kText);
+      gain.size = ui::Vec2{150, row.size.y};
+      gain.position = ui::Vec2{row.size.x - 165, 0};
+      gain.text = core::FormatGain(*amount);
+      gain.color = ui::Color{46, 125, 50, 255};
+      gain.text_style.font_size = 26;
+      gain.text_style.bold = true;
+      gain.text_style.align = ui::HAlign::kRight;
+      referralicome += static_cast<int>(*amount);
+      const std::string photo = platform::ReadTextOr(entry, "photo", "");
+      if (platform::IsWebAddress(photo)) {
+        services_.backend->Http().Send(platform::HttpRequest::Picture(photo), pic.Ref(),
+                                       [&pic](platform::HttpResponse r) {
+                                         if (r.Failed()) return;
+                                         if (auto p = DecodePicture(r.body)) {
+                                           pic.picture = std::move(p);
+                                           pic.visible = true;
+                                         }
+                                       });
+      }
+    }
+  }
+  SetText("ReferrelBalance", core::FormatRupeesTight(referralicome));
+}
+
+platform::Task InitHome::LoadPro_pic(std::string url) {
+  if (!platform::IsWebAddress(url)) co_return;
+  std::optional<platform::HttpResponse> r =
+      co_await services_.backend->Http().Fetch(platform::HttpRequest::Picture(url), Tasks().Ref());
+  if (!r || r->Failed()) co_return;
+  std::shared_ptr<ui::Picture> pic = DecodePicture(r->body);
+  if (!pic) co_return;
+  services_.gameState->avatarMy = pic;
+  if (ui::Node* n = FindNode("PlayerMatchAvtar")) n->picture = pic;
+}
+
+void InitHome::OpenLudo() {
+  Show("HandCricketWindow", false);
+  Tasks().Start(StartLudoGameWithDelay(0));
+}
+
+void InitHome::OpenHandCricket() {
+  Show("LudoWindoww", false);
+  Show("HandCricketWindow", true);  // its controls wait for the hand-cricket game
+}
+
+platform::Task InitHome::StartLudoGameWithDelay(int delay) {
+  int left = delay;
+  while (left > 0) {
+    Show("StartingWindow", true);
+    SetText("StartingTimer", std::to_string(left));
+    co_await Tasks().Wait(Seconds(1));
+    --left;
+  }
+  Show("LudoWindoww", true);
+  Show("StartingWindow", false);
+}
+
+void InitHome::startTimer() {
+  if (services_.gameState->type != core::MyGameType::Private) Show("botTimer", true);
+  value = 60;
+  SetText("botTimerText", "Waiting for Opponent 60 sec.");
+  if (waitingTick_ != 0) Loop().Cancel(waitingTick_);
+  waitingTick_ = Loop().CallEvery(
+      Seconds(1),
+      [this] {
+        --value;
+        char two[16];
+        std::snprintf(two, sizeof two, "%02d", std::max(value, 0));
+        SetText("botTimerText", std::string("Waiting for Opponent ") + two + " sec.");
+        if (value <= 0) {
+          Show("botNotice", true);
+          Loop().Cancel(waitingTick_);
+          waitingTick_ = 0;
+        }
+      },
+      Ref());
+}
+
+void InitHome::CopyReferrelCode() {
+  const std::string code =
+      FindNode("ReferrelCode") != nullptr ? FindNode("ReferrelCode")->text : "";
+  if (services_.clipboard != nullptr) {
+    services_.clipboard->SetText(code);
+  } else {
+    Log::Info("Home: no clipboard here");
+  }
+  Show("CopiedBtn", true);
+  if (copiedHide_ != 0) Loop().Cancel(copiedHide_);
+  copiedHide_ = Loop().CallLater(
+      Seconds(2),
+      [this] {
+        Show("CopiedBtn", false);
+        copiedHide_ = 0;
+      },
+      Ref());
+}
+
+void InitHome::ShareReferrelCode() {
+  const std::string code =
+      FindNode("ReferrelCode") != nullptr ? FindNode("ReferrelCode")->text : "";
+  SetText("ShareTitle", "Share via");
+  shareText_ = ReferralShareText(code, services_.appWebUrl);
+  // Shown with plain line breaks (the kit breaks at CR and at LF alike); copied as it is.
+  std::string shown;
+  for (std::size_t i = 0; i < shareText_.size(); ++i) {
+    if (shareText_[i] == '\r' && i + 1 < shareText_.size() && shareText_[i + 1] == '\n') continue;
+    shown += shareText_[i];
+  }
+  SetText("ShareText", shown);
+  Show("SharePanel", true);
+}
+
+void InitHome::ContactUS() {
+  if (services_.appWebUrl.empty()) return;
+  services_.opener->Open(services_.appWebUrl + "contact-us");
+}
+
+void InitHome::Logout() {
+  services_.prefs->SetString(keys::kPID, "");
+  // Without this the next start would open Home with nobody signed in.
+  services_.prefs->SetInt(keys::kPavixLogin, 0);
+  services_.backend->ForgetSession();
+  Ui().Scenes().LoadScene("Authentication");
+}
+
+void InitHome::LeftApp() { Ui().RequestQuit(); }
+
+void InitHome::WatchConnectivity() {
+  auto sample = [this] {
+    const bool reachable =
+        services_.reachability == nullptr || services_.reachability->IsReachable();
+    if (reachable == !unreachable_) return;
+    unreachable_ = !reachable;
+    Log::Info(reachable ? "Internet connection is back." : "No internet connection.");
+    const bool show = unreachable_ || lastLoadFailed_;
+    Show("NointernetWindow", show);
+    noInternetShown_ = show;
+  };
+  sample();
+  Loop().CallEvery(Seconds(1), sample, Ref());
+}
+
+// --- lobby ------------------------------------------------------------------
+
+void InitHome::ResetLobby() {
+  match::IRoomController* room = services_.gameState->playfabManager.Get();
+  if (room == nullptr) return;
+  match::LobbyCallbacks callbacks;
+  callbacks.owner = Ref();
+  callbacks.connectedToMaster = [this] {
+    reconnectDelay_ = 2;
+    if (match::IRoomController* r = services_.gameState->playfabManager.Get()) {
+      if (!r->IsInLobby()) r->JoinLobby();
+    }
+  };
+  callbacks.joinedLobby = [] { Log::Info("Successfully rejoined the lobby!"); };
+  callbacks.leftLobby = [] { Log::Info("Left the lobby. Disconnecting..."); };
+  callbacks.disconnected = [this](const std::string& cause) {
+    Log::Info("lobby: disconnected (" + cause + ")");
+    ScheduleReconnect();
+  };
+  room->SetLobbyCallbacks(std::move(callbacks));
+  if (room->IsConnected()) {
+    room->LeaveLobby();
+    room->Disconnect();
+  }
+  reconnectDelay_ = 2;
+  ScheduleReconnect();
+}
+
+void InitHome::ScheduleReconnect() {
+  if (reconnectTimer_ != 0) Loop().Cancel(reconnectTimer_);
+  const int delay = reconnectDelay_;
+  // Each failure doubles the wait, up to a minute; a connect resets it.
+  reconnectDelay_ = std::min(reconnectDelay_ * 2, kMaxReconnectSeconds);
+  reconnectTimer_ = Loop().CallLater(
+      Seconds(delay), [this] { Reconnect(); }, Ref());
+}
+
+void InitHome::Reconnect() {
+  reconnectTimer_ = 0;
+  match::IRoomController* room = services_.gameState->playfabManager.Get();
+  if (room == nullptr) return;
+  if (!room->IsConnected()) {
+    room->Connect();
+  } else if (!room->IsInLobby()) {
+    room->JoinLobby();
+  }
+}
+
+}  // namespace home

@@ -1,0 +1,91 @@
+// The home scene "Home": the player's details and wallet, the referral list,
+// copying and sharing the referral code, the Ludo entry panel, and the lobby
+// connection kept alive while the screen is open.
+//
+// Three requests start side by side when it opens: details, bots and the
+// referral list (the referral list does not wait for the bots). A details answer
+// is applied in a fixed order and a member that must be a number but is not
+// ends the applying there; "refrelCoin" and "playcoin" may be "null" and read
+// as 0 and as the balance. The no-internet window is up while the device is
+// unreachable (sampled once a second) or the last details load failed; its
+// retry loads the details again.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/screen/screen_services.h"
+#include "home/slider.h"
+#include "platform/json_reader.h"
+#include "platform/main_loop.h"
+#include "platform/task.h"
+#include "platform/ui/scene_controller.h"
+
+namespace ui {
+class Node;
+class SceneManager;
+}  // namespace ui
+
+namespace home {
+
+// The text the share panel shows and copies for `code`, pointing at `webUrl`.
+std::string ReferralShareText(const std::string& code, const std::string& webUrl);
+
+class InitHome : public ui::SceneController {
+ public:
+  static constexpr const char* kSceneName = "Home";
+  static constexpr const char* kDetailsOk = "All Details Fetched Successfully";
+
+  explicit InitHome(core::ScreenServices services) : services_(std::move(services)) {}
+  static void Register(ui::SceneManager& scenes, const core::ScreenServices& services);
+
+  void Open() override;
+  bool OnBackButtonPressed() override;
+
+  // Screen actions.
+  void GetDetaiils();
+  void OpenLudo();
+  void OpenHandCricket();
+  void Logout();
+  void CopyReferrelCode();
+  void ShareReferrelCode();
+  void ContactUS();
+  void startTimer();
+  void LeftApp();
+
+  int referralicome = 0;  // sum of the referral amounts shown
+  int value = 60;         // seconds left on the waiting timer
+
+  // Seconds until the next lobby reconnect (2, doubling to 60; back to 2 on connect).
+  int ReconnectDelaySeconds() const { return reconnectDelay_; }
+  Slider* BannerSlider() { return slider_.get(); }
+
+ private:
+  platform::Task Details();
+  platform::Task GetBots();
+  platform::Task GetReferral();
+  platform::Task LoadPro_pic(std::string url);
+  platform::Task StartLudoGameWithDelay(int delay);
+  // Applies a details answer in order; false where a member stopped it.
+  bool ApplyDetails(const platform::Json& answer);
+  void SetText(const char* node, const std::string& text);
+  void Show(const char* node, bool shown);
+  void WatchConnectivity();
+  void ResetLobby();
+  void ScheduleReconnect();
+  void Reconnect();
+
+  core::ScreenServices services_;
+  bool lastLoadFailed_ = false;
+  bool noInternetShown_ = false;
+  bool unreachable_ = false;
+  int reconnectDelay_ = 2;
+  platform::TimerId waitingTick_ = 0;
+  platform::TimerId copiedHide_ = 0;
+  platform::TimerId reconnectTimer_ = 0;
+  ui::Node* referralRow_ = nullptr;  // the row template, hidden
+  std::unique_ptr<Slider> slider_;
+  std::string shareText_;  // the text the share panel copies, byte for byte
+};
+
+}  // namespace home

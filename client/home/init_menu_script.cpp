@@ -1,0 +1,545 @@
+#include "home/init_menu_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
+#include "backend/backend_client.h"
+#include "core/game_manager.h"
+#include "core/money.h"
+#include "core/play_setup.h"
+#include "core/pref_keys.h"
+#include "core/static_strings.h"
+#include "match/room_controller.h"
+#include "platform/address_opener.h"
+#include "platform/log.h"
+#include "platform/preference_store.h"
+#include "platform/ui/audio.h"
+#include "platform/ui/node.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/scene_manager.h"
+#include "platform/ui/ui_runtime.h"
+
+namespace home {
+
+namespace keys = core::pref_keys;
+using platform::Json;
+using platform::Log;
+using platform::Seconds;
+
+namespace {
+
+constexpr platform::Duration kPollEvery = Seconds(4);
+
+// URL escaping with blanks as "%20", never "+".
+std::string Escape(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+InitMenuScript::InitMenuScript(core::ScreenServices services) : services_(std::move(services)) {}
+
+InitMenuScript::~InitMenuScript() = default;
+
+void InitMenuScript::Register(ui::SceneManager& scenes, const core::ScreenServices& services) {
+  scenes.Register(kSceneName, [services] { return std::make_unique<InitMenuScript>(services); });
+}
+
+core::StaticStrings& InitMenuScript::Strings() {
+  return services_.strings != nullptr ? *services_.strings : core::StaticStrings::Instance();
+}
+
+void InitMenuScript::Show(std::string_view name, bool shown) {
+  if (ui::Node* n = FindNode(name)) n->visible = shown;
+}
+
+void InitMenuScript::SetText(std::string_view name, const std::string& text) {
+  if (ui::Node* n = FindNode(name)) n->text = text;
+}
+
+void InitMenuScript::Open() {
+  core::GameManager& gm = *services_.gameState;
+  platform::PreferenceStore& prefs = *services_.prefs;
+  auto tap = [this](const char* node, std::function<void()> action) {
+    if (ui::Node* n = FindNode(node)) n->on_tap = std::move(action);
+  };
+  // The panels find their nodes: the scene is built by now.
+  list_ = std::make_unique<Showlist>(*this);
+  config_ = std::make_unique<GameConfigrationController>(*this);
+  local_ = std::make_unique<LocalMultiplayer>(*this);
+  if (ui::Node* w = FindNode("TermsWindow")) {
+    terms_ = std::make_unique<legal::TermsConditions>(services_, *w);
+  }
+  if (ui::Node* w = FindNode("PrivacyWindow")) {
+    privacy_ = std::make_unique<legal::PrivacyPolicyWindowController>(services_, *w);
+  }
+  if (ui::Node* w = FindNode("SettingsWindow")) {
+    settings_ = std::make_unique<legal::SettingsWindowController>(
+        *w, prefs, [this](float volume) { Ui().Sound().SetMasterVolume(volume); });
+  }
+  for (const char* name : {"TermsWindow", "PrivacyWindow", "SettingsWindow"}) {
+    if (ui::Node* w = FindNode(name)) {
+      transitions_.push_back(
+          std::make_unique<legal::WindowTransitionController>(*w, Ui().Animations()));
+    }
+  }
+  // 1.
+  prefs.SetString(keys::kBank2, "0");
+  // 2.
+  Ui().Sound().SetMasterVolume(prefs.GetInt(keys::kEnableSounds) == 1 ? 0.0f : 1.0f);
+  // 3.
+  gm.isLocalMultiplayer = false;
+  gm.isLocalPLay = false;
+  gm.isPlayingWithComputer = false;
+  gm.offlineMode = false;
+  gm.GameScene = "LudoGame";
+  gm.type = core::MyGameType::TwoPlayer;
+  gm.classicMode = true;  // the classic variant first; the table list may choose another
+  gm.isSkillMode = false;
+  gm.Name1.clear();
+  gm.Name2.clear();
+  gm.Name3.clear();
+  gm.gameSceneStarted = false;
+  if (ui::Node* d = FindNode("dialog")) gm.dialog = core::ScreenObject(d, d->Ref());
+  if (ui::Node* d = FindNode("dialogFails")) gm.dialogFails = core::ScreenObject(d, d->Ref());
+  if (ui::Node* c = FindNode("MatchPlayersCanvas")) {
+    gm.MatchPlayersCanvas = core::ScreenObject(c, c->Ref());
+  }
+  gm.initMenuScript = core::Ref<InitMenuScript>(this, Ref());
+  // 4.
+  Show("FourPlayerMenuButton", Strings().isFourPlayerModeEnabled);
+  Show("coinsTab", !Strings().hideCoinsTabInShop);
+  // 5.
+  if (gm.avatarMy) {
+    if (ui::Node* n = FindNode("playerAvatar")) n->picture = gm.avatarMy;
+    if (ui::Node* n = FindNode("PanelAvatar")) n->picture = gm.avatarMy;
+  }
+  SetText("playerName", gm.nameMy);
+  SetText("coinsText", core::FormatRupees(gm.TotalCoins));
+  // 6.
+  const std::int64_t played = prefs.GetInt(keys::kGamesPlayed, 1);
+  if (played % 8 == 0 && prefs.GetInt(keys::kGameRated, 0) == 0) {
+    prefs.SetInt(keys::kGamesPlayed, played + 1);
+  }
+  // 7.
+  const std::string picUrl = prefs.GetString(keys::kPicUrl);
+  if (picUrl.size() > 12) Tasks().Start(LoadPro_pic(picUrl));
+
+  tap("TwoPlayerButton", [this] { ShowGameConfiguration(0); });
+  tap("FourPlayerMenuButton", [this] { ShowGameConfiguration(1); });
+  tap("PrivateButton", [this] { ShowGameConfiguration(2); });
+  tap("ComputerButton", [this] { playOffline(); });
+  tap("ComputerFourButton", [this] {
+    services_.gameState->type = core::MyGameType::FourPlayer;
+    playOffline();
+  });
+  tap("LocalButton", [this] {
+    Show("LocalPanel", true);
+    local_->Shown();
+  });
+  tap("ConfigureButton", [this] {
+    Show("GameConfiguration", true);
+    config_->Shown();
+  });
+  tap("ListClose", [this] { Show("List", false); });
+  tap("dialogClose", [this] { Show("dialog", false); });
+  tap("dialogFailsClose", [this] { Show("dialogFails", false); });
+  tap("MatchPlayersBack", [this] {
+    Show("MatchPlayersCanvas", false);
+    Show("botTimer", false);
+    if (startingTick_ != 0) Loop().Cancel(startingTick_);
+    startingTick_ = 0;
+  });
+  tap("ProfileButton", [this] { FillProPanel(); });
+  tap("WalletButton", [this] { OpenWalletTT(); });
+  tap("ProfileClose", [this] { Show("ProfilePanel", false); });
+  tap("WalletClose", [this] { Show("ProfilePanel", false); });
+  tap("WhatsappButton", [this] { OpenWP(); });
+  tap("FacebookButton", [this] { OpenTelegram(); });
+  tap("YoutubeButton", [this] { OpenYoutube(); });
+  tap("PrivacyLinkButton", [this] { PrivacyPolicyURL(); });
+  tap("TermsLinkButton", [this] { TermsConditionURL(); });
+  tap("MailButton", [this] { OpenMail(); });
+  tap("RateButton", [this] { QuitApp(); });
+  tap("SwitchUserButton", [this] { switchUser(); });
+  tap("HomeButton", [this] { Ui().Scenes().LoadScene("Home"); });
+  tap("TermsButton", [this] { OpenWindow("TermsWindow"); });
+  tap("PrivacyButton", [this] { OpenWindow("PrivacyWindow"); });
+  tap("SettingsButton", [this] { OpenWindow("SettingsWindow"); });
+  tap("TermsClose", [this] { CloseWindow("TermsWindow"); });
+  tap("PrivacyClose", [this] { CloseWindow("PrivacyWindow"); });
+  tap("SettingsClose", [this] { CloseWindow("SettingsWindow"); });
+  // A link control with no address to open is hidden.
+  Show("WhatsappButton", !services_.whatsappLink.empty());
+  Show("FacebookButton", !services_.facebookLink.empty());
+  Show("YoutubeButton", !services_.youtubeLink.empty());
+  Show("PrivacyLinkButton", !services_.appWebUrl.empty());
+  Show("TermsLinkButton", !services_.appWebUrl.empty());
+  Show("MailButton", !services_.contactEmail.empty());
+  Show("RateButton", !services_.downloadUrl.empty());
+
+  // 8.
+  Tasks().Start(Details());
+  if (ui::Node* strip = FindNode("BannerStrip")) {
+    banner_ = std::make_unique<SlidingBanner>(services_, Tasks(), *strip);
+    banner_->Shown();
+  }
+}
+
+void InitMenuScript::OpenWindow(std::string_view name) {
+  ui::Node* w = FindNode(name);
+  if (w == nullptr) return;
+  if (name == "TermsWindow" && terms_) terms_->Load();
+  if (name == "PrivacyWindow" && privacy_) privacy_->Load();
+  if (name == "SettingsWindow" && settings_) settings_->Open();
+  const std::vector<std::string> order = {"TermsWindow", "PrivacyWindow", "SettingsWindow"};
+  for (std::size_t i = 0; i < order.size() && i < transitions_.size(); ++i) {
+    if (order[i] == name) transitions_[i]->Show();
+  }
+}
+
+void InitMenuScript::CloseWindow(std::string_view name) {
+  const std::vector<std::string> order = {"TermsWindow", "PrivacyWindow", "SettingsWindow"};
+  for (std::size_t i = 0; i < order.size() && i < transitions_.size(); ++i) {
+    if (order[i] == name) transitions_[i]->HideScreen();
+  }
+}
+
+void InitMenuScript::Close() {
+  if (startingTick_ != 0) Loop().Cancel(startingTick_);
+}
+
+bool InitMenuScript::OnBackButtonPressed() {
+  for (const char* panel :
+       {"dialog", "dialogFails", "TermsWindow", "PrivacyWindow", "SettingsWindow",
+        "GameConfiguration", "List", "LocalPanel", "ProfilePanel", "MatchPlayersCanvas"}) {
+    ui::Node* n = FindNode(panel);
+    if (n != nullptr && n->visible) {
+      n->visible = false;
+      return true;
+    }
+  }
+  Ui().Scenes().LoadScene("Home");
+  return true;
+}
+
+platform::Task InitMenuScript::Details() {
+  // One poll every 4 s for as long as the scene is open, whatever each one met.
+  while (true) {
+    std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
+        "api/player/details", services_.backend->PlayerForm(), Tasks().Ref());
+    if (!a || !a->ok || !a->json) {
+      Log::Warning("MenuScene: the details could not be loaded");
+    } else if (platform::ReadTextOr(*a->json, "message", "") ==
+               "All Details Fetched Successfully") {
+      ApplyDetails(*a->json);
+    }
+    Show("LoadingScreen", false);  // whatever came, nothing is loading any more
+    co_await Tasks().Wait(kPollEvery);
+  }
+}
+
+bool InitMenuScript::ApplyDetails(const Json& answer) {
+  core::GameManager& gm = *services_.gameState;
+  platform::PreferenceStore& prefs = *services_.prefs;
+  static const Json kEmpty = Json::object();
+  const Json* pd = platform::FindMember(answer, "playerdata");
+  const Json* gc = platform::FindMember(answer, "gameconfig");
+  if (pd == nullptr) pd = &kEmpty;
+  if (gc == nullptr) gc = &kEmpty;
+  auto text = [](const Json& j, const char* name) { return platform::ReadTextOr(j, name, ""); };
+  auto number = [](const std::string& t) { return platform::ParseInt(t); };
+
+  Show("LoadingScreen", false);
+  const std::string playcoin = text(*pd, "playcoin");
+  const std::optional<std::int64_t> balance =
+      number(playcoin == "null" ? text(*pd, "totalcoin") : playcoin);
+  if (!balance) return false;
+  gm.TotalCoins = *balance;
+  prefs.SetInt(keys::kCoins, *balance);  // whole rupees, as everywhere
+  SetText("coinsText", core::FormatRupees(*balance));
+
+  gm.holdername = text(*pd, "accountHolder");
+  gm.ac_no = text(*pd, "accountNumber");
+  gm.ifsc = text(*pd, "ifsc");
+  gm.bankname = text(*pd, "bankname");
+
+  prefs.SetInt(keys::kReferCode, number(text(*pd, "refer_code")).value_or(0));
+  prefs.SetInt(keys::kSignupBonus, number(text(*gc, "signup_bonus")).value_or(0));
+  prefs.SetString(keys::kGameTimer, text(*gc, "game_time"));
+  prefs.SetString(keys::kGameName, text(*gc, "website_name"));
+  SetText("NoticeDetails", text(*gc, "notification"));
+
+  const std::string minWithdraw = text(*gc, "min_withdraw");
+  if (minWithdraw.empty() || minWithdraw == "null") {
+    prefs.SetInt(keys::kMW, 50);
+  } else {
+    const std::optional<std::int64_t> mw = number(minWithdraw);
+    if (!mw) return false;
+    prefs.SetInt(keys::kMW, *mw);
+  }
+  const std::optional<std::int64_t> botStatus = number(text(*gc, "bot_status"));
+  if (!botStatus) return false;
+  botEnebal = static_cast<int>(*botStatus);
+  prefs.SetString(keys::kBotWinPer, text(*gc, "bot_win_per"));
+
+  const std::string holder = text(*pd, "accountHolder");
+  if (holder.empty() || holder == "null") {
+    prefs.SetString(keys::kBank, "NO");
+  } else {
+    prefs.SetString(keys::kHN, holder);
+    prefs.SetString(keys::kAN, text(*pd, "accountNumber"));
+    prefs.SetString(keys::kIFSC, text(*pd, "ifsc"));
+    prefs.SetString(keys::kBank, "YES");
+  }
+  const std::string commission = text(*gc, "commission");
+  if (!commission.empty() && commission != "null") {
+    const std::optional<double> comm = platform::ParseDecimal(commission);
+    if (!comm) return false;
+    prefs.SetFloat(keys::kComm, *comm);
+  }
+
+  // The stake list: every entry a positive whole number, or the old list stays.
+  if (const Json* bids = platform::FindArray(answer, "bidvalues"); bids != nullptr) {
+    std::vector<core::Rupees> stakes;
+    bool good = !bids->empty();
+    for (const Json& entry : *bids) {
+      const std::optional<std::int64_t> fee = platform::ReadInt(entry, "entry_fee");
+      if (!fee) {
+        good = false;
+        break;
+      }
+      stakes.push_back(*fee);
+    }
+    if (good && !Strings().ReplaceBidValues(std::move(stakes))) good = false;
+    if (!good && !bids->empty()) Log::Warning("MenuScene: the stake list was refused");
+  }
+
+  const std::string photo = text(*pd, "photo");
+  if (!photo.empty() && photo != "null" && platform::IsWebAddress(photo)) {
+    prefs.SetString(keys::kPicName, photo);
+  }
+  gm.nameMy = prefs.GetString(keys::kGName, gm.nameMy);
+  SetText("playerName", gm.nameMy);
+
+  DataArray = {text(*pd, "wincoin"),    text(*pd, "GamePlayed"),     text(*pd, "totalcoin"),
+               text(*pd, "twoPlayWin"), text(*pd, "FourPlayWin"),    text(*pd, "GamePlayed"),
+               text(*pd, "hg_win"),     text(*pd, "HandGamePlayed"), text(*pd, "useremail"),
+               text(*pd, "userphone")};
+  const std::optional<std::int64_t> gamesPlayed = number(text(*pd, "GamePlayed"));
+  const std::optional<std::int64_t> twoWins = number(text(*pd, "twoPlayWin"));
+  const std::optional<std::int64_t> fourWins = number(text(*pd, "FourPlayWin"));
+  if (!gamesPlayed || !twoWins || !fourWins) return false;
+  prefs.SetInt(keys::kGamePlayed, *gamesPlayed);
+  prefs.SetInt(keys::kTotalWin, *twoWins + *fourWins);
+  const std::string refrel = text(*pd, "refrelCoin");
+  prefs.SetString(keys::kRefrelCoin, refrel == "null" ? "0" : refrel);
+  return true;
+}
+
+platform::Task InitMenuScript::LoadPro_pic(std::string url) {
+  if (!platform::IsWebAddress(url)) co_return;
+  std::optional<platform::HttpResponse> r =
+      co_await services_.backend->Http().Fetch(platform::HttpRequest::Picture(url), Tasks().Ref());
+  if (!r || r->Failed()) co_return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(r->body.data());
+  std::shared_ptr<ui::Picture> pic =
+      ui::Picture::FromBytes(std::span<const std::uint8_t>(bytes, r->body.size()));
+  if (!pic) co_return;
+  services_.gameState->avatarMy = pic;
+  if (ui::Node* n = FindNode("playerAvatar")) n->picture = pic;
+  if (ui::Node* n = FindNode("PanelAvatar")) n->picture = pic;
+}
+
+// --- table choice -------------------------------------------------------------
+
+void InitMenuScript::ShowGameConfiguration(int index) {
+  core::GameManager& gm = *services_.gameState;
+  switch (index) {
+    case 0:
+      gm.type = core::MyGameType::TwoPlayer;
+      gm.quickmodeMode = false;
+      break;
+    case 1:
+      gm.type = core::MyGameType::FourPlayer;
+      gm.quickmodeMode = false;
+      break;
+    case 2:
+      gm.type = core::MyGameType::Private;
+      gm.quickmodeMode = false;
+      break;
+    case 3:
+      gm.type = core::MyGameType::TwoPlayer;
+      gm.quickmodeMode = true;
+      break;
+    default:
+      break;
+  }
+  Show("List", true);
+  list_->Shown();
+}
+
+void InitMenuScript::SetNoOfPlayers(int index) {
+  ui::Node* t2 = FindNode("T2");
+  ui::Node* t4 = FindNode("T4");
+  if (t2 == nullptr || t4 == nullptr) return;
+  if (index == 1 && !t2->on && t4->on) services_.gameState->type = core::MyGameType::FourPlayer;
+  if (index == 0 && !t4->on && t2->on) services_.gameState->type = core::MyGameType::TwoPlayer;
+}
+
+bool InitMenuScript::CheckBalance(core::Rupees fee) {
+  if (services_.gameState->TotalCoins >= fee) return true;
+  Show("dialog", true);
+  return false;
+}
+
+void InitMenuScript::startQuickGame() {
+  match::IRoomController* room = services_.gameState->playfabManager.Get();
+  SetText("MatchStake", "Entry " + core::FormatRupees(services_.gameState->payoutCoins));
+  Show("MatchPlayersCanvas", true);
+  Show("MatchPlayersBack", true);
+  if (room == nullptr) {
+    Log::Warning("MenuScene: no room controller");
+    return;
+  }
+  room->MatchPlayer(true);
+  room->JoinRoomAndStartGame();
+}
+
+void InitMenuScript::startQuickGameTableNumer(int tableNumer, core::Rupees fee) {
+  // A paid table is checked here as well as on the configuration panel.
+  if (!CheckBalance(fee)) return;
+  services_.gameState->payoutCoins = fee;
+  services_.gameState->tableNumber = tableNumer;
+  startQuickGame();
+}
+
+void InitMenuScript::playOffline() {
+  core::GameManager& gm = *services_.gameState;
+  if (gm.gameSceneStarted) return;  // a second tap while the game loads
+  gm.resetAllData();
+  core::SetPlayOfflineFlags(gm);
+  gm.payoutCoins = 0;
+  if (match::IRoomController* room = gm.playfabManager.Get()) {
+    room->PlayofflineMode();
+  } else {
+    Log::Warning("MenuScene: no room controller");
+  }
+}
+
+void InitMenuScript::LoadGameScene(const std::string& scene) {
+  core::GameManager& gm = *services_.gameState;
+  if (gm.gameSceneStarted) return;
+  gm.gameSceneStarted = true;
+  Ui().Scenes().LoadScene(scene);
+}
+
+void InitMenuScript::StopMenuMusic() { Ui().Sound().StopMusic(); }
+
+void InitMenuScript::startTimer() {
+  if (services_.gameState->type != core::MyGameType::Private) Show("botTimer", true);
+  value = 60;
+  SetText("botTimerText", "GAME STRING IN 60 SEC");
+  if (startingTick_ != 0) Loop().Cancel(startingTick_);
+  startingTick_ = Loop().CallEvery(
+      Seconds(1),
+      [this] {
+        --value;
+        char two[16];
+        std::snprintf(two, sizeof two, "%02d", std::max(value, 0));
+        SetText("botTimerText", std::string("GAME STARTING IN ") + two + " SEC.");
+        if (value <= 0) {
+          Show("botNotice", true);
+          Loop().Cancel(startingTick_);
+          startingTick_ = 0;
+        }
+      },
+      Ref());
+}
+
+// --- profile and links ----------------------------------------------------------
+
+void InitMenuScript::FillProPanel() {
+  Show("ProfilePanel", true);
+  ui::Node* panel = FindNode("ProfilePanel");
+  if (panel == nullptr) return;
+  // Every part but the wallet card (the fourth), which OpenWalletTT shows alone.
+  for (std::size_t i = 0; i < panel->Children().size(); ++i) {
+    panel->Children()[i]->visible = i != 3;
+  }
+  SetText("ProfileName", services_.gameState->nameMy);
+  static constexpr const char* kLabels[] = {"Winnings", "Games played", "Balance", "Two-seat wins",
+                                            "Four-seat wins"};
+  std::string lines;
+  for (int i = 0; i < 5; ++i) {
+    lines += std::string(kLabels[i]) + ": " + DataArray[static_cast<std::size_t>(i)] + "\n";
+  }
+  SetText("ProfileFigures", lines);
+}
+
+void InitMenuScript::OpenWalletTT() {
+  Show("ProfilePanel", true);
+  ui::Node* panel = FindNode("ProfilePanel");
+  if (panel == nullptr) return;
+  for (std::size_t i = 0; i < panel->Children().size(); ++i) {
+    panel->Children()[i]->visible = i == 3;
+  }
+  SetText("WalletFigures", "Balance: " + core::FormatRupees(services_.gameState->TotalCoins));
+}
+
+void InitMenuScript::OpenWP() { services_.opener->Open(services_.whatsappLink); }
+void InitMenuScript::OpenTelegram() { services_.opener->Open(services_.facebookLink); }
+void InitMenuScript::OpenYoutube() { services_.opener->Open(services_.youtubeLink); }
+void InitMenuScript::PrivacyPolicyURL() {
+  services_.opener->Open(services_.appWebUrl + "privacy-policy");
+}
+void InitMenuScript::TermsConditionURL() {
+  services_.opener->Open(services_.appWebUrl + "terms-condition");
+}
+
+std::string InitMenuScript::MailAddress(const std::string& address, const std::string& subject) {
+  return "mailto:" + address + "?subject=" + Escape(subject) + "&body=";
+}
+
+void InitMenuScript::OpenMail() {
+  if (services_.contactEmail.empty()) return;
+  services_.opener->Open(MailAddress(services_.contactEmail, kMailSubject));
+}
+
+void InitMenuScript::QuitApp() {
+  services_.prefs->SetInt(keys::kGameRated, 1);
+  // The desktop has no store app: its download page stands in for the store page.
+  services_.opener->Open(services_.downloadUrl);
+}
+
+void InitMenuScript::switchUser() {
+  services_.prefs->DeleteAll();
+  services_.backend->ForgetSession();
+  Ui().Scenes().LoadScene("LoginSplash");
+}
+
+void InitMenuScript::TakeScreenshot() {
+  if (!Ui().Screenshot("TestScreenshot.png")) Log::Warning("MenuScene: the screenshot failed");
+}
+
+void InitMenuScript::PlayBackgroundMusic() {
+  if (services_.prefs->GetInt(keys::kEnableSounds) == 1) {
+    Ui().Sound().StopMusic();
+  } else {
+    Ui().Sound().PlayMusic("menu");
+  }
+}
+
+}  // namespace home

@@ -1,0 +1,53 @@
+// What the screens ask of the room controller (registered in the game state as
+// `playfabManager`): the menu's table choices and the home screen's lobby.
+//
+// Every call runs on the main loop and returns at once; what it leads to comes
+// later (a scene load, a shown dialog, a lobby callback). The network room
+// client implements it; OfflineRoomController is the stand-in that plays
+// offline and answers every online call with the failure dialog.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/owner.h"
+
+namespace match {
+
+// The home screen's view of the lobby connection. Callbacks run on the loop
+// while `owner` lives (a closed screen needs no call to drop them); setting new
+// ones replaces the old.
+struct LobbyCallbacks {
+  std::function<void()> connectedToMaster;
+  std::function<void()> joinedLobby;
+  std::function<void()> leftLobby;
+  std::function<void(const std::string& cause)> disconnected;
+  platform::OwnerRef owner;
+};
+
+class IRoomController {
+ public:
+  virtual ~IRoomController() = default;
+
+  // --- Table choice (menu, contests)
+  // Opens the match-players screen, with its back control when `showBack`.
+  virtual void MatchPlayer(bool showBack) = 0;
+  // Random matchmaking for the table the game state describes.
+  virtual void JoinRoomAndStartGame() = 0;
+  // A private room with a new code.
+  virtual void CreatePrivateRoom() = 0;
+  // Computer-played seats in every free opponent slot, then the game scene,
+  // without a room.
+  virtual void PlayofflineMode() = 0;
+
+  // --- Lobby (home)
+  virtual bool IsConnected() const = 0;
+  virtual bool IsInLobby() const = 0;
+  virtual void Connect() = 0;
+  virtual void Disconnect() = 0;
+  virtual void JoinLobby() = 0;
+  virtual void LeaveLobby() = 0;
+  virtual void SetLobbyCallbacks(LobbyCallbacks callbacks) = 0;
+};
+
+}  // namespace match
