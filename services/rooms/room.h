@@ -78,6 +78,7 @@ struct Room {
   std::string gs;                    // the session id once open
   std::uint32_t sessionAttempt = 0;  // answers of an older open are dropped
   std::int64_t renewedMs = 0;
+  bool resultReported = false;
   std::set<int> computerSlots;             // opponent slots the master filled (event 180)
   std::optional<StoredMessage> heldStart;  // the start, relayed once the session is open
   std::uint8_t heldCode = 0;

@@ -698,6 +698,43 @@ void RoomService::RelayHeldStart(Room& room) {
   Fan(room, start.sender, start.to, start.frame);
 }
 
+bool RoomService::ReportResult(const std::string& name, std::vector<int> places,
+                               std::vector<std::int64_t> points) {
+  Room* room = store_.Find(name);
+  if (room == nullptr || games_ == nullptr || room->session != Room::Session::kOpen ||
+      room->resultReported)
+    return false;
+  room->resultReported = true;
+  if (!room->ended) EndTable(*room);
+  SessionRecordRequest request{room->gs, std::move(places), std::move(points), room->record->seed};
+  Note(*room, 0, "result", room->gs);
+  records_[room->gs] = PendingRecord{std::move(request), clock_.NowMs(), 1000};
+  SendRecord(room->gs);
+  return true;
+}
+
+void RoomService::SendRecord(const std::string& gs) {
+  auto it = records_.find(gs);
+  if (it == records_.end() || it->second.nextMs < 0) return;
+  it->second.nextMs = -1;
+  games_->Record(it->second.request, [this, alive = alive_, gs](bool ack, bool refused) {
+    if (*alive) RecordAnswered(gs, ack, refused);
+  });
+}
+
+void RoomService::RecordAnswered(const std::string& gs, bool acknowledged, bool refused) {
+  auto it = records_.find(gs);
+  if (it == records_.end()) return;
+  if (acknowledged || refused) {
+    // A refusal is logged at the backend too; the session is then left to be voided.
+    if (refused) spdlog::error("rooms: the backend refused the record of session {}", gs);
+    records_.erase(it);
+    return;
+  }
+  it->second.nextMs = clock_.NowMs() + it->second.delayMs;
+  it->second.delayMs = std::min<std::int64_t>(it->second.delayMs * 2, 30'000);
+}
+
 void RoomService::Note(Room& room, std::uint16_t member, std::string what, std::string detail) {
   if (!room.record) return;
   if (room.record->entries.size() >= limits_.maxRecordEntries) {
@@ -796,10 +833,15 @@ void RoomService::Tick() {
     Refuse(id, 0, ErrorCode::kTimedOut, "silent too long");
     LoseConnection(id, true);
   }
+  std::vector<std::string> due;
+  for (const auto& [gs, r] : records_)
+    if (r.nextMs >= 0 && r.nextMs <= now) due.push_back(gs);
+  for (const auto& gs : due) SendRecord(gs);
   std::vector<std::string> empty;
   store_.ForEach([&](Room& room) {
     // Renewed while the room lives; once it is gone the backend voids and refunds it.
     if (games_ != nullptr && room.session == Room::Session::kOpen &&
+        (!room.resultReported || records_.count(room.gs)) &&
         now - room.renewedMs >= limits_.sessionRenewMs) {
       room.renewedMs = now;
       games_->Renew(room.gs);

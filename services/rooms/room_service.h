@@ -80,6 +80,14 @@ class RoomService {
   // The backend's answer to a session open, which may arrive later.
   void SessionOpened(const std::string& room, std::uint32_t attempt, SessionOpenAnswer answer);
 
+  // The referee's result of a paid table whose session is open: ends the table (revealing
+  // the seed) and sends the record, again after 1, 2, 4 ... 30 s until the backend
+  // acknowledges or refuses it; the record outlives the room. False when the room has no
+  // open session or already reported.
+  bool ReportResult(const std::string& room, std::vector<int> places,
+                    std::vector<std::int64_t> points);
+  std::size_t PendingRecords() const { return records_.size(); }
+
   // For the token checker's answer, which may arrive later.
   void TokenChecked(ConnId conn, std::uint64_t attempt, bool valid);
 
@@ -129,6 +137,8 @@ class RoomService {
   void MakePaid(Room& room);
   void OpenSession(Room& room, std::uint16_t sender, const SendEvent& start);
   void RelayHeldStart(Room& room);
+  void SendRecord(const std::string& gs);
+  void RecordAnswered(const std::string& gs, bool acknowledged, bool refused);
   void Note(Room& room, std::uint16_t member, std::string what, std::string detail);
   Joined JoinedFrame(const Room& room, const Member& m, bool created, bool rejoined) const;
 
@@ -155,6 +165,12 @@ class RoomService {
   std::map<std::string, std::pair<std::string, std::uint16_t>> tickets_;  // ticket: room, member
   std::uint64_t attempts_ = 0;
   GameBackend* games_ = nullptr;
+  struct PendingRecord {
+    SessionRecordRequest request;
+    std::int64_t nextMs = 0;  // when to send again; -1 while a send is in flight
+    std::int64_t delayMs = 1000;
+  };
+  std::map<std::string, PendingRecord> records_;  // by session id
   std::shared_ptr<bool> alive_;  // token answers that come after destruction are dropped
 };
 

@@ -15,11 +15,16 @@ class FakeGames final : public GameBackend {
     pending.push_back(std::move(done));
   }
   void Renew(const std::string& gs) override { renewed.push_back(gs); }
-  void Record(const SessionRecordRequest&, Recorded done) override { done(true, false); }
+  void Record(const SessionRecordRequest& request, Recorded done) override {
+    records.push_back(request);
+    recordAnswers.push_back(std::move(done));
+  }
 
   std::vector<SessionOpenRequest> opens;
   std::vector<Opened> pending;
   std::vector<std::string> renewed;
+  std::vector<SessionRecordRequest> records;
+  std::vector<Recorded> recordAnswers;
 };
 
 struct PaidTable {
@@ -105,6 +110,41 @@ TEST(GameSession, ASeatThatCannotPayIsToldAndRemovedAndNothingStarts) {
   t.games.pending[1](SessionOpenAnswer{});
   EXPECT_EQ(t.rig.LastError(t.b), ErrorCode::kSessionUnavailable);
   EXPECT_TRUE(t.Starts(t.b).empty());
+}
+
+TEST(GameSession, TheRecordIsResentUntilAcknowledgedWithTheSeedReveal) {
+  PaidTable t;
+  t.rig.Send(t.a, SendEvent{174, Receivers::kAll, false, ""});
+  t.games.pending[0](SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 180, -1});
+  EXPECT_FALSE(t.rig.service.ReportResult("nowhere", {0, 1, 2, 3}, {}));
+  ASSERT_TRUE(t.rig.service.ReportResult("paid", {2, 0, 1, 3}, {}));
+  EXPECT_FALSE(t.rig.service.ReportResult("paid", {0, 1, 2, 3}, {}));  // once
+  const Room* room = t.rig.service.FindRoom("paid");
+  ASSERT_TRUE(room->ended);
+  ASSERT_EQ(t.games.records.size(), 1u);
+  EXPECT_EQ(t.games.records[0].gs, "77");
+  EXPECT_EQ(t.games.records[0].places, (std::vector<int>{2, 0, 1, 3}));
+  EXPECT_EQ(t.games.records[0].seed, room->record->seed);
+  EXPECT_FALSE(t.games.records[0].seed.empty());
+  // Failed twice: sent again after 1 s, then after 2 s; nothing in between.
+  t.games.recordAnswers[0](false, false);
+  t.rig.Wait(999, {t.a, t.b});
+  EXPECT_EQ(t.games.records.size(), 1u);
+  t.rig.Wait(1, {t.a, t.b});
+  ASSERT_EQ(t.games.records.size(), 2u);
+  t.games.recordAnswers[1](false, false);
+  t.rig.Wait(1999, {t.a, t.b});
+  EXPECT_EQ(t.games.records.size(), 2u);
+  // The room may go meanwhile; the record stays until acknowledged.
+  t.rig.Send(t.a, LeaveRoom{});
+  t.rig.Send(t.b, LeaveRoom{});
+  t.rig.Wait(1, {t.a, t.b});
+  ASSERT_EQ(t.games.records.size(), 3u);
+  EXPECT_EQ(t.games.records[2].places, t.games.records[0].places);
+  t.games.recordAnswers[2](true, false);
+  EXPECT_EQ(t.rig.service.PendingRecords(), 0u);
+  t.rig.Wait(200'000, {t.a, t.b});
+  EXPECT_EQ(t.games.records.size(), 3u);
 }
 
 TEST(GameSession, ClientsCannotSetTheSessionProperties) {
