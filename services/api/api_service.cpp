@@ -481,6 +481,16 @@ void ApiService::SessionOpen(const Call& call, svc::HttpReply& reply) {
     reply(Message("Bad Request", 400));
     return;
   }
+  // One seat per person: the same player twice would be charged twice for one game.
+  std::set<int64_t> people;
+  for (int64_t seat : *seats) {
+    if (seat != 0 && !people.insert(seat).second) {
+      spdlog::warn("session open from {} refused: a player holds two seats",
+                   call.request.client_address);
+      reply(Message("Bad Request", 400));
+      return;
+    }
+  }
   GameOpen open{*key, *room, *seats, *stake, *kind, ref ? *ref : ""};
   OpenOutcome out = games_.Open(open, clock_());
   switch (out.status) {

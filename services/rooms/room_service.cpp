@@ -620,6 +620,7 @@ void RoomService::OpenSession(Room& room, std::uint16_t sender, const SendEvent&
   const Property* ref = room.FindProperty(kTableRefKey);
   request.kind = kind != nullptr ? kind->value : (room.flags & kFlagVisible) ? "menu" : "private";
   request.ref = ref != nullptr ? ref->value : "";
+  room.sessionSeats = ids;
   room.session = Room::Session::kOpening;
   room.heldStart =
       StoredMessage{sender, start.to, Frame(EventDelivery{sender, start.code, start.payload})};
@@ -659,15 +660,14 @@ void RoomService::SessionOpened(const std::string& name, std::uint32_t attempt,
     case SessionOpenAnswer::Outcome::kCannotPay: {
       room->session = Room::Session::kNone;
       room->heldStart.reset();
-      // The seat order of the open: find the member whose stake was short.
-      std::vector<std::pair<std::string, std::uint16_t>> ids;
-      for (const auto& [n, m] : room->members) ids.emplace_back(m.playerId, n);
-      for (const int slot : room->computerSlots) ids.emplace_back("_BOT" + std::to_string(slot), 0);
-      std::sort(ids.begin(), ids.end());
-      if (answer.seat < 0 || static_cast<std::size_t>(answer.seat) >= ids.size() ||
-          ids[answer.seat].second == 0)
+      // The seat as the open named it: the member with that player id, if still here.
+      if (answer.seat < 0 || static_cast<std::size_t>(answer.seat) >= room->sessionSeats.size())
         return;
-      const std::uint16_t number = ids[answer.seat].second;
+      const std::string& player = room->sessionSeats[answer.seat];
+      auto poor = std::find_if(room->members.begin(), room->members.end(),
+                               [&](const auto& e) { return e.second.playerId == player; });
+      if (poor == room->members.end()) return;
+      const std::uint16_t number = poor->first;
       Member& m = room->members.at(number);
       if (m.conn)
         Refuse(*m.conn, Type(ClientType::kEvent), ErrorCode::kInsufficientBalance,

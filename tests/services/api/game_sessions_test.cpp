@@ -327,6 +327,15 @@ TEST_F(SessionEndpointsTest, SessionAnswersThePlayersAndRefusesBadRecords) {
   EXPECT_EQ(poor.json["seat"], "1");
   EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(c.first))), 100);
 
+  // One player in two seats would pay twice for one game.
+  EXPECT_EQ(Service("svc/session/open", {{"room", "r3"},
+                                         {"key", "k3"},
+                                         {"kind", "menu"},
+                                         {"stake", "5"},
+                                         {"seats", c.first + "," + c.first}})
+                .status,
+            400);
+
   auto join = AsPlayer(a, "api/join/game", gs);
   EXPECT_EQ(join.json["message"], "Coin Updated");
   EXPECT_EQ(join.json["totalcoin"], "40");
