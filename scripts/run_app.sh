@@ -56,11 +56,14 @@ healthy() {
   [[ "$reply" == *" 200 "* ]]
 }
 
-start_service api "$api" --listen 127.0.0.1:0 --data "$data/api"
+# The room service's key for the backend's game sessions: fresh for each run, in the
+# environment of the two services only.
+service_key="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
+LUDOBRISK_SERVICE_KEY="$service_key" start_service api "$api" --listen 127.0.0.1:0 --data "$data/api"
 api_port="$port"
 for i in $(seq 1 100); do healthy "$api_port" && break; sleep 0.05; done
 healthy "$api_port" || { echo "run: ludobrisk-api does not answer its health path" >&2; exit 1; }
-start_service rooms "$rooms" --listen 127.0.0.1:0 --api "http://127.0.0.1:$api_port/"
+LUDOBRISK_SERVICE_KEY="$service_key" start_service rooms "$rooms" --listen 127.0.0.1:0 --api "http://127.0.0.1:$api_port/"
 rooms_port="$port"
 echo "run: backend on 127.0.0.1:$api_port, rooms on 127.0.0.1:$rooms_port (data in $data)"
 # The sign-in codes of the sandbox SMS gateway, as they are sent.

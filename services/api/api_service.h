@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "api/api_settings.h"
+#include "api/game_sessions.h"
 #include "api/otp_service.h"
 #include "api/seed_data.h"
 #include "api/sms_gateway.h"
@@ -30,6 +31,9 @@ class ApiService {
   ~ApiService();
 
   void Handle(svc::HttpRequest request, svc::HttpReply reply);
+  // Voids the game sessions nobody renewed or recorded in time; the server calls it every
+  // few seconds. Returns how many.
+  int SweepSessions();
 
  private:
   struct Call {
@@ -59,6 +63,20 @@ class ApiService {
   void TermsPage(const Call& call, svc::HttpReply& reply);
   void PrivacyPage(const Call& call, svc::HttpReply& reply);
   void ContactPage(const Call& call, svc::HttpReply& reply);
+  // Server to server (the room service), behind the service key.
+  void SessionOpen(const Call& call, svc::HttpReply& reply);
+  void SessionRenew(const Call& call, svc::HttpReply& reply);
+  void SessionRecord(const Call& call, svc::HttpReply& reply);
+  // Players' game requests, answered from the session named by "gamesession".
+  void JoinGame(const Call& call, svc::HttpReply& reply);
+  void GameplayStatus(const Call& call, svc::HttpReply& reply);
+  void PlayerHistory(const Call& call, svc::HttpReply& reply);
+  void LeaguePoints(const Call& call, svc::HttpReply& reply);
+
+  // True when the request carries the service key; otherwise false with 401 sent.
+  bool AuthorizeService(const Call& call, svc::HttpReply& reply);
+  // The session of "gamesession" in which `player` holds a seat, else nullopt.
+  std::optional<SessionView> SeatedSession(const Call& call, int64_t player);
 
   // The player id of a request whose token belongs to its "playerid"; otherwise nullopt with
   // the 400/401 answer already sent.
@@ -78,6 +96,7 @@ class ApiService {
   std::unique_ptr<SmsGateway> resend_;
   Clock clock_;
   OtpService otp_;
+  GameSessions games_;
   std::map<std::string, Route, std::less<>> routes_;
   // Player sessions seen lately, by token hash: a session never changes, so a cached one is
   // only looked up again after a minute (which also bounds how late a future revocation

@@ -1,5 +1,7 @@
 #include "api/api_settings.h"
 
+#include "api/game_sessions.h"
+
 namespace api {
 
 ApiSettings ApiSettings::From(const svc::Settings& s) {
@@ -10,6 +12,15 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
   a.registration_minutes = s.Integer("registration_minutes", a.registration_minutes);
   a.threads = s.Integer("threads", a.threads);
   a.sqlite_full_sync = s.Text("sqlite_sync", "full") != "normal";
+  a.service_key = s.Text("service_key", "");
+  const std::string commission = s.Text("commission_percent", "10");
+  if (auto micro = ParseCommission(commission)) {
+    a.commission_micro_percent = *micro;
+  } else {
+    // A wrong figure must neither pay out more than the pot nor start silently.
+    a.error = "commission_percent \"" + commission + "\" is not a percent from 0 to 100";
+  }
+  a.session_void_seconds = s.Integer("session_void_seconds", a.session_void_seconds);
   a.otp.life_seconds = s.Integer("otp_life_seconds", a.otp.life_seconds);
   a.otp.max_wrong_tries = s.Integer("otp_max_wrong_tries", a.otp.max_wrong_tries);
   a.otp.resend_after_seconds = s.Integer("otp_resend_after_seconds", a.otp.resend_after_seconds);

@@ -1,7 +1,7 @@
 // The service's own settings (file and LUDOBRISK_* environment), read once at start;
 // settings.example.json lists every key with its default. Gateway keys (sms_a_key,
 // sms_b_key) belong in the environment (LUDOBRISK_SMS_A_KEY, LUDOBRISK_SMS_B_KEY), never in
-// code or logs.
+// code or logs; so does the room service's key (LUDOBRISK_SERVICE_KEY).
 #pragma once
 
 #include <chrono>
@@ -32,9 +32,15 @@ struct ApiSettings {
   int64_t registration_minutes = 15;
   int64_t threads = 2;
   bool sqlite_full_sync = true;  // "sqlite_sync": "full" (default) or "normal"
+  // The room service's key for the server-to-server calls ("service_key", best given as
+  // LUDOBRISK_SERVICE_KEY); empty turns those calls off (every one answers 401).
+  std::string service_key;
+  int64_t commission_micro_percent = 10'000'000;  // "commission_percent", exact decimal text
+  int64_t session_void_seconds = 600;             // unrenewed and unrecorded this long: void
   OtpLimits otp;
   GatewaySettings gateway;
   svc::HttpLimits http;
+  std::string error;  // a setting the service cannot start with; empty when all are sound
 
   static ApiSettings From(const svc::Settings& settings);
 };

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -140,8 +141,26 @@ int Serve(const Options& o, api::ApiSettings settings) {
   std::cout << "listening on " << (v6 ? "[" + host + "]" : host) << ":" << server.LocalPort()
             << std::endl;
 
+  // Game sessions that nobody renews or records any more are voided and refunded.
+  boost::asio::steady_timer sweep(ioc);
+  std::function<void()> arm_sweep = [&] {
+    sweep.expires_after(std::chrono::seconds(15));
+    sweep.async_wait([&](const boost::system::error_code& ec) {
+      if (ec) return;
+      try {
+        service.SweepSessions();
+      } catch (const std::exception& e) {
+        spdlog::error("session sweep failed: {}", e.what());
+      }
+      arm_sweep();
+    });
+  };
+  arm_sweep();
   boost::asio::signal_set signals(ioc, SIGINT, SIGTERM);
-  signals.async_wait([&ioc](const boost::system::error_code&, int) { ioc.stop(); });
+  signals.async_wait([&](const boost::system::error_code&, int) {
+    sweep.cancel();
+    ioc.stop();
+  });
   std::vector<std::thread> threads;
   for (int64_t i = 1; i < settings.threads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
   ioc.run();
@@ -193,6 +212,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const api::ApiSettings settings = api::ApiSettings::From(*file);
+  if (!settings.error.empty()) {
+    std::cerr << settings.error << "\n";
+    return 1;
+  }
   curl_global_init(CURL_GLOBAL_DEFAULT);
   try {
     if (credit->parsed()) return Credit(o, settings);

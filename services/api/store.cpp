@@ -8,8 +8,6 @@ namespace api {
 
 namespace {
 
-struct InsufficientFunds {};
-
 // One schema, written once: {serial} and {bytes} become each dialect's spelling; a statement
 // that starts with "sqlite:" or "postgres:" runs only there.
 struct Migration {
@@ -77,6 +75,58 @@ const std::vector<Migration>& Migrations() {
            "CREATE INDEX otp_sends_mobile ON otp_sends(mobile, sent_at)",
            "CREATE INDEX otp_sends_client ON otp_sends(client, sent_at)",
            "CREATE INDEX otp_sends_time ON otp_sends(sent_at)",
+       }},
+      {2,
+       {
+           // A paid game: its stakes sit in the account "game:<id>" until it is settled or
+           // void. `record` is the first accepted record, kept to compare repeats with.
+           "CREATE TABLE game_sessions ("
+           " id {serial},"
+           " open_key TEXT NOT NULL UNIQUE,"
+           " room TEXT NOT NULL,"
+           " kind TEXT NOT NULL,"
+           " ref_id TEXT NOT NULL,"
+           " stake BIGINT NOT NULL,"
+           " prize BIGINT NOT NULL,"
+           " seat_count INTEGER NOT NULL,"
+           " state TEXT NOT NULL,"
+           " winner_seat INTEGER NOT NULL DEFAULT -1,"
+           " record TEXT NOT NULL DEFAULT '',"
+           " opened_at BIGINT NOT NULL,"
+           " renewed_at BIGINT NOT NULL)",
+           "CREATE INDEX game_sessions_open ON game_sessions(state, renewed_at)",
+           "CREATE TABLE game_seats ("
+           " session_id BIGINT NOT NULL,"
+           " seat INTEGER NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " account TEXT NOT NULL,"
+           " place INTEGER NOT NULL DEFAULT 0,"
+           " PRIMARY KEY (session_id, seat))",
+           "CREATE INDEX game_seats_player ON game_seats(player_id, session_id)",
+           "CREATE TABLE game_history ("
+           " session_id BIGINT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " status TEXT NOT NULL,"
+           " bid_amount BIGINT NOT NULL,"
+           " win_amount BIGINT NOT NULL,"
+           " loss_amount BIGINT NOT NULL,"
+           " seat_limit INTEGER NOT NULL,"
+           " created_at BIGINT NOT NULL,"
+           " PRIMARY KEY (session_id, player_id))",
+           "CREATE TABLE league_points ("
+           " session_id BIGINT NOT NULL,"
+           " seat INTEGER NOT NULL,"
+           " league_id TEXT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " points BIGINT NOT NULL,"
+           " PRIMARY KEY (session_id, seat))",
+           "CREATE TABLE fixed_prizes ("
+           " kind TEXT NOT NULL,"
+           " ref_id TEXT NOT NULL,"
+           " prize BIGINT NOT NULL CHECK (prize >= 0),"
+           " PRIMARY KEY (kind, ref_id))",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:bots', 0, 1)",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:commission', 0, 1)",
        }},
   };
   return kMigrations;

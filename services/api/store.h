@@ -82,6 +82,10 @@ struct LedgerAudit {
   int64_t duplicate_keys = 0;  // must be 0
 };
 
+// Thrown inside a transaction when a movement's source would go below zero; the caller rolls
+// back.
+struct InsufficientFunds {};
+
 inline constexpr const char* kHouseGrant = "house:grant";
 inline constexpr const char* kHouseOperator = "house:operator";
 std::string PlayerAccount(int64_t player_id);
@@ -111,6 +115,18 @@ class Store {
                   int64_t amount, const std::string& kind, int64_t now);
   int64_t Balance(const std::string& account);
   LedgerAudit Audit();
+
+  // For the stores of other subsystems that move money in their own transactions (game
+  // sessions): a connection, and one movement inside the caller's transaction, which throws
+  // InsufficientFunds when the source would go below zero.
+  DbPool& Pool() { return pool_; }
+  MoveStatus MoveInTransaction(Db& db, const std::string& key, const std::string& from,
+                               const std::string& to, int64_t amount, const std::string& kind,
+                               int64_t now) {
+    return MoveIn(db, key, from, to, amount, kind, now);
+  }
+  // Opens a player-like account (running total, never below zero) when it does not exist.
+  void OpenAccountInTransaction(Db& db, const std::string& name) { OpenAccount(db, name); }
 
   void AddSession(const std::string& token_hash, const SessionRecord& session);
   std::optional<SessionRecord> FindSession(const std::string& token_hash);

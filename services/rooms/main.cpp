@@ -7,8 +7,10 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
+#include "rooms/game_backend.h"
 #include "rooms/server.h"
 #include "rooms/token_checker.h"
 
@@ -56,6 +58,18 @@ int main(int argc, char** argv) {
     tokens = rooms::MakeBackendTokenChecker(api);
   }
 
+  // Paid tables need the backend's game sessions; its key comes only from the environment.
+  std::unique_ptr<rooms::GameBackend> games;
+  const char* serviceKey = std::getenv("LUDOBRISK_SERVICE_KEY");
+  if (!api.empty() && serviceKey != nullptr && *serviceKey != '\0') {
+    games = rooms::MakeHttpGameBackend(api, serviceKey);
+    options.games = games.get();
+  } else {
+    spdlog::warn(
+        "rooms: no --api or no LUDOBRISK_SERVICE_KEY: paid tables start without a "
+        "game session (development only)");
+  }
+
   // One descriptor per client: take all the system allows this process.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
@@ -76,5 +90,7 @@ int main(int argc, char** argv) {
     io.stop();
   });
   io.run();
+  // Its pool may still post answers: finish it while the strand it posts to exists.
+  games.reset();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,18 @@ struct Room {
   std::map<int, std::uint16_t> seatOwner;  // seat index: member number, 0 for a computer seat
   bool ended = false;
   std::unique_ptr<TableRecord> record;
+  // The table's game session at the backend: opened before the start is relayed.
+  enum class Session { kNone, kOpening, kOpen } session = Session::kNone;
+  std::string gs;                    // the session id once open
+  std::uint32_t sessionAttempt = 0;  // answers of an older open are dropped
+  std::int64_t renewedMs = 0;
+  bool resultReported = false;
+  std::vector<std::string> sessionSeats;   // the seats of the last open, in its order
+  std::set<int> computerSlots;             // opponent slots the master filled (event 180)
+  std::optional<StoredMessage> heldStart;  // the start, relayed once the session is open
+  std::uint8_t heldCode = 0;
+  std::string heldPayload;
+  bool heldCache = false;
 
   const Property* FindProperty(const std::string& key) const {
     for (const auto& p : properties)

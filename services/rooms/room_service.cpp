@@ -17,6 +17,14 @@ namespace {
 constexpr const char* kSeedHashKey = "diceHash";
 constexpr const char* kSeedKey = "diceSeed";
 constexpr const char* kFeeKey = "pc";
+constexpr const char* kSessionKey = "gs";
+constexpr const char* kFirstPrizeKey = "firstPrize";
+// Optional, set by whoever makes a contest, challenge or league table: its kind and id.
+constexpr const char* kTableKindKey = "tk";
+constexpr const char* kTableRefKey = "tr";
+constexpr std::uint8_t kBeginPrivateGameEvent = 171;
+constexpr std::uint8_t kStartGameEvent = 174;
+constexpr std::uint8_t kAddBotEvent = 180;
 constexpr std::uint8_t kDiceRollEvent = 50;
 constexpr const char* kBotRollCall = "SyncBotRoll";
 
@@ -292,7 +300,9 @@ std::optional<std::string> RoomService::CheckProperties(const Room* room,
     for (const auto& p : room->properties) bytes += p.key.size() + p.value.size();
   for (const auto& p : props) {
     if (p.key.empty() || p.key.size() > limits_.maxNameBytes) return "property key length";
-    if (p.key == kSeedHashKey || p.key == kSeedKey) return "property set by the service only";
+    if (p.key == kSeedHashKey || p.key == kSeedKey || p.key == kSessionKey ||
+        p.key == kFirstPrizeKey)
+      return "property set by the service only";
     if (p.key == kFeeKey) {
       if (!ParseInt(p.value)) return "entry fee must be an integer";
       // Fixed with the room: a table cannot turn paid (or free) once play may have begun.
@@ -538,6 +548,19 @@ void RoomService::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
     return Refuse(id, type, ErrorCode::kBadEventCode, "event codes are 1 to 199");
   if (room->dice && f.code == kDiceRollEvent)
     return Refuse(id, type, ErrorCode::kForbiddenAtPaidTable, "the service rolls at this table");
+  if (room->dice && f.code == kAddBotEvent && c.member == room->master) {
+    int slot = 0;
+    for (const char ch : f.payload)
+      if (ch >= '0' && ch <= '9') slot = slot * 10 + (ch - '0');
+    if (slot < 4) room->computerSlots.insert(slot);
+  }
+  const bool start = f.code == kStartGameEvent || f.code == kBeginPrivateGameEvent;
+  if (room->dice && games_ != nullptr && start && room->session != Room::Session::kOpen) {
+    // Nothing starts before every stake is charged; a start sent again meanwhile waits on
+    // the same open.
+    if (room->session == Room::Session::kNone) OpenSession(*room, c.member, f);
+    return;
+  }
   const auto frame = Frame(EventDelivery{c.member, f.code, f.payload});
   if (f.cache) {
     if (room->cachedEvents.size() + room->bufferedCalls.size() >= limits_.maxCached)
@@ -578,6 +601,138 @@ void RoomService::MakePaid(Room& room) {
   ApplyProperties(room, {hash});
   Note(room, 0, "hash", hash.value);
   if (!room.members.empty()) Fan(room, 0, Receivers::kAll, Frame(PropertiesChanged{0, {hash}}));
+}
+
+void RoomService::OpenSession(Room& room, std::uint16_t sender, const SendEvent& start) {
+  SessionOpenRequest request;
+  request.room = room.name;
+  request.key = room.name + ":" + std::to_string(room.sessionAttempt + 1);
+  request.stake = room.record->entryFee;
+  // Seats in the engine's order: every seat's id sorted as plain text, the computer seats
+  // being "_BOT<slot>" (after any digit id).
+  std::vector<std::string> ids;
+  for (const auto& [n, m] : room.members) ids.push_back(m.playerId);
+  for (const int slot : room.computerSlots) ids.push_back("_BOT" + std::to_string(slot));
+  std::sort(ids.begin(), ids.end());
+  for (const auto& seatId : ids)
+    request.seats.push_back(seatId.rfind("_BOT", 0) == 0 ? "" : seatId);
+  const Property* kind = room.FindProperty(kTableKindKey);
+  const Property* ref = room.FindProperty(kTableRefKey);
+  request.kind = kind != nullptr ? kind->value : (room.flags & kFlagVisible) ? "menu" : "private";
+  request.ref = ref != nullptr ? ref->value : "";
+  room.sessionSeats = ids;
+  room.session = Room::Session::kOpening;
+  room.heldStart =
+      StoredMessage{sender, start.to, Frame(EventDelivery{sender, start.code, start.payload})};
+  room.heldCode = start.code;
+  room.heldPayload = start.payload;
+  room.heldCache = start.cache;
+  const std::uint32_t attempt = ++room.sessionAttempt;
+  Note(room, sender, "open", request.key);
+  games_->Open(request, [this, alive = alive_, name = room.name, attempt](SessionOpenAnswer a) {
+    if (*alive) SessionOpened(name, attempt, std::move(a));
+  });
+}
+
+void RoomService::SessionOpened(const std::string& name, std::uint32_t attempt,
+                                SessionOpenAnswer answer) {
+  Room* room = store_.Find(name);
+  if (room == nullptr || room->sessionAttempt != attempt ||
+      room->session != Room::Session::kOpening) {
+    if (answer.outcome == SessionOpenAnswer::Outcome::kOpened)
+      spdlog::warn("rooms: session {} opened for a room that is gone; it will be void", answer.gs);
+    return;
+  }
+  switch (answer.outcome) {
+    case SessionOpenAnswer::Outcome::kOpened: {
+      room->session = Room::Session::kOpen;
+      room->gs = answer.gs;
+      room->renewedMs = clock_.NowMs();
+      const std::vector<Property> props = {
+          Property{kSessionKey, answer.gs, false},
+          Property{kFirstPrizeKey, std::to_string(answer.firstPrize), false}};
+      ApplyProperties(*room, props);
+      Note(*room, 0, "session", answer.gs);
+      Fan(*room, 0, Receivers::kAll, Frame(PropertiesChanged{0, props}));
+      RelayHeldStart(*room);
+      return;
+    }
+    case SessionOpenAnswer::Outcome::kCannotPay: {
+      room->session = Room::Session::kNone;
+      room->heldStart.reset();
+      // The seat as the open named it: the member with that player id, if still here.
+      if (answer.seat < 0 || static_cast<std::size_t>(answer.seat) >= room->sessionSeats.size())
+        return;
+      const std::string& player = room->sessionSeats[answer.seat];
+      auto poor = std::find_if(room->members.begin(), room->members.end(),
+                               [&](const auto& e) { return e.second.playerId == player; });
+      if (poor == room->members.end()) return;
+      const std::uint16_t number = poor->first;
+      Member& m = room->members.at(number);
+      if (m.conn)
+        Refuse(*m.conn, Type(ClientType::kEvent), ErrorCode::kInsufficientBalance,
+               "Insufficient Balance");
+      RemoveMember(*room, number);
+      return;
+    }
+    case SessionOpenAnswer::Outcome::kFailed: {
+      room->session = Room::Session::kNone;
+      const std::uint16_t sender = room->heldStart ? room->heldStart->sender : 0;
+      room->heldStart.reset();
+      auto m = room->members.find(sender);
+      if (m != room->members.end() && m->second.conn)
+        Refuse(*m->second.conn, Type(ClientType::kEvent), ErrorCode::kSessionUnavailable,
+               "the game could not be started; try again");
+      return;
+    }
+  }
+}
+
+void RoomService::RelayHeldStart(Room& room) {
+  if (!room.heldStart) return;
+  StoredMessage start = std::move(*room.heldStart);
+  room.heldStart.reset();
+  if (room.heldCache && room.cachedEvents.size() + room.bufferedCalls.size() < limits_.maxCached)
+    room.cachedEvents.push_back(start);
+  Note(room, start.sender, "event", std::to_string(room.heldCode) + ":" + room.heldPayload);
+  Fan(room, start.sender, start.to, start.frame);
+}
+
+bool RoomService::ReportResult(const std::string& name, std::vector<int> places,
+                               std::vector<std::int64_t> points) {
+  Room* room = store_.Find(name);
+  if (room == nullptr || games_ == nullptr || room->session != Room::Session::kOpen ||
+      room->resultReported)
+    return false;
+  room->resultReported = true;
+  if (!room->ended) EndTable(*room);
+  SessionRecordRequest request{room->gs, std::move(places), std::move(points), room->record->seed};
+  Note(*room, 0, "result", room->gs);
+  records_[room->gs] = PendingRecord{std::move(request), clock_.NowMs(), 1000};
+  SendRecord(room->gs);
+  return true;
+}
+
+void RoomService::SendRecord(const std::string& gs) {
+  auto it = records_.find(gs);
+  if (it == records_.end() || it->second.nextMs < 0) return;
+  it->second.nextMs = -1;
+  games_->Record(it->second.request, [this, alive = alive_, gs](bool ack, bool refused) {
+    if (*alive) RecordAnswered(gs, ack, refused);
+  });
+}
+
+void RoomService::RecordAnswered(const std::string& gs, bool acknowledged, bool refused) {
+  auto it = records_.find(gs);
+  if (it == records_.end()) return;
+  if (acknowledged || refused) {
+    // A refusal is logged at the backend too; the session is then left to be voided.
+    if (refused) spdlog::error("rooms: the backend refused the record of session {}", gs);
+    records_.erase(it);
+    return;
+  }
+  it->second.nextMs = clock_.NowMs() + it->second.delayMs;
+  it->second.delayMs = std::min<std::int64_t>(it->second.delayMs * 2, 30'000);
 }
 
 void RoomService::Note(Room& room, std::uint16_t member, std::string what, std::string detail) {
@@ -678,8 +833,19 @@ void RoomService::Tick() {
     Refuse(id, 0, ErrorCode::kTimedOut, "silent too long");
     LoseConnection(id, true);
   }
+  std::vector<std::string> due;
+  for (const auto& [gs, r] : records_)
+    if (r.nextMs >= 0 && r.nextMs <= now) due.push_back(gs);
+  for (const auto& gs : due) SendRecord(gs);
   std::vector<std::string> empty;
   store_.ForEach([&](Room& room) {
+    // Renewed while the room lives; once it is gone the backend voids and refunds it.
+    if (games_ != nullptr && room.session == Room::Session::kOpen &&
+        (!room.resultReported || records_.count(room.gs)) &&
+        now - room.renewedMs >= limits_.sessionRenewMs) {
+      room.renewedMs = now;
+      games_->Renew(room.gs);
+    }
     std::vector<std::uint16_t> expired;
     for (const auto& [n, m] : room.members)
       if (!m.conn && now - m.awaySinceMs >= room.memberTtlMs) expired.push_back(n);

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "rooms/clock.h"
+#include "rooms/game_backend.h"
 #include "rooms/room.h"
 #include "rooms/room_store.h"
 #include "rooms/token_checker.h"
@@ -39,7 +40,8 @@ struct Limits {
   std::int64_t idleTimeoutMs = 30'000;   // no frame at all (clients ping every few seconds)
   std::int64_t defaultMemberTtlMs = 60'000;
   std::int64_t defaultEmptyTtlMs = 10'000;
-  std::int64_t maxTtlMs = 300'000;  // any asked time-to-live is cut to this
+  std::int64_t maxTtlMs = 300'000;       // any asked time-to-live is cut to this
+  std::int64_t sessionRenewMs = 60'000;  // how often an open game session is renewed
   std::size_t connectionsPerAddress = 64;
   std::size_t roomsPerAddress = 16;  // live rooms created from one address
   std::size_t maxRooms = 100'000;
@@ -71,6 +73,20 @@ class RoomService {
   // Unknown or already closed connections are ignored.
   void Closed(ConnId conn);
   void Tick();
+
+  // Paid tables open a game session at `games` before their start is relayed; without one
+  // (development) they start as before. Not owned; set before any frame.
+  void SetGameBackend(GameBackend* games) { games_ = games; }
+  // The backend's answer to a session open, which may arrive later.
+  void SessionOpened(const std::string& room, std::uint32_t attempt, SessionOpenAnswer answer);
+
+  // The referee's result of a paid table whose session is open: ends the table (revealing
+  // the seed) and sends the record, again after 1, 2, 4 ... 30 s until the backend
+  // acknowledges or refuses it; the record outlives the room. False when the room has no
+  // open session or already reported.
+  bool ReportResult(const std::string& room, std::vector<int> places,
+                    std::vector<std::int64_t> points);
+  std::size_t PendingRecords() const { return records_.size(); }
 
   // For the token checker's answer, which may arrive later.
   void TokenChecked(ConnId conn, std::uint64_t attempt, bool valid);
@@ -119,6 +135,10 @@ class RoomService {
   void LoseConnection(ConnId id, bool closeTransport);
   void EndTable(Room& room);
   void MakePaid(Room& room);
+  void OpenSession(Room& room, std::uint16_t sender, const SendEvent& start);
+  void RelayHeldStart(Room& room);
+  void SendRecord(const std::string& gs);
+  void RecordAnswered(const std::string& gs, bool acknowledged, bool refused);
   void Note(Room& room, std::uint16_t member, std::string what, std::string detail);
   Joined JoinedFrame(const Room& room, const Member& m, bool created, bool rejoined) const;
 
@@ -144,6 +164,13 @@ class RoomService {
   std::map<std::string, std::size_t> roomsByAddress_;  // live rooms created there
   std::map<std::string, std::pair<std::string, std::uint16_t>> tickets_;  // ticket: room, member
   std::uint64_t attempts_ = 0;
+  GameBackend* games_ = nullptr;
+  struct PendingRecord {
+    SessionRecordRequest request;
+    std::int64_t nextMs = 0;  // when to send again; -1 while a send is in flight
+    std::int64_t delayMs = 1000;
+  };
+  std::map<std::string, PendingRecord> records_;  // by session id
   std::shared_ptr<bool> alive_;  // token answers that come after destruction are dropped
 };
 

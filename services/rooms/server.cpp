@@ -244,6 +244,28 @@ class StrandTokens final : public TokenChecker {
   asio::strand<asio::io_context::executor_type> strand_;
 };
 
+// The same for the backend's session answers.
+class StrandGames final : public GameBackend {
+ public:
+  StrandGames(GameBackend& inner, asio::strand<asio::io_context::executor_type> strand)
+      : inner_(inner), strand_(std::move(strand)) {}
+  void Open(const SessionOpenRequest& request, Opened done) override {
+    inner_.Open(request, [strand = strand_, done = std::move(done)](SessionOpenAnswer a) {
+      asio::post(strand, [done, a = std::move(a)] { done(a); });
+    });
+  }
+  void Renew(const std::string& gs) override { inner_.Renew(gs); }
+  void Record(const SessionRecordRequest& request, Recorded done) override {
+    inner_.Record(request, [strand = strand_, done = std::move(done)](bool ack, bool refused) {
+      asio::post(strand, [done, ack, refused] { done(ack, refused); });
+    });
+  }
+
+ private:
+  GameBackend& inner_;
+  asio::strand<asio::io_context::executor_type> strand_;
+};
+
 }  // namespace
 
 Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options,
@@ -258,6 +280,10 @@ Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options
       strandTokens_(std::make_unique<StrandTokens>(tokens, strand_)) {
   service_ =
       std::make_unique<RoomService>(clock_, *strandTokens_, *relay_, store_, options_.limits);
+  if (options_.games != nullptr) {
+    strandGames_ = std::make_unique<StrandGames>(*options_.games, strand_);
+    service_->SetGameBackend(strandGames_.get());
+  }
 }
 
 Server::~Server() = default;

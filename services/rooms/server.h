@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "rooms/clock.h"
+#include "rooms/game_backend.h"
 #include "rooms/room_service.h"
 #include "rooms/room_store.h"
 #include "rooms/token_checker.h"
@@ -23,6 +24,7 @@ struct ServerOptions {
   std::size_t sendQueueBytes = 1 << 20;  // per connection
   std::int64_t tickMs = 100;             // how often the time rules run
   Limits limits;
+  GameBackend* games = nullptr;  // paid tables' sessions; none in development (not owned)
 };
 
 class Server {
@@ -54,6 +56,7 @@ class Server {
   boost::asio::steady_timer ticker_;
   std::unique_ptr<Relay> relay_;
   std::unique_ptr<TokenChecker> strandTokens_;  // moves token answers onto the strand
+  std::unique_ptr<GameBackend> strandGames_;    // moves session answers onto the strand
   MemoryRoomStore store_;
   std::unique_ptr<RoomService> service_;
   std::uint64_t nextId_ = 1;

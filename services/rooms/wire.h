@@ -86,6 +86,8 @@ enum class ErrorCode : std::uint16_t {
   kSendQueueFull = 25,
   kNotPaidTable = 26,
   kBadEventCode = 27,
+  kInsufficientBalance = 28,  // a paid table's stake could not be charged: the seat is removed
+  kSessionUnavailable = 29,   // the backend did not open the game; the start may be sent again
 };
 
 struct Property {

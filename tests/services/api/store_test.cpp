@@ -52,10 +52,10 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
-  EXPECT_EQ(store_->SchemaVersion(), 1);
+  EXPECT_EQ(store_->SchemaVersion(), 2);
   NewPlayer("9000000001");
   api::Store again(factory_);
-  EXPECT_EQ(again.SchemaVersion(), 1);
+  EXPECT_EQ(again.SchemaVersion(), 2);
   EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
 }
 

@@ -84,6 +84,12 @@ HttpResult Exchange(unsigned short port, http::request<http::string_body>& req) 
 
 HttpResult PostForm(unsigned short port, const std::string& path, const Fields& fields,
                     const std::string& token) {
+  return PostFormWith(port, path, fields,
+                      token.empty() ? Fields{} : Fields{{"authorization", "Bearer " + token}});
+}
+
+HttpResult PostFormWith(unsigned short port, const std::string& path, const Fields& fields,
+                        const Fields& headers) {
   std::string body;
   for (const auto& [name, value] : fields) {
     if (!body.empty()) body += '&';
@@ -91,7 +97,7 @@ HttpResult PostForm(unsigned short port, const std::string& path, const Fields& 
   }
   http::request<http::string_body> req{http::verb::post, "/" + path, 11};
   req.set(http::field::content_type, "application/x-www-form-urlencoded");
-  if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+  for (const auto& [name, value] : headers) req.set(name, value);
   req.body() = body;
   return Exchange(port, req);
 }

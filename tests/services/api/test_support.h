@@ -45,6 +45,9 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 HttpResult PostForm(unsigned short port, const std::string& path, const Fields& fields,
                     const std::string& token = "");
+// The same with headers of the caller's choice (name, value).
+HttpResult PostFormWith(unsigned short port, const std::string& path, const Fields& fields,
+                        const Fields& headers);
 HttpResult Get(unsigned short port, const std::string& path);
 // Writes `bytes` as they are (then ends its side unless `keep_open`) and reads until the
 // server closes; "" when nothing came.

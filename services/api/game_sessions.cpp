@@ -1,0 +1,325 @@
+#include "api/game_sessions.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <charconv>
+
+namespace api {
+
+namespace {
+
+constexpr int64_t kMaxPoints = 1'000'000;
+constexpr size_t kMaxSeedReveal = 256;
+
+struct CannotPay {
+  int seat;
+};
+
+int64_t ToInt(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  int64_t value = 0;
+  std::from_chars(text->data(), text->data() + text->size(), value);
+  return value;
+}
+
+std::string Str(int64_t value) { return std::to_string(value); }
+
+std::string PotAccount(int64_t session_id) { return "game:" + Str(session_id); }
+
+std::string SeatAccount(int64_t player_id) {
+  return player_id == 0 ? std::string(kHouseBots) : PlayerAccount(player_id);
+}
+
+std::string Join(const std::vector<int64_t>& values) {
+  std::string out;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    out += Str(values[i]);
+  }
+  return out;
+}
+
+// What a repeat is compared with: the content, not the spelling of the request.
+std::string Canonical(const GameRecord& r) {
+  std::vector<int64_t> places(r.places.begin(), r.places.end());
+  return Join(places) + "|" + Join(r.points) + "|" + r.seed;
+}
+
+std::string OpenContent(const GameOpen& o) {
+  return o.room + "|" + Join(o.seats) + "|" + Str(o.stake) + "|" + o.kind + "|" + o.ref;
+}
+
+bool IsPermutation(const std::vector<int>& places, size_t seats) {
+  if (places.size() != seats) return false;
+  std::vector<bool> seen(seats, false);
+  for (int p : places) {
+    if (p < 0 || static_cast<size_t>(p) >= seats || seen[p]) return false;
+    seen[p] = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseCommission(const std::string& text) {
+  int64_t whole = 0;
+  int64_t fraction = 0;
+  int decimals = 0;
+  bool dot = false;
+  bool digits = false;
+  for (char c : text) {
+    if (c == '.' && !dot) {
+      dot = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = true;
+    if (dot) {
+      if (++decimals > 6) return std::nullopt;
+      fraction = fraction * 10 + (c - '0');
+    } else {
+      whole = whole * 10 + (c - '0');
+      if (whole > 100) return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  for (int i = decimals; i < 6; ++i) fraction *= 10;
+  int64_t micro = whole * 1'000'000 + fraction;
+  if (micro > 100'000'000) return std::nullopt;
+  return micro;
+}
+
+int64_t PrizeFromPot(int64_t pot, int64_t commission_micro_percent) {
+  // pot <= 4 * kMaxStake and the factor <= 1e8: the product stays far inside 64 bits.
+  return pot * (100'000'000 - commission_micro_percent) / 100'000'000;
+}
+
+OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
+  auto db = store_.Pool().Acquire();
+  const int64_t pot = open.stake * static_cast<int64_t>(open.seats.size());
+  const int64_t cap = PrizeFromPot(pot, commission_);
+  int64_t prize = cap;
+  if (open.kind == "contest" || open.kind == "challenge") {
+    auto rows = db->Query("SELECT prize FROM fixed_prizes WHERE kind = $1 AND ref_id = $2",
+                          {open.kind, open.ref});
+    if (rows.empty()) return {OpenStatus::kUnknownContest};
+    // A prize set above what the table brings in would pay out money nobody staked.
+    prize = std::min(ToInt(rows[0][0]), cap);
+  }
+  try {
+    return InTransaction(*db, true, [&]() -> OpenOutcome {
+      const std::string content = OpenContent(open);
+      auto inserted = db->Query(
+          "INSERT INTO game_sessions(open_key, room, kind, ref_id, stake, prize, seat_count,"
+          " state, record, opened_at, renewed_at) VALUES ($1, $2, $3, $4, CAST($5 AS BIGINT),"
+          " CAST($6 AS BIGINT), CAST($7 AS INTEGER), 'open', $8, CAST($9 AS BIGINT),"
+          " CAST($9 AS BIGINT)) ON CONFLICT (open_key) DO NOTHING RETURNING id",
+          {open.key, open.room, open.kind, open.ref, Str(open.stake), Str(prize),
+           Str(static_cast<int64_t>(open.seats.size())), "open:" + content, Str(now)});
+      if (inserted.empty()) {
+        // The room service asking again after a lost answer: the session it already has.
+        auto earlier = db->Query(
+            "SELECT id, prize, state, record FROM game_sessions WHERE open_key = $1", {open.key});
+        if (earlier.empty()) throw DbError("open key vanished");
+        const std::string record = earlier[0][3].value_or("");
+        bool same = record == "open:" + content || earlier[0][2].value_or("") != "open";
+        if (!same) return {OpenStatus::kKeyReused};
+        return {OpenStatus::kOpened, ToInt(earlier[0][0]), ToInt(earlier[0][1])};
+      }
+      const int64_t id = ToInt(inserted[0][0]);
+      store_.OpenAccountInTransaction(*db, PotAccount(id));
+      for (size_t seat = 0; seat < open.seats.size(); ++seat) {
+        const int64_t player = open.seats[seat];
+        db->Query(
+            "INSERT INTO game_seats(session_id, seat, player_id, account) VALUES ($1, $2, $3, $4)",
+            {Str(id), Str(static_cast<int64_t>(seat)), Str(player), SeatAccount(player)});
+        if (open.stake == 0) continue;
+        MoveStatus status = MoveStatus::kNoAccount;
+        try {
+          status = store_.MoveInTransaction(*db, "stake:" + Str(id) + ":" + Str(seat),
+                                            SeatAccount(player), PotAccount(id), open.stake,
+                                            "game_stake", now);
+        } catch (const InsufficientFunds&) {
+          throw CannotPay{static_cast<int>(seat)};
+        }
+        if (status != MoveStatus::kApplied) throw CannotPay{static_cast<int>(seat)};
+      }
+      return {OpenStatus::kOpened, id, prize};
+    });
+  } catch (const CannotPay& c) {
+    return {OpenStatus::kCannotPay, 0, 0, c.seat};
+  }
+}
+
+bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
+  auto db = store_.Pool().Acquire();
+  return InTransaction(*db, true, [&] {
+    if (!db->Query("UPDATE game_sessions SET renewed_at = CAST($2 AS BIGINT)"
+                   " WHERE id = CAST($1 AS BIGINT) AND state = 'open'"
+                   " AND renewed_at > CAST($3 AS BIGINT) RETURNING id",
+                   {Str(session_id), Str(now), Str(now - void_after)})
+             .empty()) {
+      return true;
+    }
+    VoidOne(*db, session_id, now);
+    return false;
+  });
+}
+
+RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t void_after) {
+  auto db = store_.Pool().Acquire();
+  return InTransaction(*db, true, [&]() -> RecordStatus {
+    auto rows = db->Query(
+        "SELECT state, stake, prize, seat_count, record, renewed_at, kind, ref_id"
+        " FROM game_sessions WHERE id = CAST($1 AS BIGINT)",
+        {Str(record.session_id)});
+    if (rows.empty()) return RecordStatus::kUnknownSession;
+    const DbRow& s = rows[0];
+    const std::string state = s[0].value_or("");
+    const int64_t stake = ToInt(s[1]);
+    const int64_t prize = ToInt(s[2]);
+    const size_t seat_count = static_cast<size_t>(ToInt(s[3]));
+    if (state == "void") return RecordStatus::kVoid;
+    if (state == "settled") {
+      return s[4].value_or("") == Canonical(record) ? RecordStatus::kAlreadySettled
+                                                    : RecordStatus::kUnlikeFirst;
+    }
+    if (!IsPermutation(record.places, seat_count) || record.seed.size() > kMaxSeedReveal ||
+        (!record.points.empty() && record.points.size() != seat_count)) {
+      return RecordStatus::kBadRecord;
+    }
+    for (int64_t p : record.points) {
+      if (p < 0 || p > kMaxPoints) return RecordStatus::kBadRecord;
+    }
+    if (now - ToInt(s[5]) >= void_after) {
+      VoidOne(*db, record.session_id, now);
+      return RecordStatus::kVoid;
+    }
+    const int winner = record.places[0];
+    if (db->Query("UPDATE game_sessions SET state = 'settled', winner_seat = CAST($2 AS INTEGER),"
+                  " record = $3 WHERE id = CAST($1 AS BIGINT) AND state = 'open' RETURNING id",
+                  {Str(record.session_id), Str(winner), Canonical(record)})
+            .empty()) {
+      throw DbError("session changed under its record");
+    }
+    auto seats = db->Query(
+        "SELECT seat, player_id, account FROM game_seats WHERE session_id = CAST($1 AS BIGINT)"
+        " ORDER BY seat",
+        {Str(record.session_id)});
+    if (seats.size() != seat_count) throw DbError("session seats missing");
+    const std::string id = Str(record.session_id);
+    const std::string pot = PotAccount(record.session_id);
+    const int64_t total = stake * static_cast<int64_t>(seat_count);
+    if (prize > 0) {
+      store_.MoveInTransaction(*db, "prize:" + id, pot, seats[winner][2].value_or(""), prize,
+                               "game_prize", now);
+    }
+    if (total - prize > 0) {
+      store_.MoveInTransaction(*db, "commission:" + id, pot, kHouseCommission, total - prize,
+                               "game_commission", now);
+    }
+    const std::string kind = s[6].value_or("");
+    for (size_t place = 0; place < record.places.size(); ++place) {
+      const int seat = record.places[place];
+      const int64_t player = ToInt(seats[seat][1]);
+      db->Query(
+          "UPDATE game_seats SET place = CAST($3 AS INTEGER) WHERE session_id = CAST($1 AS"
+          " BIGINT) AND seat = CAST($2 AS INTEGER)",
+          {id, Str(seat), Str(static_cast<int64_t>(place + 1))});
+      if (player != 0) {
+        const bool won = place == 0;
+        db->Query(
+            "INSERT INTO game_history(session_id, player_id, status, bid_amount, win_amount,"
+            " loss_amount, seat_limit, created_at) VALUES (CAST($1 AS BIGINT), CAST($2 AS"
+            " BIGINT), $3, CAST($4 AS BIGINT), CAST($5 AS BIGINT), CAST($6 AS BIGINT),"
+            " CAST($7 AS INTEGER), CAST($8 AS BIGINT)) ON CONFLICT DO NOTHING",
+            {id, Str(player), won ? "win" : "loss", Str(stake), Str(won ? prize : 0),
+             Str(won ? 0 : stake), Str(static_cast<int64_t>(seat_count)), Str(now)});
+      }
+      if (kind == "league" && !record.points.empty()) {
+        db->Query(
+            "INSERT INTO league_points(session_id, seat, league_id, player_id, points)"
+            " VALUES (CAST($1 AS BIGINT), CAST($2 AS INTEGER), $3, CAST($4 AS BIGINT),"
+            " CAST($5 AS BIGINT))",
+            {id, Str(seat), s[7].value_or(""), Str(player), Str(record.points[seat])});
+      }
+    }
+    return RecordStatus::kSettled;
+  });
+}
+
+bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
+  auto claimed = db.Query(
+      "UPDATE game_sessions SET state = 'void' WHERE id = CAST($1 AS BIGINT) AND state = 'open'"
+      " RETURNING stake",
+      {Str(session_id)});
+  if (claimed.empty()) return false;
+  const int64_t stake = ToInt(claimed[0][0]);
+  if (stake == 0) return true;
+  auto seats = db.Query(
+      "SELECT seat, account FROM game_seats WHERE session_id = CAST($1 AS BIGINT) ORDER BY seat",
+      {Str(session_id)});
+  for (const DbRow& seat : seats) {
+    store_.MoveInTransaction(db, "refund:" + Str(session_id) + ":" + seat[0].value_or(""),
+                             PotAccount(session_id), seat[1].value_or(""), stake, "game_refund",
+                             now);
+  }
+  return true;
+}
+
+int GameSessions::VoidStale(int64_t now, int64_t void_after) {
+  auto db = store_.Pool().Acquire();
+  auto stale = db->Query(
+      "SELECT id FROM game_sessions WHERE state = 'open' AND renewed_at <= CAST($1 AS BIGINT)"
+      " ORDER BY id LIMIT 500",
+      {Str(now - void_after)});
+  int voided = 0;
+  for (const DbRow& row : stale) {
+    const int64_t id = ToInt(row[0]);
+    // Each in its own transaction; the compare-and-set inside skips one a record just took.
+    bool done = InTransaction(*db, true, [&] { return VoidOne(*db, id, now); });
+    if (done) {
+      spdlog::info("game session {} void: unrenewed and unrecorded, stakes refunded", id);
+      ++voided;
+    }
+  }
+  return voided;
+}
+
+std::optional<SessionView> GameSessions::Find(int64_t session_id) {
+  auto db = store_.Pool().Acquire();
+  return InTransaction(*db, false, [&]() -> std::optional<SessionView> {
+    auto rows = db->Query(
+        "SELECT state, kind, ref_id, stake, prize, winner_seat FROM game_sessions"
+        " WHERE id = CAST($1 AS BIGINT)",
+        {Str(session_id)});
+    if (rows.empty()) return std::nullopt;
+    const DbRow& r = rows[0];
+    SessionView view{session_id,
+                     r[0].value_or(""),
+                     r[1].value_or(""),
+                     r[2].value_or(""),
+                     ToInt(r[3]),
+                     ToInt(r[4]),
+                     static_cast<int>(ToInt(r[5])),
+                     {}};
+    for (const DbRow& seat :
+         db->Query("SELECT player_id, place FROM game_seats WHERE session_id = CAST($1 AS BIGINT)"
+                   " ORDER BY seat",
+                   {Str(session_id)})) {
+      view.seats.push_back({ToInt(seat[0]), static_cast<int>(ToInt(seat[1]))});
+    }
+    return view;
+  });
+}
+
+void GameSessions::SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize) {
+  auto db = store_.Pool().Acquire();
+  db->Query(
+      "INSERT INTO fixed_prizes(kind, ref_id, prize) VALUES ($1, $2, CAST($3 AS BIGINT))"
+      " ON CONFLICT (kind, ref_id) DO UPDATE SET prize = excluded.prize",
+      {kind, ref, Str(prize)});
+}
+
+}  // namespace api

@@ -1,0 +1,104 @@
+// Paid games on the ledger: a session charges every stake when it opens, holds them in its
+// own account ("game:<id>") and either pays them out once from the referee's record or, when
+// nobody renews it, refunds each stake once. Every state change is one compare-and-set on the
+// session row inside the transaction that moves the money, so a repeat, a race between a
+// record and the void sweep, or a killed process can never move a stake or a prize twice.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/store.h"
+
+namespace api {
+
+inline constexpr const char* kHouseBots = "house:bots";  // computer seats' stakes and wins
+inline constexpr const char* kHouseCommission = "house:commission";
+
+// A commission as an exact decimal percent ("10", "12.5", "0.25"), in millionths of a percent.
+// Nullopt for anything else (negative, above 100, more than 6 decimals, not a number).
+std::optional<int64_t> ParseCommission(const std::string& text);
+// The pot less the commission, cut toward zero to whole rupees.
+int64_t PrizeFromPot(int64_t pot, int64_t commission_micro_percent);
+
+struct GameOpen {
+  std::string key;  // the room service's own key for this start: a repeat opens nothing new
+  std::string room;
+  std::vector<int64_t> seats;  // in seat order; 0 = a computer seat
+  int64_t stake = 0;
+  std::string kind;  // "menu", "private", "contest", "challenge" or "league"
+  std::string ref;   // the contest's, challenge's or league's id
+};
+
+enum class OpenStatus { kOpened, kCannotPay, kUnknownContest, kKeyReused };
+
+struct OpenOutcome {
+  OpenStatus status = OpenStatus::kOpened;
+  int64_t session_id = 0;
+  int64_t first_prize = 0;
+  int seat = -1;  // kCannotPay: the first seat that cannot pay
+};
+
+struct GameRecord {
+  int64_t session_id = 0;
+  std::vector<int> places;      // seats in place order
+  std::vector<int64_t> points;  // by seat; empty outside leagues
+  std::string seed;             // the dice seed's reveal
+};
+
+enum class RecordStatus {
+  kSettled,
+  kAlreadySettled,  // the same record again: acknowledged, nothing moved
+  kUnknownSession,
+  kVoid,
+  kUnlikeFirst,  // differs from the record already settled
+  kBadRecord,    // places no permutation of the seats, points of the wrong count or range
+};
+
+struct SessionSeat {
+  int64_t player_id = 0;  // 0 = computer seat
+  int place = 0;          // 1-based once settled, 0 before
+};
+
+struct SessionView {
+  int64_t id = 0;
+  std::string state;  // "open", "settled" or "void"
+  std::string kind;
+  std::string ref;
+  int64_t stake = 0;
+  int64_t prize = 0;
+  int winner_seat = -1;
+  std::vector<SessionSeat> seats;
+};
+
+class GameSessions {
+ public:
+  GameSessions(Store& store, int64_t commission_micro_percent)
+      : store_(store), commission_(commission_micro_percent) {}
+
+  // One transaction: every stake charged or none. A repeat of the same key answers the
+  // session it opened; the key with other content is kKeyReused.
+  OpenOutcome Open(const GameOpen& open, int64_t now);
+  // Keeps an open session from being voided. False when it is not open; one already
+  // unrenewed for `void_after` is voided then, not revived.
+  bool Renew(int64_t session_id, int64_t now, int64_t void_after);
+  // Settles once; an open session already older than `void_after` is voided first.
+  RecordStatus Record(const GameRecord& record, int64_t now, int64_t void_after);
+  // Voids every open session unrenewed for `void_after` seconds, refunding each stake once;
+  // returns how many.
+  int VoidStale(int64_t now, int64_t void_after);
+
+  std::optional<SessionView> Find(int64_t session_id);
+  // An operator-set prize for a contest or challenge.
+  void SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize);
+
+ private:
+  bool VoidOne(Db& db, int64_t session_id, int64_t now);
+
+  Store& store_;
+  int64_t commission_;
+};
+
+}  // namespace api

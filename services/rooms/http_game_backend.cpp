@@ -1,0 +1,141 @@
+// The backend's game sessions over HTTP (libcurl), answered from a pool of two threads.
+#include <curl/curl.h>
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <nlohmann/json.hpp>
+
+#include "rooms/game_backend.h"
+
+namespace rooms {
+namespace {
+
+constexpr std::size_t kMaxAnswer = 1 << 16;
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* out = static_cast<std::string*>(user);
+  if (out->size() + size * count > kMaxAnswer) return 0;
+  out->append(data, size * count);
+  return size * count;
+}
+
+template <class T>
+std::string JoinList(const std::vector<T>& values) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(values[i]);
+  }
+  return out;
+}
+
+struct Reply {
+  long status = 0;  // 0: no answer
+  nlohmann::json json;
+};
+
+class HttpGameBackend final : public GameBackend {
+ public:
+  HttpGameBackend(std::string baseUrl, std::string key) : base_(std::move(baseUrl)), key_(key) {
+    if (!base_.empty() && base_.back() != '/') base_.push_back('/');
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  }
+  ~HttpGameBackend() override { pool_.join(); }
+
+  void Open(const SessionOpenRequest& r, Opened done) override {
+    boost::asio::post(pool_, [this, r, done = std::move(done)] {
+      std::string seatList;
+      for (std::size_t i = 0; i < r.seats.size(); ++i) {
+        if (i > 0) seatList += ',';
+        seatList += r.seats[i].empty() ? "0" : r.seats[i];
+      }
+      const Reply reply = Post("svc/session/open", {{"key", r.key},
+                                                    {"room", r.room},
+                                                    {"seats", seatList},
+                                                    {"stake", std::to_string(r.stake)},
+                                                    {"kind", r.kind},
+                                                    {"ref", r.ref}});
+      SessionOpenAnswer a;
+      const auto text = [&](const char* k) {
+        return reply.json.is_object() && reply.json.contains(k) && reply.json[k].is_string()
+                   ? reply.json[k].get<std::string>()
+                   : std::string();
+      };
+      if (reply.status == 200 && text("status") == "opened") {
+        a.outcome = SessionOpenAnswer::Outcome::kOpened;
+        a.gs = text("gs");
+        a.firstPrize = std::atoll(text("firstPrize").c_str());
+      } else if (reply.status == 402) {
+        a.outcome = SessionOpenAnswer::Outcome::kCannotPay;
+        a.seat = std::atoi(text("seat").c_str());
+      } else {
+        spdlog::warn("rooms: session open for {} failed: HTTP {}", r.room, reply.status);
+      }
+      done(a);
+    });
+  }
+
+  void Renew(const std::string& gs) override {
+    boost::asio::post(pool_, [this, gs] { Post("svc/session/renew", {{"gs", gs}}); });
+  }
+
+  void Record(const SessionRecordRequest& r, Recorded done) override {
+    boost::asio::post(pool_, [this, r, done = std::move(done)] {
+      const Reply reply = Post("svc/session/record", {{"gs", r.gs},
+                                                      {"places", JoinList(r.places)},
+                                                      {"points", JoinList(r.points)},
+                                                      {"seed", r.seed}});
+      // 409 is a refusal the backend has logged: sending again cannot change it.
+      done(reply.status == 200, reply.status == 409 || reply.status == 400);
+    });
+  }
+
+ private:
+  Reply Post(const std::string& path,
+             const std::vector<std::pair<std::string, std::string>>& fields) const {
+    Reply out;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return out;
+    std::string form;
+    for (const auto& [k, v] : fields) {
+      char* escaped = curl_easy_escape(curl, v.c_str(), static_cast<int>(v.size()));
+      form += (form.empty() ? "" : "&") + k + "=" + (escaped ? escaped : "");
+      curl_free(escaped);
+    }
+    const std::string url = base_ + path;
+    const std::string keyHeader = "X-Service-Key: " + key_;
+    curl_slist* headers = curl_slist_append(nullptr, keyHeader.c_str());
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+      spdlog::warn("rooms: {} failed: {}", path, curl_easy_strerror(rc));
+      out.status = 0;
+      return out;
+    }
+    out.json = nlohmann::json::parse(body, nullptr, false);
+    return out;
+  }
+
+  std::string base_;
+  std::string key_;  // never logged
+  mutable boost::asio::thread_pool pool_{2};
+};
+
+}  // namespace
+
+std::unique_ptr<GameBackend> MakeHttpGameBackend(std::string baseUrl, std::string serviceKey) {
+  return std::make_unique<HttpGameBackend>(std::move(baseUrl), std::move(serviceKey));
+}
+
+}  // namespace rooms

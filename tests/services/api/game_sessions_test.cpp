@@ -1,0 +1,553 @@
+// Paid game sessions: a random run of opens, renewals, records (good, repeated, unlike the
+// first, malformed), void sweeps and reopened stores against a model of every wallet; the
+// server-to-server calls' key and refusals; the players' game requests answered from the
+// session; and a killed process that must settle each session once after restarting.
+#include "api/game_sessions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <fstream>
+#include <future>
+#include <map>
+#include <random>
+#include <thread>
+#include <tuple>
+
+#include "api/token.h"
+#include "rooms/game_backend.h"
+#include "test_support.h"
+
+namespace {
+
+using api::GameRecord;
+using api::OpenStatus;
+using api::RecordStatus;
+
+constexpr int64_t kVoidAfter = 600;
+
+TEST(CommissionTest, PrizeIsThePotLessAnExactPercentCutTowardZero) {
+  struct Case {
+    const char* percent;
+    int64_t pot;
+    int64_t prize;
+  };
+  const Case cases[] = {
+      {"10", 200, 180}, {"12.5", 200, 175}, {"12.5", 30, 26},    {"0", 77, 77},
+      {"100", 77, 0},   {"0.1", 999, 998},  {"33.333333", 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.percent);
+    auto micro = api::ParseCommission(c.percent);
+    ASSERT_TRUE(micro.has_value());
+    EXPECT_EQ(api::PrizeFromPot(c.pot, *micro), c.prize);
+  }
+  for (const char* bad : {"", "-1", "100.1", "101", "1e2", "10%", "0.1234567", ".", "1.2.3"}) {
+    EXPECT_FALSE(api::ParseCommission(bad).has_value()) << bad;
+  }
+}
+
+class GameSessionsTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    api::InitCrypto();
+    if (GetParam() == "sqlite") {
+      std::string path = dir_.path() + "/store.sqlite3";
+      factory_ = [path] { return api::OpenSqlite(path); };
+    } else {
+      auto& cluster = apitest::PgCluster::Get();
+      if (!cluster.available()) GTEST_SKIP() << cluster.skip_reason();
+      std::string url = cluster.NewDatabase();
+      factory_ = [url] { return api::OpenPostgres(url); };
+    }
+    Reopen();
+  }
+
+  // A restart: the old connections dropped, everything read again from the database.
+  void Reopen() {
+    games_.reset();
+    store_.reset();
+    store_ = std::make_unique<api::Store>(factory_);
+    games_ = std::make_unique<api::GameSessions>(*store_, *api::ParseCommission("12.5"));
+  }
+
+  int64_t Count(const std::string& sql, const std::vector<std::string>& params = {}) {
+    auto db = store_->Pool().Acquire();
+    auto rows = db->Query(sql, params);
+    return rows.empty() || !rows[0][0] ? 0 : std::stoll(*rows[0][0]);
+  }
+
+  apitest::TempDir dir_;
+  api::DbPool::Factory factory_;
+  std::unique_ptr<api::Store> store_;
+  std::unique_ptr<api::GameSessions> games_;
+};
+
+TEST_P(GameSessionsTest, RandomRunPaysEachSessionOnceAndRefundsVoidOnes) {
+  std::mt19937 rng(12);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  // The model: every wallet, and what each session must end as.
+  std::map<int64_t, int64_t> balance;
+  std::vector<int64_t> players;
+  for (int i = 0; i < 8; ++i) {
+    int64_t bonus = 50 + 40 * i;
+    auto id = store_->CreatePlayer({"90000000" + std::to_string(10 + i), "p", "", "", {}}, bonus, 0,
+                                   api::HashSecret(std::to_string(i)), 0, "", 0);
+    ASSERT_TRUE(id);
+    players.push_back(*id);
+    balance[*id] = bonus;
+  }
+  struct Expect {
+    std::vector<int64_t> seats;
+    int64_t stake = 0;
+    int64_t prize = 0;
+    int64_t renewed = 0;
+    std::string state = "open";
+    std::optional<GameRecord> record;
+  };
+  std::map<int64_t, Expect> sessions;
+  int64_t now = 1000;
+  int opened = 0, refused = 0, settled = 0, voided = 0;
+
+  for (int step = 0; step < 400; ++step) {
+    const int op = pick(100);
+    if (op < 35) {
+      std::vector<int64_t> seats;
+      const int count = pick(2) == 0 ? 2 : 4;
+      std::vector<int64_t> pool = players;
+      std::shuffle(pool.begin(), pool.end(), rng);
+      for (int s = 0; s < count; ++s) seats.push_back(pick(3) == 0 ? 0 : pool[s]);
+      const int64_t stake = std::vector<int64_t>{10, 25, 50, 100}[pick(4)];
+      api::GameOpen open{"open-" + std::to_string(step), "room", seats, stake, "menu", ""};
+      int cannot = -1;
+      for (size_t s = 0; s < seats.size(); ++s) {
+        int64_t needed = 0;
+        for (size_t t = 0; t <= s; ++t) needed += seats[t] == seats[s] ? stake : 0;
+        if (seats[s] != 0 && balance[seats[s]] < needed && cannot < 0) cannot = static_cast<int>(s);
+      }
+      auto out = games_->Open(open, now);
+      if (cannot >= 0) {
+        EXPECT_EQ(out.status, OpenStatus::kCannotPay);
+        EXPECT_EQ(out.seat, cannot);
+        ++refused;
+        continue;
+      }
+      ASSERT_EQ(out.status, OpenStatus::kOpened);
+      EXPECT_EQ(out.first_prize, stake * count * 875 / 1000);
+      for (int64_t s : seats) balance[s] -= s ? stake : 0;
+      sessions[out.session_id] = {seats, stake, out.first_prize, now, "open", {}};
+      // The room service asking again after a lost answer gets the same session.
+      auto again = games_->Open(open, now);
+      EXPECT_EQ(again.session_id, out.session_id);
+      ++opened;
+    } else if (op < 70 && !sessions.empty()) {
+      auto it = sessions.begin();
+      std::advance(it, pick(static_cast<int>(sessions.size())));
+      Expect& e = it->second;
+      GameRecord record{it->first, {}, {}, "seed-" + std::to_string(it->first)};
+      for (size_t s = 0; s < e.seats.size(); ++s) record.places.push_back(static_cast<int>(s));
+      std::shuffle(record.places.begin(), record.places.end(), rng);
+      const int kind = pick(10);
+      if (kind == 0) record.places.back() = record.places.front();  // no permutation
+      if (kind == 1) record.places.push_back(7);                    // an unknown seat
+      if (kind == 2 && e.record) record = *e.record;                // a repeat
+      RecordStatus status = games_->Record(record, now, kVoidAfter);
+      const bool bad = kind == 0 || kind == 1;
+      if (e.state == "void" || (e.state == "open" && !bad && now - e.renewed >= kVoidAfter)) {
+        EXPECT_EQ(status, RecordStatus::kVoid);
+        if (e.state == "open") {
+          for (int64_t s : e.seats) balance[s] += s ? e.stake : 0;
+          e.state = "void";
+          ++voided;
+        }
+      } else if (e.state == "settled") {
+        EXPECT_EQ(status, record.places == e.record->places && record.seed == e.record->seed
+                              ? RecordStatus::kAlreadySettled
+                              : RecordStatus::kUnlikeFirst);
+      } else if (bad) {
+        EXPECT_EQ(status, RecordStatus::kBadRecord);
+      } else {
+        EXPECT_EQ(status, RecordStatus::kSettled);
+        e.state = "settled";
+        e.record = record;
+        balance[e.seats[record.places[0]]] += e.seats[record.places[0]] ? e.prize : 0;
+        ++settled;
+      }
+    } else if (op < 82 && !sessions.empty()) {
+      auto it = sessions.begin();
+      std::advance(it, pick(static_cast<int>(sessions.size())));
+      Expect& e = it->second;
+      bool renewed = games_->Renew(it->first, now, kVoidAfter);
+      const bool alive = e.state == "open" && now - e.renewed < kVoidAfter;
+      EXPECT_EQ(renewed, alive);
+      if (alive) e.renewed = now;
+      if (e.state == "open" && !alive) {
+        for (int64_t s : e.seats) balance[s] += s ? e.stake : 0;
+        e.state = "void";
+        ++voided;
+      }
+    } else if (op < 92) {
+      now += pick(4) * 120;
+    } else if (op < 97) {
+      int swept = games_->VoidStale(now, kVoidAfter);
+      int expected = 0;
+      for (auto& [id, e] : sessions) {
+        if (e.state != "open" || now - e.renewed < kVoidAfter) continue;
+        for (int64_t s : e.seats) balance[s] += s ? e.stake : 0;
+        e.state = "void";
+        ++expected;
+      }
+      EXPECT_EQ(swept, expected);
+      voided += expected;
+    } else {
+      Reopen();
+    }
+  }
+  EXPECT_GT(opened, 20);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(settled, 10);
+  EXPECT_GT(voided, 0);
+
+  for (auto& [id, b] : balance) {
+    EXPECT_EQ(store_->Balance(api::PlayerAccount(id)), b) << "player " << id;
+  }
+  for (auto& [id, e] : sessions) {
+    SCOPED_TRACE("session " + std::to_string(id));
+    const std::string sid = std::to_string(id);
+    auto view = games_->Find(id);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->state, e.state);
+    const int64_t held = e.stake * static_cast<int64_t>(e.seats.size());
+    EXPECT_EQ(store_->Balance("game:" + sid), e.state == "open" ? held : 0);
+    const int64_t prizes =
+        Count("SELECT COUNT(*) FROM movements WHERE op_key LIKE $1", {"prize:" + sid});
+    EXPECT_EQ(prizes, e.state == "settled" ? 1 : 0);
+    const int64_t refunds =
+        Count("SELECT COUNT(*) FROM movements WHERE op_key LIKE $1", {"refund:" + sid + ":%"});
+    EXPECT_EQ(refunds, e.state == "void" ? static_cast<int64_t>(e.seats.size()) : 0);
+    if (e.state == "settled") {
+      EXPECT_EQ(view->winner_seat, e.record->places[0]);
+      EXPECT_EQ(Count("SELECT amount FROM movements WHERE op_key = $1", {"prize:" + sid}), e.prize);
+      int64_t humans = std::count_if(e.seats.begin(), e.seats.end(), [](int64_t s) { return s; });
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM game_history WHERE session_id = $1", {sid}), humans);
+    }
+  }
+  api::LedgerAudit audit = store_->Audit();
+  EXPECT_EQ(audit.sum_of_balances, 0);
+  EXPECT_EQ(audit.accounts_off_ledger, 0);
+  EXPECT_EQ(audit.negative_players, 0);
+  EXPECT_EQ(audit.duplicate_keys, 0);
+}
+
+TEST_P(GameSessionsTest, ContestPrizeIsFixedButNeverAboveThePotLessCommission) {
+  auto a = store_->CreatePlayer({"9000000001", "a", "", "", {}}, 500, 0, "h1", 0, "", 0);
+  auto b = store_->CreatePlayer({"9000000002", "b", "", "", {}}, 500, 0, "h2", 0, "", 0);
+  games_->SetFixedPrize("contest", "7", 150);
+  games_->SetFixedPrize("challenge", "8", 5000);
+  struct Case {
+    const char* kind;
+    const char* ref;
+    OpenStatus status;
+    int64_t prize;
+  };
+  const Case cases[] = {
+      {"contest", "7", OpenStatus::kOpened, 150},
+      {"challenge", "8", OpenStatus::kOpened, 175},  // 2 x 100 less 12.5 %
+      {"contest", "9", OpenStatus::kUnknownContest, 0},
+      {"league", "3", OpenStatus::kOpened, 175},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto out = games_->Open({"k" + std::to_string(n++), "r", {*a, *b}, 100, c.kind, c.ref}, 1);
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(out.first_prize, c.prize);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, GameSessionsTest, ::testing::Values("sqlite", "postgres"));
+
+// The service over loopback: key, refusals, and the players' requests.
+class SessionEndpointsTest : public ::testing::Test {
+ protected:
+  static api::ApiSettings Settings() {
+    api::ApiSettings s;
+    s.service_key = "test-service-key-0123456789";
+    return s;
+  }
+  apitest::HttpResult Service(const std::string& path, const apitest::Fields& fields,
+                              const std::string& key = "test-service-key-0123456789") {
+    return apitest::PostFormWith(server_.port(), path, fields, {{"x-service-key", key}});
+  }
+  apitest::HttpResult AsPlayer(const std::pair<std::string, std::string>& who,
+                               const std::string& path, const std::string& gs) {
+    return apitest::PostForm(server_.port(), path, {{"playerid", who.first}, {"gamesession", gs}},
+                             who.second);
+  }
+
+  apitest::InProcessServer server_{Settings()};
+};
+
+TEST_F(SessionEndpointsTest, ServiceCallsWithoutTheKeyAre401AndMoveNothing) {
+  auto a = server_.Register("9000000001", "A");
+  auto b = server_.Register("9000000002", "B");
+  const apitest::Fields open = {{"room", "r1"},  {"key", "k1"}, {"kind", "menu"},
+                                {"stake", "50"}, {"ref", ""},   {"seats", a.first + "," + b.first}};
+  for (const char* path : {"svc/session/open", "svc/session/renew", "svc/session/record"}) {
+    for (const char* key : {"", "wrong", "test-service-key-012345678"}) {
+      SCOPED_TRACE(std::string(path) + " key " + key);
+      EXPECT_EQ(Service(path, open, key).status, 401);
+    }
+  }
+  EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(a.first))), 100);
+}
+
+TEST_F(SessionEndpointsTest, SessionAnswersThePlayersAndRefusesBadRecords) {
+  auto a = server_.Register("9000000001", "A");
+  auto b = server_.Register("9000000002", "B");
+  auto c = server_.Register("9000000003", "C");
+  auto opened = Service("svc/session/open", {{"room", "r1"},
+                                             {"key", "k1"},
+                                             {"kind", "menu"},
+                                             {"stake", "60"},
+                                             {"seats", a.first + ",0," + b.first}});
+  ASSERT_EQ(opened.status, 200) << opened.body;
+  const std::string gs = opened.json["gs"];
+  EXPECT_EQ(opened.json["firstPrize"], "162");  // 3 x 60 less 10 %
+
+  // A seat that cannot pay is named, and nobody is charged.
+  auto poor = Service("svc/session/open", {{"room", "r2"},
+                                           {"key", "k2"},
+                                           {"kind", "menu"},
+                                           {"stake", "50"},
+                                           {"seats", c.first + "," + a.first}});
+  EXPECT_EQ(poor.status, 402);
+  EXPECT_EQ(poor.json["seat"], "1");
+  EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(c.first))), 100);
+
+  // One player in two seats would pay twice for one game.
+  EXPECT_EQ(Service("svc/session/open", {{"room", "r3"},
+                                         {"key", "k3"},
+                                         {"kind", "menu"},
+                                         {"stake", "5"},
+                                         {"seats", c.first + "," + c.first}})
+                .status,
+            400);
+
+  auto join = AsPlayer(a, "api/join/game", gs);
+  EXPECT_EQ(join.json["message"], "Coin Updated");
+  EXPECT_EQ(join.json["totalcoin"], "40");
+  EXPECT_EQ(AsPlayer(c, "api/join/game", gs).json["message"], "Not Joined");
+  EXPECT_EQ(AsPlayer(b, "api/gameplay/status", gs).json["message"], "Win Pending");
+
+  struct Bad {
+    const char* why;
+    apitest::Fields fields;
+    int status;
+  };
+  const Bad bad[] = {
+      {"unknown session", {{"gs", "999"}, {"places", "0,1,2"}}, 409},
+      {"no permutation", {{"gs", gs}, {"places", "0,0,2"}}, 409},
+      {"unknown seat", {{"gs", gs}, {"places", "0,1,3"}}, 409},
+      {"too few places", {{"gs", gs}, {"places", "0,1"}}, 409},
+      {"negative seat", {{"gs", gs}, {"places", "0,-1,2"}}, 400},
+      {"points of another count", {{"gs", gs}, {"places", "0,1,2"}, {"points", "1,2"}}, 409},
+      {"not a number", {{"gs", gs}, {"places", "0,1,x"}}, 400},
+  };
+  for (const Bad& r : bad) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(Service("svc/session/record", r.fields).status, r.status);
+  }
+  EXPECT_EQ(AsPlayer(b, "api/gameplay/status", gs).json["message"], "Win Pending");
+
+  const apitest::Fields record = {{"gs", gs}, {"places", "2,0,1"}, {"seed", "abc"}};
+  EXPECT_EQ(Service("svc/session/record", record).json["status"], "settled");
+  EXPECT_EQ(Service("svc/session/record", record).json["status"], "already_settled");
+  auto unlike = Service("svc/session/record", {{"gs", gs}, {"places", "0,2,1"}, {"seed", "abc"}});
+  EXPECT_EQ(unlike.status, 409);
+  EXPECT_EQ(unlike.json["status"], "unlike_first");
+
+  for (int i = 0; i < 2; ++i) {
+    auto win = AsPlayer(b, "api/gameplay/status", gs);
+    EXPECT_EQ(win.json["message"], "User Win Status Update");
+    EXPECT_EQ(win.json["totalcoin"], "202");  // 100 - 60 + 162, once
+  }
+  EXPECT_EQ(AsPlayer(a, "api/gameplay/status", gs).json["message"], "Not Won");
+  EXPECT_EQ(AsPlayer(a, "api/player/playerhistory", gs).json["message"], "History Updated");
+  EXPECT_EQ(AsPlayer(c, "api/player/playerhistory", gs).json["message"], "Not Joined");
+  EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(a.first))), 40);
+}
+
+TEST_F(SessionEndpointsTest, AnUnrenewedSessionIsRefundedOnceAndALaterRecordRefused) {
+  auto a = server_.Register("9000000001", "A");
+  auto b = server_.Register("9000000002", "B");
+  auto opened = Service("svc/session/open", {{"room", "r1"},
+                                             {"key", "k1"},
+                                             {"kind", "menu"},
+                                             {"stake", "30"},
+                                             {"seats", a.first + "," + b.first}});
+  const std::string gs = opened.json["gs"];
+  server_.Advance(300);
+  EXPECT_EQ(Service("svc/session/renew", {{"gs", gs}}).status, 200);
+  server_.Advance(599);
+  // Renewed 599 s ago: still open.
+  auto record = Service("svc/session/record", {{"gs", gs}, {"places", "9"}});
+  EXPECT_EQ(record.json["status"], "bad_record");
+  server_.Advance(1);
+  auto late = Service("svc/session/record", {{"gs", gs}, {"places", "0,1"}});
+  EXPECT_EQ(late.json["status"], "void");
+  EXPECT_EQ(Service("svc/session/renew", {{"gs", gs}}).status, 409);
+  for (const auto& who : {a, b}) {
+    EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(who.first))), 100);
+  }
+  EXPECT_EQ(AsPlayer(a, "api/join/game", gs).json["message"], "Not Joined");
+}
+
+// Opens and records, each retried until answered, while the service is killed (SIGKILL) at
+// random points of its work: afterwards each session was charged and paid exactly once.
+TEST(GameSessionsCrashTest, KilledServiceChargesAndPaysEachSessionOnce) {
+  namespace net = boost::asio;
+  const std::string key = "crash-test-service-key-42";
+  apitest::TempDir dir;
+  std::vector<int64_t> players;
+  {
+    api::Store store([path = dir.path() + "/api.sqlite3"] { return api::OpenSqlite(path); });
+    for (int i = 0; i < 4; ++i) {
+      players.push_back(*store.CreatePlayer({"900000000" + std::to_string(i), "p", "", "", {}},
+                                            1000, 0, "h" + std::to_string(i), 0, "", 0));
+    }
+  }
+  const std::string settings = dir.path() + "/settings.json";
+  std::ofstream(settings) << R"({"service_key": ")" << key << R"("})";
+  auto server = std::make_unique<apitest::ServerProcess>(
+      dir.path(), std::vector<std::string>{"--settings", settings});
+  std::mt19937 rng(5);
+  int kills = 0;
+  auto step = [&](const std::string& path, const apitest::Fields& fields) {
+    while (true) {
+      if (rng() % 3 == 0) {
+        std::string body;
+        for (const auto& [k, v] : fields) body += (body.empty() ? "" : "&") + k + "=" + v;
+        std::string request = "POST /" + path + " HTTP/1.1\r\nHost: x\r\nX-Service-Key: " + key +
+                              "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+        try {
+          net::io_context ioc;
+          net::ip::tcp::socket socket(ioc);
+          socket.connect({net::ip::make_address("127.0.0.1"), server->port()});
+          net::write(socket, net::buffer(request));
+        } catch (const std::exception&) {
+        }
+        // Only picks the kill point; nothing depends on how long anything takes.
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+        server->Kill();
+        ++kills;
+        server = std::make_unique<apitest::ServerProcess>(
+            dir.path(), std::vector<std::string>{"--settings", settings});
+        continue;
+      }
+      auto r = apitest::PostFormWith(server->port(), path, fields, {{"x-service-key", key}});
+      if (r.status == 200) return r;
+      ADD_FAILURE() << path << " answered " << r.status << " " << r.body;
+      return r;
+    }
+  };
+  std::map<int64_t, int64_t> expected;
+  for (int64_t p : players) expected[p] = 1000;
+  for (int game = 0; game < 12; ++game) {
+    const int64_t a = players[game % 4];
+    const int64_t b = players[(game + 1) % 4];
+    auto opened =
+        step("svc/session/open", {{"room", "r"},
+                                  {"key", "g" + std::to_string(game)},
+                                  {"kind", "menu"},
+                                  {"stake", "100"},
+                                  {"seats", std::to_string(a) + ",0," + std::to_string(b)}});
+    const std::string gs = opened.json.value("gs", "");
+    const std::string places = game % 3 == 0 ? "1,0,2" : (game % 3 == 1 ? "0,1,2" : "2,1,0");
+    step("svc/session/record", {{"gs", gs}, {"places", places}, {"seed", "s"}});
+    expected[a] -= 100;
+    expected[b] -= 100;
+    if (game % 3 == 1) expected[a] += 270;
+    if (game % 3 == 2) expected[b] += 270;
+  }
+  server->Stop();
+  EXPECT_GT(kills, 0);
+  api::Store store([path = dir.path() + "/api.sqlite3"] { return api::OpenSqlite(path); });
+  for (int64_t p : players) EXPECT_EQ(store.Balance(api::PlayerAccount(p)), expected[p]);
+  api::LedgerAudit audit = store.Audit();
+  EXPECT_EQ(audit.sum_of_balances, 0);
+  EXPECT_EQ(audit.accounts_off_ledger, 0);
+  EXPECT_EQ(audit.duplicate_keys, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The room service's HTTP client against the real endpoints: the fields and answers both
+// sides read.
+TEST(RoomServiceGameBackend, OpensRenewsAndRecordsAgainstTheBackend) {
+  api::ApiSettings settings;
+  settings.service_key = "room-service-key-for-tests";
+  apitest::InProcessServer server(settings);
+  auto a = server.Register("9000000001", "A");
+  auto b = server.Register("9000000002", "B");
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+  // Answers come on the client's pool; each is waited for, bounded.
+  auto wait = [](std::future<void>& f) {
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  };
+  {
+    auto wrong = rooms::MakeHttpGameBackend(base, "not-the-key");
+    std::promise<rooms::SessionOpenAnswer> answer;
+    wrong->Open({"k0", "r", {a.first, b.first}, 10, "menu", ""},
+                [&](rooms::SessionOpenAnswer x) { answer.set_value(x); });
+    auto f = answer.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(f.get().outcome, rooms::SessionOpenAnswer::Outcome::kFailed);
+  }
+  auto games = rooms::MakeHttpGameBackend(base, settings.service_key);
+  rooms::SessionOpenAnswer opened;
+  {
+    std::promise<void> done;
+    games->Open({"k1", "r", {b.first, a.first, ""}, 40, "menu", ""},
+                [&](rooms::SessionOpenAnswer x) {
+                  opened = x;
+                  done.set_value();
+                });
+    auto f = done.get_future();
+    wait(f);
+  }
+  ASSERT_EQ(opened.outcome, rooms::SessionOpenAnswer::Outcome::kOpened);
+  EXPECT_EQ(opened.firstPrize, 108);
+  {
+    std::promise<rooms::SessionOpenAnswer> answer;
+    games->Open({"k2", "r", {a.first, b.first}, 500, "menu", ""},
+                [&](rooms::SessionOpenAnswer x) { answer.set_value(x); });
+    auto f = answer.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto poor = f.get();
+    EXPECT_EQ(poor.outcome, rooms::SessionOpenAnswer::Outcome::kCannotPay);
+    EXPECT_EQ(poor.seat, 0);
+  }
+  games->Renew(opened.gs);
+  for (auto [places, ack, refused] : {std::tuple{std::vector<int>{0, 0, 1}, false, true},
+                                      std::tuple{std::vector<int>{1, 0, 2}, true, false},
+                                      std::tuple{std::vector<int>{1, 0, 2}, true, false}}) {
+    std::promise<std::pair<bool, bool>> answer;
+    games->Record({opened.gs, places, {}, "ab12"}, [&](bool x, bool y) {
+      answer.set_value({x, y});
+    });
+    auto f = answer.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(f.get(), std::make_pair(ack, refused));
+  }
+  EXPECT_EQ(server.store().Balance(api::PlayerAccount(std::stoll(a.first))), 168);
+  EXPECT_EQ(server.store().Balance(api::PlayerAccount(std::stoll(b.first))), 60);
+}
+
+}  // namespace
