@@ -22,11 +22,16 @@ struct Member {
   std::uint16_t number = 0;
   std::string playerId;
   std::string nickname;
-  std::string ticket;              // rejoin ticket
-  std::optional<ConnId> conn;      // empty while away
-  std::int64_t awaySinceMs = 0;    // when the connection was lost
-  std::deque<SharedBytes> missed;  // frames for it while away, in order
-  std::size_t missedBytes = 0;
+  std::string ticket;            // rejoin ticket
+  std::optional<ConnId> conn;    // empty while away
+  std::int64_t awaySinceMs = 0;  // when the connection was lost
+  // Room frames are numbered from 1 after each Joined. The last ones sent stay kept,
+  // connected or not: a connection can fail before the service sees it, and on rejoin
+  // the device says how many it read.
+  std::uint32_t sent = 0;        // the number of the last frame sent
+  std::uint32_t sentAtLoss = 0;  // `sent` when the connection was seen lost
+  std::deque<SharedBytes> kept;  // frames sent - kept.size() + 1 .. sent, in order
+  std::size_t keptBytes = 0;
 };
 
 struct StoredMessage {

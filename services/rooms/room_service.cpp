@@ -91,6 +91,7 @@ void RoomService::LoseConnection(ConnId id, bool closeTransport) {
   if (m == room->members.end() || m->second.conn != id) return;
   m->second.conn.reset();
   m->second.awaySinceMs = clock_.NowMs();
+  m->second.sentAtLoss = m->second.sent;
   if (room->memberTtlMs == 0) RemoveMember(*room, c.member);
 }
 
@@ -126,8 +127,13 @@ void RoomService::Receive(ConnId id, const std::uint8_t* data, std::size_t size)
   }
   auto decoded = DecodeClient(data, size);
   if (!decoded.frame) {
+    // An older client's hello has another layout: say why rather than "bad frame".
+    const bool otherVersion =
+        size >= 2 && data[0] == Type(ClientType::kHello) && data[1] != kProtocolVersion;
     Refuse(id, decoded.error.type, decoded.error.code,
-           decoded.error.code == ErrorCode::kUnknownType ? "unknown frame type" : "bad frame");
+           otherVersion                                    ? "unsupported protocol version"
+           : decoded.error.code == ErrorCode::kUnknownType ? "unknown frame type"
+                                                           : "bad frame");
     if (c.stage != Stage::kReady) LoseConnection(id, true);
     return;
   }
@@ -239,7 +245,7 @@ void RoomService::Welcomed(ConnId id, Conn& c) {
     Refuse(id, Type(ClientType::kHello), ErrorCode::kRejoinRefused, "the seat is gone; join again");
     return;
   }
-  Rejoin(id, c, *room, *m);
+  Rejoin(id, c, *room, *m, c.hello.received);
 }
 
 // ---- lobby ----
@@ -371,7 +377,7 @@ void RoomService::OnJoin(ConnId id, Conn& c, const JoinRoom& f) {
   // A player holds one seat: joining a room it is still a member of (a restarted app
   // that lost its ticket) takes that seat back, even in a closed or full room.
   for (auto& [n, m] : room->members)
-    if (m.playerId == c.hello.playerId) return Rejoin(id, c, *room, m);
+    if (m.playerId == c.hello.playerId) return Rejoin(id, c, *room, m, std::nullopt);
   if (!(room->flags & kFlagOpen)) return Refuse(id, type, ErrorCode::kRoomClosed, "Game closed");
   if (room->members.size() >= room->maxMembers)
     return Refuse(id, type, ErrorCode::kRoomFull, "Game full");
@@ -424,7 +430,9 @@ void RoomService::Enter(ConnId id, Conn& c, Room& room, bool created) {
     if (b.to != Receivers::kMaster) Deliver(room, me, b.frame);
 }
 
-void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m) {
+void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m,
+                         std::optional<std::uint32_t> received) {
+  const std::uint32_t read = received.value_or(m.conn ? m.sent : m.sentAtLoss);
   if (m.conn) {
     // The same seat from a new connection: the old one is stale.
     const ConnId old = *m.conn;
@@ -433,15 +441,28 @@ void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m) {
     if (oc != conns_.end()) oc->second.room.clear();
     LoseConnection(old, true);
   }
+  // The device read more than was sent (not this seat's count), or missed frames no
+  // longer kept: resuming would lose or repeat frames, so the seat goes.
+  if (read > m.sent || m.sent - read > m.kept.size()) {
+    spdlog::info("rooms: member {} of {} read {} of {} frames, {} kept; rejoin refused", m.number,
+                 Printable(room.name), read, m.sent, m.kept.size());
+    Refuse(id, Type(received ? ClientType::kHello : ClientType::kJoinRoom),
+           ErrorCode::kRejoinRefused, "too much was missed; join again");
+    RemoveMember(room, m.number);
+    return;
+  }
   m.conn = id;
   m.nickname = c.hello.nickname.empty() ? m.nickname : c.hello.nickname;
   c.room = room.name;
   c.member = m.number;
   Answer(id, JoinedFrame(room, m, false, true));
-  std::deque<SharedBytes> missed = std::move(m.missed);
-  m.missed.clear();
-  m.missedBytes = 0;
-  for (const auto& f : missed) outbox_.Send(id, f);
+  // Numbering starts again after this Joined: the unread frames are the first ones.
+  const std::deque<SharedBytes> unread(m.kept.end() - static_cast<std::ptrdiff_t>(m.sent - read),
+                                       m.kept.end());
+  m.sent = 0;
+  m.kept.clear();
+  m.keptBytes = 0;
+  for (const auto& f : unread) Deliver(room, m, f);
   Fan(room, m.number, Receivers::kOthers,
       Frame(MemberJoined{MemberInfo{m.number, true, m.nickname}}));
 }
@@ -511,13 +532,19 @@ void RoomService::OnSetFlags(ConnId id, Conn& c, const SetFlags& f) {
 }
 
 void RoomService::Deliver(Room& room, Member& m, const SharedBytes& frame) {
+  ++m.sent;
+  m.kept.push_back(frame);
+  m.keptBytes += frame->size();
+  while (m.keptBytes > limits_.keptBytes) {
+    m.keptBytes -= m.kept.front()->size();
+    m.kept.pop_front();
+  }
   if (m.conn) {
     outbox_.Send(*m.conn, frame);
     return;
   }
-  m.missedBytes += frame->size();
-  m.missed.push_back(frame);
-  if (m.missedBytes > limits_.missedBytes) {
+  // Even a device that read all it was sent before the loss could not resume now.
+  if (m.sent - m.kept.size() > m.sentAtLoss) {
     spdlog::info("rooms: member {} of {} missed too much while away; removed", m.number,
                  Printable(room.name));
     // Removal fans out to the others; this member is no longer among them.

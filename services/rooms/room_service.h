@@ -7,8 +7,9 @@
 // so a test can drive them without waiting.
 //
 // What a reader must know before changing it: a member keeps its number for life;
-// the master is always the lowest number present (away members included), and a
-// member that is away still receives, into its missed queue, in room order.
+// the master is always the lowest number present (away members included), and every
+// room frame to a member is numbered and kept (bounded), away or not, so a rejoin
+// resends exactly what the device did not read.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct Limits {
   std::size_t maxNicknameBytes = 128;
   std::size_t maxPropertyBytes = 16384;  // all of a room's properties together
   std::size_t maxCached = 256;           // cached events plus buffered calls per room
-  std::size_t missedBytes = 512 * 1024;  // kept for an away member; past it, it is removed
+  std::size_t keptBytes = 512 * 1024;    // last frames kept per member; past it the oldest go
   double framesPerSecond = 40.0;         // per connection, after a burst
   double frameBurst = 120.0;
   std::size_t maxRecordEntries = 20'000;
@@ -129,8 +130,10 @@ class RoomService {
   void OnQueryRecord(ConnId id, Conn& c, const QueryRecord& f);
 
   void Enter(ConnId id, Conn& c, Room& room, bool created);
-  void Rejoin(ConnId id, Conn& c, Room& room, Member& m);
-  // Takes the member out for good: leave, time-to-live, flood, or a full missed queue.
+  // `received`: numbered frames the device read (from its hello); none: it cannot
+  // know (a restarted app), so what was sent before the loss counts as read.
+  void Rejoin(ConnId id, Conn& c, Room& room, Member& m, std::optional<std::uint32_t> received);
+  // Takes the member out for good: leave, time-to-live, flood, or missed more than is kept.
   void RemoveMember(Room& room, std::uint16_t number);
   void LoseConnection(ConnId id, bool closeTransport);
   void EndTable(Room& room);

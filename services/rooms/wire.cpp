@@ -164,6 +164,7 @@ Bytes Encode(const ClientFrame& frame) {
           w.Str(f.token);
           w.Str(f.nickname);
           w.Str(f.rejoinTicket);
+          w.U32(f.received);
         } else if constexpr (std::is_same_v<T, JoinRandom>) {
           w.Props(f.expected);
         } else if constexpr (std::is_same_v<T, CreateRoom>) {
@@ -220,6 +221,7 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       f.token = r.Str();
       f.nickname = r.Str();
       f.rejoinTicket = r.Str();
+      f.received = r.U32();
       frame = f;
       break;
     }

@@ -17,7 +17,7 @@ namespace rooms {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::uint8_t kProtocolVersion = 1;
+inline constexpr std::uint8_t kProtocolVersion = 2;
 
 enum class Receivers : std::uint8_t { kAll = 0, kOthers = 1, kMaster = 2 };
 
@@ -108,6 +108,8 @@ struct Hello {
   std::string token;
   std::string nickname;
   std::string rejoinTicket;  // empty: a fresh connection
+  // Numbered frames read since the last Joined: on a rejoin, the service resends the rest.
+  std::uint32_t received = 0;
 };
 struct JoinLobby {};
 struct ListRooms {};

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (rooms::ConnId id : {1, 2}) {
     service.Open(id, "127.0.0.1");
     const rooms::Bytes hello =
-        rooms::Encode(rooms::Hello{rooms::kProtocolVersion, std::to_string(id), "t", "n", ""});
+        rooms::Encode(rooms::Hello{rooms::kProtocolVersion, std::to_string(id), "t", "n", "", 0});
     service.Receive(id, hello.data(), hello.size());
   }
   const rooms::Bytes create =

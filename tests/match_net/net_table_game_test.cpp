@@ -103,6 +103,36 @@ TEST(NetTable, ADroppedDeviceRejoinsAndTheGameGoesOn) {
     EXPECT_EQ(FirstDifference(t.Log(0), t.Log(d)), "") << "device " << d;
 }
 
+// Drops while frames are on their way to the device (the service has written some
+// to the connection before it sees it fail): the rejoin resends exactly what the
+// device did not read, and every device still ends alike. The master drops too.
+TEST(NetTable, ADeviceDroppedWhileTheTableIsBusyMissesNothing) {
+  RoomsProcess rooms;
+  ASSERT_FALSE(rooms.Url().empty());
+  auto setup = Online(4, 3, 9);
+  NetTable t(rooms.Url(), setup, 1);
+  ASSERT_TRUE(t.Ready());
+  t.Table().Start();
+  int drops = 0;
+  for (const int device : {1, 2, 0, 1, 2, 1}) {
+    const int member = t.Client(device).LocalMember();
+    const int before = t.Client(device).Reconnects();
+    const int turns = t.Table().Game(0).TurnsTaken() + 2;
+    // Busy: a device sent what has not yet reached every device.
+    if (!t.Run([&] { return t.Table().Game(0).TurnsTaken() >= turns && !t.Quiet(); })) break;
+    if (t.Table().AllEnded()) break;
+    t.Drop(device);
+    ++drops;
+    // A lost frame would leave the table waiting for it: not quiet again.
+    ASSERT_TRUE(t.Run([&] { return t.Client(device).Reconnects() > before && t.Quiet(); }, 30));
+    EXPECT_EQ(t.Client(device).LocalMember(), member);
+  }
+  EXPECT_GE(drops, 4);
+  ASSERT_TRUE(t.Run());
+  for (int d = 1; d < t.Table().DeviceCount(); ++d)
+    EXPECT_EQ(FirstDifference(t.Log(0), t.Log(d)), "") << "device " << d;
+}
+
 // The master's device goes for good in a computer seat's turn, before that seat's
 // roll: after the member time-to-live the room names a new master, which sends the
 // roll that is due, and the others finish alike.

@@ -63,9 +63,8 @@ class NetSimTable {
   bool Run(const std::function<bool()>& done = {}, double seconds = 120);
   bool Quiet() const;
 
-  // The device's connection fails as a network would; its client reconnects. Call it
-  // on a quiet table: the service does not resend what it wrote to a connection it
-  // had not yet seen fail.
+  // The device's connection fails as a network would; its client reconnects and the
+  // service resends what the device did not read, also on a busy table.
   void Drop(int device) { devices_[device]->client->DropConnection(); }
   // The device's connection is closed for good (no leave): its game stops and the
   // room removes the member after its time-to-live.

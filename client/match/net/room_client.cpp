@@ -121,6 +121,7 @@ void RoomClient::OnOpen() {
                    .Str(identity_.token)
                    .Str(identity_.nickname)
                    .Str(rejoining_ ? ticket_ : std::string())
+                   .U32(rejoining_ ? read_ : 0)
                    .Take());
   tokens_ -= 1;
   lastSentMs_ = WallMs();
@@ -167,6 +168,7 @@ void RoomClient::DropConnection() { socket_.Abort(); }
 void RoomClient::ClearRoom() {
   room_.clear();
   ticket_.clear();
+  read_ = 0;
   me_ = -1;
   master_ = -1;
   maxMembers_ = 0;
@@ -299,6 +301,8 @@ void RoomClient::OnFrame(const std::string& frame) {
     return;
   }
   const auto type = static_cast<std::uint8_t>(frame[0]);
+  // Counted as the service numbers them, read well or not: a rejoin asks for the rest.
+  if (InRoom() && wire::IsNumbered(type)) ++read_;
   wire::Reader r(frame);
   auto bad = [&] {
     platform::Log::Warning("rooms: malformed frame of type " + std::to_string(type) + " ignored");
@@ -338,6 +342,7 @@ void RoomClient::OnFrame(const std::string& frame) {
       maxMembers_ = maxMembers;
       flags_ = flags;
       ticket_ = ticket;
+      read_ = 0;
       members_ = std::move(members);
       props_.clear();
       for (const auto& p : props) props_[p.key] = p.value;

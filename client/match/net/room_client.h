@@ -8,10 +8,11 @@
 //
 // A connection that is lost (not Disconnect) is opened again at once, then after a
 // back-off on the loop clock (0.5 s, doubling to 8 s) while it fails; in a room, the hello carries
-// the room's rejoin ticket, so within the member time-to-live the device gets its member number
-// back and then every frame it missed, in order. Room frames asked for while the
-// connection is down wait (a bounded queue) and go out after the rejoin. A refused
-// token is final: there is no retry.
+// the room's rejoin ticket and how many room frames this device read since its Joined, so within
+// the member time-to-live the device gets its member number back and then every frame it did
+// not read, in order, also those the service wrote before it saw the connection fail. Room frames
+// asked for while the connection is down wait (a bounded queue) and go out after the rejoin. A
+// refused token is final: there is no retry.
 //
 // Keep-alive pings and the pacing of frames under the service's flood limit use real
 // time (the service measures real time), not the loop clock: a test that jumps the
@@ -180,6 +181,7 @@ class RoomClient {
 
   std::string room_;
   std::string ticket_;
+  std::uint32_t read_ = 0;  // numbered room frames read since the last Joined
   int me_ = -1;
   int master_ = -1;
   int maxMembers_ = 0;

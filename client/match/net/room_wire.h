@@ -33,7 +33,7 @@ struct RoomListing {
 
 namespace wire {
 
-inline constexpr std::uint8_t kVersion = 1;
+inline constexpr std::uint8_t kVersion = 2;
 
 enum Client : std::uint8_t {
   kHello = 0x01,
@@ -69,6 +69,11 @@ enum Server : std::uint8_t {
   kRecord = 0x8F,
   kError = 0xE0,
 };
+
+// The room frames the service numbers after each Joined (a rejoin says how many were read).
+inline bool IsNumbered(std::uint8_t type) {
+  return (type >= kMemberJoined && type <= kCallDelivery) || type == kFlagsChanged;
+}
 
 enum Flags : std::uint8_t { kOpen = 0x01, kVisible = 0x02, kCleanup = 0x04 };
 

@@ -38,11 +38,13 @@ class GoodTokens final : public TokenChecker {
 struct RoomRig {
   explicit RoomRig(Limits limits = {}) : service(clock, tokens, out, store, limits) {}
 
-  // Connects, says hello and drops the welcome; returns the connection.
-  ConnId Connect(const std::string& player, const std::string& ticket = "") {
+  // Connects, says hello and drops the welcome; returns the connection. `received`:
+  // the room frames the player read since its last Joined, for a rejoin.
+  ConnId Connect(const std::string& player, const std::string& ticket = "",
+                 std::uint32_t received = 0) {
     const ConnId id = next++;
     EXPECT_TRUE(service.Open(id, "127.0.0.1"));
-    Send(id, Hello{kProtocolVersion, player, "good", "Name|" + player, ticket});
+    Send(id, Hello{kProtocolVersion, player, "good", "Name|" + player, ticket, received});
     EXPECT_TRUE(Take<Welcome>(id).has_value()) << "no welcome for " << player;
     return id;
   }

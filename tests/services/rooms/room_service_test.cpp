@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ping", false, Ping{9}, Is<Pong>()},
         Case{"roll at a free table", true, RollRequest{0, false}, ErrorCode::kNotPaidTable},
         Case{"end a free table", true, EndTable{}, ErrorCode::kNotPaidTable},
-        Case{"hello twice", false, Hello{kProtocolVersion, "me", "good", "n|me", ""},
+        Case{"hello twice", false, Hello{kProtocolVersion, "me", "good", "n|me", "", 0},
              ErrorCode::kOutOfOrder},
         Case{"record of a table never played", false, QueryRecord{"open4"},
              ErrorCode::kRoomNotFound}));
@@ -205,7 +205,7 @@ TEST(RoomService, ALostMemberKeepsItsNumberAndGetsWhatItMissedOnRejoin) {
   rig.Wait(119000, {t.a, t.c});
   EXPECT_FALSE(rig.Take<MemberLeft>(t.a)) << "still within its time-to-live";
 
-  const ConnId back = rig.Connect("b", ticket);
+  const ConnId back = rig.Connect("b", ticket, 1);  // it read c's arrival
   auto joined = rig.Take<Joined>(back);
   ASSERT_TRUE(joined);
   EXPECT_TRUE(joined->rejoined);
@@ -218,6 +218,80 @@ TEST(RoomService, ALostMemberKeepsItsNumberAndGetsWhatItMissedOnRejoin) {
   auto again = rig.Take<MemberJoined>(t.a);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->member.number, 2);
+}
+
+// b's connection fails unnoticed: the service writes three frames to it, b reads one.
+// Its rejoin (the service still holding the old connection) gets the other two, in
+// order and numbered anew, so a second silent failure right after resumes as well.
+TEST(RoomService, ARejoinResendsWhatTheDeviceDidNotReadOfFramesWrittenToADeadConnection) {
+  Table3 t;
+  RoomRig& rig = t.rig;
+  const std::string ticket = rig.service.FindRoom("t")->members.at(2).ticket;
+  rig.Send(t.a, SendEvent{51, Receivers::kAll, false, "read"});
+  rig.Send(t.c, SendCall{"SynClock", Receivers::kOthers, false, "lost 1"});
+  rig.Wait(5000, {t.a, t.c});
+  rig.Send(t.a, SetProperties{{{"k", "lost 2", false}}});
+  ASSERT_EQ(rig.out.got[t.b].size(), 3u) << "written to b's dead connection";
+
+  // b read c's arrival and the first event: two.
+  const ConnId back = rig.Connect("b", ticket, 2);
+  EXPECT_TRUE(rig.out.closed.count(t.b)) << "the stale connection is closed";
+  auto joined = rig.Take<Joined>(back);
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(joined->rejoined);
+  EXPECT_EQ(joined->localMember, 2);
+  auto& got = rig.out.got[back];
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(std::get<CallDelivery>(got[0]).payload, "lost 1");
+  EXPECT_EQ(std::get<PropertiesChanged>(got[1]).properties.at(0).value, "lost 2");
+  EXPECT_EQ(rig.Take<MemberJoined>(t.a)->member.number, 2);
+
+  // Dead again before reading any of them, and one more frame after.
+  rig.Send(t.a, SendEvent{52, Receivers::kOthers, false, "lost 3"});
+  const ConnId third = rig.Connect("b", ticket, 0);
+  ASSERT_TRUE(rig.Take<Joined>(third));
+  auto& again = rig.out.got[third];
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(std::get<CallDelivery>(again[0]).payload, "lost 1");
+  EXPECT_EQ(std::get<PropertiesChanged>(again[1]).properties.at(0).value, "lost 2");
+  EXPECT_EQ(std::get<EventDelivery>(again[2]).payload, "lost 3");
+}
+
+// A rejoin that cannot resume exactly is refused and the seat goes: the frames it
+// needs are no longer kept, or it claims more than it was sent.
+TEST(RoomService, ARejoinPastTheKeptFramesIsRefusedAndTheSeatGoes) {
+  Limits limits;
+  limits.keptBytes = 4096;
+  limits.framesPerSecond = 1e6;
+  limits.frameBurst = 1e6;
+  struct Resume {
+    const char* name;
+    std::uint32_t received;  // of 10 sent, the last 4 kept (1,006 bytes each)
+    bool resumes;
+  };
+  for (const Resume& k :
+       {Resume{"needs a forgotten frame", 5, false}, Resume{"reads past the end", 11, false},
+        Resume{"needs only kept frames", 6, true}}) {
+    SCOPED_TRACE(k.name);
+    RoomRig rig(limits);
+    const ConnId a = rig.Host("a", Named("t"));
+    const ConnId b = rig.Guest("b", "t");
+    const std::string ticket = rig.service.FindRoom("t")->members.at(2).ticket;
+    for (int i = 0; i < 10; ++i)
+      rig.Send(a, SendEvent{51, Receivers::kOthers, false, std::string(1000, 'x')});
+    rig.Clear(a);
+    const ConnId back = rig.Connect("b", ticket, k.received);
+    if (k.resumes) {
+      ASSERT_TRUE(rig.Take<Joined>(back));
+      EXPECT_EQ(rig.All<EventDelivery>(back).size(), 4u);
+      continue;
+    }
+    EXPECT_EQ(rig.LastError(back), ErrorCode::kRejoinRefused);
+    EXPECT_FALSE(rig.Take<Joined>(back));
+    EXPECT_EQ(rig.service.FindRoom("t")->members.count(2), 0u);
+    EXPECT_TRUE(rig.Take<MemberLeft>(a));
+    EXPECT_TRUE(rig.out.closed.count(b));
+  }
 }
 
 TEST(RoomService, ALostMasterIsRemovedWhenItsTimeToLivePassesAndTheSeatCannotBeRetaken) {
@@ -378,9 +452,18 @@ TEST(RoomService, WrongSpeakersAreRefusedAndClosedBeforeTheirHello) {
   EXPECT_TRUE(rig.out.closed.count(100));
 
   ASSERT_TRUE(rig.service.Open(101, "10.0.0.1"));
-  rig.Send(101, Hello{kProtocolVersion, "p", "bad", "n|p", ""});
+  rig.Send(101, Hello{kProtocolVersion, "p", "bad", "n|p", "", 0});
   EXPECT_EQ(rig.LastError(101), ErrorCode::kAuthFailed);
   EXPECT_TRUE(rig.out.closed.count(101));
+
+  // A version 1 hello (no read count at its end) is told why.
+  ASSERT_TRUE(rig.service.Open(102, "10.0.0.1"));
+  const std::uint8_t old[] = {0x01, 1, 1, 'p', 1, 't', 0, 0};
+  rig.service.Receive(102, old, sizeof old);
+  auto e = rig.Take<Error>(102);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->message, "unsupported protocol version");
+  EXPECT_TRUE(rig.out.closed.count(102));
 
   // After the welcome a broken frame is refused and the client stays.
   const ConnId ok = rig.Connect("q");
@@ -409,7 +492,7 @@ TEST(RoomService, OneAddressHasBoundedConnectionsAndRooms) {
 
 TEST(RoomService, AnAwayMemberThatMissesTooMuchIsRemoved) {
   Limits limits;
-  limits.missedBytes = 4096;
+  limits.keptBytes = 4096;
   limits.framesPerSecond = 1e6;
   limits.frameBurst = 1e6;
   RoomRig rig(limits);

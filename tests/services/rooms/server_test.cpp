@@ -63,7 +63,7 @@ class Client {
     return std::nullopt;
   }
   void Hello(const std::string& player) {
-    Send(rooms::Hello{kProtocolVersion, player, "t", "N|" + player, ""});
+    Send(rooms::Hello{kProtocolVersion, player, "t", "N|" + player, "", 0});
     ASSERT_TRUE(Expect<Welcome>());
   }
 

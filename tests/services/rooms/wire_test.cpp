@@ -10,7 +10,7 @@ namespace {
 std::vector<ClientFrame> Samples() {
   CreateRoom create{"12345678", 4,    kFlagOpen | kFlagCleanupOnLeave,
                     120000,     5000, {{"pc", "10", true}, {"m", std::string("a\0b", 3), false}}};
-  return {Hello{kProtocolVersion, "42", "tok", "Guest|42", "ticket"},
+  return {Hello{kProtocolVersion, "42", "tok", "Guest|42", "ticket", 7},
           JoinLobby{},
           ListRooms{},
           JoinRandom{{{"m", "ClassicTwoPlayer10ClassicMode", false}}},
