@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/game_manager.h"
+#include "core/play_setup.h"
 #include "core/pref_keys.h"
 #include "match/offline_room_controller.h"
 #include "platform/log.h"
@@ -236,15 +237,27 @@ int PlayFabManager::RequiredFromType() const {
 
 void PlayFabManager::JoinRoomAndStartGame() {
   if (!isInLobby_ || !isInMaster_) {
+    // No service: a free game against the computer on this device.
+    core::SetPlayOfflineFlags(gm_);
+    gm_.payoutCoins = 0;
     PlayofflineMode();
     return;
   }
+  LeaveOldRoom();
   gm_.resetAllData();
   gm_.requiredPlayers = RequiredFromType();
   sceneStarted_ = false;
   pending_ = Pending::kRandom;
   Status("Finding players...");
   client_.JoinRandom({{"m", MatchingKey(gm_), true}});
+}
+
+void PlayFabManager::LeaveOldRoom() {
+  // The last game's room (a finished game leaves for the home scene, not the room).
+  if (!client_.InRoom()) return;
+  channel_.reset();
+  CancelSeatTimer();
+  client_.LeaveRoom();
 }
 
 void PlayFabManager::OnNoRoom() {
@@ -271,6 +284,7 @@ void PlayFabManager::CreateRandomRoom() {
 void PlayFabManager::CreatePrivateRoom() {
   gm_.JoinedByID = false;
   gm_.type = core::MyGameType::Private;
+  LeaveOldRoom();
   gm_.resetAllData();
   gm_.requiredPlayers = RequiredFromType();
   sceneStarted_ = false;
@@ -289,6 +303,7 @@ void PlayFabManager::CreatePrivateRoom() {
              {"secondPrize", std::to_string(gm_.secondplaceprize), true},
              {"seed", NewSeed(), false}};
   Log::Info("room: Private room name: " + privateCode_);
+  Status("Waiting for your friends");
   if (MatchPlayersView* v = view_.Get()) v->UpdateRoomID("Fetching...");
   client_.CreateRoom(o);
 }
@@ -330,11 +345,13 @@ void PlayFabManager::JoinByRoomID(const std::string& code) {
   gm_.JoinedByID = true;
   gm_.payoutCoins = 0;
   gm_.type = core::MyGameType::Private;
+  LeaveOldRoom();
   gm_.resetAllData();
   gm_.requiredPlayers = RequiredFromType();
   sceneStarted_ = false;
   pending_ = Pending::kJoinByName;
   joinName_ = code;
+  Status("Joining room " + code);
   if (isInLobby_) {
     client_.JoinRoom(code);
   } else {

@@ -148,6 +148,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   bool IsMaster() const;
   int RequiredFromType() const;
   void CreateRandomRoom();
+  void LeaveOldRoom();
   void IdentifyMember(const std::string& nickname);
   void PictureFor(int slot, const std::string& id, std::optional<std::string> photo);
   void StockPicture(int slot, const std::string& id, int attempt);
