@@ -81,7 +81,7 @@ class PlayFabManagerTest : public ::testing::Test {
 
   Device& Add(const std::string& id, const std::string& name,
               PlayFabManager::Options options = {}) {
-    options.seed = devices_.size() + 11;
+    if (options.seed == 1) options.seed = devices_.size() + 11;
     devices_.push_back(std::make_unique<Device>(*pump_, rooms_.Url(), id, name, options));
     Device& d = *devices_.back();
     d.manager->Connect();
@@ -206,6 +206,53 @@ TEST_F(PlayFabManagerTest, AnOpponentWhoseDetailsFailIsShownWithAStockPictureAnd
   EXPECT_EQ(a.gm.opponentsNames[0], "Bilal");
   EXPECT_EQ(a.manager->DetailsFailures(), 1);
   EXPECT_EQ(b.manager->DetailsFailures(), 1);
+}
+
+TEST_F(PlayFabManagerTest, APictureThatNeverDownloadsEndsInTheBuiltInStockPicture) {
+  int downloads = 0;
+  PlayFabManager::Options o;
+  o.fetchDetails = [](const std::string&, std::function<void(std::optional<std::string>)> done) {
+    done("http://127.0.0.1:9/photo.png");
+  };
+  o.download = [&](const std::string&, std::function<void(core::Image)> done) {
+    ++downloads;
+    done(nullptr);
+  };
+  o.stockAvatarBase = "http://127.0.0.1:9/";
+  o.avatarSprites = {std::shared_ptr<ui::Picture>()};
+  o.maxStockDownloads = 3;
+  Device& a = Add("A1", "Asha", o);
+  Device& b = Add("B2", "Bilal");
+  a.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  b.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !b.loaded.empty(); }, 30));
+  EXPECT_EQ(downloads, 1 + 3) << "the player's picture, then three stock pictures";
+  EXPECT_EQ(a.view.seats, std::vector<int>{0});
+}
+
+TEST_F(PlayFabManagerTest, ARefusedRoomCreationTriesAFreshCodeAndGivesUpAfterItsBound) {
+  // Equal seeds draw equal codes: the second creation of one code is refused.
+  PlayFabManager::Options same;
+  same.seed = 77;
+  Device& a = Add("A1", "Asha", same);
+  Device& b = Add("B2", "Bilal", same);
+  PlayFabManager::Options once = same;
+  once.maxCreateAttempts = 1;
+  Device& c = Add("C3", "Chen", once);
+  for (Device* d : {&a, &b, &c}) {
+    d->gm.type = core::MyGameType::Private;
+    d->manager->MatchPlayer(false);
+  }
+  a.manager->CreatePrivateRoom();
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  b.manager->CreatePrivateRoom();
+  c.manager->CreatePrivateRoom();
+  ASSERT_TRUE(Run([&] { return b.manager->Client().InRoom() && !c.view.failed.empty(); }, 10));
+  EXPECT_NE(b.view.code, a.view.code);
+  EXPECT_EQ(b.view.code.size(), 8u);
+  EXPECT_FALSE(c.manager->Client().InRoom());
+  EXPECT_NE(c.view.failed.find("Could not create a room"), std::string::npos) << c.view.failed;
 }
 
 TEST_F(PlayFabManagerTest, ComputerSeatsAtOneTableNeverShareANameEvenFromAListWithRepeats) {
