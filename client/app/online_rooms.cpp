@@ -119,12 +119,14 @@ OnlineRooms::OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::Pre
 }
 
 void OnlineRooms::OnScene() {
-  // A new scene: the menu's code field gets its hint and join control.
+  // A new scene (known by its root's token: a new scene may reuse the old one's
+  // memory): the menu's code field gets its hint and join control.
   const ui::Scene* now = ui_.Scenes().Current();
-  if (now == scene_) return;
-  scene_ = now;
+  if (sceneLife_.Bound() && sceneLife_.Alive()) return;
   codeEntry_.reset();
+  sceneLife_ = platform::OwnerRef();
   if (now == nullptr) return;
+  sceneLife_ = now->Root().Ref();
   if (ui::Node* field = now->FindNode("privateRoomJoin"))
     codeEntry_ = std::make_unique<match::EnterPrivateCodeDialogController>(*field, gm_);
 }

@@ -50,7 +50,7 @@ class OnlineRooms {
   std::unique_ptr<match::ConnectionLostController> windows_;
   std::unique_ptr<match::net::PlayFabManager> manager_;
   std::unique_ptr<match::EnterPrivateCodeDialogController> codeEntry_;
-  const ui::Scene* scene_ = nullptr;
+  platform::OwnerRef sceneLife_;
   platform::Owner life_;
 };
 

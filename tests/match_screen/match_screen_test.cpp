@@ -104,6 +104,10 @@ TEST_F(MatchScreenTest, ThePrivateCodeIsFetchingUntilTheRoomExistsThenShared) {
   EXPECT_TRUE(Shown("MPSlot0Place"));
   EXPECT_EQ(root_->FindNode("MPSlot0Name")->text, "Bilal");
   EXPECT_FALSE(Shown("MPSlot0Wait"));
+
+  screen_->ShowJoinFailed("Room closed");
+  EXPECT_TRUE(Shown("MPJoinFailed"));
+  EXPECT_EQ(root_->FindNode("FailedToJoinRoomText")->text, "Room closed");
 }
 
 TEST_F(MatchScreenTest, TheCodeEntryJoinsFromEightCharacters) {

@@ -73,8 +73,9 @@ ui::Node* ControlAvatars::Panel() {
 }
 
 ui::Node* ControlAvatars::Find(const std::string& name) {
+  // From the canvas: the join-failed window sits beside the panel.
   ui::Node* p = Panel();
-  return p == nullptr ? nullptr : p->FindNode(name);
+  return p == nullptr ? nullptr : p->Parent()->FindNode(name);
 }
 
 void ControlAvatars::SetText(const std::string& name, const std::string& text) {
@@ -200,8 +201,13 @@ void ControlAvatars::Reset(bool showBack) {
   Show("MPJoinFailed", false);
   SetBackButton(showBack);
   if (ui::Node* canvas = gm.MatchPlayersCanvas.Get()) canvas->visible = true;
-  if (ui::Node* stake = Panel()->Parent()->FindNode("MatchStake"))
-    stake->text = "Entry " + core::FormatRupees(gm.payoutCoins);
+  // A room joined by its code has the stake its creator chose, known once inside.
+  if (ui::Node* stake = Find("MatchStake")) {
+    stake->visible = true;
+    stake->text = gm.type == core::MyGameType::Private && gm.JoinedByID
+                      ? std::string("Private room")
+                      : "Entry " + core::FormatRupees(gm.payoutCoins);
+  }
 }
 
 void ControlAvatars::SetBackButton(bool active) {
