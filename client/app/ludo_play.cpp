@@ -24,13 +24,17 @@
 namespace app {
 
 void RegisterLudoGame(ui::SceneManager& scenes, core::GameManager& gm,
-                      const platform::PreferenceStore& prefs) {
+                      const platform::PreferenceStore& prefs, std::function<OnlineTable()> online) {
   const char* autoplay = std::getenv("LB_AUTOPLAY");
   const bool autoplayOn = autoplay != nullptr && std::string(autoplay) == "1";
-  ludo::LudoGameScreen::Register(scenes, [&gm, &prefs, autoplayOn] {
+  ludo::LudoGameScreen::Register(scenes, [&gm, &prefs, autoplayOn, online] {
     const std::uint64_t seed = std::random_device{}();
     ludo::LudoScreenSetup s;
-    s.config = ludo::LudoConfigFromGameState(gm, ludo::LudoPlayOptions::kLocalPlayerId);
+    const bool onDevice = gm.offlineMode || gm.isLocalMultiplayer || gm.isLocalPLay;
+    const OnlineTable table = online && !onDevice ? online() : OnlineTable{};
+    s.config = ludo::LudoConfigFromGameState(
+        gm, table.channel ? table.myId : std::string(ludo::LudoPlayOptions::kLocalPlayerId));
+    s.channel = table.channel;
     s.config.tableSeed = seed * 2 + 1;
     s.config.deviceSeed = seed * 2 + 2;
     s.gameState = &gm;

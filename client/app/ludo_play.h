@@ -3,13 +3,18 @@
 // screenshots. The menu will start the same game through the same flags.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace core {
 class GameManager;
 }
 namespace platform {
 class PreferenceStore;
+}
+namespace match {
+class TableChannel;
 }
 namespace ui {
 class SceneManager;
@@ -25,8 +30,14 @@ std::optional<int> RunLudoPlay(int argc, char** argv);
 // Registers "LudoGame" for games the menu starts: the table is read from the
 // game state when the scene opens (fresh seeds per game); the result window's
 // leave control returns to "Home". LB_AUTOPLAY=1 lets a seeded policy play the
-// people's turns (unattended runs and screenshots).
+// people's turns (unattended runs and screenshots). An online table plays through
+// the channel `online` gives (with the local player's room id); none: one device.
+struct OnlineTable {
+  match::TableChannel* channel = nullptr;
+  std::string myId;
+};
 void RegisterLudoGame(ui::SceneManager& scenes, core::GameManager& gm,
-                      const platform::PreferenceStore& prefs);
+                      const platform::PreferenceStore& prefs,
+                      std::function<OnlineTable()> online = {});
 
 }  // namespace app

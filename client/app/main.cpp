@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/ludo_play.h"
+#include "app/online_rooms.h"
 #include "auth/authentication_controller.h"
 #include "backend/backend_client.h"
 #include "core/game_manager.h"
@@ -281,8 +282,8 @@ int main(int argc, char** argv) {
   services.contactEmail = settings.contact_email;
   services.legalPlayerId = settings.legal_player_id;
 
-  // Until the room service client lands, offline games are real and online
-  // choices show the failure dialog.
+  // Without the room service, offline games are real and online choices show the
+  // failure dialog.
   core::GameManager& gm = core::GameManager::Instance();
   match::OfflineRoomController::Options roomOptions;
   roomOptions.loadScene = [&ui](const std::string& scene) { ui->Scenes().LoadScene(scene); };
@@ -292,7 +293,16 @@ int main(int argc, char** argv) {
   roomOptions.seed = std::random_device{}();
   match::OfflineRoomController room(loop, gm, roomOptions);
   gm.playfabManager = core::Ref<match::IRoomController>(&room, room.Ref());
-  app::RegisterLudoGame(ui->Scenes(), gm, prefs);
+  // With a rooms address the room service takes over (and registers itself).
+  std::unique_ptr<app::OnlineRooms> online;
+  if (const char* rooms = std::getenv("LB_ROOMS_URL"); rooms != nullptr && *rooms != '\0') {
+    online = std::make_unique<app::OnlineRooms>(*ui, gm, prefs, backend, services.clipboard,
+                                                settings.rooms_url, settings.share_apk_link);
+  }
+  app::RegisterLudoGame(ui->Scenes(), gm, prefs, [&online] {
+    if (!online) return app::OnlineTable{};
+    return app::OnlineTable{online->Manager().Channel(), online->Manager().MyId()};
+  });
 
   ui::ShowcaseController::Register(ui->Scenes());
   core::SplashController::Register(ui->Scenes(), services);

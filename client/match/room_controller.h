@@ -39,6 +39,12 @@ class IRoomController {
   // Computer-played seats in every free opponent slot, then the game scene,
   // without a room.
   virtual void PlayofflineMode() = 0;
+  // Joins the private room named by an eight-digit code.
+  virtual void JoinByRoomID(const std::string& /*code*/) {}
+  // The start control of a private room (its creator).
+  virtual void StartPrivateGame() {}
+  // Leaves the room being filled (the back or cancel control); stays in the scene.
+  virtual void CancelWaitingForPlayer() {}
 
   // --- Lobby (home)
   virtual bool IsConnected() const = 0;

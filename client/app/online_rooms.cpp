@@ -1,0 +1,134 @@
+#include "app/online_rooms.h"
+
+#include <cstdlib>
+#include <random>
+#include <span>
+
+#include "backend/backend_client.h"
+#include "core/game_manager.h"
+#include "core/pref_keys.h"
+#include "home/init_menu_script.h"
+#include "platform/json_reader.h"
+#include "platform/log.h"
+#include "platform/preference_store.h"
+#include "platform/ui/node.h"
+#include "platform/ui/scene.h"
+#include "platform/ui/ui_runtime.h"
+
+namespace app {
+namespace {
+
+using Photo = std::function<void(std::optional<std::string>)>;
+using Picture = std::function<void(core::Image)>;
+
+platform::Task FetchDetails(backend::BackendClient& backend, platform::OwnerRef owner,
+                            std::string id, Photo done) {
+  platform::FormFields form;
+  form.emplace_back("playerid", id);
+  std::optional<backend::BackendAnswer> a =
+      co_await backend.Post("api/player/details", std::move(form), owner);
+  if (!a || !a->ok || !a->json ||
+      platform::ReadTextOr(*a->json, "message", std::string_view()) !=
+          std::string_view("All Details Fetched Successfully")) {
+    done(std::nullopt);
+    co_return;
+  }
+  const platform::Json* pd = platform::FindMember(*a->json, "playerdata");
+  std::string photo;
+  if (pd != nullptr) photo = platform::ReadTextOr(*pd, "photo", std::string_view());
+  if (photo == "null") photo.clear();
+  done(photo);
+}
+
+platform::Task Download(backend::BackendClient& backend, ui::UiRuntime& ui,
+                        platform::OwnerRef owner, std::string url, Picture done) {
+  std::optional<backend::BackendAnswer> a = co_await backend.FetchPicture(url, owner);
+  if (!a || !a->ok || a->text.empty()) {
+    done(nullptr);
+    co_return;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(a->text.data());
+  done(ui.Pictures().FromDownload(std::span(bytes, a->text.size()), url));
+}
+
+}  // namespace
+
+OnlineRooms::OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::PreferenceStore& prefs,
+                         backend::BackendClient& backend, platform::Clipboard* clipboard,
+                         const std::string& roomsUrl, const std::string& shareLink)
+    : ui_(ui), gm_(gm), backend_(backend), pump_(ui.Loop()), tasks_(ui.Loop()) {
+  match::ControlAvatars::Options v;
+  v.gm = &gm;
+  v.clipboard = clipboard;
+  v.gameName = prefs.GetString(core::pref_keys::kGameName, "Ludo Brisk");
+  v.shareLink = shareLink;
+  v.myName = [&prefs] { return prefs.GetString(core::pref_keys::kN); };
+  view_ = std::make_unique<match::ControlAvatars>(ui, v);
+
+  match::ConnectionLostController::Options w;
+  w.retry = [this] {
+    manager_->Disconnect();
+    manager_->Connect();
+  };
+  w.closeApp = [&ui] { ui.RequestQuit(); };
+  windows_ = std::make_unique<match::ConnectionLostController>(ui, w);
+
+  match::net::PlayFabManager::Options o;
+  o.url = roomsUrl;
+  o.identity = [&prefs] { return match::net::IdentityFromPrefs(prefs); };
+  o.loadScene = [&ui](const std::string& scene) { ui.Scenes().LoadScene(scene); };
+  o.showFailsDialog = [&gm] {
+    if (ui::Node* dialog = gm.dialogFails.Get()) dialog->visible = true;
+  };
+  o.fetchDetails = [this](const std::string& id, Photo done) {
+    tasks_.Start(FetchDetails(backend_, tasks_.Ref(), id, std::move(done)));
+  };
+  o.download = [this](const std::string& url, Picture done) {
+    tasks_.Start(Download(backend_, ui_, tasks_.Ref(), url, std::move(done)));
+  };
+  o.stockAvatarBase = backend.Url("");
+  o.botsEnabled = [&gm] {
+    home::InitMenuScript* menu = gm.initMenuScript.Get();
+    return menu == nullptr || menu->botEnebal == 1;
+  };
+  o.onLink = [this](match::net::PlayFabManager::Link link, const std::string& why) {
+    switch (link) {
+      case match::net::PlayFabManager::Link::kUp:
+        windows_->Up();
+        break;
+      case match::net::PlayFabManager::Link::kReconnecting:
+        windows_->Reconnecting(why);
+        break;
+      case match::net::PlayFabManager::Link::kLost:
+        windows_->Lost(why);
+        break;
+    }
+  };
+  o.seed = std::random_device{}();
+  // Shorter seat-filling waits for looking at the screens (LB_SEAT_FILL_SECONDS).
+  if (const char* fill = std::getenv("LB_SEAT_FILL_SECONDS"); fill != nullptr) {
+    const double s = std::strtod(fill, nullptr);
+    if (s > 0 && s < 60) o.seatFillMin = o.seatFillMax = s;
+  }
+  if (ui.Pictures().Find("avatar")) o.avatarSprites = {ui.Pictures().Find("avatar")};
+  manager_ = std::make_unique<match::net::PlayFabManager>(pump_, gm, std::move(o));
+  manager_->SetView(platform::Registered<match::MatchPlayersView>(view_.get(), view_->Ref()));
+  gm.playfabManager = core::Ref<match::IRoomController>(manager_.get(), manager_->Ref());
+  ui.Loop().OnFrame([this](platform::Duration) { OnScene(); }, life_.Ref());
+  manager_->Connect();
+}
+
+void OnlineRooms::OnScene() {
+  // A new scene (known by its root's token: a new scene may reuse the old one's
+  // memory): the menu's code field gets its hint and join control.
+  const ui::Scene* now = ui_.Scenes().Current();
+  if (sceneLife_.Bound() && sceneLife_.Alive()) return;
+  codeEntry_.reset();
+  sceneLife_ = platform::OwnerRef();
+  if (now == nullptr) return;
+  sceneLife_ = now->Root().Ref();
+  if (ui::Node* field = now->FindNode("privateRoomJoin"))
+    codeEntry_ = std::make_unique<match::EnterPrivateCodeDialogController>(*field, gm_);
+}
+
+}  // namespace app

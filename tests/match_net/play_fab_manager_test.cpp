@@ -1,0 +1,289 @@
+// The room controller against the real room service: devices (each its own game
+// state, preference store and connection) meet at a stake, the master fills the
+// missing seats with computer players after its timer, and every member opens the
+// game with a channel over the room; private rooms by code; an opponent whose
+// details fail is still shown and counted. The client's clock is virtual: it jumps
+// to the next timer only while no frame is on its way.
+#include "match/net/play_fab_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/game_manager.h"
+#include "core/pref_keys.h"
+#include "net_rig.h"
+
+namespace {
+
+using match::net::PlayFabManager;
+using net_test::RoomsProcess;
+
+class RecordingView final : public match::MatchPlayersView {
+ public:
+  void Reset(bool) override { calls.push_back("reset"); }
+  void SetBackButton(bool on) override { back = on; }
+  void ShowSeat(int slot) override { seats.push_back(slot); }
+  void SetStatus(const std::string& text) override { status = text; }
+  void PlayerDisconnected() override { calls.push_back("disconnected"); }
+  void ShowJoinFailed(const std::string& text) override { failed = text; }
+  void UpdateRoomID(const std::string& c) override { code = c; }
+  void SetStartUsable(bool u) override { startUsable = u; }
+
+  std::vector<std::string> calls;
+  std::vector<int> seats;
+  std::string status, failed, code;
+  bool back = true, startUsable = false;
+  platform::Owner life;
+};
+
+struct Device {
+  Device(platform::IoPump& pump, const std::string& url, const std::string& id,
+         const std::string& name, PlayFabManager::Options extra)
+      : prefs(":memory:") {
+    prefs.SetString(core::pref_keys::kPID, id);
+    prefs.SetString(core::pref_keys::kN, name);
+    prefs.SetString(core::pref_keys::kSessionToken, "token-" + id);
+    extra.url = url;
+    extra.identity = [this] { return match::net::IdentityFromPrefs(prefs); };
+    extra.loadScene = [this](const std::string& scene) { loaded.push_back(scene); };
+    manager = std::make_unique<PlayFabManager>(pump, gm, std::move(extra));
+    manager->SetView(platform::Registered<match::MatchPlayersView>(&view, view.life.Ref()));
+  }
+  void Choose(core::MyGameType type, core::Rupees stake) {
+    gm.type = type;
+    gm.payoutCoins = stake;
+    gm.classicMode = true;
+    manager->MatchPlayer(true);
+    manager->JoinRoomAndStartGame();
+  }
+  platform::PreferenceStore prefs;
+  core::GameManager gm;
+  RecordingView view;
+  std::vector<std::string> loaded;
+  std::unique_ptr<PlayFabManager> manager;
+};
+
+class PlayFabManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(rooms_.Url().empty()) << "the room service did not start";
+    pump_ = std::make_unique<platform::IoPump>(loop_);
+  }
+  void TearDown() override {
+    devices_.clear();
+    pump_.reset();
+  }
+
+  Device& Add(const std::string& id, const std::string& name,
+              PlayFabManager::Options options = {}) {
+    if (options.seed == 1) options.seed = devices_.size() + 11;
+    devices_.push_back(std::make_unique<Device>(*pump_, rooms_.Url(), id, name, options));
+    Device& d = *devices_.back();
+    d.manager->Connect();
+    EXPECT_TRUE(Run([&] { return d.manager->IsInLobby(); }));
+    return d;
+  }
+
+  bool Settled() const {
+    for (const auto& d : devices_)
+      if (!d->manager->Client().Settled()) return false;
+    return true;
+  }
+
+  // Pumps until `done`; while every client is settled and the sockets stay quiet,
+  // the loop clock jumps to its next timer, at most up to `limit` of game time.
+  bool Run(const std::function<bool()>& done, double limit = 60) {
+    const platform::TimePoint end = loop_.Now() + platform::Seconds(limit);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int quiet = 0;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      pump_->WaitForActivity(2);
+      loop_.RunFrame(platform::Duration(0));
+      quiet = Settled() ? quiet + 1 : 0;
+      if (quiet < 10) continue;
+      quiet = 0;
+      platform::TimePoint next{};
+      if (!loop_.NextDue(&next) || next > end) {
+        if (loop_.Now() >= end) return done();
+        next = end;
+      }
+      if (next > loop_.Now()) loop_.AdvanceTo(next);
+    }
+    return true;
+  }
+
+  RoomsProcess rooms_;
+  platform::MainLoop loop_;
+  std::unique_ptr<platform::IoPump> pump_;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+TEST_F(PlayFabManagerTest, TwoDevicesMeetAtAStakeTheMasterFillsComputerSeatsAndBothOpenTheGame) {
+  Device& a = Add("A1", "Asha");
+  Device& b = Add("B2", "Bilal");
+  Device& other = Add("C3", "Chen");
+  a.Choose(core::MyGameType::FourPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  b.Choose(core::MyGameType::FourPlayer, 10);
+  other.Choose(core::MyGameType::FourPlayer, 20);  // another stake: another room
+  ASSERT_TRUE(Run([&] {
+    return b.manager->Client().InRoom() && other.manager->Client().InRoom() &&
+           a.gm.currentPlayersCount == 2;
+  }));
+  EXPECT_EQ(a.manager->Client().RoomName(), b.manager->Client().RoomName());
+  EXPECT_NE(a.manager->Client().RoomName(), other.manager->Client().RoomName());
+  EXPECT_EQ(b.gm.opponentsIDs[0], "A1");
+  EXPECT_EQ(a.gm.opponentsNames[0], "Bilal");
+  EXPECT_FALSE(b.view.back) << "a member that joined cannot go back from the wait";
+  other.manager->CancelWaitingForPlayer();
+
+  // No computer seat before the shortest wait; the master's timer fills both.
+  ASSERT_TRUE(a.manager->SeatTimerPending());
+  Run([] { return false; }, 14.9);
+  EXPECT_TRUE(a.view.seats == std::vector<int>{0});
+  ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !b.loaded.empty(); }, 40));
+  EXPECT_EQ(a.loaded, std::vector<std::string>{"LudoGame"});
+  EXPECT_EQ(b.loaded, std::vector<std::string>{"LudoGame"});
+  for (Device* d : {&a, &b}) {
+    EXPECT_EQ(d->gm.opponentsIDs[1], "_BOT1");
+    EXPECT_EQ(d->gm.opponentsIDs[2], "_BOT2");
+    EXPECT_NE(d->gm.opponentsNames[1], d->gm.opponentsNames[2]);
+    ASSERT_NE(d->manager->Channel(), nullptr);
+    EXPECT_EQ(d->manager->Channel()->Members().size(), 2u);
+  }
+  EXPECT_EQ(a.gm.currentPlayersCount, 4);
+  // The start event echoes back to its sender: the scene is still asked for once.
+  Run([] { return false; }, 5);
+  EXPECT_EQ(a.loaded.size(), 1u);
+  EXPECT_EQ(b.loaded.size(), 1u);
+}
+
+TEST_F(PlayFabManagerTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator) {
+  Device& a = Add("A1", "Asha");
+  Device& b = Add("B2", "Bilal");
+  a.gm.Subtype = core::MyGameSubType::PrivateTwoPlayer;
+  a.gm.type = core::MyGameType::Private;
+  a.gm.payoutCoins = 25;
+  a.gm.firstplaceprize = 45;
+  a.manager->MatchPlayer(false);
+  a.manager->CreatePrivateRoom();
+  EXPECT_EQ(a.view.code, "Fetching...");
+  ASSERT_TRUE(Run([&] { return a.view.code.size() == 8 && a.view.code != "Fetching..."; }));
+  EXPECT_EQ(a.view.code.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_FALSE(a.manager->SeatTimerPending()) << "a private room waits for its creator";
+
+  b.manager->JoinByRoomID("99999999" == a.view.code ? "99999998" : "99999999");
+  ASSERT_TRUE(Run([&] { return !b.view.failed.empty(); }));
+
+  b.gm.payoutCoins = 5;
+  b.manager->JoinByRoomID(a.view.code);
+  ASSERT_TRUE(Run([&] { return a.view.startUsable && b.manager->Client().InRoom(); }));
+  EXPECT_EQ(b.gm.payoutCoins, 25) << "the stake is the room's";
+  EXPECT_EQ(b.gm.firstplaceprize, 0) << "the prize is the service's, not the creator's";
+  ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !b.loaded.empty(); }, 10));
+  EXPECT_EQ(b.loaded, std::vector<std::string>{"LudoGame"});
+}
+
+TEST_F(PlayFabManagerTest, AnOpponentWhoseDetailsFailIsShownWithAStockPictureAndCounted) {
+  PlayFabManager::Options failing;
+  failing.fetchDetails = [](const std::string&,
+                            std::function<void(std::optional<std::string>)> done) {
+    done(std::nullopt);
+  };
+  Device& a = Add("A1", "Asha", failing);
+  Device& b = Add("B2", "Bilal", failing);
+  a.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  b.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !b.loaded.empty(); }, 10));
+  EXPECT_EQ(a.view.seats, std::vector<int>{0});
+  EXPECT_EQ(a.gm.opponentsNames[0], "Bilal");
+  EXPECT_EQ(a.manager->DetailsFailures(), 1);
+  EXPECT_EQ(b.manager->DetailsFailures(), 1);
+}
+
+TEST_F(PlayFabManagerTest, APictureThatNeverDownloadsEndsInTheBuiltInStockPicture) {
+  int downloads = 0;
+  PlayFabManager::Options o;
+  o.fetchDetails = [](const std::string&, std::function<void(std::optional<std::string>)> done) {
+    done("http://127.0.0.1:9/photo.png");
+  };
+  o.download = [&](const std::string&, std::function<void(core::Image)> done) {
+    ++downloads;
+    done(nullptr);
+  };
+  o.stockAvatarBase = "http://127.0.0.1:9/";
+  o.avatarSprites = {std::shared_ptr<ui::Picture>()};
+  o.maxStockDownloads = 3;
+  Device& a = Add("A1", "Asha", o);
+  Device& b = Add("B2", "Bilal");
+  a.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  b.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !b.loaded.empty(); }, 30));
+  EXPECT_EQ(downloads, 1 + 3) << "the player's picture, then three stock pictures";
+  EXPECT_EQ(a.view.seats, std::vector<int>{0});
+}
+
+TEST_F(PlayFabManagerTest, ARefusedRoomCreationTriesAFreshCodeAndGivesUpAfterItsBound) {
+  // Equal seeds draw equal codes: the second creation of one code is refused.
+  PlayFabManager::Options same;
+  same.seed = 77;
+  Device& a = Add("A1", "Asha", same);
+  Device& b = Add("B2", "Bilal", same);
+  PlayFabManager::Options once = same;
+  once.maxCreateAttempts = 1;
+  Device& c = Add("C3", "Chen", once);
+  for (Device* d : {&a, &b, &c}) {
+    d->gm.type = core::MyGameType::Private;
+    d->manager->MatchPlayer(false);
+  }
+  a.manager->CreatePrivateRoom();
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  b.manager->CreatePrivateRoom();
+  c.manager->CreatePrivateRoom();
+  ASSERT_TRUE(Run([&] { return b.manager->Client().InRoom() && !c.view.failed.empty(); }, 10));
+  EXPECT_NE(b.view.code, a.view.code);
+  EXPECT_EQ(b.view.code.size(), 8u);
+  EXPECT_FALSE(c.manager->Client().InRoom());
+  EXPECT_NE(c.view.failed.find("Could not create a room"), std::string::npos) << c.view.failed;
+}
+
+TEST_F(PlayFabManagerTest, ComputerSeatsAtOneTableNeverShareANameEvenFromAListWithRepeats) {
+  Device& a = Add("A1", "Asha");
+  a.gm.botsName = {"Ravi", "\"Ravi\"", "Ravi", "Kiran", "Kiran", "Meena"};
+  a.Choose(core::MyGameType::FourPlayer, 50);
+  ASSERT_TRUE(Run([&] { return !a.loaded.empty(); }, 40));
+  const std::set<std::string> names(a.gm.opponentsNames.begin(), a.gm.opponentsNames.end());
+  EXPECT_EQ(names, (std::set<std::string>{"Ravi", "Kiran", "Meena"}));
+}
+
+TEST(MatchingKeyTest, KeyAndBotScript) {
+  core::GameManager gm;
+  gm.mode = core::MyGameMode::Classic;
+  gm.type = core::MyGameType::TwoPlayer;
+  gm.payoutCoins = 10;
+  gm.classicMode = true;
+  EXPECT_EQ(match::net::MatchingKey(gm), "ClassicTwoPlayer10ClassicMode");
+  gm.classicMode = false;
+  gm.isSkillMode = true;
+  gm.mode = core::MyGameMode::Quick;
+  gm.type = core::MyGameType::FourPlayer;
+  EXPECT_EQ(match::net::MatchingKey(gm), "QuickFourPlayer10SkillMode");
+
+  std::mt19937_64 rng(3);
+  EXPECT_EQ(match::net::DrawPrivateCode(rng).size(), 8u);
+  match::net::ExtractBotScript(match::net::GenerateBotScript(rng, 20.0), gm);
+  ASSERT_EQ(gm.botDiceValues.size(), 100u);
+  ASSERT_EQ(gm.botDelays.size(), 100u);
+  EXPECT_EQ(gm.botDiceValues[3], 6);
+  for (double d : gm.botDelays) EXPECT_TRUE(d >= 2.0 && d <= 2.5) << d;
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The match-players screen and the code entry, headless: what each kind of table
+// shows, the share text, and the code entry's eight-character rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/game_manager.h"
+#include "match/room_controller.h"
+#include "match/screen/control_avatars.h"
+#include "match/screen/enter_private_code_dialog_controller.h"
+#include "platform/clipboard.h"
+#include "platform/ui/node.h"
+#include "platform/ui/ui_driver.h"
+
+namespace {
+
+class FakeRoom final : public match::IRoomController {
+ public:
+  void MatchPlayer(bool) override { calls.push_back("MatchPlayer"); }
+  void JoinRoomAndStartGame() override {}
+  void CreatePrivateRoom() override {}
+  void PlayofflineMode() override {}
+  void JoinByRoomID(const std::string& code) override { calls.push_back("join " + code); }
+  bool IsConnected() const override { return true; }
+  bool IsInLobby() const override { return true; }
+  void Connect() override {}
+  void Disconnect() override {}
+  void JoinLobby() override {}
+  void LeaveLobby() override {}
+  void SetLobbyCallbacks(match::LobbyCallbacks) override {}
+  std::vector<std::string> calls;
+  platform::Owner life;
+};
+
+class MatchScreenTest : public ::testing::Test {
+ protected:
+  MatchScreenTest() : root_(ui::MakeScreenRoot("root")) {
+    canvas_ = &root_->Add("MatchPlayersCanvas", ui::NodeType::kPanel);
+    gm_.MatchPlayersCanvas = core::ScreenObject(canvas_, canvas_->Ref());
+    gm_.playfabManager = core::Ref<match::IRoomController>(&room_, room_.life.Ref());
+    match::ControlAvatars::Options o;
+    o.gm = &gm_;
+    o.clipboard = &clipboard_;
+    o.gameName = "Ludo Brisk";
+    o.shareLink = "http://127.0.0.1/app";
+    screen_ = std::make_unique<match::ControlAvatars>(driver_.Ui(), o);
+  }
+  bool Shown(const std::string& name) const {
+    ui::Node* n = root_->FindNode(name);
+    return n != nullptr && n->IsShown();
+  }
+
+  ui::UiDriver driver_;
+  core::GameManager gm_;
+  FakeRoom room_;
+  platform::MemoryClipboard clipboard_;
+  std::unique_ptr<ui::Node> root_;
+  ui::Node* canvas_ = nullptr;
+  std::unique_ptr<match::ControlAvatars> screen_;
+};
+
+TEST_F(MatchScreenTest, WhatEachTableShows) {
+  struct Case {
+    core::MyGameType type;
+    bool joinedById;
+    int required;
+    std::vector<bool> slots;
+    bool codePanel;
+  };
+  const std::vector<Case> cases = {
+      {core::MyGameType::TwoPlayer, false, 2, {true, false, false}, false},
+      {core::MyGameType::FourPlayer, false, 4, {true, true, true}, false},
+      {core::MyGameType::Private, false, 2, {true, false, false}, true},
+      {core::MyGameType::Private, true, 2, {true, false, false}, false},
+  };
+  for (const Case& c : cases) {
+    gm_.type = c.type;
+    gm_.JoinedByID = c.joinedById;
+    gm_.requiredPlayers = c.required;
+    screen_->Reset(true);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(Shown("MPSlot" + std::to_string(i)), c.slots[static_cast<std::size_t>(i)])
+          << static_cast<int>(c.type) << " slot " << i;
+    EXPECT_EQ(Shown("MPRoomCode"), c.codePanel) << static_cast<int>(c.type);
+  }
+}
+
+TEST_F(MatchScreenTest, ThePrivateCodeIsFetchingUntilTheRoomExistsThenShared) {
+  gm_.type = core::MyGameType::Private;
+  gm_.requiredPlayers = 2;
+  screen_->Reset(false);
+  EXPECT_EQ(root_->FindNode("RoomIDText")->text, "Fetching...");
+  screen_->UpdateRoomID("01234567");
+  EXPECT_EQ(gm_.privateRoomID, "01234567");
+  EXPECT_EQ(screen_->ShareCode(),
+            "Hey, play Ludo Brisk! Join my room, code: 01234567. Download the app: "
+            "http://127.0.0.1/app");
+  EXPECT_EQ(clipboard_.GetText(), screen_->ShareCode());
+
+  gm_.opponentsIDs = {"B2", "", ""};
+  gm_.opponentsNames = {"Bilal", "", ""};
+  screen_->ShowSeat(0);
+  EXPECT_TRUE(Shown("MPSlot0Place"));
+  EXPECT_EQ(root_->FindNode("MPSlot0Name")->text, "Bilal");
+  EXPECT_FALSE(Shown("MPSlot0Wait"));
+
+  screen_->ShowJoinFailed("Room closed");
+  EXPECT_TRUE(Shown("MPJoinFailed"));
+  EXPECT_EQ(root_->FindNode("FailedToJoinRoomText")->text, "Room closed");
+}
+
+TEST_F(MatchScreenTest, TheCodeEntryJoinsFromEightCharacters) {
+  ui::Node& panel = root_->Add("GameConfiguration", ui::NodeType::kPanel);
+  ui::Node& field = panel.Add("privateRoomJoin", ui::NodeType::kTextInput);
+  field.size = {400, 72};
+  match::EnterPrivateCodeDialogController entry(field, gm_);
+  ui::Node* join = field.FindNode("privateRoomJoinJoin");
+  ui::Node* hint = field.FindNode("privateRoomJoinHint");
+  ASSERT_NE(join, nullptr);
+  field.text = "0123456";
+  field.on_text_changed(field.text);
+  EXPECT_FALSE(join->interactable);
+  EXPECT_TRUE(hint->visible);
+  entry.JoinByRoomID();
+  EXPECT_TRUE(room_.calls.empty());
+  field.text = "01234567";
+  field.on_text_changed(field.text);
+  EXPECT_TRUE(join->interactable);
+  EXPECT_FALSE(hint->visible);
+  join->on_tap();
+  EXPECT_EQ(room_.calls, (std::vector<std::string>{"MatchPlayer", "join 01234567"}));
+  EXPECT_TRUE(gm_.JoinedByID);
+  EXPECT_EQ(gm_.type, core::MyGameType::Private);
+}
+
+}  // namespace
