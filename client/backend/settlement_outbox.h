@@ -61,6 +61,7 @@ class SettlementOutbox {
   void Reconcile();
 
   std::size_t Pending() const { return slots_.size(); }
+  BackendClient& Backend() const { return backend_; }
   std::vector<Entry> Entries() const;
 
  private:

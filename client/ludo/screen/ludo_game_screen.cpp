@@ -139,6 +139,7 @@ bool LudoGameScreen::BuildNodes() {
   board_ = std::make_unique<LudoBoardView>(Ui(), *board);
   window_ = std::make_unique<LudoPositionWindow>(*window);
   window_->OnLeave([this] { Leave(); });
+  if (ui::Node* leave = FindNode("LeaveGameButton")) leave->on_tap = [this] { Leave(); };
   const LudoConfig& c = setup_.config;
   if (ui::Node* title = FindNode("Title")) title->text = VariantTitle(c.variant);
   if (ui::Node* info = FindNode("Info")) {
@@ -171,6 +172,7 @@ void LudoGameScreen::Open() {
         [this](int seat, int pawn) { return board_->TapNodeOf(seat, pawn); });
   }
   game_ = std::make_unique<GameGUIController>(Loop(), setup_.config, *this, setup_.channel);
+  game_->SetSettlement(setup_.settlement.get());
   game_->Start();
 }
 
@@ -218,6 +220,9 @@ void LudoGameScreen::TapPawn(int seat, int pawn) {
 }
 
 void LudoGameScreen::Leave() {
+  // Leaving before the result loses the game: its record says so. After the result the
+  // game's end has recorded it already.
+  if (game_ && !game_->Result() && setup_.settlement) setup_.settlement->RecordHistory(true);
   if (Ui().Scenes().IsRegistered("Home")) {
     Ui().Scenes().LoadScene("Home");
   } else {
