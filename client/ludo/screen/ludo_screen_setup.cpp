@@ -56,6 +56,8 @@ std::string_view MomentName(LudoScreenMoment moment) {
       return "joint";
     case LudoScreenMoment::kResult:
       return "result";
+    case LudoScreenMoment::kFinishWindow:
+      return "finish";
   }
   return "?";
 }

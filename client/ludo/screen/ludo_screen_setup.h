@@ -28,7 +28,7 @@ class TableChannel;
 namespace ludo {
 
 // Moments of a game an observer may want to catch (screenshots, tests).
-enum class LudoScreenMoment { kSeatsBuilt, kFirstJoint, kResult };
+enum class LudoScreenMoment { kSeatsBuilt, kFirstJoint, kResult, kFinishWindow };
 
 struct LudoScreenSetup {
   LudoConfig config;
