@@ -109,7 +109,7 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
         platform::Log::Error("screenshot failed: " + path);
       }
     }
-    if (moment == ludo::LudoScreenMoment::kResult && quitAtResult) runtime->RequestQuit();
+    if (moment == ludo::LudoScreenMoment::kFinishWindow && quitAtResult) runtime->RequestQuit();
   };
   ludo::LudoGameScreen::Register(ui->Scenes(), [setup] { return setup; });
   if (auto e = ui->Scenes().LoadSceneNow(ludo::LudoGameScreen::kSceneName)) {

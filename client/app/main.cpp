@@ -31,6 +31,7 @@
 #include "app/online_rooms.h"
 #include "auth/authentication_controller.h"
 #include "backend/backend_client.h"
+#include "backend/settlement_outbox.h"
 #include "core/game_manager.h"
 #include "core/screen/app_update_popup.h"
 #include "core/screen/splash_controller.h"
@@ -251,6 +252,8 @@ int main(int argc, char** argv) {
   backend.onUnauthorized = [&ui] {
     ui->Scenes().LoadScene(auth::AuthenticationController::kSceneName);
   };
+  // Settlement requests outlive the game screen that made them.
+  backend::SettlementOutbox settlementOutbox(backend);
   platform::SystemAddressOpener opener;
   std::vector<core::Image>
       avatarSprites;  // stock avatars, until the matchmaking controller holds them
@@ -260,6 +263,7 @@ int main(int argc, char** argv) {
   services.gameState = &core::GameManager::Instance();
   services.prefs = &prefs;
   services.backend = &backend;
+  services.settlementOutbox = &settlementOutbox;
   services.opener = &opener;
   services.avatarSprites = &avatarSprites;
   services.appOwner = appOwner.Ref();

@@ -24,9 +24,11 @@ platform::FormFields BackendClient::PlayerForm() const {
 
 platform::Future<BackendAnswer> BackendClient::Post(std::string_view path,
                                                     platform::FormFields fields,
-                                                    platform::OwnerRef owner, Auth auth) {
-  return Send(std::string(path), platform::HttpRequest::Form(Url(path), std::move(fields)),
-              SessionToken(auth), true, std::move(owner));
+                                                    platform::OwnerRef owner, Auth auth,
+                                                    std::vector<std::string> headers) {
+  platform::HttpRequest request = platform::HttpRequest::Form(Url(path), std::move(fields));
+  request.headers = std::move(headers);
+  return Send(std::string(path), std::move(request), SessionToken(auth), true, std::move(owner));
 }
 
 platform::Future<BackendAnswer> BackendClient::PostWithToken(std::string_view path,

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/http_client.h"
 #include "platform/json_reader.h"
@@ -56,9 +57,11 @@ class BackendClient {
   // A form that starts with "playerid" = the preference "PID" (empty when missing).
   platform::FormFields PlayerForm() const;
 
-  // Form post, with the stored session token (when there is one) unless `auth` is kNone.
+  // Form post, with the stored session token (when there is one) unless `auth` is kNone;
+  // `headers` ("Name: value") go along as they are.
   platform::Future<BackendAnswer> Post(std::string_view path, platform::FormFields fields,
-                                       platform::OwnerRef owner, Auth auth = Auth::kSession);
+                                       platform::OwnerRef owner, Auth auth = Auth::kSession,
+                                       std::vector<std::string> headers = {});
   // Form post with the given bearer token instead of the stored one.
   platform::Future<BackendAnswer> PostWithToken(std::string_view path, platform::FormFields fields,
                                                 std::string token, platform::OwnerRef owner);

@@ -58,5 +58,7 @@ inline constexpr std::string_view kEnablePrivateRoomRequestes = "EnablePrivateRo
 // only through platform::MaskSecret), and this device's random identifier.
 inline constexpr std::string_view kSessionToken = "session_token";  // string
 inline constexpr std::string_view kDeviceToken = "device_token";    // string
+// Settlement requests of finished games not yet answered (backend::SettlementOutbox).
+inline constexpr std::string_view kSettlementOutbox = "settlement_outbox";  // string: JSON
 
 }  // namespace core::pref_keys

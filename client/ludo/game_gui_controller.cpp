@@ -155,6 +155,7 @@ void GameGUIController::Proceed() {
       else
         platform::Log::Warning("ludo: the room's seed is not a number; using the table seed");
     }
+    ReadSession();
   }
   state_ = std::make_unique<LudoTableState>(
       std::move(seating.seats), LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal),
@@ -176,10 +177,32 @@ void GameGUIController::Proceed() {
     }
   }
   currentPlayerIndex_ = std::clamp(config_.firstPlayerInGame, 0, n - 1);
-  if (settlement_ != nullptr && Online() && config_.payoutCoins > 0)
-    settlement_->PostEntryFee(config_.payoutCoins);
+  if (settlement_ != nullptr && Online()) settlement_->OpenTable(config_);
   view_->OnSeatsBuilt(*this);
   CheckReady();
+}
+
+// The paid table's game session and first prize, set by the room service before the
+// start; the settlement decides what a table without them may send.
+void GameGUIController::ReadSession() {
+  if (const auto gs = channel_->RoomProperty("gs")) {
+    std::uint64_t v = 0;
+    const auto res = std::from_chars(gs->data(), gs->data() + gs->size(), v);
+    if (res.ec == std::errc() && res.ptr == gs->data() + gs->size())
+      config_.gameSession = *gs;
+    else
+      platform::Log::Warning("ludo: the room's game session is not a number");
+  }
+  if (const auto prize = channel_->RoomProperty("firstPrize")) {
+    int v = 0;
+    const auto res = std::from_chars(prize->data(), prize->data() + prize->size(), v);
+    if (res.ec == std::errc() && res.ptr == prize->data() + prize->size() && v >= 0) {
+      config_.sessionPrize = v;
+      config_.firstplaceprize = v;
+    } else {
+      platform::Log::Warning("ludo: the room's first prize is not a whole number");
+    }
+  }
 }
 
 void GameGUIController::CheckReady() {
@@ -666,10 +689,10 @@ void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {
   Halt();
   if (recorder_ != nullptr) recorder_->OnEnd(*result_);
   if (settlement_ != nullptr) {
-    if (r.localWon)
-      settlement_->ReportWin(r.firstPlacePrize);
-    else if (r.computerWon && IsMaster())
-      settlement_->ReportComputerWin(r.firstPlacePrize, state_->seats[r.winner].id);
+    // One report, by seat: this device speaks for its own seat only, once.
+    if (r.localWon) settlement_->ReportWin(r.firstPlacePrize);
+    if (config_.isLeague && Online() && myIndex_ >= 0 && myIndex_ < 4 && !SeatIsBot(myIndex_))
+      settlement_->ReportLeaguePoints(r.scores[myIndex_]);
     settlement_->RecordHistory(false);
   }
   if (r.localWon) view_->OnSound(LudoSound::kWin);

@@ -159,6 +159,7 @@ class GameGUIController final : private LudoTurnHost,
   void SendNames();
   void SyncNames(const SyncNamesCall& names);
   void Proceed();
+  void ReadSession();
   void CheckReady();
   void SetTurn();
   void setCurrentPlayerIndex(int current);

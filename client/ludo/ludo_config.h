@@ -57,6 +57,15 @@ struct LudoConfig {
   int payoutCoins = 0;  // entry fee, whole rupees
   int firstplaceprize = 0;
   int secondplaceprize = 0;
+  bool isLeague = false;  // a league table: points instead of prizes
+  std::string league_id;
+
+  // Read from the room when the seats are built at a paid table: the backend's game
+  // session (room property "gs", decimal text) and the first prize it fixed
+  // ("firstPrize", which then also sets firstplaceprize). Empty / nullopt: the room
+  // had none, or not a number.
+  std::string gameSession;
+  std::optional<int> sessionPrize;
 
   std::string myId;    // the local player's id
   std::string nameMy;  // the local player's name

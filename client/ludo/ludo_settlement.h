@@ -5,16 +5,22 @@
 
 #include <string>
 
+#include "ludo/ludo_config.h"
+
 namespace ludo {
 
-// Money requests of a game (amounts in whole rupees).
+// Money requests of a game (amounts in whole rupees). A device speaks only for its
+// own seat: a computer seat's win and every other seat's points are paid from the
+// table's record, never reported from a device.
 class LudoSettlement {
  public:
   virtual ~LudoSettlement() = default;
-  virtual void PostEntryFee(int fee) = 0;                                // the seats are built
-  virtual void ReportWin(int prize) = 0;                                 // the local player won
-  virtual void ReportComputerWin(int prize, const std::string& id) = 0;  // a computer seat won
-  virtual void RecordHistory(bool left) = 0;                             // game left or finished
+  // The seats are built at an online table; `table` holds what the room said (the
+  // game session and its prize). A paid table's entry is confirmed here.
+  virtual void OpenTable(const LudoConfig& table) = 0;
+  virtual void ReportWin(int prize) = 0;            // this device's seat is first
+  virtual void ReportLeaguePoints(int points) = 0;  // a league game ended: this seat's score
+  virtual void RecordHistory(bool left) = 0;        // left before the result, or finished
 };
 
 // Chat bubbles of the seats.

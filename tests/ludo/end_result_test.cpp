@@ -63,8 +63,6 @@ TEST(GameEnd, TheLocalSeatsOwnScoreDecidesItsWinWhateverItsSeat) {
     EXPECT_EQ(r.localWon, c.localAhead) << c.myId;
     EXPECT_EQ(r.computerWon, !c.localAhead) << c.myId;
     EXPECT_EQ(b.money.wins, c.localAhead ? std::vector<int>{90} : std::vector<int>{});
-    EXPECT_EQ(b.money.botWins,
-              c.localAhead ? std::vector<std::string>{} : std::vector<std::string>{"_BOT0:90"});
     EXPECT_EQ(b.money.histories, 1);
     EXPECT_TRUE(b.money.fees.empty());  // no entry fee off line
   }

@@ -184,17 +184,19 @@ class FakeChannel final : public match::TableChannel {
   Handlers handlers;
 };
 
-// Keeps every settlement call: entry fees, wins, computer wins ("id:prize"), histories.
+// Keeps every settlement call: the tables opened (and the fees of paid ones), wins,
+// league points, histories.
 class SettlementSpy final : public LudoSettlement {
  public:
-  void PostEntryFee(int fee) override { fees.push_back(fee); }
-  void ReportWin(int prize) override { wins.push_back(prize); }
-  void ReportComputerWin(int prize, const std::string& id) override {
-    botWins.push_back(id + ":" + std::to_string(prize));
+  void OpenTable(const LudoConfig& table) override {
+    ++tables;
+    if (table.payoutCoins > 0) fees.push_back(table.payoutCoins);
   }
+  void ReportWin(int prize) override { wins.push_back(prize); }
+  void ReportLeaguePoints(int p) override { points.push_back(p); }
   void RecordHistory(bool /*left*/) override { ++histories; }
-  std::vector<int> fees, wins;
-  std::vector<std::string> botWins;
+  std::vector<int> fees, wins, points;
+  int tables = 0;
   int histories = 0;
 };
 

@@ -1,6 +1,6 @@
 // Who is paid and when the game ends: across the devices of online tables one win is
-// reported at most, by the winner's own device, and a computer seat's win once, by
-// the master client; a tie on the top score goes to the first seat in seat order on
+// reported at most, by the winner's own device, and a computer seat's win by none
+// (the table's record pays it); a tie on the top score goes to the first seat in seat order on
 // every device, computer seats included; the turn limit counts turns, not rolls.
 #include <gtest/gtest.h>
 
@@ -63,7 +63,6 @@ TEST(OnlineMoney, OneWinReportPerTableFromTheRightDevice) {
       ASSERT_TRUE(table.Run()) << what;
       int first = -1;
       int wins = 0;
-      int botWins = 0;
       for (int d = 0; d < table.DeviceCount(); ++d) {
         // Every device pays its own entry fee once, and records the game once.
         EXPECT_EQ(money[d].fees, t.fee > 0 ? std::vector<int>{t.fee} : std::vector<int>{})
@@ -77,17 +76,11 @@ TEST(OnlineMoney, OneWinReportPerTableFromTheRightDevice) {
         EXPECT_EQ(r.localWon, mine) << what << " device " << d;
         EXPECT_EQ(static_cast<int>(money[d].wins.size()), mine ? 1 : 0) << what << " device " << d;
         wins += static_cast<int>(money[d].wins.size());
-        botWins += static_cast<int>(money[d].botWins.size());
-        if (!money[d].botWins.empty()) {
-          EXPECT_TRUE(table.Table()->Channel(table.Member(d)).IsMasterClient())
-              << what << ": a computer win reported off the master";
-        }
       }
       const auto& r = *table.Game(first).Result();
       const bool computer = table.Game(first).State().seats[r.winner].isBot;
       EXPECT_EQ(r.computerWon, computer) << what;
-      EXPECT_EQ(botWins, computer ? 1 : 0) << what;
-      EXPECT_LE(wins, 1) << what;
+      EXPECT_LE(wins, computer ? 0 : 1) << what;
       (computer ? computerWins : personWins) += 1;
     }
   // The tables above give both kinds of winner, so both report paths ran.
@@ -128,11 +121,11 @@ TEST(TopScoreTie, FirstSeatInSeatOrderWinsOnAnOnlineDevice) {
     EXPECT_EQ(r.localWon, c.winner == 1) << what;
     EXPECT_EQ(r.computerWon, c.winner == 2) << what;
     EXPECT_EQ(d.money.wins, c.winner == 1 ? std::vector<int>{70} : std::vector<int>{}) << what;
-    EXPECT_TRUE(d.money.botWins.empty()) << what << ": only the master reports a computer win";
   }
 }
 
-// On one device the computer's tie win is reported there, since it is the master.
+// On one device a tie goes to the computer seat when it sorts first; no device reports
+// its win.
 TEST(TopScoreTie, ComputerSeatFirstInSeatOrderWinsATieOffline) {
   struct Case {
     const char* myId;  // "A100" sorts before "_BOT0", "z100" after it
@@ -152,9 +145,6 @@ TEST(TopScoreTie, ComputerSeatFirstInSeatOrderWinsATieOffline) {
     EXPECT_EQ(r.computerWon, c.computerWins) << c.myId;
     EXPECT_EQ(r.localWon, !c.computerWins) << c.myId;
     EXPECT_EQ(d.money.wins, c.computerWins ? std::vector<int>{} : std::vector<int>{40}) << c.myId;
-    EXPECT_EQ(d.money.botWins,
-              c.computerWins ? std::vector<std::string>{"_BOT0:40"} : std::vector<std::string>{})
-        << c.myId;
   }
 }
 

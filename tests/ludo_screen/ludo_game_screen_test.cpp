@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/game_manager.h"
+#include "ludo/engine_test_util.h"
 #include "ludo/screen/ludo_auto_player.h"
 #include "ludo/screen/ludo_play_options.h"
 #include "ludo_screen_test_util.h"
@@ -225,6 +226,38 @@ TEST_F(LudoGameScreenTest, LocalGamePlayedByTapsReachesItsPositionWindow) {
   EXPECT_TRUE(driver_.IsVisible("Crown" + std::to_string(SlotOf(r.winner))));
   EXPECT_TRUE(driver_.Tap("LeaveButton"));
   EXPECT_TRUE(driver_.Ui().QuitRequested());
+}
+
+TEST_F(LudoGameScreenTest, FinishWindowOpensOnceOverThePlacesAndSendsNothing) {
+  auto money = std::make_shared<test::SettlementSpy>();
+  Open({"--play-computer", "2", "--autoplay", "--seed", "3"},
+       [&](LudoScreenSetup& s) { s.settlement = money; });
+  ASSERT_TRUE(driver_.RunUntil([&] { return Ended(); }, kGameLimit));
+  EXPECT_FALSE(driver_.IsVisible("FinishWindow"));  // the places show first
+  ASSERT_TRUE(driver_.RunUntil([&] { return driver_.IsVisible("FinishWindow"); }, Seconds(5)));
+  const LudoResult r = *game_->Result();
+  const int wins = static_cast<int>(money->wins.size());
+  EXPECT_EQ(money->histories, 1);
+  screen_->OnResult(r);  // a second result: nothing opens or goes again
+  driver_.Advance(Seconds(5));
+  EXPECT_EQ(money->histories, 1);
+  EXPECT_EQ(static_cast<int>(money->wins.size()), wins);
+  EXPECT_EQ(driver_.Text("FinishName1"), game_->State().seats[r.places[0]].name);
+  const int myRow = r.places[0] == game_->myIndex() ? 1 : 2;
+  EXPECT_TRUE(driver_.IsVisible("FinishHighlight" + std::to_string(myRow)));
+  EXPECT_FALSE(driver_.IsVisible("FinishHighlight" + std::to_string(3 - myRow)));
+  EXPECT_TRUE(driver_.Tap("HomeButton"));
+  EXPECT_TRUE(driver_.Ui().QuitRequested());
+  EXPECT_EQ(money->histories, 1) << "leaving after the result records nothing more";
+}
+
+TEST_F(LudoGameScreenTest, LeavingBeforeTheResultRecordsTheGameLeft) {
+  auto money = std::make_shared<test::SettlementSpy>();
+  Open({"--play-computer", "2", "--seed", "3"}, [&](LudoScreenSetup& s) { s.settlement = money; });
+  ASSERT_TRUE(driver_.Tap("LeaveGameButton"));
+  EXPECT_EQ(money->histories, 1);
+  EXPECT_TRUE(driver_.Ui().QuitRequested());
+  EXPECT_FALSE(game_->Result().has_value());
 }
 
 TEST_F(LudoGameScreenTest, UnattendedLocalGamesEndWithEverySeatPlaced) {

@@ -20,6 +20,7 @@ class Reachability;
 
 namespace backend {
 class BackendClient;
+class SettlementOutbox;
 }  // namespace backend
 
 namespace core {
@@ -31,6 +32,9 @@ struct ScreenServices {
   GameManager* gameState = nullptr;
   platform::PreferenceStore* prefs = nullptr;
   backend::BackendClient* backend = nullptr;
+  // Settlement requests of finished games; the home screen calls its Reconcile() when
+  // it opens.
+  backend::SettlementOutbox* settlementOutbox = nullptr;
   platform::AddressOpener* opener = nullptr;
   // The matchmaking controller's stock avatars, filled from the bots answer; null
   // while there is no matchmaking controller.

@@ -18,6 +18,8 @@ namespace {
 constexpr platform::Duration kMomentSettle =
     platform::Seconds(0.05);  // let the frame show it first
 constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
+// The places show on the board a moment before the finish window covers them.
+constexpr platform::Duration kFinishWindowDelay = platform::Seconds(1.5);
 constexpr platform::Duration kTurnVibration = platform::Seconds(0.4);
 
 }  // namespace
@@ -117,6 +119,12 @@ bool LudoGameScreen::BuildNodes() {
     return false;
   }
   CurrentScene().Root().AddChild(std::move(screen.root));
+  ui::LayoutResult finish = loader.LoadFile(dir + "ludo_finish_window.json", "FinishLayer");
+  if (!finish.root) {
+    platform::Log::Error("LudoGame: " + finish.error);
+    return false;
+  }
+  CurrentScene().Root().AddChild(std::move(finish.root));
   for (int slot = 0; slot < 4; ++slot) {
     ui::Node* frame = FindNode("Panel" + std::to_string(slot));
     if (frame == nullptr) return false;
@@ -139,6 +147,11 @@ bool LudoGameScreen::BuildNodes() {
   board_ = std::make_unique<LudoBoardView>(Ui(), *board);
   window_ = std::make_unique<LudoPositionWindow>(*window);
   window_->OnLeave([this] { Leave(); });
+  ui::Node* finishWindow = FindNode("FinishWindow");
+  if (finishWindow == nullptr) return false;
+  finish_ = std::make_unique<GameFinishWindowController>(*finishWindow);
+  finish_->OnResetGame([this] { Leave(); });
+  if (ui::Node* leave = FindNode("LeaveGameButton")) leave->on_tap = [this] { Leave(); };
   const LudoConfig& c = setup_.config;
   if (ui::Node* title = FindNode("Title")) title->text = VariantTitle(c.variant);
   if (ui::Node* info = FindNode("Info")) {
@@ -171,6 +184,7 @@ void LudoGameScreen::Open() {
         [this](int seat, int pawn) { return board_->TapNodeOf(seat, pawn); });
   }
   game_ = std::make_unique<GameGUIController>(Loop(), setup_.config, *this, setup_.channel);
+  game_->SetSettlement(setup_.settlement.get());
   game_->Start();
 }
 
@@ -218,6 +232,9 @@ void LudoGameScreen::TapPawn(int seat, int pawn) {
 }
 
 void LudoGameScreen::Leave() {
+  // Leaving before the result loses the game: its record says so. After the result the
+  // game's end has recorded it already.
+  if (game_ && !game_->Result() && setup_.settlement) setup_.settlement->RecordHistory(true);
   if (Ui().Scenes().IsRegistered("Home")) {
     Ui().Scenes().LoadScene("Home");
   } else {
@@ -396,6 +413,22 @@ void LudoGameScreen::OnResult(const LudoResult& result) {
   window_->Show(result, names, title);
   SetStatus(title);
   Announce(LudoScreenMoment::kResult, kResultSettle);
+  if (!finishScheduled_ && finish_) {
+    finishScheduled_ = true;
+    Loop().CallLater(
+        kFinishWindowDelay, [this, result] { OpenFinishWindow(result); }, Ref());
+  }
+}
+
+void LudoGameScreen::OpenFinishWindow(const LudoResult& result) {
+  if (!finish_ || !game_) return;
+  std::vector<GameFinishWindowController::Seat> seats;
+  for (int s = 0; s < static_cast<int>(slotOfSeat_.size()); ++s)
+    seats.push_back({SeatName(s), SlotColours()[slotOfSeat_[s] & 3]});
+  const LudoConfig& c = game_->Config();
+  const std::string title = ResultTitle(result, c, SeatName(result.winner));
+  if (finish_->showWindow(result, seats, game_->myIndex(), c.secondplaceprize, c.isLeague, title))
+    Announce(LudoScreenMoment::kFinishWindow, kResultSettle);
 }
 
 }  // namespace ludo

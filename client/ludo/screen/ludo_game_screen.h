@@ -19,6 +19,7 @@
 
 #include "ludo/game_gui_controller.h"
 #include "ludo/ludo_view.h"
+#include "ludo/screen/game_finish_window_controller.h"
 #include "ludo/screen/ludo_auto_player.h"
 #include "ludo/screen/ludo_board_view.h"
 #include "ludo/screen/ludo_position_window.h"
@@ -93,11 +94,13 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   void TapPawn(int seat, int pawn);
   void Leave();
   void Announce(LudoScreenMoment moment, platform::Duration after);
+  void OpenFinishWindow(const LudoResult& result);
 
   LudoScreenSetup setup_;
   std::array<std::unique_ptr<LudoSeatPanel>, 4> panels_;  // by screen slot
   std::unique_ptr<LudoBoardView> board_;
   std::unique_ptr<LudoPositionWindow> window_;
+  std::unique_ptr<GameFinishWindowController> finish_;
   std::unique_ptr<LudoAutoPlayer> auto_;
   ui::Node* status_ = nullptr;
   ui::Node* gameClock_ = nullptr;
@@ -107,6 +110,7 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   platform::TimePoint stepSoundsUntil_{0};  // step sounds of the running walk are scheduled
   bool jointSeen_ = false;
   bool resultShown_ = false;
+  bool finishScheduled_ = false;  // the finish window opens once, after the position window
   std::unique_ptr<GameGUIController> game_;  // last member: destroyed first
 };
 

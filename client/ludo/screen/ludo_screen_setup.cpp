@@ -31,6 +31,8 @@ LudoConfig LudoConfigFromGameState(const core::GameManager& gm, const std::strin
   c.payoutCoins = static_cast<int>(gm.payoutCoins);
   c.firstplaceprize = static_cast<int>(gm.firstplaceprize);
   c.secondplaceprize = static_cast<int>(gm.secondplaceprize);
+  c.isLeague = gm.isLeague;
+  c.league_id = gm.league_id;
   c.myId = myId;
   c.nameMy = gm.nameMy;
   const std::size_t slots = std::min<std::size_t>(c.opponentsIDs.size(), gm.opponentsIDs.size());
@@ -54,6 +56,8 @@ std::string_view MomentName(LudoScreenMoment moment) {
       return "joint";
     case LudoScreenMoment::kResult:
       return "result";
+    case LudoScreenMoment::kFinishWindow:
+      return "finish";
   }
   return "?";
 }

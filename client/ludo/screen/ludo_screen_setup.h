@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "ludo/ludo_config.h"
+#include "ludo/ludo_settlement.h"
 
 namespace core {
 class GameManager;
@@ -26,13 +28,16 @@ class TableChannel;
 namespace ludo {
 
 // Moments of a game an observer may want to catch (screenshots, tests).
-enum class LudoScreenMoment { kSeatsBuilt, kFirstJoint, kResult };
+enum class LudoScreenMoment { kSeatsBuilt, kFirstJoint, kResult, kFinishWindow };
 
 struct LudoScreenSetup {
   LudoConfig config;
   match::TableChannel* channel = nullptr;  // null: one device
-  bool autoplay = false;                   // a seeded policy plays every person seat here
-  bool vibrate = true;                     // false when the preference "VIB" is non-zero
+  // The game's money requests (the app's backend settlement at an online table); the
+  // screen keeps it until the engine is gone. Null: none.
+  std::shared_ptr<LudoSettlement> settlement;
+  bool autoplay = false;  // a seeded policy plays every person seat here
+  bool vibrate = true;    // false when the preference "VIB" is non-zero
   // The game state the running game's seats are mirrored into (playerObjects,
   // currentPlayer, myPlayerIndex) for the screens that read them; null: none.
   core::GameManager* gameState = nullptr;
