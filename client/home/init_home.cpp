@@ -6,6 +6,7 @@
 #include <span>
 
 #include "backend/backend_client.h"
+#include "backend/settlement_outbox.h"
 #include "core/game_manager.h"
 #include "core/money.h"
 #include "core/pref_keys.h"
@@ -98,7 +99,9 @@ void InitHome::Open() {
   }
   Show("LoadingScreen", true);
   Show("NointernetWindow", false);
-  // 4. Side by side: details, bots and the referral list.
+  // 4. Game settlements still pending go again first, so the balance the details show
+  // has them; then, side by side: details, bots and the referral list.
+  if (services_.settlementOutbox != nullptr) services_.settlementOutbox->Reconcile();
   Tasks().Start(Details());
   Tasks().Start(GetBots());
   Tasks().Start(GetReferral());

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "backend/settlement_outbox.h"
 #include "core/pref_keys.h"
 #include "core/screen/splash_controller.h"
 #include "home/init_home.h"
@@ -294,6 +295,25 @@ TEST_F(HomeTest, TheWaitingTimerCountsDownInTwoDigits) {
   EXPECT_EQ(d.driver.Text("botTimerText"), "Waiting for Opponent 05 sec.");
   for (int i = 0; i < 5; ++i) d.driver.Advance(platform::Seconds(1));
   EXPECT_TRUE(d.driver.IsVisible("botNotice"));
+}
+
+// A game's settlement that could not get through earlier goes again when Home opens
+// (the details that follow then show the settled balance).
+TEST_F(HomeTest, OpeningHomeSendsPendingSettlementsAgain) {
+  HomeDevice d(backend);
+  backend::SettlementOutbox outbox(d.backend);
+  d.services.settlementOutbox = &outbox;
+  InitHome::Register(d.driver.Scenes(), d.services);
+  backend.Set("api/gameplay/status", R"({"message":"Win Pending"})");
+  outbox.Enqueue("77/1001/win", "api/gameplay/status", {{"playerid", "1001"}});
+  ASSERT_TRUE(d.Pump([&] { return backend.Count("api/gameplay/status") == 6; },
+                     std::chrono::milliseconds(500)));
+  d.PumpIdle();
+  ASSERT_EQ(outbox.Pending(), 1u);
+  backend.Set("api/gameplay/status", R"({"message":"User Win Status Update","totalcoin":"620"})");
+  d.OpenHome();
+  ASSERT_TRUE(d.Pump([&] { return outbox.Pending() == 0; }));
+  EXPECT_EQ(backend.Count("api/gameplay/status"), 7);
 }
 
 }  // namespace
