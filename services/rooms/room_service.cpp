@@ -24,6 +24,10 @@ constexpr const char* kFirstPrizeKey = "firstPrize";
 // Optional, set by whoever makes a contest, challenge or league table: its kind and id.
 constexpr const char* kTableKindKey = "tk";
 constexpr const char* kTableRefKey = "tr";
+// Set by the members; the game is set up from them.
+constexpr const char* kSharedSeedKey = "seed";
+constexpr const char* kMatchKey = "m";
+constexpr const char* kFirstSeatKey = "fp";
 constexpr std::uint8_t kBeginPrivateGameEvent = 171;
 constexpr std::uint8_t kStartGameEvent = 174;
 constexpr std::uint8_t kAddBotEvent = 180;
@@ -510,6 +514,18 @@ void RoomService::OnSetProperties(ConnId id, Conn& c, const SetProperties& f) {
   if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
   if (auto bad = CheckProperties(room, f.properties, false))
     return Refuse(id, type, ErrorCode::kBadProperty, *bad);
+  if (room->dice) {
+    // What the devices and the referee set the game up from cannot move under them: the
+    // shared seed is the master's, once; the rules and first seat stay once a start is in.
+    for (const auto& p : f.properties) {
+      if (p.key == kSharedSeedKey && (c.member != room->master || room->FindProperty(p.key)))
+        return Refuse(id, type, ErrorCode::kBadProperty, "the seed is set once, by the master");
+      const bool rules = p.key == kMatchKey || p.key == kFirstSeatKey || p.key == kTableKindKey ||
+                         p.key == kTableRefKey;
+      if (rules && room->session != Room::Session::kNone)
+        return Refuse(id, type, ErrorCode::kBadProperty, "fixed once the table starts");
+    }
+  }
   ApplyProperties(*room, f.properties);
   Fan(*room, 0, Receivers::kAll, Frame(PropertiesChanged{c.member, f.properties}));
   Referee(*room, [&](TableReferee& r) {

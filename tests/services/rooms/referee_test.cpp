@@ -241,6 +241,29 @@ TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) 
   games_.clear();
 }
 
+// The devices and the referee set the game up from these; a member cannot move them later.
+TEST(RefereeSetup, TheSeedIsTheMastersOnceAndTheRulesStayOnceTheTableStarts) {
+  RoomRig rig;
+  FakeGames games;
+  rig.service.SetGameBackend(&games);
+  const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}}));
+  const ConnId guest = rig.Guest("P2", "paid");
+  auto set = [&](ConnId who, const std::string& key, const std::string& value) {
+    rig.Clear(who);
+    rig.Send(who, SetProperties{{{key, value, false}}});
+    return !rig.LastError(who).has_value();
+  };
+  EXPECT_TRUE(set(guest, "fp", "1"));  // before the start, as matchmaking does
+  EXPECT_FALSE(set(guest, "seed", "5"));
+  rig.Send(master, rooms::SendEvent{174, Receivers::kAll, false, ""});
+  games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
+  EXPECT_TRUE(set(master, "seed", "9"));
+  EXPECT_FALSE(set(master, "seed", "10"));
+  for (const char* key : {"fp", "m", "tk", "tr"}) EXPECT_FALSE(set(master, key, "1")) << key;
+  EXPECT_TRUE(set(guest, "chat", "free"));
+  EXPECT_EQ(rig.service.FindRoom("paid")->FindProperty("seed")->value, "9");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tables, RefereeTest,
     ::testing::Values(TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
