@@ -532,6 +532,8 @@ bool GameGUIController::OnCall(const match::TableMessage& msg) {
       Ignore(msg, "not from the master client");
     else if (!clock)
       Ignore(msg, "bad clock");
+    else if (config_.variant != LudoVariant::kTimer)
+      Ignore(msg, "no game clock at this table");  // else a master could end it early
     else
       gameClock_.OnSynClock(*clock);
     return true;

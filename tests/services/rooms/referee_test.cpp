@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <memory>
+#include <random>
 
 #include "ludo/game_gui_controller.h"
 #include "ludo/sim/simulated_person.h"
@@ -262,6 +263,51 @@ TEST(RefereeSetup, TheSeedIsTheMastersOnceAndTheRulesStayOnceTheTableStarts) {
   for (const char* key : {"fp", "m", "tk", "tr"}) EXPECT_FALSE(set(master, key, "1")) << key;
   EXPECT_TRUE(set(guest, "chat", "free"));
   EXPECT_EQ(rig.service.FindRoom("paid")->FindProperty("seed")->value, "9");
+}
+
+// Whatever members without a seat send, and a clock end from the master at a table
+// without a game clock: the referee neither crashes nor decides the table; tables it
+// cannot seat get no referee.
+TEST(RefereeSetup, BadTablesAndGarbageMessagesDecideNothing) {
+  RefereeTable bad;
+  bad.seats = {"P1"};
+  EXPECT_EQ(MakeLudoReferee(bad), nullptr);
+  bad.seats = {"P1", "P2", "P3", "P4", "P5"};
+  EXPECT_EQ(MakeLudoReferee(bad), nullptr);
+
+  RefereeTable table;
+  table.seats = {"P1", "P2", "_BOT1", "_BOT2"};
+  table.properties = {{"m", "?"}, {"fp", "-7"}, {"pc", "x"}, {"firstPrize", "99999999999"}};
+  table.members = {{1, "|P1"}, {2, "|P2"}};
+  table.master = 1;
+  table.nowMs = 5000;
+  auto referee = MakeLudoReferee(table);
+  ASSERT_NE(referee, nullptr);
+  std::mt19937 draw(7);
+  const std::vector<std::string> calls = {"SyncNames", "SyncBotRoll", "SynClock", "", "Other"};
+  const std::vector<std::string> fields = {"",  "0",          "1",  "6",          "-1", "99",
+                                           "x", "2147483648", "P1", "_BOT1|Name", ";",  "|"};
+  // The table starts: the master's names, everyone ready.
+  referee->OnMessage(5000, 1, 0, "SyncNames", "");
+  referee->OnMessage(5000, 1, 179, "", "0");
+  referee->OnMessage(5000, 2, 179, "", "0");
+  std::int64_t now = 5000;
+  for (int i = 0; i < 20000; ++i) {
+    // A clock end from the master means nothing at a table without a game clock.
+    if (i % 50 == 0) referee->OnMessage(now, 1, 0, "SynClock", i % 100 == 0 ? "0;1" : "0");
+    std::string payload;
+    for (int k = static_cast<int>(draw() % 4); k >= 0; --k)
+      payload += fields[draw() % fields.size()] + (k > 0 ? ";" : "");
+    const auto sender = static_cast<std::uint16_t>(std::vector<int>{0, 3, 4}[draw() % 3]);
+    const int code = draw() % 3 == 0 ? 0 : static_cast<int>(draw() % 200);
+    now += draw() % 3000;
+    if (i == 100) referee->OnMemberJoined(3, "|P9");
+    if (i == 5000) referee->OnMasterSwitched(now, 2);
+    if (i == 9000) referee->OnMemberLeft(now, 1);
+    referee->OnMessage(now, sender, code, calls[draw() % calls.size()], payload);
+    referee->Advance(now);
+  }
+  EXPECT_FALSE(referee->Result().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
