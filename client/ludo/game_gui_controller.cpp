@@ -57,6 +57,7 @@ void GameGUIController::Start() {
     if (ref.Alive()) OnMasterSwitched(master);
   };
   channel_->SetHandlers(std::move(handlers));
+  if (Observer()) return;  // the seats are built when the master's names arrive
   channel_->SendEvent(kEventReadyToPlay, ReadyToPlayMessage{}.Format(), match::Receivers::kAll);
   if (!channel_->IsMasterClient()) return;  // the seats are built when the master's names arrive
   SendNames();
@@ -115,6 +116,7 @@ void GameGUIController::AfterInTurn(platform::Duration delay, std::function<void
 }
 
 void GameGUIController::SendMove(const PawnMoveMessage& move) {
+  if (Observer()) return;
   channel_->SendEvent(kEventPawnMove, move.Format(), match::Receivers::kOthers);
 }
 
@@ -123,10 +125,12 @@ void GameGUIController::RecordMove(const LudoMoveRecord& move) {
 }
 
 void GameGUIController::SendClock(const SynClockCall& call) {
+  if (Observer()) return;
   channel_->Call(kCallSynClock, call.Format(), match::Receivers::kOthers);
 }
 
 void GameGUIController::SendBotRoll(const SyncBotRollCall& call) {
+  if (Observer()) return;
   channel_->Call(kCallSyncBotRoll, call.Format(), match::Receivers::kOthers);
 }
 
@@ -146,7 +150,7 @@ void GameGUIController::Proceed() {
   const int n = static_cast<int>(seating.seats.size());
   myIndex_ = seating.myIndex;
   if (Online()) {
-    seating.MatchMembers(channel_->Members(), channel_->LocalMember());
+    seating.MatchMembers(channel_->Members(), Observer() ? -1 : channel_->LocalMember());
     if (const auto seed = channel_->RoomProperty("seed")) {
       std::uint64_t v = 0;
       const auto res = std::from_chars(seed->data(), seed->data() + seed->size(), v);
@@ -349,7 +353,7 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
   const int seat = currentPlayerIndex_;
   ludo_.Unhighlight();
   view_->OnRollEnabled(seat, false);
-  if (Online())
+  if (Online() && !Observer())
     channel_->SendEvent(kEventNextPlayerTurn, NextPlayerTurnMessage{seat, why}.Format(),
                         match::Receivers::kOthers);
   HandOver(seat, why);
@@ -485,7 +489,7 @@ bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
       Ignore(msg, "not a game event");
       return true;
   }
-  if (msg.code == kEventDiceRoll && msg.sender == channel_->LocalMember())
+  if (msg.code == kEventDiceRoll && !Observer() && msg.sender == channel_->LocalMember())
     return true;  // our roll's echo
   if (Busy() || SeatIsBot(currentPlayerIndex_)) return false;
   switch (msg.code) {
@@ -551,6 +555,8 @@ bool GameGUIController::OnCall(const match::TableMessage& msg) {
       Ignore(msg, "not from the master client");
     else if (!clock)
       Ignore(msg, "bad clock");
+    else if (config_.variant != LudoVariant::kTimer)
+      Ignore(msg, "no game clock at this table");  // else a master could end it early
     else
       gameClock_.OnSynClock(*clock);
     return true;
@@ -665,7 +671,7 @@ void GameGUIController::SetFinishGame(int seat) {
   auto& panel = state_->panels[seat];
   panel.Active = false;
   panel.finished = true;
-  if (Online() && seat == myIndex_)
+  if (Online() && seat == myIndex_ && !Observer())
     channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
                         match::Receivers::kAll);
   EndGame(EndWhy::kPawns, LudoRanking::OrderByScore(*state_, {seat}));
@@ -682,7 +688,7 @@ void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {
   r.places = std::move(places);
   for (int s = 0; s < state_->SeatCount() && s < 4; ++s) r.scores[s] = state_->panels[s].Score;
   r.winner = r.places.empty() ? -1 : r.places.front();
-  r.localWon = r.winner == myIndex_ && !SeatIsBot(myIndex_);
+  r.localWon = r.winner == myIndex_ && !SeatIsBot(myIndex_) && !Observer();
   r.computerWon = r.winner >= 0 && SeatIsBot(r.winner);
   r.firstPlacePrize = config_.firstplaceprize;
   result_ = r;

@@ -78,8 +78,10 @@ class GameGUIController final : private LudoTurnHost,
   bool SeatsBuilt() const { return state_ != nullptr; }
   // A person at this device plays `seat` (every seat in local play). Seats built.
   bool PersonAt(int seat) const {
-    return LocalPlay() || (seat == myIndex_ && !SeatIsBot(myIndex_));
+    return LocalPlay() || (seat == myIndex_ && !SeatIsBot(myIndex_) && !Observer());
   }
+  // The table's referee: it plays no seat and sends nothing.
+  bool Observer() const { return config_.observer && Online(); }
   const LudoTableState& State() const { return *state_; }
   const LudoBoard& Board() const { return state_->board; }
   int myIndex() const { return myIndex_; }
@@ -104,6 +106,7 @@ class GameGUIController final : private LudoTurnHost,
   bool Online() const override { return channel_ != nullptr && config_.Online(); }
   bool PaidTable() const override { return Online() && config_.payoutCoins > 0; }
   bool IsMaster() const override {
+    if (Observer()) return false;
     return channel_ == nullptr || !Online() || channel_->IsMasterClient();
   }
   bool SeatIsBot(int seat) const override { return state_->seats[seat].isBot && !LocalPlay(); }

@@ -87,6 +87,11 @@ struct LudoConfig {
   std::uint64_t tableSeed = 1;
   std::uint64_t deviceSeed = 1;
 
+  // The table's referee (online only): no seat is played here and nothing is sent; every
+  // table message is applied as a device would, so the result is the devices'. `myId`
+  // names any one seat of the table, only to build the seats.
+  bool observer = false;
+
   // A game against the computer on this device: the menu's flags, and every free
   // opponent slot of a `type` table filled with a computer seat "_BOT<slot>" whose
   // name is drawn from the stock names with `seed`.

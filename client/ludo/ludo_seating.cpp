@@ -27,7 +27,7 @@ void LudoSeating::MatchMembers(const std::vector<match::TableMember>& members, i
     for (const auto& m : members)
       if (match::IdOfNickname(m.nickname) == seat.id) seat.member = m.number;
   }
-  seats[myIndex].member = localMember;
+  if (localMember >= 0) seats[myIndex].member = localMember;
 }
 
 }  // namespace ludo

@@ -18,7 +18,8 @@ class LudoSeating {
   static LudoSeating FromConfig(const LudoConfig& config);
 
   // Online: each person's seat gets the member with its id; this device's seat gets
-  // `localMember` whatever nickname the room shows for it.
+  // `localMember` whatever nickname the room shows for it (none when negative: a
+  // referee plays no seat).
   void MatchMembers(const std::vector<match::TableMember>& members, int localMember);
 
   std::vector<PlayerObject> seats;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rooms/dice_authority.h"
+#include "rooms/table_referee.h"
 #include "rooms/wire.h"
 
 namespace rooms {
@@ -84,6 +85,7 @@ struct Room {
   std::uint32_t sessionAttempt = 0;  // answers of an older open are dropped
   std::int64_t renewedMs = 0;
   bool resultReported = false;
+  std::unique_ptr<TableReferee> referee;   // follows the game once the session is open
   std::vector<std::string> sessionSeats;   // the seats of the last open, in its order
   std::set<int> computerSlots;             // opponent slots the master filled (event 180)
   std::optional<StoredMessage> heldStart;  // the start, relayed once the session is open

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace rooms {
@@ -22,6 +24,10 @@ constexpr const char* kFirstPrizeKey = "firstPrize";
 // Optional, set by whoever makes a contest, challenge or league table: its kind and id.
 constexpr const char* kTableKindKey = "tk";
 constexpr const char* kTableRefKey = "tr";
+// Set by the members; the game is set up from them.
+constexpr const char* kSharedSeedKey = "seed";
+constexpr const char* kMatchKey = "m";
+constexpr const char* kFirstSeatKey = "fp";
 constexpr std::uint8_t kBeginPrivateGameEvent = 171;
 constexpr std::uint8_t kStartGameEvent = 174;
 constexpr std::uint8_t kAddBotEvent = 180;
@@ -38,6 +44,10 @@ std::string Printable(const std::string& s) {
   for (const char ch : s.substr(0, 64)) out.push_back(ch >= 0x20 && ch < 0x7F ? ch : '?');
   return out;
 }
+
+// A member as the referee matches it to a seat: by the id its token proved, not by the
+// nickname it chose.
+std::string RefereeNickname(const Member& m) { return "|" + m.playerId; }
 
 std::optional<std::int32_t> ParseInt(const std::string& s) {
   std::int32_t v = 0;
@@ -422,6 +432,7 @@ void RoomService::Enter(ConnId id, Conn& c, Room& room, bool created) {
   c.member = number;
   if (room.record) room.record->players[number] = c.hello.playerId;
   Member& me = room.members.at(number);
+  Referee(room, [&](TableReferee& r) { r.OnMemberJoined(number, RefereeNickname(me)); });
   Answer(id, JoinedFrame(room, me, created, false));
   // A late joiner sees what the room kept, in the order it was sent.
   for (const auto& e : room.cachedEvents)
@@ -465,6 +476,7 @@ void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m,
   for (const auto& f : unread) Deliver(room, m, f);
   Fan(room, m.number, Receivers::kOthers,
       Frame(MemberJoined{MemberInfo{m.number, true, m.nickname}}));
+  Referee(room, [&](TableReferee& r) { r.OnMemberJoined(m.number, RefereeNickname(m)); });
 }
 
 void RoomService::OnLeave(ConnId id, Conn& c) {
@@ -498,11 +510,16 @@ void RoomService::RemoveMember(Room& room, std::uint16_t number) {
   }
   Note(room, number, "left", gone.playerId);
   Fan(room, 0, Receivers::kAll, Frame(MemberLeft{number, gone.nickname}));
+  const std::int64_t now = clock_.NowMs();
+  Referee(room, [&](TableReferee& r) { r.OnMemberLeft(now, number); });
   // The lowest number present; a removal above may already have switched it.
   const std::uint16_t lowest = room.members.empty() ? 0 : room.members.begin()->first;
   if (room.master != lowest) {
     room.master = lowest;
-    if (lowest != 0) Fan(room, 0, Receivers::kAll, Frame(MasterSwitched{lowest}));
+    if (lowest != 0) {
+      Fan(room, 0, Receivers::kAll, Frame(MasterSwitched{lowest}));
+      Referee(room, [&](TableReferee& r) { r.OnMasterSwitched(now, lowest); });
+    }
   }
   if (room.members.empty()) {
     room.emptySinceMs = clock_.NowMs();
@@ -518,8 +535,23 @@ void RoomService::OnSetProperties(ConnId id, Conn& c, const SetProperties& f) {
   if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
   if (auto bad = CheckProperties(room, f.properties, false))
     return Refuse(id, type, ErrorCode::kBadProperty, *bad);
+  if (room->dice) {
+    // What the devices and the referee set the game up from cannot move under them: the
+    // shared seed is the master's, once; the rules and first seat stay once a start is in.
+    for (const auto& p : f.properties) {
+      if (p.key == kSharedSeedKey && (c.member != room->master || room->FindProperty(p.key)))
+        return Refuse(id, type, ErrorCode::kBadProperty, "the seed is set once, by the master");
+      const bool rules = p.key == kMatchKey || p.key == kFirstSeatKey || p.key == kTableKindKey ||
+                         p.key == kTableRefKey;
+      if (rules && room->session != Room::Session::kNone)
+        return Refuse(id, type, ErrorCode::kBadProperty, "fixed once the table starts");
+    }
+  }
   ApplyProperties(*room, f.properties);
   Fan(*room, 0, Receivers::kAll, Frame(PropertiesChanged{c.member, f.properties}));
+  Referee(*room, [&](TableReferee& r) {
+    for (const auto& p : f.properties) r.OnProperty(p.key, p.value);
+  });
 }
 
 void RoomService::OnSetFlags(ConnId id, Conn& c, const SetFlags& f) {
@@ -596,6 +628,10 @@ void RoomService::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
   }
   if (room->dice) Note(*room, c.member, "event", std::to_string(f.code) + ":" + f.payload);
   Fan(*room, c.member, f.to, frame);
+  // The referee sees what a member other than the sender sees; nothing for the master alone.
+  if (f.to != Receivers::kMaster)
+    Referee(*room,
+            [&](TableReferee& r) { r.OnMessage(clock_.NowMs(), c.member, f.code, "", f.payload); });
 }
 
 void RoomService::OnCall(ConnId id, Conn& c, const SendCall& f) {
@@ -613,6 +649,10 @@ void RoomService::OnCall(ConnId id, Conn& c, const SendCall& f) {
   }
   if (room->dice) Note(*room, c.member, "call", f.method + ":" + f.payload);
   Fan(*room, c.member, f.to, frame);
+  if (f.to != Receivers::kMaster)
+    Referee(*room, [&](TableReferee& r) {
+      r.OnMessage(clock_.NowMs(), c.member, 0, f.method, f.payload);
+    });
 }
 
 // ---- dice authority ----
@@ -682,6 +722,7 @@ void RoomService::SessionOpened(const std::string& name, std::uint32_t attempt,
       Note(*room, 0, "session", answer.gs);
       Fan(*room, 0, Receivers::kAll, Frame(PropertiesChanged{0, props}));
       RelayHeldStart(*room);
+      StartReferee(*room);
       return;
     }
     case SessionOpenAnswer::Outcome::kCannotPay: {
@@ -725,6 +766,52 @@ void RoomService::RelayHeldStart(Room& room) {
   Fan(room, start.sender, start.to, start.frame);
 }
 
+void RoomService::StartReferee(Room& room) {
+  if (!makeReferee_ || room.referee || room.resultReported || room.session != Room::Session::kOpen)
+    return;
+  RefereeTable table;
+  table.room = room.name;
+  table.seats = room.sessionSeats;
+  for (const auto& p : room.properties) table.properties[p.key] = p.value;
+  for (const auto& [n, m] : room.members) table.members[n] = RefereeNickname(m);
+  table.master = room.master;
+  table.nowMs = clock_.NowMs();
+  try {
+    room.referee = makeReferee_(table);
+  } catch (const std::exception& e) {
+    spdlog::error("rooms: no referee for {}: {}", Printable(room.name), e.what());
+  }
+}
+
+void RoomService::Referee(Room& room, const std::function<void(TableReferee&)>& feed) {
+  if (!room.referee) return;
+  std::optional<TableReferee::Outcome> outcome;
+  try {
+    feed(*room.referee);
+    outcome = room.referee->Result();
+  } catch (const std::exception& e) {
+    spdlog::error("rooms: the referee of {} failed ({}); its session is left to the backend",
+                  Printable(room.name), e.what());
+    room.referee.reset();
+    return;
+  }
+  if (!outcome) return;
+  room.referee.reset();
+  // Places must name every seat of the session once; anything else is the referee's fault.
+  std::vector<int> sorted = outcome->places;
+  std::sort(sorted.begin(), sorted.end());
+  bool permutation = sorted.size() == room.sessionSeats.size();
+  for (std::size_t i = 0; permutation && i < sorted.size(); ++i)
+    permutation = sorted[i] == static_cast<int>(i);
+  if (!permutation) {
+    spdlog::error("rooms: the referee of {} gave places that are no permutation of its seats",
+                  Printable(room.name));
+    return;
+  }
+  Note(room, 0, "referee", "");
+  ReportResult(room.name, std::move(outcome->places), std::move(outcome->points));
+}
+
 bool RoomService::ReportResult(const std::string& name, std::vector<int> places,
                                std::vector<std::int64_t> points) {
   Room* room = store_.Find(name);
@@ -732,6 +819,7 @@ bool RoomService::ReportResult(const std::string& name, std::vector<int> places,
       room->resultReported)
     return false;
   room->resultReported = true;
+  room->referee.reset();
   if (!room->ended) EndTable(*room);
   SessionRecordRequest request{room->gs, std::move(places), std::move(points), room->record->seed};
   Note(*room, 0, "result", room->gs);
@@ -792,6 +880,13 @@ void RoomService::OnRoll(ConnId id, Conn& c, const RollRequest& f) {
   } else {
     Fan(*room, c.member, Receivers::kAll, Frame(EventDelivery{c.member, kDiceRollEvent, payload}));
   }
+  const std::uint16_t sender = c.member;
+  Referee(*room, [&](TableReferee& r) {
+    if (f.computer)
+      r.OnMessage(clock_.NowMs(), sender, 0, kBotRollCall, payload);
+    else
+      r.OnMessage(clock_.NowMs(), sender, kDiceRollEvent, "", payload);
+  });
 }
 
 void RoomService::OnEndTable(ConnId id, Conn& c) {
@@ -864,8 +959,10 @@ void RoomService::Tick() {
   for (const auto& [gs, r] : records_)
     if (r.nextMs >= 0 && r.nextMs <= now) due.push_back(gs);
   for (const auto& gs : due) SendRecord(gs);
+  std::vector<std::string> refereed;
   std::vector<std::string> empty;
   store_.ForEach([&](Room& room) {
+    if (room.referee) refereed.push_back(room.name);
     // Renewed while the room lives; once it is gone the backend voids and refunds it.
     if (games_ != nullptr && room.session == Room::Session::kOpen &&
         (!room.resultReported || records_.count(room.gs)) &&
@@ -881,6 +978,8 @@ void RoomService::Tick() {
       empty.push_back(room.name);
     return true;
   });
+  for (const auto& name : refereed)
+    if (Room* room = store_.Find(name)) Referee(*room, [now](TableReferee& r) { r.Advance(now); });
   for (const auto& name : empty) {
     Room* room = store_.Find(name);
     if (room->record) store_.KeepRecord(std::move(room->record));

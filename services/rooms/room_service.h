@@ -78,6 +78,10 @@ class RoomService {
   // Paid tables open a game session at `games` before their start is relayed; without one
   // (development) they start as before. Not owned; set before any frame.
   void SetGameBackend(GameBackend* games) { games_ = games; }
+  // Each paid table whose session opens gets a referee from `make`, fed every relayed
+  // message; its result is reported as by ReportResult. Without one (or when `make` gives
+  // none) only ReportResult reports.
+  void SetRefereeFactory(RefereeFactory make) { makeReferee_ = std::move(make); }
   // The backend's answer to a session open, which may arrive later.
   void SessionOpened(const std::string& room, std::uint32_t attempt, SessionOpenAnswer answer);
 
@@ -140,6 +144,10 @@ class RoomService {
   void MakePaid(Room& room);
   void OpenSession(Room& room, std::uint16_t sender, const SendEvent& start);
   void RelayHeldStart(Room& room);
+  void StartReferee(Room& room);
+  // Hands `feed` to the room's referee, then reports its result if it has one. A referee
+  // that throws is dropped: the table is then left to the backend's sweep.
+  void Referee(Room& room, const std::function<void(TableReferee&)>& feed);
   void SendRecord(const std::string& gs);
   void RecordAnswered(const std::string& gs, bool acknowledged, bool refused);
   void Note(Room& room, std::uint16_t member, std::string what, std::string detail);
@@ -168,6 +176,7 @@ class RoomService {
   std::map<std::string, std::pair<std::string, std::uint16_t>> tickets_;  // ticket: room, member
   std::uint64_t attempts_ = 0;
   GameBackend* games_ = nullptr;
+  RefereeFactory makeReferee_;
   struct PendingRecord {
     SessionRecordRequest request;
     std::int64_t nextMs = 0;  // when to send again; -1 while a send is in flight

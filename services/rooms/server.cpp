@@ -8,6 +8,8 @@
 #include <deque>
 #include <mutex>
 
+#include "rooms/ludo_referee.h"
+
 namespace rooms {
 
 namespace asio = boost::asio;
@@ -283,6 +285,8 @@ Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options
   if (options_.games != nullptr) {
     strandGames_ = std::make_unique<StrandGames>(*options_.games, strand_);
     service_->SetGameBackend(strandGames_.get());
+    // A paid table's result comes from the service's own referee, not from a device.
+    service_->SetRefereeFactory(MakeLudoReferee);
   }
 }
 

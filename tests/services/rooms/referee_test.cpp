@@ -1,0 +1,325 @@
+// The service's referee at a paid table: devices (the client's game logic with simulated
+// people) play through the service with its dice; the fake backend gets exactly one record
+// with the devices' places and the seed reveal, whatever a member without a seat sends.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <memory>
+#include <random>
+
+#include "ludo/game_gui_controller.h"
+#include "ludo/sim/simulated_person.h"
+#include "room_rig.h"
+#include "rooms/ludo_referee.h"
+
+namespace rooms::test {
+namespace {
+
+class FakeGames final : public GameBackend {
+ public:
+  void Open(const SessionOpenRequest& request, Opened done) override {
+    opens.push_back(request);
+    pending.push_back(std::move(done));
+  }
+  void Renew(const std::string&) override {}
+  void Record(const SessionRecordRequest& request, Recorded done) override {
+    records.push_back(request);
+    done(true, false);
+  }
+  std::vector<SessionOpenRequest> opens;
+  std::vector<Opened> pending;
+  std::vector<SessionRecordRequest> records;
+};
+
+constexpr auto kLatency = platform::Seconds(0.05);
+
+// A device's view of the room through the service: what it sends goes in as its frames;
+// what the service sent it reaches it `kLatency` later on the loop. The service rolls
+// at a paid table, so the device's own roll comes back to its dice, not to its game.
+class Device final : public match::TableChannel, public ludo::DiceSource {
+ public:
+  Device(RoomRig& rig, platform::MainLoop& loop, ConnId conn, std::string room)
+      : rig_(rig), loop_(loop), conn_(conn), room_(std::move(room)) {
+    for (const auto& [n, m] : rig_.service.FindRoom(room_)->members)
+      if (m.conn == conn_) member_ = n;
+  }
+
+  int LocalMember() const override { return member_; }
+  int MasterClient() const override { return rig_.service.FindRoom(room_)->master; }
+  std::vector<match::TableMember> Members() const override {
+    std::vector<match::TableMember> out;
+    for (const auto& [n, m] : rig_.service.FindRoom(room_)->members) out.push_back({n, m.nickname});
+    return out;
+  }
+  std::optional<std::string> RoomProperty(const std::string& key) const override {
+    const Property* p = rig_.service.FindRoom(room_)->FindProperty(key);
+    if (p == nullptr) return std::nullopt;
+    return p->value;
+  }
+  void SetRoomProperty(const std::string& key, const std::string& value) override {
+    rig_.Send(conn_, SetProperties{{{key, value, false}}});
+  }
+  void SendEvent(int code, const std::string& payload, match::Receivers to) override {
+    if (code == 50) return;  // the service's roll is already out
+    rig_.Send(conn_, rooms::SendEvent{static_cast<std::uint8_t>(code), To(to), false, payload});
+  }
+  void Call(const std::string& method, const std::string& payload, match::Receivers to,
+            bool buffered) override {
+    if (method == "SyncBotRoll") return;
+    rig_.Send(conn_, SendCall{method, To(to), buffered, payload});
+  }
+  void SetHandlers(Handlers handlers) override { handlers_ = std::move(handlers); }
+
+  void Draw(ludo::RollKind, int seat, std::function<void(int)> deliver) override {
+    roll_ = std::move(deliver);
+    const bool computer = game->State().seats[seat].isBot;
+    rig_.Send(conn_, RollRequest{static_cast<std::uint8_t>(seat), computer});
+  }
+
+  // Takes what the service sent this device.
+  void Pump() {
+    auto frames = std::move(rig_.out.got[conn_]);
+    rig_.out.got[conn_].clear();
+    for (const auto& f : frames) {
+      match::TableMessage msg;
+      if (const auto* e = std::get_if<EventDelivery>(&f)) {
+        msg = {e->sender, e->code, "", e->payload};
+      } else if (const auto* c = std::get_if<CallDelivery>(&f)) {
+        msg = {c->sender, 0, c->method, c->payload};
+      } else {
+        continue;
+      }
+      const bool ownRoll = msg.sender == member_ && (msg.code == 50 || msg.call == "SyncBotRoll");
+      if (ownRoll && roll_) {
+        int value = 0;
+        std::from_chars(msg.payload.data(), msg.payload.data() + msg.payload.size(), value);
+        loop_.CallLater(kLatency, [deliver = std::move(roll_), value] { deliver(value); });
+        roll_ = nullptr;
+        continue;
+      }
+      loop_.CallLater(kLatency, [this, msg] {
+        if (handlers_.onMessage) handlers_.onMessage(msg);
+      });
+    }
+  }
+
+  ludo::GameGUIController* game = nullptr;
+
+ private:
+  static Receivers To(match::Receivers to) {
+    return to == match::Receivers::kAll      ? Receivers::kAll
+           : to == match::Receivers::kOthers ? Receivers::kOthers
+                                             : Receivers::kMaster;
+  }
+
+  RoomRig& rig_;
+  platform::MainLoop& loop_;
+  ConnId conn_;
+  std::string room_;
+  int member_ = -1;
+  Handlers handlers_;
+  std::function<void(int)> roll_;
+};
+
+struct TableCase {
+  int seats;
+  int humans;
+  const char* key;  // the matching key "m"
+  ludo::MyGameMode mode;
+  ludo::LudoVariant variant;
+  bool forger;  // a member without a seat sends forged and malformed messages
+};
+
+Limits QuietLimits() {
+  Limits l;
+  l.idleTimeoutMs = 1'000'000'000;  // the simulated devices do not ping
+  return l;
+}
+
+class RefereeTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) {
+  const auto c = GetParam();
+  RoomRig rig(QuietLimits());
+  FakeGames games;
+  rig.service.SetGameBackend(&games);
+  rig.service.SetRefereeFactory(MakeLudoReferee);
+  platform::MainLoop loop;
+
+  const std::vector<std::string> ids = {"P1", "P2", "P3", "P4"};
+  std::vector<ConnId> conns;
+  conns.push_back(
+      rig.Host(ids[0], Named("paid", 4, {{"pc", "20", true}, {"m", c.key, false}, {"fp", "1"}})));
+  for (int h = 1; h < c.humans; ++h) conns.push_back(rig.Guest(ids[h], "paid"));
+  for (int slot = c.humans - 1; slot < c.seats - 1; ++slot)
+    rig.Send(conns[0],
+             rooms::SendEvent{180, Receivers::kAll, false, "[" + std::to_string(slot) + "]"});
+  rig.Send(conns[0], rooms::SendEvent{174, Receivers::kAll, false, ""});
+  ASSERT_EQ(games.pending.size(), 1u);
+  games.pending[0](SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
+  for (ConnId id : conns) rig.Clear(id);
+
+  std::vector<std::unique_ptr<Device>> devices;
+  std::vector<std::unique_ptr<ludo::SimulatedPerson>> people;
+  std::vector<std::unique_ptr<ludo::GameGUIController>> games_;
+  for (int d = 0; d < c.humans; ++d) {
+    ludo::LudoConfig config;
+    config.type = c.seats == 2 ? ludo::MyGameType::TwoPlayer : ludo::MyGameType::FourPlayer;
+    config.mode = c.mode;
+    config.variant = c.variant;
+    config.payoutCoins = 20;
+    config.firstplaceprize = 36;
+    config.firstPlayerInGame = 1;
+    config.roomOwner = d == 0;
+    config.myId = ids[d];
+    config.nameMy = "Name";
+    int slot = 0;
+    for (int o = 0; o < c.humans; ++o)
+      if (o != d) config.opponentsIDs[slot++] = ids[o];
+    for (; slot < c.seats - 1; ++slot) config.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+    config.tableSeed = 1000 + d;  // the master's reaches the room as "seed"
+    devices.push_back(std::make_unique<Device>(rig, loop, conns[d], "paid"));
+    ludo::SimulatedPerson::Habits habits;
+    habits.idle = 0;
+    people.push_back(std::make_unique<ludo::SimulatedPerson>(loop, 50 + d, habits));
+    games_.push_back(std::make_unique<ludo::GameGUIController>(
+        loop, config, *people.back(), devices.back().get(), devices.back().get()));
+    devices.back()->game = games_.back().get();
+    people.back()->Attach(*games_.back());
+  }
+  ConnId forger = 0;
+  if (c.forger) {
+    forger = rig.Guest("X9", "paid");
+    // Every few seconds of play, what a member without a seat might try.
+    loop.CallEvery(platform::Seconds(7.0), [&] {
+      for (const auto& [code, payload] : std::vector<std::pair<int, std::string>>{{51, "0;0;6"},
+                                                                                  {51, "9;9;9"},
+                                                                                  {172, "0;0"},
+                                                                                  {172, "1"},
+                                                                                  {172, "x"},
+                                                                                  {178, "P1"},
+                                                                                  {178, "P2"},
+                                                                                  {178, ""},
+                                                                                  {52, "0;0"},
+                                                                                  {179, "0"}})
+        rig.Send(forger, rooms::SendEvent{static_cast<std::uint8_t>(code), Receivers::kAll, false,
+                                          payload});
+      for (const auto& [method, payload] : std::vector<std::pair<std::string, std::string>>{
+               {"SyncNames", ""}, {"SynClock", "0;1"}, {"SynClock", ";;"}, {"SyncBotRoll", "6;1"}})
+        rig.Send(forger, SendCall{method, Receivers::kAll, false, payload});
+      rig.Clear(forger);
+    });
+  }
+  for (auto& g : games_) g->Start();
+
+  auto ended = [&] {
+    for (auto& g : games_)
+      if (!g->Result()) return false;
+    return !games.records.empty();
+  };
+  std::int64_t syncedMs = 0;
+  for (;;) {
+    for (auto& d : devices) d->Pump();
+    if (ended() || loop.Now() >= platform::Seconds(6 * 3600.0) || !loop.RunNext()) break;
+    const std::int64_t nowMs = loop.Now().count() / 1000;
+    rig.clock.Advance(nowMs - syncedMs);
+    syncedMs = nowMs;
+    rig.service.Tick();
+  }
+  ASSERT_TRUE(ended());
+  rig.Wait(120'000, {});
+
+  ASSERT_EQ(games.records.size(), 1u);
+  const auto& record = games.records[0];
+  EXPECT_EQ(record.gs, "77");
+  // The session's seats and the engine's are both the ids in text order.
+  for (auto& g : games_) EXPECT_EQ(record.places, g->Result()->places);
+  EXPECT_TRUE(record.points.empty());
+  const Room* room = rig.service.FindRoom("paid");
+  ASSERT_NE(room, nullptr);
+  EXPECT_FALSE(record.seed.empty());
+  EXPECT_EQ(record.seed, room->record->seed);
+  games_.clear();
+}
+
+// The devices and the referee set the game up from these; a member cannot move them later.
+TEST(RefereeSetup, TheSeedIsTheMastersOnceAndTheRulesStayOnceTheTableStarts) {
+  RoomRig rig;
+  FakeGames games;
+  rig.service.SetGameBackend(&games);
+  const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}}));
+  const ConnId guest = rig.Guest("P2", "paid");
+  auto set = [&](ConnId who, const std::string& key, const std::string& value) {
+    rig.Clear(who);
+    rig.Send(who, SetProperties{{{key, value, false}}});
+    return !rig.LastError(who).has_value();
+  };
+  EXPECT_TRUE(set(guest, "fp", "1"));  // before the start, as matchmaking does
+  EXPECT_FALSE(set(guest, "seed", "5"));
+  rig.Send(master, rooms::SendEvent{174, Receivers::kAll, false, ""});
+  games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
+  EXPECT_TRUE(set(master, "seed", "9"));
+  EXPECT_FALSE(set(master, "seed", "10"));
+  for (const char* key : {"fp", "m", "tk", "tr"}) EXPECT_FALSE(set(master, key, "1")) << key;
+  EXPECT_TRUE(set(guest, "chat", "free"));
+  EXPECT_EQ(rig.service.FindRoom("paid")->FindProperty("seed")->value, "9");
+}
+
+// Whatever members without a seat send, and a clock end from the master at a table
+// without a game clock: the referee neither crashes nor decides the table; tables it
+// cannot seat get no referee.
+TEST(RefereeSetup, BadTablesAndGarbageMessagesDecideNothing) {
+  RefereeTable bad;
+  bad.seats = {"P1"};
+  EXPECT_EQ(MakeLudoReferee(bad), nullptr);
+  bad.seats = {"P1", "P2", "P3", "P4", "P5"};
+  EXPECT_EQ(MakeLudoReferee(bad), nullptr);
+
+  RefereeTable table;
+  table.seats = {"P1", "P2", "_BOT1", "_BOT2"};
+  table.properties = {{"m", "?"}, {"fp", "-7"}, {"pc", "x"}, {"firstPrize", "99999999999"}};
+  table.members = {{1, "|P1"}, {2, "|P2"}};
+  table.master = 1;
+  table.nowMs = 5000;
+  auto referee = MakeLudoReferee(table);
+  ASSERT_NE(referee, nullptr);
+  std::mt19937 draw(7);
+  const std::vector<std::string> calls = {"SyncNames", "SyncBotRoll", "SynClock", "", "Other"};
+  const std::vector<std::string> fields = {"",  "0",          "1",  "6",          "-1", "99",
+                                           "x", "2147483648", "P1", "_BOT1|Name", ";",  "|"};
+  // The table starts: the master's names, everyone ready.
+  referee->OnMessage(5000, 1, 0, "SyncNames", "");
+  referee->OnMessage(5000, 1, 179, "", "0");
+  referee->OnMessage(5000, 2, 179, "", "0");
+  std::int64_t now = 5000;
+  for (int i = 0; i < 20000; ++i) {
+    // A clock end from the master means nothing at a table without a game clock.
+    if (i % 50 == 0) referee->OnMessage(now, 1, 0, "SynClock", i % 100 == 0 ? "0;1" : "0");
+    std::string payload;
+    for (int k = static_cast<int>(draw() % 4); k >= 0; --k)
+      payload += fields[draw() % fields.size()] + (k > 0 ? ";" : "");
+    const auto sender = static_cast<std::uint16_t>(std::vector<int>{0, 3, 4}[draw() % 3]);
+    const int code = draw() % 3 == 0 ? 0 : static_cast<int>(draw() % 200);
+    now += draw() % 3000;
+    if (i == 100) referee->OnMemberJoined(3, "|P9");
+    if (i == 5000) referee->OnMasterSwitched(now, 2);
+    if (i == 9000) referee->OnMemberLeft(now, 1);
+    referee->OnMessage(now, sender, code, calls[draw() % calls.size()], payload);
+    referee->Advance(now);
+  }
+  EXPECT_FALSE(referee->Result().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RefereeTest,
+    ::testing::Values(TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, false},
+                      TableCase{4, 2, "QuickFourPlayer20TimerMode", ludo::MyGameMode::Quick,
+                                ludo::LudoVariant::kTimer, false},
+                      TableCase{4, 4, "MasterFourPlayer20SkillMode", ludo::MyGameMode::Master,
+                                ludo::LudoVariant::kSkill, false},
+                      TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, true}));
+
+}  // namespace
+}  // namespace rooms::test
