@@ -30,6 +30,10 @@ class LudoBotRollFlow {
     virtual int CurrentSeat() const = 0;
     virtual bool Online() const = 0;
     virtual bool PaidTable() const = 0;
+    // The room service draws the computer seats' rolls; the master asks it for them and
+    // every device, the master too, plays the "SyncBotRoll" the service sends.
+    virtual bool ServiceRolls() const = 0;
+    virtual void RequestBotRoll(int seat) = 0;
     virtual bool IsMaster() const = 0;
     virtual bool Halted() const = 0;
     // The current seat waits for its computer roll.
