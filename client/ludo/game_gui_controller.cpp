@@ -130,7 +130,7 @@ void GameGUIController::SendClock(const SynClockCall& call) {
 }
 
 void GameGUIController::SendBotRoll(const SyncBotRollCall& call) {
-  if (Observer()) return;
+  if (Observer() || ServiceRolls()) return;
   channel_->Call(kCallSyncBotRoll, call.Format(), match::Receivers::kOthers);
 }
 
@@ -293,6 +293,13 @@ void GameGUIController::RollPerson(RollKind kind) {
   view_->OnRollEnabled(seat, false);
   PauseTimers();
   ludo_.nextShotPossible = false;
+  if (ServiceRolls()) {
+    // The value comes back as the service's roll, applied here like on every device.
+    phase_ = LudoTurnPhase::kAwaitRemote;
+    remoteMoveOpen_ = false;
+    channel_->RequestRoll(seat, false);
+    return;
+  }
   const auto ref = TurnLife();
   diceSource_->Draw(kind, seat, [this, ref, seat](int value) {
     if (!ref.Alive() || halted_) return;
@@ -489,7 +496,8 @@ bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
       Ignore(msg, "not a game event");
       return true;
   }
-  if (msg.code == kEventDiceRoll && !Observer() && msg.sender == channel_->LocalMember())
+  if (msg.code == kEventDiceRoll && !Observer() && !ServiceRolls() &&
+      msg.sender == channel_->LocalMember())
     return true;  // our roll's echo
   if (Busy() || SeatIsBot(currentPlayerIndex_)) return false;
   switch (msg.code) {

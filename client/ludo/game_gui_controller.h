@@ -105,6 +105,9 @@ class GameGUIController final : private LudoTurnHost,
   bool LocalPlay() const override { return config_.Kind() == LudoKind::kLocal; }
   bool Online() const override { return channel_ != nullptr && config_.Online(); }
   bool PaidTable() const override { return Online() && config_.payoutCoins > 0; }
+  // The room service draws every die of this table; this device only asks for them.
+  bool ServiceRolls() const override { return Online() && channel_->ServiceDrawsDice(); }
+  void RequestBotRoll(int seat) override { channel_->RequestRoll(seat, true); }
   bool IsMaster() const override {
     if (Observer()) return false;
     return channel_ == nullptr || !Online() || channel_->IsMasterClient();

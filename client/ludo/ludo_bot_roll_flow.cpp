@@ -53,6 +53,10 @@ void LudoBotRollFlow::Send() {
   if (sent_) return;
   sent_ = true;
   const int seat = host_->CurrentSeat();
+  if (host_->ServiceRolls()) {
+    host_->RequestBotRoll(seat);
+    return;
+  }
   const auto ref = host_->TurnLife();
   auto deliver = [this, ref, seat](int value) {
     if (!ref.Alive() || host_->Halted()) return;

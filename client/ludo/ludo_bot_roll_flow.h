@@ -4,9 +4,10 @@
 // value ("SyncBotRoll") and plays it, and every other device plays the value it
 // receives, in arrival order. Without a fee the value is drawn alike everywhere (a
 // planned roll of the computer logic, or a shared draw); at a paid table it is a fair
-// die of the master's. On one device nothing is sent: the roll plays when its delay
-// has passed. A delay whose roll has already been played is void, so a device that
-// becomes master later sends no second roll.
+// die of the master's, or, where the room service draws the dice, the master asks the
+// service and every device (the master too) plays the "SyncBotRoll" it sends. On one
+// device nothing is sent: the roll plays when its delay has passed. A delay whose roll has already
+// been played is void, so a device that becomes master later sends no second roll.
 #pragma once
 
 #include <deque>
@@ -30,6 +31,10 @@ class LudoBotRollFlow {
     virtual int CurrentSeat() const = 0;
     virtual bool Online() const = 0;
     virtual bool PaidTable() const = 0;
+    // The room service draws the computer seats' rolls; the master asks it for them and
+    // every device, the master too, plays the "SyncBotRoll" the service sends.
+    virtual bool ServiceRolls() const = 0;
+    virtual void RequestBotRoll(int seat) = 0;
     virtual bool IsMaster() const = 0;
     virtual bool Halted() const = 0;
     // The current seat waits for its computer roll.

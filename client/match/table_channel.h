@@ -50,6 +50,14 @@ class TableChannel {
                     bool buffered = false) = 0;
   // Messages that arrived before the handlers were set are delivered after.
   virtual void SetHandlers(Handlers handlers) = 0;
+
+  // True where the room service draws this table's dice (a table with an entry fee over
+  // the network): then no member may send a roll; it asks with RequestRoll, and the
+  // value reaches every member, the asker too, as the service's Event 50 "value;seat"
+  // (a person's seat, sender the asker) or Call "SyncBotRoll" (a computer seat, sender
+  // the master).
+  virtual bool ServiceDrawsDice() const { return false; }
+  virtual void RequestRoll(int /*seat*/, bool /*computer*/) {}
 };
 
 // The player id inside a nickname (the part after the first "|"), or empty.

@@ -3,11 +3,15 @@
 // and when the master's device goes for good.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net_rig.h"
 #include "platform/log.h"
+#include "rooms/dice_authority.h"
 
 namespace {
 
@@ -201,6 +205,66 @@ TEST(NetTable, AMemberWithoutASeatIsIgnored) {
   ASSERT_TRUE(t.Run());
   EXPECT_NE(log.Text().find("ignored event 199"), std::string::npos);
   EXPECT_EQ(FirstDifference(t.Log(0), t.Log(1)), "");
+}
+
+// Refusals a device's room client heard from the service.
+struct Refusals final : match::net::RoomClient::Listener {
+  void OnRefused(int, int code, const std::string&) override { heard.push_back(code); }
+  std::vector<int> heard;
+};
+
+// At a table with an entry fee the service draws every die: the devices only ask, all
+// of them play the service's values alike, and the seed revealed at the end replays
+// every roll of the game. A roll a seat's own device forges is refused and plays nowhere.
+TEST_P(NetGame, AtAPaidTableEveryRollIsTheServicesAndReplaysFromTheRevealedSeed) {
+  const auto c = GetParam();
+  RoomsProcess rooms;
+  ASSERT_FALSE(rooms.Url().empty());
+  auto setup = Online(c.seats, c.humans, c.seed);
+  setup.mode = c.mode;
+  setup.variant = c.variant;
+  setup.fee = 10;
+  NetTable t(rooms.Url(), setup, 1);
+  ASSERT_TRUE(t.Ready());
+  const auto hash = t.Client(0).Properties().find("diceHash");
+  ASSERT_NE(hash, t.Client(0).Properties().end()) << "not a paid table";
+  Refusals refusals;
+  const int forger = t.Table().DeviceCount() - 1;
+  t.Client(forger).AddListener(&refusals);
+  t.Table().Start();
+  ASSERT_TRUE(t.Run([&] { return t.Table().Game(0).TurnsTaken() >= 4 && t.Quiet(); }));
+  const int seat = t.Table().Game(forger).myIndex();
+  t.Client(forger).SendEvent(50, match::net::To::kAll, false, "6;" + std::to_string(seat));
+  ASSERT_TRUE(t.Run());
+  t.Client(forger).RemoveListener(&refusals);
+  EXPECT_EQ(refusals.heard, std::vector<int>{16}) << "forbidden at paid table";
+  for (const auto& sent : t.Traffic())
+    EXPECT_TRUE(sent.what != "50" && sent.what != "SyncBotRoll") << "a device sent a roll";
+  for (int d = 1; d < t.Table().DeviceCount(); ++d)
+    EXPECT_EQ(FirstDifference(t.Log(0), t.Log(d)), "") << "device " << d;
+
+  // The master ends the table: the seed comes out, and it replays the game's rolls.
+  auto& master =
+      t.Client(0).MasterClient() == t.Client(0).LocalMember() ? t.Client(0) : t.Client(1);
+  master.EndTable();
+  const auto revealed = [&] { return t.Client(0).Properties().count("diceSeed") > 0; };
+  ASSERT_TRUE(ludo::PumpRoomsUntil(t.Pump(), t.Table().Loop(), revealed));
+  const auto seed = rooms::DiceAuthority::SeedFromHex(t.Client(0).Properties().at("diceSeed"));
+  ASSERT_TRUE(seed);
+  EXPECT_EQ(rooms::DiceAuthority(*seed).SeedHashHex(), hash->second);
+  rooms::DiceAuthority replay(*seed);
+  const auto& game = t.Table().Game(0);
+  std::istringstream log(t.Log(0));
+  int rolls = 0;
+  for (std::string line; std::getline(log, line);) {
+    const auto entry = nlohmann::json::parse(line);
+    if (entry["e"] != "roll") continue;
+    const int s = entry["seat"];
+    const int expected = game.State().seats[s].isBot ? replay.RollComputer() : replay.RollPerson(s);
+    ASSERT_EQ(entry["value"], expected) << "roll " << rolls << " of seat " << s;
+    ++rolls;
+  }
+  EXPECT_GT(rolls, 20);
 }
 
 }  // namespace

@@ -49,6 +49,12 @@ class NetSimTable::Counted final : public match::TableChannel {
     table_->Expect(device_, to, method);
     inner_->Call(method, payload, to, buffered);
   }
+  bool ServiceDrawsDice() const override { return inner_->ServiceDrawsDice(); }
+  // The service answers with its roll (Event 50 or "SyncBotRoll") to every member.
+  void RequestRoll(int seat, bool computer) override {
+    table_->Expect(device_, match::Receivers::kAll, "RollRequest");
+    inner_->RequestRoll(seat, computer);
+  }
   void SetHandlers(Handlers handlers) override {
     if (handlers.onMessage) {
       handlers.onMessage = [this,
@@ -67,7 +73,7 @@ class NetSimTable::Counted final : public match::TableChannel {
 };
 
 NetSimTable::NetSimTable(const std::string& url, const SimSetup& setup, int game, Options options)
-    : url_(url), options_(options) {
+    : url_(url), options_(options), fee_(setup.fee) {
   table_ = std::make_unique<SimTable>(
       setup, game,
       [this](platform::MainLoop& loop, int device, const std::string& nickname,
@@ -111,6 +117,7 @@ match::TableChannel& NetSimTable::Seat(platform::MainLoop& loop, int device,
     match::net::CreateOptions o;
     o.memberTtlMs = options_.memberTtlMs;
     o.props = {{"seed", seed, false}};
+    if (fee_ > 0) o.props.push_back({"pc", std::to_string(fee_), true});  // the service's dice
     client.CreateRoom(o);
   } else if (!devices_.empty()) {
     client.JoinRoom(devices_[0]->client->RoomName());

@@ -89,6 +89,7 @@ class NetSimTable {
 
   std::string url_;
   Options options_;
+  int fee_ = 0;  // entry fee: above 0 the room is created paid
   std::unique_ptr<platform::IoPump> pump_;
   std::vector<std::unique_ptr<Device>> devices_;
   std::unique_ptr<SimTable> table_;

@@ -1,6 +1,7 @@
 // The channel maps the contract onto room frames and keeps arrival order.
 #include "match/net/net_table_channel.h"
 
+#include <charconv>
 #include <utility>
 
 #include "platform/log.h"
@@ -52,6 +53,23 @@ void NetTableChannel::SetRoomProperty(const std::string& key, const std::string&
     return;
   }
   client_->SetProperties({RoomProp{key, value, false}});
+}
+
+// The service draws the dice of a room created with an entry fee ("pc" above 0).
+bool NetTableChannel::ServiceDrawsDice() const {
+  const auto pc = RoomProperty("pc");
+  if (!pc) return false;
+  int fee = 0;
+  const auto [end, ec] = std::from_chars(pc->data(), pc->data() + pc->size(), fee);
+  return ec == std::errc() && end == pc->data() + pc->size() && fee > 0;
+}
+
+void NetTableChannel::RequestRoll(int seat, bool computer) {
+  if (!client_->InRoom()) {
+    platform::Log::Warning("table: not in a room; roll not asked for");
+    return;
+  }
+  client_->RequestRoll(seat, computer);
 }
 
 void NetTableChannel::SendEvent(int code, const std::string& payload, Receivers to) {

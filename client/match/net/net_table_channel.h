@@ -39,6 +39,8 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   void Call(const std::string& method, const std::string& payload, Receivers to,
             bool buffered = false) override;
   void SetHandlers(Handlers handlers) override;
+  bool ServiceDrawsDice() const override;
+  void RequestRoll(int seat, bool computer) override;
 
  private:
   void OnEvent(int sender, int code, const std::string& payload) override;

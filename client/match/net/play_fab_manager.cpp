@@ -266,6 +266,11 @@ void PlayFabManager::OnNoRoom() {
 
 std::string PlayFabManager::NewSeed() { return std::to_string(rng_() >> 1); }
 
+// A stake makes the table paid: the service then draws its dice and opens its session.
+void PlayFabManager::AddEntryFee(CreateOptions& o) const {
+  if (gm_.payoutCoins > 0) o.props.push_back({"pc", std::to_string(gm_.payoutCoins), true});
+}
+
 void PlayFabManager::CreateRandomRoom() {
   CreateOptions o;
   o.maxMembers = gm_.requiredPlayers;
@@ -278,6 +283,7 @@ void PlayFabManager::CreateRandomRoom() {
              {"bt", script, false},
              {"fp", std::to_string(fp), false},
              {"seed", NewSeed(), false}};
+  AddEntryFee(o);
   client_.CreateRoom(o);
 }
 
@@ -296,12 +302,10 @@ void PlayFabManager::CreatePrivateRoom() {
   o.flags = wire::kOpen | wire::kVisible | wire::kCleanup;
   o.memberTtlMs = kRoomTtlMs;
   o.emptyTtlMs = kRoomTtlMs;
-  // No "pc": a paid table's dice come from the service, which the game does not yet
-  // take; the stake travels as "stake" meanwhile. "firstPrize" is the service's to set
-  // (from the game session), never the creator's.
-  o.props = {{"stake", std::to_string(gm_.payoutCoins), true},
-             {"secondPrize", std::to_string(gm_.secondplaceprize), true},
+  // "firstPrize" is the service's to set (from the game session), never the creator's.
+  o.props = {{"secondPrize", std::to_string(gm_.secondplaceprize), true},
              {"seed", NewSeed(), false}};
+  AddEntryFee(o);
   Log::Info("room: Private room name: " + privateCode_);
   Status("Waiting for your friends");
   if (MatchPlayersView* v = view_.Get()) v->UpdateRoomID("Fetching...");
@@ -428,7 +432,7 @@ void PlayFabManager::OnJoined(bool created, bool rejoined) {
     auto it = props.find(key);
     return it == props.end() ? std::nullopt : ParseInt(it->second);
   };
-  if (auto v = prop("stake")) gm_.payoutCoins = *v;
+  gm_.payoutCoins = prop("pc").value_or(0);  // no "pc": a free table
   if (auto v = prop("firstPrize")) gm_.firstplaceprize = *v;
   if (auto v = prop("secondPrize")) gm_.secondplaceprize = *v;
   if (auto it = props.find("bt"); it != props.end()) ExtractBotScript(it->second, gm_);

@@ -148,6 +148,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   bool IsMaster() const;
   int RequiredFromType() const;
   void CreateRandomRoom();
+  void AddEntryFee(CreateOptions& o) const;
   void LeaveOldRoom();
   void IdentifyMember(const std::string& nickname);
   void PictureFor(int slot, const std::string& id, std::optional<std::string> photo);
