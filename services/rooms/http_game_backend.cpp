@@ -6,19 +6,13 @@
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
+#include "rooms/backend_post.h"
 #include "rooms/game_backend.h"
 
 namespace rooms {
 namespace {
 
 constexpr std::size_t kMaxAnswer = 1 << 16;
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* out = static_cast<std::string*>(user);
-  if (out->size() + size * count > kMaxAnswer) return 0;
-  out->append(data, size * count);
-  return size * count;
-}
 
 template <class T>
 std::string JoinList(const std::vector<T>& values) {
@@ -94,36 +88,11 @@ class HttpGameBackend final : public GameBackend {
  private:
   Reply Post(const std::string& path,
              const std::vector<std::pair<std::string, std::string>>& fields) const {
+    const BackendReply r =
+        PostForm(base_ + path, fields, "X-Service-Key: " + key_, kMaxAnswer, path);
     Reply out;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return out;
-    std::string form;
-    for (const auto& [k, v] : fields) {
-      char* escaped = curl_easy_escape(curl, v.c_str(), static_cast<int>(v.size()));
-      form += (form.empty() ? "" : "&") + k + "=" + (escaped ? escaped : "");
-      curl_free(escaped);
-    }
-    const std::string url = base_ + path;
-    const std::string keyHeader = "X-Service-Key: " + key_;
-    curl_slist* headers = curl_slist_append(nullptr, keyHeader.c_str());
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK) {
-      spdlog::warn("rooms: {} failed: {}", path, curl_easy_strerror(rc));
-      out.status = 0;
-      return out;
-    }
-    out.json = nlohmann::json::parse(body, nullptr, false);
+    out.status = r.status;
+    if (r.status != 0) out.json = nlohmann::json::parse(r.body, nullptr, false);
     return out;
   }
 
