@@ -10,6 +10,7 @@
 #include "core/game_manager.h"
 #include "core/money.h"
 #include "core/pref_keys.h"
+#include "home/opponent_countdown.h"
 #include "match/room_controller.h"
 #include "platform/address_opener.h"
 #include "platform/clipboard.h"
@@ -381,24 +382,10 @@ platform::Task InitHome::StartLudoGameWithDelay(int delay) {
 }
 
 void InitHome::startTimer() {
-  if (services_.gameState->type != core::MyGameType::Private) Show("botTimer", true);
-  value = 60;
-  SetText("botTimerText", "Waiting for Opponent 60 sec.");
-  if (waitingTick_ != 0) Loop().Cancel(waitingTick_);
-  waitingTick_ = Loop().CallEvery(
-      Seconds(1),
-      [this] {
-        --value;
-        char two[16];
-        std::snprintf(two, sizeof two, "%02d", std::max(value, 0));
-        SetText("botTimerText", std::string("Waiting for Opponent ") + two + " sec.");
-        if (value <= 0) {
-          Show("botNotice", true);
-          Loop().Cancel(waitingTick_);
-          waitingTick_ = 0;
-        }
-      },
-      Ref());
+  StartOpponentCountdown(
+      Loop(), Ref(), [this](std::string_view n) { return FindNode(n); },
+      services_.gameState->type != core::MyGameType::Private,
+      {"Waiting for Opponent 60 sec.", "Waiting for Opponent ", " sec."}, value, waitingTick_);
 }
 
 void InitHome::CopyReferrelCode() {

@@ -10,6 +10,7 @@
 #include "core/play_setup.h"
 #include "core/pref_keys.h"
 #include "core/static_strings.h"
+#include "home/opponent_countdown.h"
 #include "match/room_controller.h"
 #include "platform/address_opener.h"
 #include "platform/log.h"
@@ -449,24 +450,10 @@ void InitMenuScript::LoadGameScene(const std::string& scene) {
 void InitMenuScript::StopMenuMusic() { Ui().Sound().StopMusic(); }
 
 void InitMenuScript::startTimer() {
-  if (services_.gameState->type != core::MyGameType::Private) Show("botTimer", true);
-  value = 60;
-  SetText("botTimerText", "GAME STRING IN 60 SEC");
-  if (startingTick_ != 0) Loop().Cancel(startingTick_);
-  startingTick_ = Loop().CallEvery(
-      Seconds(1),
-      [this] {
-        --value;
-        char two[16];
-        std::snprintf(two, sizeof two, "%02d", std::max(value, 0));
-        SetText("botTimerText", std::string("GAME STARTING IN ") + two + " SEC.");
-        if (value <= 0) {
-          Show("botNotice", true);
-          Loop().Cancel(startingTick_);
-          startingTick_ = 0;
-        }
-      },
-      Ref());
+  StartOpponentCountdown(
+      Loop(), Ref(), [this](std::string_view n) { return FindNode(n); },
+      services_.gameState->type != core::MyGameType::Private,
+      {"GAME STRING IN 60 SEC", "GAME STARTING IN ", " SEC."}, value, startingTick_);
 }
 
 // --- profile and links ----------------------------------------------------------
