@@ -6,7 +6,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
-#include "rooms/backend_post.h"
+#include "common/http_call.h"
 #include "rooms/token_checker.h"
 
 namespace rooms {
@@ -31,9 +31,9 @@ class BackendTokenChecker final : public TokenChecker {
 
  private:
   bool Ask(const std::string& playerId, const std::string& token) const {
-    const BackendReply reply =
-        PostForm(url_, {{"playerid", playerId}}, "Authorization: Bearer " + token, kMaxAnswer,
-                 "token check");
+    const svc::CallReply reply =
+        svc::PostForm(url_, {{"playerid", playerId}}, "Authorization: Bearer " + token, kMaxAnswer,
+                      "rooms: token check");
     if (reply.status != 200) return false;
     const auto answer = nlohmann::json::parse(reply.body, nullptr, false);
     return answer.is_object() && answer.contains("message") && answer["message"].is_string() &&

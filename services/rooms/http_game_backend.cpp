@@ -6,7 +6,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
-#include "rooms/backend_post.h"
+#include "common/http_call.h"
 #include "rooms/game_backend.h"
 
 namespace rooms {
@@ -88,8 +88,8 @@ class HttpGameBackend final : public GameBackend {
  private:
   Reply Post(const std::string& path,
              const std::vector<std::pair<std::string, std::string>>& fields) const {
-    const BackendReply r =
-        PostForm(base_ + path, fields, "X-Service-Key: " + key_, kMaxAnswer, path);
+    const svc::CallReply r =
+        svc::PostForm(base_ + path, fields, "X-Service-Key: " + key_, kMaxAnswer, "rooms: " + path);
     Reply out;
     out.status = r.status;
     if (r.status != 0) out.json = nlohmann::json::parse(r.body, nullptr, false);
