@@ -226,8 +226,9 @@ TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) 
     syncedMs = nowMs;
     rig.service.Tick();
   }
-  ASSERT_TRUE(ended());
+  // The referee's own roll and move delays run on the service's clock: let it pass.
   rig.Wait(120'000, {});
+  ASSERT_TRUE(ended());
 
   ASSERT_EQ(games.records.size(), 1u);
   const auto& record = games.records[0];
@@ -242,27 +243,67 @@ TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) 
   games_.clear();
 }
 
-// The devices and the referee set the game up from these; a member cannot move them later.
-TEST(RefereeSetup, TheSeedIsTheMastersOnceAndTheRulesStayOnceTheTableStarts) {
-  RoomRig rig;
-  FakeGames games;
-  rig.service.SetGameBackend(&games);
-  const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}}));
-  const ConnId guest = rig.Guest("P2", "paid");
-  auto set = [&](ConnId who, const std::string& key, const std::string& value) {
-    rig.Clear(who);
-    rig.Send(who, SetProperties{{{key, value, false}}});
-    return !rig.LastError(who).has_value();
+// What the devices, the referee and the session set the table up from is the master's to
+// set, before the start only (the seed once); the session's own properties are the
+// service's alone.
+TEST(RefereeSetup, OnlyTheMasterSetsUpThePaidTableAndNothingMovesOnceItsSessionOpens) {
+  struct Case {
+    bool opened;  // after the session opened
+    bool master;  // the master (and creator) asks, else a guest
+    const char* key;
+    const char* value;
+    std::optional<ErrorCode> refusal;
   };
-  EXPECT_TRUE(set(guest, "fp", "1"));  // before the start, as matchmaking does
-  EXPECT_FALSE(set(guest, "seed", "5"));
-  rig.Send(master, rooms::SendEvent{174, Receivers::kAll, false, ""});
-  games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
-  EXPECT_TRUE(set(master, "seed", "9"));
-  EXPECT_FALSE(set(master, "seed", "10"));
-  for (const char* key : {"fp", "m", "tk", "tr"}) EXPECT_FALSE(set(master, key, "1")) << key;
-  EXPECT_TRUE(set(guest, "chat", "free"));
-  EXPECT_EQ(rig.service.FindRoom("paid")->FindProperty("seed")->value, "9");
+  const Case cases[] = {
+      {false, false, "fp", "1", ErrorCode::kNotMaster},
+      {false, false, "m", "QuickTwoPlayer20TimerMode", ErrorCode::kNotMaster},
+      {false, false, "tk", "contest", ErrorCode::kNotMaster},
+      {false, false, "tr", "7", ErrorCode::kNotMaster},
+      {false, false, "seed", "5", ErrorCode::kNotMaster},
+      {false, false, "gs", "1", ErrorCode::kBadProperty},
+      {false, true, "firstPrize", "1000", ErrorCode::kBadProperty},
+      {false, true, "pc", "1", ErrorCode::kBadProperty},
+      {false, true, "tk", "jackpot", ErrorCode::kBadProperty},
+      {false, true, "fp", "1", std::nullopt},
+      {false, true, "tk", "contest", std::nullopt},
+      {false, false, "chat", "free", std::nullopt},
+      {true, true, "fp", "0", ErrorCode::kBadProperty},
+      {true, true, "m", "QuickTwoPlayer20TimerMode", ErrorCode::kBadProperty},
+      {true, true, "tk", "league", ErrorCode::kBadProperty},
+      {true, true, "tr", "8", ErrorCode::kBadProperty},
+      {true, true, "seed", "9", std::nullopt},  // none was set: the master's, once
+      {true, false, "gs", "2", ErrorCode::kBadProperty},
+      {true, false, "chat", "free", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.opened ? "opened, " : "before, ") +
+                 (c.master ? "master " : "guest ") + c.key);
+    RoomRig rig;
+    FakeGames games;
+    rig.service.SetGameBackend(&games);
+    const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}}));
+    const ConnId guest = rig.Guest("P2", "paid");
+    if (c.opened) {
+      rig.Send(master, rooms::SendEvent{174, Receivers::kAll, false, ""});
+      games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
+    }
+    const ConnId who = c.master ? master : guest;
+    rig.Clear(who);
+    rig.Send(who, SetProperties{{{c.key, c.value, false}}});
+    EXPECT_EQ(rig.LastError(who), c.refusal);
+    const Property* p = rig.service.FindRoom("paid")->FindProperty(c.key);
+    if (!c.refusal) {
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->value, c.value);
+    } else if (p != nullptr) {
+      EXPECT_NE(p->value, c.value);
+    }
+  }
+  // The seed, once set, stays.
+  RoomRig rig;
+  const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}, {"seed", "4"}}));
+  rig.Send(master, SetProperties{{{"seed", "5", false}}});
+  EXPECT_EQ(rig.LastError(master), ErrorCode::kBadProperty);
 }
 
 // Whatever members without a seat send, and a clock end from the master at a table
