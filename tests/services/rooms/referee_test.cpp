@@ -86,6 +86,18 @@ class Device final : public match::TableChannel, public ludo::DiceSource {
         msg = {e->sender, e->code, "", e->payload};
       } else if (const auto* c = std::get_if<CallDelivery>(&f)) {
         msg = {c->sender, 0, c->method, c->payload};
+      } else if (const auto* left = std::get_if<MemberLeft>(&f)) {
+        const match::TableMember gone{left->number, left->nickname};
+        loop_.CallLater(kLatency, [this, gone] {
+          if (handlers_.onMemberLeft) handlers_.onMemberLeft(gone);
+        });
+        continue;
+      } else if (const auto* master = std::get_if<MasterSwitched>(&f)) {
+        const int to = master->master;
+        loop_.CallLater(kLatency, [this, to] {
+          if (handlers_.onMasterSwitched) handlers_.onMasterSwitched(to);
+        });
+        continue;
       } else {
         continue;
       }
@@ -127,7 +139,9 @@ struct TableCase {
   const char* key;  // the matching key "m"
   ludo::MyGameMode mode;
   ludo::LudoVariant variant;
-  bool forger;  // a member without a seat sends forged and malformed messages
+  bool forger;          // a member without a seat sends forged and malformed messages
+  int leaver = -1;      // the device whose member leaves the room for good, if any
+  int leaveAtTurn = 0;  // once the master's game has seen this many turns
 };
 
 Limits QuietLimits() {
@@ -214,18 +228,33 @@ TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) 
 
   auto ended = [&] {
     for (auto& g : games_)
-      if (!g->Result()) return false;
+      if (g && !g->Result()) return false;
     return !games.records.empty();
   };
+  std::string leaverId;
+  std::int64_t leftAtMs = -1;
+  std::int64_t recordedAtMs = -1;
   std::int64_t syncedMs = 0;
   for (;;) {
-    for (auto& d : devices) d->Pump();
+    if (c.leaver >= 0 && leftAtMs < 0 && games_[0]->TurnsTaken() >= c.leaveAtTurn &&
+        !games_[c.leaver]->Result()) {
+      // The member leaves for good; its device is shut.
+      leaverId = ids[c.leaver];
+      people[c.leaver]->Stop();
+      games_[c.leaver].reset();
+      rig.Send(conns[c.leaver], LeaveRoom{});
+      leftAtMs = rig.clock.NowMs();
+    }
+    if (recordedAtMs < 0 && !games.records.empty()) recordedAtMs = rig.clock.NowMs();
+    for (std::size_t d = 0; d < devices.size(); ++d)
+      if (games_[d]) devices[d]->Pump();
     if (ended() || loop.Now() >= platform::Seconds(6 * 3600.0) || !loop.RunNext()) break;
     const std::int64_t nowMs = loop.Now().count() / 1000;
     rig.clock.Advance(nowMs - syncedMs);
     syncedMs = nowMs;
     rig.service.Tick();
   }
+  if (recordedAtMs < 0 && !games.records.empty()) recordedAtMs = rig.clock.NowMs();
   // The referee's own roll and move delays run on the service's clock: let it pass.
   rig.Wait(120'000, {});
   ASSERT_TRUE(ended());
@@ -234,7 +263,28 @@ TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) 
   const auto& record = games.records[0];
   EXPECT_EQ(record.gs, "77");
   // The session's seats and the engine's are both the ids in text order.
-  for (auto& g : games_) EXPECT_EQ(record.places, g->Result()->places);
+  for (auto& g : games_) {
+    if (g) {
+      EXPECT_EQ(record.places, g->Result()->places);
+    }
+  }
+  if (c.leaver >= 0) {
+    ASSERT_GE(leftAtMs, 0) << "the game ended before the leave";
+    const auto& seats = rig.service.FindRoom("paid")->sessionSeats;
+    const int leaverSeat =
+        static_cast<int>(std::find(seats.begin(), seats.end(), leaverId) - seats.begin());
+    EXPECT_EQ(record.places.back(), leaverSeat) << "the leaver loses";
+    if (c.humans == 2 && c.seats == 2) {
+      // Decided at once: at most a roll and a move still played.
+      ASSERT_GE(recordedAtMs, 0);
+      EXPECT_LE(recordedAtMs - leftAtMs, 5000);
+      for (auto& g : games_) {
+        if (g) {
+          EXPECT_TRUE(g->Result()->localWon);
+        }
+      }
+    }
+  }
   EXPECT_TRUE(record.points.empty());
   const Room* room = rig.service.FindRoom("paid");
   ASSERT_NE(room, nullptr);
@@ -360,7 +410,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{4, 4, "MasterFourPlayer20SkillMode", ludo::MyGameMode::Master,
                                 ludo::LudoVariant::kSkill, false},
                       TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
-                                ludo::LudoVariant::kClassic, true}));
+                                ludo::LudoVariant::kClassic, true},
+                      // A member leaves: at two seats the stayer wins at once; at four the
+                      // game goes on and the leaver is last.
+                      TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, false, 1, 9},
+                      TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, false, 0, 14},
+                      TableCase{4, 4, "ClassicFourPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, false, 2, 11}));
 
 }  // namespace
 }  // namespace rooms::test
