@@ -401,6 +401,28 @@ TEST(RefereeSetup, BadTablesAndGarbageMessagesDecideNothing) {
   EXPECT_FALSE(referee->Result().has_value());
 }
 
+// Computer seats need a person's device to roll for them: when the last person leaves, the
+// referee decides at once, the computer seats by score, then the leavers, the latest first.
+TEST(RefereeSetup, NoPersonLeftToDriveTheComputerSeatsDecidesAtOnce) {
+  RefereeTable table;
+  table.seats = {"P1", "P2", "_BOT1", "_BOT2"};
+  table.members = {{1, "|P1"}, {2, "|P2"}};
+  table.master = 1;
+  table.nowMs = 1000;
+  auto referee = MakeLudoReferee(table);
+  ASSERT_NE(referee, nullptr);
+  referee->OnMessage(1000, 1, 0, "SyncNames", "");
+  referee->OnMessage(1000, 1, 179, "", "0");
+  referee->OnMessage(1000, 2, 179, "", "0");
+  referee->OnMemberLeft(2000, 1);
+  referee->OnMasterSwitched(2000, 2);
+  EXPECT_FALSE(referee->Result().has_value()) << "a person still plays beside the computer";
+  referee->OnMemberLeft(3000, 2);
+  referee->Advance(10'000);
+  ASSERT_TRUE(referee->Result().has_value());
+  EXPECT_EQ(referee->Result()->places, (std::vector<int>{2, 3, 1, 0}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tables, RefereeTest,
     ::testing::Values(TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
