@@ -171,12 +171,13 @@ void GameGUIController::Proceed() {
   dice_.reserve(n);
   for (int s = 0; s < n; ++s) dice_.emplace_back(static_cast<LudoTurnHost&>(*this), s);
   gone_.assign(n, false);
+  goneOrder_.clear();
   seatTurns_.assign(n, 0);
   for (int s = 0; s < n; ++s) {
     if (Online()) {
       // Online every pawn starts on its start cell; a seat without a member is not waited for.
       for (auto& pawn : table.pawns[s]) table.AddInstantly(pawn, 0);
-      if (!table.seats[s].isBot && table.seats[s].member < 0) gone_[s] = true;
+      if (!table.seats[s].isBot && table.seats[s].member < 0) MarkGone(s);
       table.panels[s].computerMark = table.seats[s].isBot && PaidTable();
     }
   }
@@ -392,7 +393,7 @@ bool GameGUIController::CountSkips(int seat) {
   view_->OnMissedTurn(seat, panel.skipsCOunt);
   if (panel.skipsCOunt < kSkipsToLose) return false;
   // The seat that missed its turns takes the last place; the others rank by score.
-  EndGame(EndWhy::kSkips, LudoRanking::OrderByScore(*state_, {}, seat));
+  EndGame(EndWhy::kSkips, Places({}, seat));
   return true;
 }
 
@@ -455,6 +456,7 @@ void GameGUIController::OnMessage(const match::TableMessage& msg) {
 void GameGUIController::PumpInbox() {
   inbox_.Pump([this](const match::TableMessage& msg) { return HandleMessage(msg); },
               [this] { return halted_; });
+  EndIfCannotGoOn();
 }
 
 bool GameGUIController::SenderOwnsSeat(int sender, int seat) const {
@@ -625,7 +627,7 @@ void GameGUIController::OnNextPlayerTurn(const match::TableMessage& msg) {
     if (!SeatMemberGone(seat) && present) {
       Ignore(msg, "a hand-over for a seat whose member is still here");
     } else {
-      gone_[seat] = true;
+      MarkGone(seat);
       remoteMoveOpen_ = false;
       HandOver(seat, pass->why);
     }
@@ -647,13 +649,57 @@ void GameGUIController::OnMemberLeft(const match::TableMember& member) {
   if (!state_) return;
   for (int s = 0; s < state_->SeatCount(); ++s) {
     if (state_->seats[s].member != member.number || gone_[s]) continue;
-    gone_[s] = true;
+    MarkGone(s);
     view_->OnSeatLeft(s);
     view_->OnSound(LudoSound::kPlayerLeft);
   }
   CheckReady();
+  EndIfCannotGoOn();
   if (allPlayersReady_ && !halted_ && SeatMemberGone(currentPlayerIndex_) && turnClock_.Expired())
     SendGoneHandOver(currentPlayerIndex_);
+}
+
+void GameGUIController::MarkGone(int seat) {
+  if (gone_[seat]) return;
+  gone_[seat] = true;
+  goneOrder_.push_back(seat);
+}
+
+bool GameGUIController::CannotGoOn() const {
+  int played = 0;
+  int people = 0;
+  for (int s = 0; s < state_->SeatCount(); ++s) {
+    if (gone_[s]) continue;
+    ++played;
+    if (!state_->seats[s].isBot) ++people;
+  }
+  return played < 2 || people == 0;
+}
+
+void GameGUIController::EndIfCannotGoOn() {
+  if (!Online() || !state_ || halted_ || !allPlayersReady_ || goneOrder_.empty() ||
+      inbox_.Pumping() || !CannotGoOn())
+    return;
+  // What the leavers sent before they went plays first, here as on every device and at the
+  // referee: a winning move already sent still wins. A roll or move that plays ends by
+  // itself, so look again shortly; a computer turn that nobody drives waits for nothing.
+  if (Busy() || (!inbox_.Empty() && !SeatIsBot(currentPlayerIndex_))) {
+    if (goneCheckPending_) return;
+    goneCheckPending_ = true;
+    loop_->CallLater(
+        kGoneCheckDelay,
+        [this] {
+          goneCheckPending_ = false;
+          EndIfCannotGoOn();
+        },
+        Life());
+    return;
+  }
+  EndGame(EndWhy::kLeft, Places({}));
+}
+
+std::vector<int> GameGUIController::Places(const std::vector<int>& first, int last) const {
+  return LudoRanking::OrderByScore(*state_, first, last, goneOrder_);
 }
 
 void GameGUIController::OnMasterSwitched(int /*master*/) {
@@ -682,12 +728,10 @@ void GameGUIController::SetFinishGame(int seat) {
   if (Online() && seat == myIndex_ && !Observer())
     channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
                         match::Receivers::kAll);
-  EndGame(EndWhy::kPawns, LudoRanking::OrderByScore(*state_, {seat}));
+  EndGame(EndWhy::kPawns, Places({seat}));
 }
 
-void GameGUIController::GameOver(EndWhy why) {
-  EndGame(why, LudoRanking::OrderByScore(*state_, {}));
-}
+void GameGUIController::GameOver(EndWhy why) { EndGame(why, Places({})); }
 
 void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {
   if (result_) return;  // a game ends exactly once

@@ -172,6 +172,13 @@ class GameGUIController final : private LudoTurnHost,
   void SendFinishTurn(PassWhy why);
   void HandOver(int seat, PassWhy why);
   void SendGoneHandOver(int seat);
+  // The seat's member is gone for good (it left, or its time-to-live ran out).
+  void MarkGone(int seat);
+  // Fewer than two seats are still played, or no person is left to drive the computer
+  // seats: the game is decided now, once what was sent before the leave has played.
+  bool CannotGoOn() const;
+  void EndIfCannotGoOn();
+  std::vector<int> Places(const std::vector<int>& first, int last = -1) const;
   bool CountSkips(int seat);
   bool SkillLimitReached() const;
   void OnTurnClockEnd();
@@ -216,6 +223,8 @@ class GameGUIController final : private LudoTurnHost,
   std::optional<LudoResult> result_;
   std::vector<int> seatTurns_;  // turns started per seat
   std::vector<bool> gone_;      // the seat's member has left the table
+  std::vector<int> goneOrder_;  // the gone seats, in the order they went
+  bool goneCheckPending_ = false;
   int myTurnCount_ = 0;
   int turnsTaken_ = 0;
   int stuckTurns_ = 0;  // turns in a row whose seat could not move with any value

@@ -21,6 +21,8 @@ class LudoInbox {
   // Applies what can be applied now, until `stopped()`. A pump started while one
   // runs (a handler's consequence) returns at once: the running one goes on.
   void Pump(const Handler& handle, const std::function<bool()>& stopped);
+  bool Empty() const { return inbox_.empty(); }
+  bool Pumping() const { return pumping_; }
 
  private:
   std::deque<match::TableMessage> inbox_;

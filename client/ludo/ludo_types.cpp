@@ -29,6 +29,8 @@ std::string_view EndWhyText(EndWhy why) {
       return "skips";
     case EndWhy::kStalled:
       return "stalled";
+    case EndWhy::kLeft:
+      return "left";
   }
   return "pawns";
 }

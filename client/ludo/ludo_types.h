@@ -24,7 +24,8 @@ enum class LudoKind { kOffline, kLocal, kOnline };
 // Why a turn was handed on ("pass" line of the game log).
 enum class PassWhy { kMoved = 0, kNoMove = 1, kThreeSixes = 2, kClock = 3 };
 // Why a game ended ("end" line of the game log).
-enum class EndWhy { kPawns, kClock, kTurns, kSkips, kStalled };
+// kLeft: too few seats were still played to go on (members left for good).
+enum class EndWhy { kPawns, kClock, kTurns, kSkips, kStalled, kLeft };
 
 std::string_view PassWhyText(PassWhy why);
 std::string_view EndWhyText(EndWhy why);
@@ -42,5 +43,7 @@ inline constexpr platform::Duration kLocalClockPassDelay =
 inline constexpr double kClockWarningFill = 0.35;  // warning sound from this clock fill down
 inline constexpr int kGameClockSeconds = 300;      // timer variant
 inline constexpr int kSkipsToLose = 3;
+// How often a table that cannot go on looks again whether a roll or move still plays.
+inline constexpr platform::Duration kGoneCheckDelay = platform::Seconds(0.1);
 
 }  // namespace ludo

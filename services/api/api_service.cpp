@@ -155,6 +155,14 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       clock_(std::move(clock)),
       otp_(store_, clock_, settings_.otp),
       games_(store_, settings_.commission_micro_percent) {
+  for (const SeedPrize& p : seed_.fixed_prizes) {
+    // A session caps the prize anyway; say so now rather than at the first table.
+    const int64_t cap = PrizeFromPot(p.entry_fee * p.seats, settings_.commission_micro_percent);
+    if (p.first_prize > cap)
+      spdlog::warn("{} {}: first prize {} is above the pot less the commission, {}; {} is paid",
+                   p.kind, p.id, p.first_prize, cap, cap);
+    games_.SetFixedPrize(p.kind, p.id, p.first_prize);
+  }
   routes_ = {
       {"api/mobile/checkuser", {"POST", &ApiService::CheckUser}},
       {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp}},

@@ -1,5 +1,6 @@
 #include "api/seed_data.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,17 @@ std::optional<SeedData> SeedData::Load(const std::string& path, std::string* err
   return FromJson(json, error);
 }
 
+namespace {
+
+// Money and counts are whole numbers: 16.5 would otherwise be read as 16 without a word.
+int64_t Whole(const nlohmann::json& v, const char* what) {
+  if (!v.is_number_integer())
+    throw std::runtime_error(std::string(what) + " is not a whole number");
+  return v.get<int64_t>();
+}
+
+}  // namespace
+
 std::optional<SeedData> SeedData::FromJson(const nlohmann::json& json, std::string* error) {
   try {
     SeedData seed;
@@ -32,7 +44,7 @@ std::optional<SeedData> SeedData::FromJson(const nlohmann::json& json, std::stri
       seed.banners.push_back(
           {b.at("url").get<std::string>(), b.value("target_url", std::string())});
     }
-    for (const auto& fee : json.at("stakes")) seed.stakes.push_back(fee.get<int64_t>());
+    for (const auto& fee : json.at("stakes")) seed.stakes.push_back(Whole(fee, "a stake"));
     seed.gameconfig = json.value("gameconfig", nlohmann::json::object());
     if (!seed.gameconfig.is_object()) throw std::runtime_error("gameconfig is not an object");
     seed.app_version = json.at("app_version").get<std::string>();
@@ -42,6 +54,18 @@ std::optional<SeedData> SeedData::FromJson(const nlohmann::json& json, std::stri
     seed.pages.terms = pages.value("terms", std::string());
     seed.pages.privacy = pages.value("privacy", std::string());
     seed.pages.contact = pages.value("contact", std::string());
+    for (const auto& p : json.value("fixed_prizes", nlohmann::json::array())) {
+      SeedPrize prize{p.at("kind").get<std::string>(), p.at("id").get<std::string>(),
+                      Whole(p.at("entry_fee"), "entry_fee"),
+                      static_cast<int>(std::clamp<int64_t>(Whole(p.at("seats"), "seats"), 0, 5)),
+                      Whole(p.at("first_prize"), "first_prize")};
+      if (prize.kind != "contest" && prize.kind != "challenge")
+        throw std::runtime_error("fixed prize of kind " + prize.kind);
+      if (prize.id.empty() || prize.entry_fee <= 0 || prize.seats < 2 || prize.seats > 4 ||
+          prize.first_prize < 0)
+        throw std::runtime_error("fixed prize " + prize.kind + " " + prize.id + " is not whole");
+      seed.fixed_prizes.push_back(std::move(prize));
+    }
     return seed;
   } catch (const std::exception& e) {
     *error = std::string("seed data: ") + e.what();

@@ -1,6 +1,7 @@
 // What an operator edits by hand and the service reads once at start: the computer-played
 // seats, the banners, the stakes and game settings, the current app version with its
-// download address, and the texts of the legal and contact pages. A JSON file; the shipped default
+// download address, the texts of the legal and contact pages, and the contests' and
+// challenges' first prizes. A JSON file; the shipped default
 // is services/api/seed.json.
 #pragma once
 
@@ -30,6 +31,16 @@ struct SeedPages {
   std::string contact;
 };
 
+// The first prize of a contest or challenge table (table `fixed_prizes`): what its game
+// sessions pay the first place, never more than the pot less the commission.
+struct SeedPrize {
+  std::string kind;  // "contest" or "challenge"
+  std::string id;    // the contest's or challenge's id, as the table's "tr"
+  int64_t entry_fee = 0;
+  int seats = 2;
+  int64_t first_prize = 0;
+};
+
 struct SeedData {
   std::vector<SeedBot> bots;
   std::vector<SeedBanner> banners;
@@ -38,6 +49,7 @@ struct SeedData {
   std::string app_version;      // e.g. "1.10"
   std::string website_url;      // download page, http or https
   SeedPages pages;              // "pages": "terms", "privacy", "contact" (each may be missing)
+  std::vector<SeedPrize> fixed_prizes;  // "fixed_prizes" (may be missing)
 
   // Nullopt with `error` filled when the file is missing, not JSON, or a member has the
   // wrong type.

@@ -74,6 +74,8 @@ struct Room {
   std::vector<StoredMessage> bufferedCalls;
   std::int64_t emptySinceMs = -1;  // -1: someone is in
   std::string creatorAddress;
+  std::uint16_t creator = 0;    // the member that created the room
+  bool namedByService = false;  // created without a name: a room of random matchmaking
   // Tables with an entry fee.
   std::unique_ptr<DiceAuthority> dice;
   std::map<int, std::uint16_t> seatOwner;  // seat index: member number, 0 for a computer seat

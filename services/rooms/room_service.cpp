@@ -49,6 +49,17 @@ std::string Printable(const std::string& s) {
 // nickname it chose.
 std::string RefereeNickname(const Member& m) { return "|" + m.playerId; }
 
+bool KnownTableKind(const std::string& kind) {
+  return kind == "menu" || kind == "private" || kind == "contest" || kind == "challenge" ||
+         kind == "league";
+}
+
+// What the devices, the referee and the game session set the table up from.
+bool DefinesTable(const std::string& key) {
+  return key == kMatchKey || key == kFirstSeatKey || key == kFeeKey || key == kTableKindKey ||
+         key == kTableRefKey || key == kSharedSeedKey;
+}
+
 std::optional<std::int32_t> ParseInt(const std::string& s) {
   std::int32_t v = 0;
   const auto* end = s.data() + s.size();
@@ -319,6 +330,7 @@ std::optional<std::string> RoomService::CheckProperties(const Room* room,
     if (p.key == kSeedHashKey || p.key == kSeedKey || p.key == kSessionKey ||
         p.key == kFirstPrizeKey)
       return "property set by the service only";
+    if (p.key == kTableKindKey && !KnownTableKind(p.value)) return "unknown table kind";
     if (p.key == kFeeKey) {
       if (!ParseInt(p.value)) return "entry fee must be an integer";
       // Fixed with the room: a table cannot turn paid (or free) once play may have begun.
@@ -371,6 +383,8 @@ void RoomService::OnCreate(ConnId id, Conn& c, const CreateRoom& f) {
   room->memberTtlMs = ttl(f.memberTtlMs, limits_.defaultMemberTtlMs);
   room->emptyTtlMs = ttl(f.emptyTtlMs, limits_.defaultEmptyTtlMs);
   room->creatorAddress = c.address;
+  room->creator = room->nextNumber;  // the first member to enter
+  room->namedByService = f.name.empty();
   ApplyProperties(*room, f.properties);
   Room& r = store_.Add(std::move(room));
   ++roomsByAddress_[c.address];
@@ -535,16 +549,23 @@ void RoomService::OnSetProperties(ConnId id, Conn& c, const SetProperties& f) {
   if (room == nullptr) return Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
   if (auto bad = CheckProperties(room, f.properties, false))
     return Refuse(id, type, ErrorCode::kBadProperty, *bad);
+  // What the devices, the referee and the session set the table up from is the master's
+  // (or the creator's) to set; another member could otherwise feed the referee and the
+  // session another table than the devices play.
+  for (const auto& p : f.properties)
+    if (DefinesTable(p.key) && c.member != room->master && c.member != room->creator)
+      return Refuse(id, type, ErrorCode::kNotMaster, "only the master sets up the table");
   if (room->dice) {
-    // What the devices and the referee set the game up from cannot move under them: the
-    // shared seed is the master's, once; the rules and first seat stay once a start is in.
+    // Nor can it move under them: the shared seed is set once (a room made without one gets
+    // it from the master as the game starts); the rest stays once the session is opening
+    // or open.
     for (const auto& p : f.properties) {
-      if (p.key == kSharedSeedKey && (c.member != room->master || room->FindProperty(p.key)))
-        return Refuse(id, type, ErrorCode::kBadProperty, "the seed is set once, by the master");
-      const bool rules = p.key == kMatchKey || p.key == kFirstSeatKey || p.key == kTableKindKey ||
-                         p.key == kTableRefKey;
-      if (rules && room->session != Room::Session::kNone)
+      if (p.key == kSharedSeedKey) {
+        if (room->FindProperty(p.key))
+          return Refuse(id, type, ErrorCode::kBadProperty, "the seed is set once");
+      } else if (DefinesTable(p.key) && room->session != Room::Session::kNone) {
         return Refuse(id, type, ErrorCode::kBadProperty, "fixed once the table starts");
+      }
     }
   }
   ApplyProperties(*room, f.properties);
@@ -685,7 +706,15 @@ void RoomService::OpenSession(Room& room, std::uint16_t sender, const SendEvent&
     request.seats.push_back(seatId.rfind("_BOT", 0) == 0 ? "" : seatId);
   const Property* kind = room.FindProperty(kTableKindKey);
   const Property* ref = room.FindProperty(kTableRefKey);
-  request.kind = kind != nullptr ? kind->value : (room.flags & kFlagVisible) ? "menu" : "private";
+  if (kind != nullptr) {
+    request.kind = kind->value;
+  } else {
+    // A device that did not say: a room of random matchmaking is a menu table, a named one
+    // a private table.
+    request.kind = room.namedByService ? "menu" : "private";
+    spdlog::warn("rooms: paid table {} has no table kind; opening it as {}", Printable(room.name),
+                 request.kind);
+  }
   request.ref = ref != nullptr ? ref->value : "";
   room.sessionSeats = ids;
   room.session = Room::Session::kOpening;

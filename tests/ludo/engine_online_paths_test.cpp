@@ -114,19 +114,74 @@ TEST(OnlinePaths, ChatReachesTheSendersSeatOnly) {
 }
 
 TEST(OnlinePaths, MasterHandsOnAGoneMembersTurnWithAMissUntilItLoses) {
+  // A computer seat still plays beside this device: the table goes on without B.
   OnlineBench b;
-  b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) { c.firstPlayerInGame = 1; });
+  b.Open("A", {"A", "B", "_BOT0"}, 1, [](LudoConfig& c) { c.firstPlayerInGame = 1; });
   ASSERT_EQ(b.game->GetCurrentPlayerIndex(), 1);
   b.ch.Leave(2);
   EXPECT_TRUE(b.game->SeatMemberGone(1));
+  EXPECT_FALSE(b.game->Halted());
   ASSERT_TRUE(test::RunUntil(
       b.loop, [&] { return b.game->Halted(); }, platform::Seconds(600)));
   EXPECT_EQ(b.Count("missed 1"), 3);
   EXPECT_EQ(b.Count("missed 0"), 0);
-  EXPECT_EQ(b.log.Last(), "end skips 0 1");
+  EXPECT_EQ(b.game->Result()->why, EndWhy::kSkips);
+  EXPECT_EQ(b.game->Result()->places.back(), 1);
   const auto handovers = b.ch.Payloads(kEventNextPlayerTurn);
   EXPECT_EQ(std::count(handovers.begin(), handovers.end(), "1;3"), 3);
-  EXPECT_TRUE(b.game->Result()->localWon);
+}
+
+// A table that cannot go on is decided when the member leaves: the seats still played
+// first, the leavers after them, the latest leaver above the earlier ones.
+TEST(OnlinePaths, WhenTooFewSeatsAreLeftTheLeaversLoseAtOnce) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> ids;
+    std::vector<int> leave;  // members, in order
+    bool ends;
+    std::vector<int> places;
+  };
+  const Case cases[] = {
+      {"the one opponent leaves", {"A", "B"}, {2}, true, {0, 1}},
+      {"two of four leave, one stays", {"A", "B", "C", "D"}, {2, 4, 3}, true, {0, 2, 3, 1}},
+      {"one of four leaves", {"A", "B", "C", "D"}, {3}, false, {}},
+      {"a computer seat plays on", {"A", "B", "_BOT0"}, {2}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OnlineBench b;
+    b.people.rolls = false;  // nothing plays: the end is the leaves' alone
+    b.Open("A", c.ids);
+    ASSERT_TRUE(b.game->AllPlayersReady());
+    for (const int m : c.leave) b.ch.Leave(m);
+    ASSERT_EQ(b.game->Result().has_value(), c.ends);
+    if (!c.ends) continue;
+    EXPECT_EQ(b.game->Result()->why, EndWhy::kLeft);
+    EXPECT_EQ(b.game->Result()->places, c.places);
+    EXPECT_TRUE(b.game->Result()->localWon);
+    EXPECT_EQ(b.money.wins.size(), 1u);
+    EXPECT_EQ(b.money.histories, 1);
+  }
+}
+
+// The leaver's winning move was sent before it left: it is played first, and wins.
+TEST(OnlinePaths, AWinningMoveSentBeforeTheLeaveStillWins) {
+  OnlineBench b;
+  b.Open("A", {"A", "B"}, 1, [](LudoConfig& c) {
+    c.mode = MyGameMode::Quick;
+    c.firstPlayerInGame = 1;
+  });
+  b.T().seats[1].canEnterHome = true;
+  b.Put(1, 0, 53);
+  b.ch.Deliver(2, kEventDiceRoll, "3;1");
+  b.ch.Deliver(2, kEventPawnMove, "0;1;3");
+  b.ch.Leave(2);
+  EXPECT_FALSE(b.game->Halted()) << "the roll still plays";
+  ASSERT_TRUE(test::RunUntil(
+      b.loop, [&] { return b.game->Halted(); }, platform::Seconds(60)));
+  EXPECT_EQ(b.game->Result()->why, EndWhy::kPawns);
+  EXPECT_EQ(b.game->Result()->places, (std::vector<int>{1, 0}));
+  EXPECT_TRUE(b.money.wins.empty());
 }
 
 TEST(OnlinePaths, MastersHandOverIsTakenOnlyForAGoneSeat) {

@@ -160,6 +160,12 @@ TEST_P(DeviceDisappears, OthersPlayOnAndCountItsMissedTurns) {
     ASSERT_FALSE(rest.empty());
     const std::string after = t.Log(rest[0]).substr(before);
     const auto& result = *t.table.Game(rest[0]).Result();
+    EXPECT_EQ(result.places.back(), goneSeat) << "seed " << seed;
+    if (c.seats == 2) {
+      // Once its time-to-live has run out it is gone, and one seat cannot play on.
+      EXPECT_EQ(result.why, EndWhy::kLeft) << "seed " << seed;
+      continue;
+    }
     // Its turns are handed on with a missed turn each until it has lost them all.
     EXPECT_EQ(result.why, EndWhy::kSkips) << "seed " << seed;
     for (int n = 1; n <= 3; ++n) {

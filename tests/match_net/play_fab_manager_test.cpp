@@ -141,6 +141,7 @@ TEST_F(PlayFabManagerTest, TwoDevicesMeetAtAStakeTheMasterFillsComputerSeatsAndB
   // A stake makes the table paid: the service draws its dice.
   EXPECT_EQ(b.manager->Client().Properties().at("pc"), "10");
   EXPECT_EQ(b.manager->Client().Properties().count("diceHash"), 1u);
+  EXPECT_EQ(b.manager->Client().Properties().at("tk"), "menu") << "the session's table kind";
   EXPECT_EQ(b.gm.opponentsIDs[0], "A1");
   EXPECT_EQ(a.gm.opponentsNames[0], "Bilal");
   EXPECT_FALSE(b.view.back) << "a member that joined cannot go back from the wait";
@@ -189,6 +190,7 @@ TEST_F(PlayFabManagerTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator) 
   ASSERT_TRUE(Run([&] { return a.view.startUsable && b.manager->Client().InRoom(); }));
   EXPECT_EQ(b.gm.payoutCoins, 25) << "the stake is the room's";
   EXPECT_EQ(b.manager->Client().Properties().count("diceHash"), 1u) << "a paid table";
+  EXPECT_EQ(b.manager->Client().Properties().at("tk"), "private");
   EXPECT_EQ(b.gm.firstplaceprize, 0) << "the prize is the service's, not the creator's";
   ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !b.loaded.empty(); }, 10));
   EXPECT_EQ(b.loaded, std::vector<std::string>{"LudoGame"});

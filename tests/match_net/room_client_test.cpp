@@ -188,9 +188,9 @@ TEST_F(RoomClientTest, EventsCallsAndPropertiesCarryTheServiceStamp) {
   b.client->SendEvent(50, To::kAll, false, "6;1");
   b.client->SendEvent(51, To::kOthers, false, "2;1;6");
   b.client->SendEvent(172, To::kMaster, false, "1");
-  b.client->SetProperties({{"fp", "1", false}});
+  b.client->SetProperties({{"note", "1", false}});  // the table's set-up is the master's
   b.client->Ping(7);
-  ASSERT_TRUE(Until([&] { return b.heard.Has("pong 7") && a.heard.Has("prop 2 fp=1"); }));
+  ASSERT_TRUE(Until([&] { return b.heard.Has("pong 7") && a.heard.Has("prop 2 note=1"); }));
   Settle();
   // The sender is the member the service knows, for every receiver.
   EXPECT_TRUE(a.heard.Has("event 2 50 6;1"));
@@ -199,7 +199,7 @@ TEST_F(RoomClientTest, EventsCallsAndPropertiesCarryTheServiceStamp) {
   EXPECT_FALSE(b.heard.Has("event 2 51 2;1;6")) << "to others leaves the sender out";
   EXPECT_TRUE(a.heard.Has("event 2 172 1")) << "to the master";
   EXPECT_FALSE(b.heard.Has("event 2 172 1"));
-  EXPECT_EQ(a.client->Properties().at("fp"), "1");
+  EXPECT_EQ(a.client->Properties().at("note"), "1");
 
   // The master closes the room: everyone hears who did, and a newcomer is refused.
   a.client->SetFlags(match::net::wire::kVisible);

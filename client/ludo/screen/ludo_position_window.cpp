@@ -40,6 +40,8 @@ std::string LudoPositionWindow::WhyText(EndWhy why) {
       return "Three missed turns";
     case EndWhy::kStalled:
       return "No moves left: ranked by score";
+    case EndWhy::kLeft:
+      return "Players left the table";
   }
   return "";
 }

@@ -249,7 +249,26 @@ void PlayFabManager::JoinRoomAndStartGame() {
   sceneStarted_ = false;
   pending_ = Pending::kRandom;
   Status("Finding players...");
-  client_.JoinRandom({{"m", MatchingKey(gm_), true}});
+  // A random room of another kind (a contest's, a league's) is another table.
+  RoomProps expected = {{"m", MatchingKey(gm_), true}};
+  for (auto& p : TableKind(true)) expected.push_back(std::move(p));
+  client_.JoinRandom(expected);
+}
+
+RoomProps PlayFabManager::TableKind(bool random) const {
+  std::string kind = random ? "menu" : "private";
+  std::string ref;
+  if (gm_.isLeague) {
+    kind = "league";
+    ref = gm_.league_id;
+  } else if (gm_.Challangeid != 0) {
+    // Contests are found by random matchmaking; a challenge is played in a room of its own.
+    kind = random ? "contest" : "challenge";
+    ref = std::to_string(gm_.Challangeid);
+  }
+  RoomProps props = {{"tk", kind, false}};
+  if (!ref.empty()) props.push_back({"tr", ref, false});
+  return props;
 }
 
 void PlayFabManager::LeaveOldRoom() {
@@ -283,6 +302,7 @@ void PlayFabManager::CreateRandomRoom() {
              {"bt", script, false},
              {"fp", std::to_string(fp), false},
              {"seed", NewSeed(), false}};
+  for (auto& p : TableKind(true)) o.props.push_back(std::move(p));
   AddEntryFee(o);
   client_.CreateRoom(o);
 }
@@ -305,6 +325,7 @@ void PlayFabManager::CreatePrivateRoom() {
   // "firstPrize" is the service's to set (from the game session), never the creator's.
   o.props = {{"secondPrize", std::to_string(gm_.secondplaceprize), true},
              {"seed", NewSeed(), false}};
+  for (auto& p : TableKind(false)) o.props.push_back(std::move(p));
   AddEntryFee(o);
   Log::Info("room: Private room name: " + privateCode_);
   Status("Waiting for your friends");
@@ -323,7 +344,8 @@ void PlayFabManager::CreateChallengeRoom() {
   CreateOptions o;
   o.maxMembers = 4;
   o.flags = wire::kOpen;  // open but not listed
-  o.props = {{"seed", NewSeed(), false}};
+  o.props = {{"seed", NewSeed(), false}, {"tk", "challenge", false}};
+  if (gm_.Challangeid != 0) o.props.push_back({"tr", std::to_string(gm_.Challangeid), false});
   client_.CreateRoom(o);
 }
 

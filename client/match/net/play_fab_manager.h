@@ -149,6 +149,9 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   int RequiredFromType() const;
   void CreateRandomRoom();
   void AddEntryFee(CreateOptions& o) const;
+  // "tk" (and "tr"): what kind of table the room is, for the game session the service
+  // opens; `random` for the rooms of random matchmaking.
+  RoomProps TableKind(bool random) const;
   void LeaveOldRoom();
   void IdentifyMember(const std::string& nickname);
   void PictureFor(int slot, const std::string& id, std::optional<std::string> photo);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <tuple>
 
+#include "api/api_service.h"
+#include "api/seed_data.h"
 #include "api/token.h"
 #include "rooms/game_backend.h"
 #include "test_support.h"
@@ -264,6 +266,73 @@ TEST_P(GameSessionsTest, ContestPrizeIsFixedButNeverAboveThePotLessCommission) {
     auto out = games_->Open({"k" + std::to_string(n++), "r", {*a, *b}, 100, c.kind, c.ref}, 1);
     EXPECT_EQ(out.status, c.status);
     EXPECT_EQ(out.first_prize, c.prize);
+  }
+}
+
+// The shipped seed's contests and challenges: the service writes their prizes at start, and
+// an opened session takes that prize, cut to the pot less the commission (12.5 % here).
+TEST_P(GameSessionsTest, TheShippedSeedsContestPrizesAreWhatTheirSessionsPay) {
+  std::string error;
+  auto seed = api::SeedData::Load(LB_API_SHIPPED_SEED, &error);
+  ASSERT_TRUE(seed.has_value()) << error;
+  ASSERT_FALSE(seed->fixed_prizes.empty());
+  api::ApiSettings settings;
+  settings.commission_micro_percent = *api::ParseCommission("12.5");
+  api::ApiService service(*store_, *seed, settings, std::make_unique<apitest::RecordingGateway>(),
+                          std::make_unique<apitest::RecordingGateway>(), [] { return 1; });
+  std::vector<int64_t> players;
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    players.push_back(
+        *store_->CreatePlayer({"900000000" + n, "p" + n, "", "", {}}, 1000, 0, "h" + n, 0, "", 0));
+  }
+  struct Case {
+    const char* kind;
+    const char* id;
+    int64_t prize;
+  };
+  const Case cases[] = {
+      {"contest", "1", 16},
+      {"contest", "2", 80},
+      {"contest", "3", 87},  // 90 in the seed: above 2 x 50 less 12.5 %
+      {"challenge", "1", 160},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.id);
+    auto entry =
+        std::find_if(seed->fixed_prizes.begin(), seed->fixed_prizes.end(),
+                     [&](const api::SeedPrize& p) { return p.kind == c.kind && p.id == c.id; });
+    ASSERT_NE(entry, seed->fixed_prizes.end());
+    std::vector<int64_t> seats(players.begin(), players.begin() + entry->seats);
+    auto out =
+        games_->Open({"seed" + std::to_string(n++), "r", seats, entry->entry_fee, c.kind, c.id}, 1);
+    ASSERT_EQ(out.status, OpenStatus::kOpened);
+    EXPECT_EQ(out.first_prize, c.prize);
+    EXPECT_LE(out.first_prize, api::PrizeFromPot(entry->entry_fee * entry->seats,
+                                                 settings.commission_micro_percent));
+  }
+}
+
+TEST(SeedPrizes, AFixedPrizeThatIsNotAWholeContestOrChallengePrizeIsRefused) {
+  const char* bad[] = {
+      R"({"kind": "menu", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": 16})",
+      R"({"kind": "contest", "id": "", "entry_fee": 10, "seats": 2, "first_prize": 16})",
+      R"({"kind": "contest", "id": "1", "entry_fee": 0, "seats": 2, "first_prize": 16})",
+      R"({"kind": "contest", "id": "1", "entry_fee": 10, "seats": 5, "first_prize": 16})",
+      R"({"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": -1})",
+      R"({"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": 16.5})",
+      R"({"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2})",
+  };
+  for (const char* entry : bad) {
+    nlohmann::json seed = {{"app_version", "1"},
+                           {"website_url", "https://x.test/"},
+                           {"stakes", {10}},
+                           {"bots", nlohmann::json::array()},
+                           {"banners", nlohmann::json::array()}};
+    seed["fixed_prizes"] = nlohmann::json::array({nlohmann::json::parse(entry)});
+    std::string error;
+    EXPECT_FALSE(api::SeedData::FromJson(seed, &error).has_value()) << entry;
   }
 }
 

@@ -58,7 +58,7 @@ TEST(GameSession, TheStartIsRelayedOnlyAfterTheSessionIsOpenWithItsProperties) {
   ASSERT_EQ(t.games.opens.size(), 1u);
   const SessionOpenRequest& open = t.games.opens[0];
   EXPECT_EQ(open.stake, 50);
-  EXPECT_EQ(open.kind, "menu");
+  EXPECT_EQ(open.kind, "private");  // a named room that does not say its kind
   // Seats as the engine orders them: ids as text ("100" < "42"), computer seats after.
   EXPECT_EQ(open.seats, (std::vector<std::string>{"100", "42", "", ""}));
   EXPECT_TRUE(t.Starts(t.b).empty());
@@ -145,6 +145,44 @@ TEST(GameSession, TheRecordIsResentUntilAcknowledgedWithTheSeedReveal) {
   EXPECT_EQ(t.rig.service.PendingRecords(), 0u);
   t.rig.Wait(200'000, {t.a, t.b});
   EXPECT_EQ(t.games.records.size(), 3u);
+}
+
+// The session is opened with the table's kind and its contest, challenge or league id; a
+// room that does not say is a menu table when random matchmaking made it, else private.
+TEST(GameSession, TheSessionIsOpenedWithTheTablesKind) {
+  struct Case {
+    bool random;  // created without a name
+    std::vector<Property> kind;
+    const char* opened;
+    const char* ref;
+  };
+  const Case cases[] = {
+      {true, {}, "menu", ""},
+      {false, {}, "private", ""},
+      {true, {{"tk", "menu", false}}, "menu", ""},
+      {true, {{"tk", "contest", false}, {"tr", "7", false}}, "contest", "7"},
+      {false, {{"tk", "challenge", false}, {"tr", "8", false}}, "challenge", "8"},
+      {true, {{"tk", "league", false}, {"tr", "L1", false}}, "league", "L1"},
+      {false, {{"tk", "private", false}}, "private", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.random ? "random " : "named ") + c.opened);
+    RoomRig rig;
+    FakeGames games;
+    rig.service.SetGameBackend(&games);
+    std::vector<Property> props = {{"pc", "50", true}};
+    props.insert(props.end(), c.kind.begin(), c.kind.end());
+    CreateRoom create = Named(c.random ? "" : "named", 2, props);
+    const ConnId a = rig.Connect("42");
+    rig.Send(a, create);
+    const auto joined = rig.Take<Joined>(a);
+    ASSERT_TRUE(joined.has_value());
+    rig.Guest("100", joined->room);
+    rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
+    ASSERT_EQ(games.opens.size(), 1u);
+    EXPECT_EQ(games.opens[0].kind, c.opened);
+    EXPECT_EQ(games.opens[0].ref, c.ref);
+  }
 }
 
 TEST(GameSession, ClientsCannotSetTheSessionProperties) {

@@ -86,6 +86,18 @@ class Device final : public match::TableChannel, public ludo::DiceSource {
         msg = {e->sender, e->code, "", e->payload};
       } else if (const auto* c = std::get_if<CallDelivery>(&f)) {
         msg = {c->sender, 0, c->method, c->payload};
+      } else if (const auto* left = std::get_if<MemberLeft>(&f)) {
+        const match::TableMember gone{left->number, left->nickname};
+        loop_.CallLater(kLatency, [this, gone] {
+          if (handlers_.onMemberLeft) handlers_.onMemberLeft(gone);
+        });
+        continue;
+      } else if (const auto* master = std::get_if<MasterSwitched>(&f)) {
+        const int to = master->master;
+        loop_.CallLater(kLatency, [this, to] {
+          if (handlers_.onMasterSwitched) handlers_.onMasterSwitched(to);
+        });
+        continue;
       } else {
         continue;
       }
@@ -127,7 +139,9 @@ struct TableCase {
   const char* key;  // the matching key "m"
   ludo::MyGameMode mode;
   ludo::LudoVariant variant;
-  bool forger;  // a member without a seat sends forged and malformed messages
+  bool forger;          // a member without a seat sends forged and malformed messages
+  int leaver = -1;      // the device whose member leaves the room for good, if any
+  int leaveAtTurn = 0;  // once the master's game has seen this many turns
 };
 
 Limits QuietLimits() {
@@ -214,26 +228,63 @@ TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) 
 
   auto ended = [&] {
     for (auto& g : games_)
-      if (!g->Result()) return false;
+      if (g && !g->Result()) return false;
     return !games.records.empty();
   };
+  std::string leaverId;
+  std::int64_t leftAtMs = -1;
+  std::int64_t recordedAtMs = -1;
   std::int64_t syncedMs = 0;
   for (;;) {
-    for (auto& d : devices) d->Pump();
+    if (c.leaver >= 0 && leftAtMs < 0 && games_[0]->TurnsTaken() >= c.leaveAtTurn &&
+        !games_[c.leaver]->Result()) {
+      // The member leaves for good; its device is shut.
+      leaverId = ids[c.leaver];
+      people[c.leaver]->Stop();
+      games_[c.leaver].reset();
+      rig.Send(conns[c.leaver], LeaveRoom{});
+      leftAtMs = rig.clock.NowMs();
+    }
+    if (recordedAtMs < 0 && !games.records.empty()) recordedAtMs = rig.clock.NowMs();
+    for (std::size_t d = 0; d < devices.size(); ++d)
+      if (games_[d]) devices[d]->Pump();
     if (ended() || loop.Now() >= platform::Seconds(6 * 3600.0) || !loop.RunNext()) break;
     const std::int64_t nowMs = loop.Now().count() / 1000;
     rig.clock.Advance(nowMs - syncedMs);
     syncedMs = nowMs;
     rig.service.Tick();
   }
-  ASSERT_TRUE(ended());
+  if (recordedAtMs < 0 && !games.records.empty()) recordedAtMs = rig.clock.NowMs();
+  // The referee's own roll and move delays run on the service's clock: let it pass.
   rig.Wait(120'000, {});
+  ASSERT_TRUE(ended());
 
   ASSERT_EQ(games.records.size(), 1u);
   const auto& record = games.records[0];
   EXPECT_EQ(record.gs, "77");
   // The session's seats and the engine's are both the ids in text order.
-  for (auto& g : games_) EXPECT_EQ(record.places, g->Result()->places);
+  for (auto& g : games_) {
+    if (g) {
+      EXPECT_EQ(record.places, g->Result()->places);
+    }
+  }
+  if (c.leaver >= 0) {
+    ASSERT_GE(leftAtMs, 0) << "the game ended before the leave";
+    const auto& seats = rig.service.FindRoom("paid")->sessionSeats;
+    const int leaverSeat =
+        static_cast<int>(std::find(seats.begin(), seats.end(), leaverId) - seats.begin());
+    EXPECT_EQ(record.places.back(), leaverSeat) << "the leaver loses";
+    if (c.humans == 2 && c.seats == 2) {
+      // Decided at once: at most a roll and a move still played.
+      ASSERT_GE(recordedAtMs, 0);
+      EXPECT_LE(recordedAtMs - leftAtMs, 5000);
+      for (auto& g : games_) {
+        if (g) {
+          EXPECT_TRUE(g->Result()->localWon);
+        }
+      }
+    }
+  }
   EXPECT_TRUE(record.points.empty());
   const Room* room = rig.service.FindRoom("paid");
   ASSERT_NE(room, nullptr);
@@ -242,27 +293,67 @@ TEST_P(RefereeTest, APaidTablePlayedToItsEndGivesOneRecordWithTheDevicesPlaces) 
   games_.clear();
 }
 
-// The devices and the referee set the game up from these; a member cannot move them later.
-TEST(RefereeSetup, TheSeedIsTheMastersOnceAndTheRulesStayOnceTheTableStarts) {
-  RoomRig rig;
-  FakeGames games;
-  rig.service.SetGameBackend(&games);
-  const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}}));
-  const ConnId guest = rig.Guest("P2", "paid");
-  auto set = [&](ConnId who, const std::string& key, const std::string& value) {
-    rig.Clear(who);
-    rig.Send(who, SetProperties{{{key, value, false}}});
-    return !rig.LastError(who).has_value();
+// What the devices, the referee and the session set the table up from is the master's to
+// set, before the start only (the seed once); the session's own properties are the
+// service's alone.
+TEST(RefereeSetup, OnlyTheMasterSetsUpThePaidTableAndNothingMovesOnceItsSessionOpens) {
+  struct Case {
+    bool opened;  // after the session opened
+    bool master;  // the master (and creator) asks, else a guest
+    const char* key;
+    const char* value;
+    std::optional<ErrorCode> refusal;
   };
-  EXPECT_TRUE(set(guest, "fp", "1"));  // before the start, as matchmaking does
-  EXPECT_FALSE(set(guest, "seed", "5"));
-  rig.Send(master, rooms::SendEvent{174, Receivers::kAll, false, ""});
-  games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
-  EXPECT_TRUE(set(master, "seed", "9"));
-  EXPECT_FALSE(set(master, "seed", "10"));
-  for (const char* key : {"fp", "m", "tk", "tr"}) EXPECT_FALSE(set(master, key, "1")) << key;
-  EXPECT_TRUE(set(guest, "chat", "free"));
-  EXPECT_EQ(rig.service.FindRoom("paid")->FindProperty("seed")->value, "9");
+  const Case cases[] = {
+      {false, false, "fp", "1", ErrorCode::kNotMaster},
+      {false, false, "m", "QuickTwoPlayer20TimerMode", ErrorCode::kNotMaster},
+      {false, false, "tk", "contest", ErrorCode::kNotMaster},
+      {false, false, "tr", "7", ErrorCode::kNotMaster},
+      {false, false, "seed", "5", ErrorCode::kNotMaster},
+      {false, false, "gs", "1", ErrorCode::kBadProperty},
+      {false, true, "firstPrize", "1000", ErrorCode::kBadProperty},
+      {false, true, "pc", "1", ErrorCode::kBadProperty},
+      {false, true, "tk", "jackpot", ErrorCode::kBadProperty},
+      {false, true, "fp", "1", std::nullopt},
+      {false, true, "tk", "contest", std::nullopt},
+      {false, false, "chat", "free", std::nullopt},
+      {true, true, "fp", "0", ErrorCode::kBadProperty},
+      {true, true, "m", "QuickTwoPlayer20TimerMode", ErrorCode::kBadProperty},
+      {true, true, "tk", "league", ErrorCode::kBadProperty},
+      {true, true, "tr", "8", ErrorCode::kBadProperty},
+      {true, true, "seed", "9", std::nullopt},  // none was set: the master's, once
+      {true, false, "gs", "2", ErrorCode::kBadProperty},
+      {true, false, "chat", "free", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.opened ? "opened, " : "before, ") +
+                 (c.master ? "master " : "guest ") + c.key);
+    RoomRig rig;
+    FakeGames games;
+    rig.service.SetGameBackend(&games);
+    const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}}));
+    const ConnId guest = rig.Guest("P2", "paid");
+    if (c.opened) {
+      rig.Send(master, rooms::SendEvent{174, Receivers::kAll, false, ""});
+      games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
+    }
+    const ConnId who = c.master ? master : guest;
+    rig.Clear(who);
+    rig.Send(who, SetProperties{{{c.key, c.value, false}}});
+    EXPECT_EQ(rig.LastError(who), c.refusal);
+    const Property* p = rig.service.FindRoom("paid")->FindProperty(c.key);
+    if (!c.refusal) {
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->value, c.value);
+    } else if (p != nullptr) {
+      EXPECT_NE(p->value, c.value);
+    }
+  }
+  // The seed, once set, stays.
+  RoomRig rig;
+  const ConnId master = rig.Host("P1", Named("paid", 4, {{"pc", "20", true}, {"seed", "4"}}));
+  rig.Send(master, SetProperties{{{"seed", "5", false}}});
+  EXPECT_EQ(rig.LastError(master), ErrorCode::kBadProperty);
 }
 
 // Whatever members without a seat send, and a clock end from the master at a table
@@ -310,6 +401,28 @@ TEST(RefereeSetup, BadTablesAndGarbageMessagesDecideNothing) {
   EXPECT_FALSE(referee->Result().has_value());
 }
 
+// Computer seats need a person's device to roll for them: when the last person leaves, the
+// referee decides at once, the computer seats by score, then the leavers, the latest first.
+TEST(RefereeSetup, NoPersonLeftToDriveTheComputerSeatsDecidesAtOnce) {
+  RefereeTable table;
+  table.seats = {"P1", "P2", "_BOT1", "_BOT2"};
+  table.members = {{1, "|P1"}, {2, "|P2"}};
+  table.master = 1;
+  table.nowMs = 1000;
+  auto referee = MakeLudoReferee(table);
+  ASSERT_NE(referee, nullptr);
+  referee->OnMessage(1000, 1, 0, "SyncNames", "");
+  referee->OnMessage(1000, 1, 179, "", "0");
+  referee->OnMessage(1000, 2, 179, "", "0");
+  referee->OnMemberLeft(2000, 1);
+  referee->OnMasterSwitched(2000, 2);
+  EXPECT_FALSE(referee->Result().has_value()) << "a person still plays beside the computer";
+  referee->OnMemberLeft(3000, 2);
+  referee->Advance(10'000);
+  ASSERT_TRUE(referee->Result().has_value());
+  EXPECT_EQ(referee->Result()->places, (std::vector<int>{2, 3, 1, 0}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tables, RefereeTest,
     ::testing::Values(TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
@@ -319,7 +432,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{4, 4, "MasterFourPlayer20SkillMode", ludo::MyGameMode::Master,
                                 ludo::LudoVariant::kSkill, false},
                       TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
-                                ludo::LudoVariant::kClassic, true}));
+                                ludo::LudoVariant::kClassic, true},
+                      // A member leaves: at two seats the stayer wins at once; at four the
+                      // game goes on and the leaver is last.
+                      TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, false, 1, 9},
+                      TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, false, 0, 14},
+                      TableCase{4, 4, "ClassicFourPlayer20ClassicMode", ludo::MyGameMode::Classic,
+                                ludo::LudoVariant::kClassic, false, 2, 11}));
 
 }  // namespace
 }  // namespace rooms::test
