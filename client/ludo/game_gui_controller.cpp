@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "ludo/ludo_ranking.h"
@@ -493,7 +494,12 @@ bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
     case kEventFinishedGame:
       break;
     default:
-      Ignore(msg, "not a game event");
+      if (std::find(std::begin(kMatchCodes), std::end(kMatchCodes), msg.code) !=
+          std::end(kMatchCodes))
+        platform::Log::Info("ludo: matchmaking event " + std::to_string(msg.code) +
+                            " at the table; nothing to do");
+      else
+        Ignore(msg, "not a game event");
       return true;
   }
   if (msg.code == kEventDiceRoll && !Observer() && !ServiceRolls() &&

@@ -9,6 +9,7 @@
 
 #include "engine_test_util.h"
 #include "ludo/game_gui_controller.h"
+#include "platform/log.h"
 
 namespace ludo {
 namespace {
@@ -90,6 +91,19 @@ TEST(OnlinePaths, RemoteSeatsMessagesAreCheckedAndPlayedInOrder) {
   EXPECT_EQ(b.log.lines, (std::vector<std::string>{"start", "turn 0", "roll 0 3", "move 0 0 3 0>3",
                                                    "pass 0 clock", "missed 0 1", "turn 1"}));
   EXPECT_EQ(b.game->State().Pawn(0, 0).currentPosition, 3);
+}
+
+// The matchmaking's start comes back to the table in every normal game: not worth a
+// warning. A code nobody uses is.
+TEST(OnlinePaths, TheMatchmakingsCodesAtTheTableAreNoWarning) {
+  OnlineBench b;
+  b.people.rolls = false;
+  b.Open("B", {"A", "B"});
+  platform::ScopedLogCapture log;
+  for (int code : {174, 171, 173, 180}) b.ch.Deliver(1, code, "");
+  EXPECT_EQ(log.Text().find("warning"), std::string::npos) << log.Text();
+  b.ch.Deliver(1, 199, "");
+  EXPECT_TRUE(log.Contains("ignored event 199")) << log.Text();
 }
 
 TEST(OnlinePaths, ChatReachesTheSendersSeatOnly) {
