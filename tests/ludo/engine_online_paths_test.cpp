@@ -230,6 +230,42 @@ TEST(OnlinePaths, PaidTableComputerRollsAFairDieFromTheMaster) {
   EXPECT_EQ(b.ch.sent.back().payload, "5;1");
 }
 
+// Where the service draws the dice, a refused request is asked again (0.5, 1, 2 s) while
+// the turn waits for it; after that, or at once when asking again cannot help, the turn
+// clock runs and passes the turn. A roll that is on its way is waited for.
+TEST(OnlinePaths, ARefusedServiceRollIsAskedAgainThenLeftToTheTurnClock) {
+  using match::RollRefusal;
+  struct Case {
+    RollRefusal why;
+    std::vector<double> asked;  // loop times of the requests
+    bool passes;                // the turn clock passes the turn
+  };
+  const Case cases[] = {{RollRefusal::kRetry, {0, 0.5, 1.5, 3.5}, true},
+                        {RollRefusal::kFinal, {0}, true},
+                        {RollRefusal::kOnItsWay, {0}, false}};
+  for (const Case& c : cases) {
+    OnlineBench b;
+    b.people.rolls = false;
+    b.ch.serviceDice = true;
+    b.Open("A", {"A", "B"}, 1, [](LudoConfig& cfg) { cfg.payoutCoins = 10; });
+    const auto start = b.loop.Now();
+    std::vector<double> asked;
+    ASSERT_TRUE(b.game->RollDice());
+    for (int i = 0; i < 10 && asked.size() < b.ch.rollsAsked.size(); ++i) {
+      asked.push_back(platform::ToSeconds(b.loop.Now() - start));
+      b.ch.RefuseRoll(c.why);
+      b.loop.RunNext();
+    }
+    EXPECT_EQ(asked, c.asked);
+    const std::vector<std::pair<int, bool>> ownSeat(c.asked.size(), {0, false});
+    EXPECT_EQ(b.ch.rollsAsked, ownSeat);
+    b.loop.AdvanceBy(platform::Seconds(25));
+    EXPECT_EQ(b.log.Has("pass 0 clock"), c.passes) << b.log.Last();
+    EXPECT_EQ(b.ch.CountSent(kEventNextPlayerTurn), c.passes ? 1 : 0);
+    EXPECT_EQ(b.Count("roll"), 0);
+  }
+}
+
 TEST(OnlinePaths, AFinishEndsTheGameOnceWhateverComesAfter) {
   OnlineBench b;
   b.people.taps = false;
