@@ -63,6 +63,10 @@ OnlineRooms::OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::Pre
   v.gameName = prefs.GetString(core::pref_keys::kGameName, "Ludo Brisk");
   v.shareLink = shareLink;
   v.myName = [&prefs] { return prefs.GetString(core::pref_keys::kN); };
+  v.playersOnline = [this]() -> std::optional<std::uint32_t> {
+    if (!manager_) return std::nullopt;
+    return manager_->PlayersOnline();
+  };
   view_ = std::make_unique<match::ControlAvatars>(ui, v);
 
   match::ConnectionLostController::Options w;

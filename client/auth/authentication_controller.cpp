@@ -8,6 +8,7 @@
 #include "core/device_identifier.h"
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
+#include "match/room_controller.h"
 #include "platform/address_opener.h"
 #include "platform/json_reader.h"
 #include "platform/log.h"
@@ -343,6 +344,13 @@ void AuthenticationController::FinishLogin(const std::string& id, const std::str
   prefs.SetString(keys::kSessionToken, token);
   prefs.SetInt(keys::kPavixLogin, 1);
   Log::Info("login: player " + id + " signed in (session " + platform::MaskSecret(token) + ")");
+  // The room service takes the new identity at once (it was refused or another's).
+  if (services_.gameState != nullptr) {
+    if (match::IRoomController* room = services_.gameState->playfabManager.Get()) {
+      room->Disconnect();
+      room->Connect();
+    }
+  }
   SetLoading(false);
   Ui().Scenes().LoadScene("Home");
 }

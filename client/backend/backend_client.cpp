@@ -68,12 +68,15 @@ platform::Future<BackendAnswer> BackendClient::Send(std::string what, platform::
   auto promise = std::make_shared<platform::Promise<BackendAnswer>>(http_.Loop());
   platform::Future<BackendAnswer> future = promise->GetFuture();
   http_.Send(std::move(request), std::move(owner),
-             [this, promise, what, parse](platform::HttpResponse r) {
+             [this, promise, what, parse, token](platform::HttpResponse r) {
                BackendAnswer a;
                a.status = r.status;
                if (r.Failed()) {
                  platform::Log::Error("backend " + what + ": " + r.error);
-                 if (r.completed && r.status == 401) {
+                 // A refused token that is no longer the stored one (its player signed
+                 // out, another signed in) ends nobody's session.
+                 if (r.completed && r.status == 401 &&
+                     (token.empty() || token == prefs_.GetString(keys::kSessionToken))) {
                    ForgetSession();
                    platform::Log::Warning("backend " + what + ": session refused; signing out");
                    if (onUnauthorized) onUnauthorized();

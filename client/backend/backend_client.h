@@ -12,7 +12,8 @@
 //
 // A transport failure or an HTTP status of 400 and above is logged once (path
 // and the transfer's error text; never the token or the form) and never retried.
-// A 401 means the session is over: the token and "pavixlogin" are cleared and
+// A 401 means the session is over (unless the token it refused is no longer the
+// stored one: its player has signed out): the token and "pavixlogin" are cleared and
 // onUnauthorized runs (the app opens "Authentication" there).
 #pragma once
 

@@ -39,7 +39,12 @@ bool SettlementOutbox::Enqueue(std::string key, std::string path, platform::Form
     return false;
   }
   if (key.empty() || Find(key) != nullptr) return false;
-  slots_.push_back(Slot{Entry{key, std::move(path), std::move(fields)}});
+  std::string player = backend_.Prefs().GetString(keys::kPID);
+  if (player.empty()) {
+    platform::Log::Error("settlement: " + path + " made with nobody signed in; not sent");
+    return false;
+  }
+  slots_.push_back(Slot{Entry{key, std::move(path), std::move(fields), std::move(player)}});
   Save();  // on the device before it leaves it
   Send(key);
   return true;
@@ -48,11 +53,22 @@ bool SettlementOutbox::Enqueue(std::string key, std::string path, platform::Form
 void SettlementOutbox::Reconcile() {
   std::vector<std::string> idle;
   for (const Slot& s : slots_)
-    if (!s.busy) idle.push_back(s.entry.key);
+    if (!s.busy && SignedIn(s.entry.player)) idle.push_back(s.entry.key);
   for (const std::string& key : idle) {
     if (Slot* s = Find(key)) s->sends = 0;
     Send(key);
   }
+}
+
+std::size_t SettlementOutbox::PendingFor(std::string_view player) const {
+  return static_cast<std::size_t>(std::count_if(
+      slots_.begin(), slots_.end(), [player](const Slot& s) { return s.entry.player == player; }));
+}
+
+bool SettlementOutbox::SignedIn(const std::string& player) const {
+  const platform::PreferenceStore& prefs = backend_.Prefs();
+  return !player.empty() && prefs.GetString(keys::kPID) == player &&
+         !prefs.GetString(keys::kSessionToken).empty();
 }
 
 std::vector<SettlementOutbox::Entry> SettlementOutbox::Entries() const {
@@ -78,6 +94,13 @@ void SettlementOutbox::Remove(std::string_view key) {
 void SettlementOutbox::Send(const std::string& key) {
   Slot* s = Find(key);
   if (s == nullptr) return;
+  if (!SignedIn(s->entry.player)) {
+    // Never under another player's session: it waits until its player is back.
+    if (s->busy)
+      platform::Log::Info("settlement " + s->entry.path + ": its player is signed out; kept");
+    s->busy = false;
+    return;
+  }
   s->busy = true;
   ++s->sends;
   tasks_.Start(SendTask(key));
@@ -144,14 +167,16 @@ SettlementOutbox::Outcome SettlementOutbox::Judge(const Entry& entry,
     platform::Log::Error("settlement " + path + ": \"totalcoin\" is missing or not a balance");
     return Outcome::kResend;
   }
-  backend_.Prefs().SetInt(keys::kCoins, *coins);
+  if (SignedIn(entry.player))
+    backend_.Prefs().SetInt(keys::kCoins, *coins);  // else it is another player's balance
   platform::Log::Info("settlement " + path + ": " + message + ", balance " +
                       std::to_string(*coins));
   return Outcome::kSettled;
 }
 
 // Stored as one JSON array under "settlement_outbox":
-// [{"key": "...", "path": "api/...", "fields": [["name", "value"], ...]}, ...]
+// [{"key": "...", "path": "api/...", "player": "...", "fields": [["name", "value"], ...]}, ...]
+// An entry stored without "player" (an older run) belongs to its "playerid" field.
 void SettlementOutbox::Load() {
   platform::PreferenceStore& prefs = backend_.Prefs();
   if (!prefs.HasKey(keys::kSettlementOutbox)) return;
@@ -172,7 +197,10 @@ void SettlementOutbox::Load() {
       platform::Log::Warning("settlement: a stored entry is unreadable; dropped");
       continue;
     }
-    Entry e{key->get<std::string>(), path->get<std::string>(), {}};
+    Entry e{key->get<std::string>(), path->get<std::string>(), {}, {}};
+    if (const platform::Json* player = platform::FindMember(item, "player");
+        player != nullptr && player->is_string())
+      e.player = player->get<std::string>();
     bool good = true;
     for (const platform::Json& f : *fields) {
       if (!f.is_array() || f.size() != 2 || !f[0].is_string() || !f[1].is_string()) {
@@ -181,7 +209,10 @@ void SettlementOutbox::Load() {
       }
       e.fields.emplace_back(f[0].get<std::string>(), f[1].get<std::string>());
     }
-    if (!good) {
+    if (e.player.empty())
+      for (const auto& [name, value] : e.fields)
+        if (name == "playerid" && e.player.empty()) e.player = value;
+    if (!good || e.player.empty()) {
       platform::Log::Warning("settlement: a stored entry is unreadable; dropped");
       continue;
     }
@@ -197,7 +228,10 @@ void SettlementOutbox::Save() const {
     platform::Json fields = platform::Json::array();
     for (const auto& [name, value] : s.entry.fields)
       fields.push_back(platform::Json::array({name, value}));
-    all.push_back({{"key", s.entry.key}, {"path", s.entry.path}, {"fields", std::move(fields)}});
+    all.push_back({{"key", s.entry.key},
+                   {"path", s.entry.path},
+                   {"player", s.entry.player},
+                   {"fields", std::move(fields)}});
   }
   // A name from the room may not be valid UTF-8: replaced, never thrown over.
   const std::string text = all.dump(-1, ' ', false, platform::Json::error_handler_t::replace);

@@ -12,6 +12,12 @@
 // 4xx, or an answer with another message than the one expected, is logged and
 // the entry cleared: sending it again would be answered the same.
 //
+// An entry belongs to the player who was signed in when it was made (the preference
+// "PID"): it only ever goes with that player's session. While another player or nobody
+// is signed in it waits, kept on the device, and goes again at the first Reconcile()
+// with its player signed in (the home screen opens after each sign-in). A balance in an
+// answer is stored only while its player is still the one signed in.
+//
 // The outbox belongs to the app and lives for its whole run; its transfers and
 // waits end with it (what is stored stays for the next run).
 #pragma once
@@ -45,6 +51,7 @@ class SettlementOutbox {
     std::string key;  // idempotency key, unique in the outbox
     std::string path;
     platform::FormFields fields;
+    std::string player;  // the player id whose session sends it
   };
 
   // Loads what an earlier run left in `backend`'s preference store; those entries
@@ -53,14 +60,17 @@ class SettlementOutbox {
   SettlementOutbox(const SettlementOutbox&) = delete;
   SettlementOutbox& operator=(const SettlementOutbox&) = delete;
 
-  // Stores the request and sends it. False (nothing changes) when `path` is not one
-  // of kPaths or an entry with `key` is pending already: a request is made once.
+  // Stores the request for the signed-in player and sends it. False (nothing changes)
+  // when `path` is not one of kPaths, nobody is signed in, or an entry with `key` is
+  // pending already: a request is made once.
   bool Enqueue(std::string key, std::string path, platform::FormFields fields);
-  // Sends every pending entry that is neither in flight nor waiting for its next
-  // resend, each with a fresh round of resends.
+  // Sends every pending entry of the signed-in player that is neither in flight nor
+  // waiting for its next resend, each with a fresh round of resends.
   void Reconcile();
 
   std::size_t Pending() const { return slots_.size(); }
+  // Pending entries of `player`.
+  std::size_t PendingFor(std::string_view player) const;
   BackendClient& Backend() const { return backend_; }
   std::vector<Entry> Entries() const;
 
@@ -77,6 +87,8 @@ class SettlementOutbox {
   Slot* Find(std::string_view key);
   void Remove(std::string_view key);
   void Send(const std::string& key);
+  // The signed-in player (with a session) is `player`.
+  bool SignedIn(const std::string& player) const;
   platform::Task SendTask(std::string key);
   Outcome Judge(const Entry& entry, const BackendAnswer& answer) const;
 

@@ -428,6 +428,8 @@ void InitHome::ContactUS() {
 }
 
 void InitHome::Logout() {
+  // The room connection is the player's: it ends with the session.
+  if (match::IRoomController* room = services_.gameState->playfabManager.Get()) room->Disconnect();
   services_.prefs->SetString(keys::kPID, "");
   // Without this the next start would open Home with nobody signed in.
   services_.prefs->SetInt(keys::kPavixLogin, 0);

@@ -512,7 +512,13 @@ void InitMenuScript::QuitApp() {
 }
 
 void InitMenuScript::switchUser() {
+  if (match::IRoomController* room = services_.gameState->playfabManager.Get()) room->Disconnect();
+  // Game settlements still unanswered belong to their players, not to this sign-in:
+  // they stay on the device and go when their player signs in again.
+  const bool pending = services_.prefs->HasKey(keys::kSettlementOutbox);
+  const std::string outbox = services_.prefs->GetString(keys::kSettlementOutbox);
   services_.prefs->DeleteAll();
+  if (pending) services_.prefs->SetString(keys::kSettlementOutbox, outbox);
   services_.backend->ForgetSession();
   Ui().Scenes().LoadScene("LoginSplash");
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "ludo/ludo_ranking.h"
@@ -35,7 +36,10 @@ GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config
 
 // The channel outlives the game; its handlers also check the game's life.
 GameGUIController::~GameGUIController() {
-  if (started_ && Online()) channel_->SetHandlers({});
+  if (started_ && Online()) {
+    channel_->SetHandlers({});
+    channel_->SetRollRefused({});
+  }
 }
 
 void GameGUIController::Start() {
@@ -57,6 +61,9 @@ void GameGUIController::Start() {
     if (ref.Alive()) OnMasterSwitched(master);
   };
   channel_->SetHandlers(std::move(handlers));
+  channel_->SetRollRefused([this, ref](int seat, bool computer, match::RollRefusal why) {
+    if (ref.Alive()) OnRollRefused(seat, computer, why);
+  });
   if (Observer()) return;  // the seats are built when the master's names arrive
   channel_->SendEvent(kEventReadyToPlay, ReadyToPlayMessage{}.Format(), match::Receivers::kAll);
   if (!channel_->IsMasterClient()) return;  // the seats are built when the master's names arrive
@@ -234,6 +241,7 @@ void GameGUIController::SetTurn() {
   turnClock_.NewTurn();
   localPassScheduled_ = false;
   remoteMoveOpen_ = false;
+  rollResends_ = 0;
   ludo_.ForgetChoice();
   ludo_.SixStepsCount = 0;
   ludo_.nextShotPossible = false;
@@ -318,6 +326,7 @@ void GameGUIController::RollPerson(RollKind kind) {
 
 void GameGUIController::StartRoll(int value) {
   const int seat = currentPlayerIndex_;
+  rollResends_ = 0;
   phase_ = LudoTurnPhase::kRolling;
   PauseTimers();
   dice_[seat].RollDiceStart(value);
@@ -495,7 +504,12 @@ bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
     case kEventFinishedGame:
       break;
     default:
-      Ignore(msg, "not a game event");
+      if (std::find(std::begin(kMatchCodes), std::end(kMatchCodes), msg.code) !=
+          std::end(kMatchCodes))
+        platform::Log::Info("ludo: matchmaking event " + std::to_string(msg.code) +
+                            " at the table; nothing to do");
+      else
+        Ignore(msg, "not a game event");
       return true;
   }
   if (msg.code == kEventDiceRoll && !Observer() && !ServiceRolls() &&
@@ -715,6 +729,35 @@ void GameGUIController::OnMasterSwitched(int /*master*/) {
   if (allPlayersReady_ && SeatIsBot(cur)) botRolls_.SendIfDue();
   if (allPlayersReady_ && SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
   if (allPlayersReady_ && config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
+}
+
+bool GameGUIController::AwaitsServiceRoll(int seat, bool computer) const {
+  if (halted_ || !state_ || seat != currentPlayerIndex_) return false;
+  if (computer) return SeatIsBot(seat) && AwaitingBotRoll() && IsMaster();
+  return PersonHere() && phase_ == LudoTurnPhase::kAwaitRemote;
+}
+
+void GameGUIController::OnRollRefused(int seat, bool computer, match::RollRefusal why) {
+  // Its roll is drawn already and comes next; or the turn has moved on meanwhile.
+  if (why == match::RollRefusal::kOnItsWay || !AwaitsServiceRoll(seat, computer)) return;
+  constexpr int kResends = 3;
+  if (why == match::RollRefusal::kRetry && rollResends_ < kResends) {
+    const auto wait = platform::Seconds(0.5 * static_cast<double>(1 << rollResends_));
+    ++rollResends_;
+    AfterInTurn(wait, [this, seat, computer] {
+      if (AwaitsServiceRoll(seat, computer)) channel_->RequestRoll(seat, computer);
+    });
+    return;
+  }
+  platform::Log::Warning("ludo: the room service drew no roll for seat " + std::to_string(seat) +
+                         "; the turn clock decides");
+  if (computer) {
+    botRolls_.Refused();
+    return;
+  }
+  // The turn is this device's to pass: its clock runs again and, run out, passes it.
+  phase_ = LudoTurnPhase::kAwaitRoll;
+  restartTimer();
 }
 
 // ---------------------------------------------------------------------------

@@ -159,6 +159,10 @@ class GameGUIController final : private LudoTurnHost,
   void OnFinishedGame(const match::TableMessage& msg);
   void OnMemberLeft(const match::TableMember& member);
   void OnMasterSwitched(int master);
+  // The room service drew no roll for this device's request: asked again a few times
+  // while the turn still waits for it, then left to the turn clock.
+  void OnRollRefused(int seat, bool computer, match::RollRefusal why);
+  bool AwaitsServiceRoll(int seat, bool computer) const;
   bool SenderOwnsSeat(int sender, int seat) const;
   void Ignore(const match::TableMessage& msg, const char* why) const;
 
@@ -219,6 +223,7 @@ class GameGUIController final : private LudoTurnHost,
   int currentPlayerIndex_ = 0;
   bool started_ = false;
   bool allPlayersReady_ = false;
+  int rollResends_ = 0;  // of the current roll, after refusals
   bool halted_ = false;
   std::optional<LudoResult> result_;
   std::vector<int> seatTurns_;  // turns started per seat

@@ -62,6 +62,8 @@ class LudoBotRollFlow {
   void TryApply();
   // As a new master: sends the roll whose delay has passed here and that no one sent.
   void SendIfDue();
+  // The service drew nothing for this device's request: a later master may ask again.
+  void Refused() { sent_ = false; }
 
  private:
   void OnDue(int serial);

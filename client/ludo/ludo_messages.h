@@ -29,6 +29,10 @@ inline constexpr int kEventChatText = 175;
 inline constexpr int kEventChatEmoji = 176;
 inline constexpr int kEventFinishedGame = 178;
 inline constexpr int kEventReadyToPlay = 179;
+// The matchmaking's own codes (private start 171, start with computer seats 173, start
+// 174, computer seat 180): they reach the table too (a start sent to all comes back to
+// its sender after the game opened), and the table has nothing to do with them.
+inline constexpr int kMatchCodes[] = {171, 173, 174, 180};
 
 // Named calls of the game.
 inline constexpr const char* kCallSyncNames = "SyncNames";

@@ -46,7 +46,7 @@ class OfflineRoomController : public IRoomController {
   bool IsConnected() const override { return false; }
   bool IsInLobby() const override { return false; }
   void Connect() override;
-  void Disconnect() override {}
+  void Disconnect() override { calls_.push_back("Disconnect"); }
   void JoinLobby() override {}
   void LeaveLobby() override {}
   void SetLobbyCallbacks(LobbyCallbacks callbacks) override { lobby_ = std::move(callbacks); }

@@ -29,6 +29,13 @@ struct TableMember {
   std::string nickname;  // display name "|" player id
 };
 
+// Why the room service drew no roll for a RequestRoll.
+enum class RollRefusal {
+  kRetry,     // perhaps not so a moment later (asking again may help)
+  kFinal,     // never at this table for this asker (asking again is refused again)
+  kOnItsWay,  // the turn's roll was drawn already and reaches this device next
+};
+
 class TableChannel {
  public:
   struct Handlers {
@@ -58,6 +65,10 @@ class TableChannel {
   // the master).
   virtual bool ServiceDrawsDice() const { return false; }
   virtual void RequestRoll(int /*seat*/, bool /*computer*/) {}
+  // Told, in order with the messages, when the service drew nothing for a RequestRoll of
+  // this device. Empty: no one is told.
+  using RollRefused = std::function<void(int seat, bool computer, RollRefusal why)>;
+  virtual void SetRollRefused(RollRefused /*handler*/) {}
 };
 
 // The player id inside a nickname (the part after the first "|"), or empty.

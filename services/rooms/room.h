@@ -79,6 +79,7 @@ struct Room {
   // Tables with an entry fee.
   std::unique_ptr<DiceAuthority> dice;
   std::map<int, std::uint16_t> seatOwner;  // seat index: member number, 0 for a computer seat
+  std::uint32_t computerRolls = 0;         // computer rolls drawn
   bool ended = false;
   std::unique_ptr<TableRecord> record;
   // The table's game session at the backend: opened before the start is relayed.

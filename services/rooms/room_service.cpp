@@ -105,6 +105,10 @@ void RoomService::LoseConnection(ConnId id, bool closeTransport) {
   Conn c = std::move(it->second);
   conns_.erase(it);
   if (--perAddress_[c.address] == 0) perAddress_.erase(c.address);
+  if (c.stage == Stage::kReady) {
+    auto p = online_.find(c.hello.playerId);
+    if (p != online_.end() && --p->second == 0) online_.erase(p);
+  }
   if (closeTransport) outbox_.Close(id);
   Room* room = RoomOf(c);
   if (room == nullptr) return;
@@ -206,6 +210,8 @@ void RoomService::Dispatch(ConnId id, Conn& c, ClientFrame& frame) {
           OnEndTable(id, c);
         } else if constexpr (std::is_same_v<T, QueryRecord>) {
           OnQueryRecord(id, c, f);
+        } else if constexpr (std::is_same_v<T, QueryOnline>) {
+          Answer(id, Online{static_cast<std::uint32_t>(online_.size())});
         }
       },
       frame);
@@ -249,6 +255,7 @@ void RoomService::TokenChecked(ConnId id, std::uint64_t attempt, bool valid) {
     return;
   }
   c.stage = Stage::kReady;
+  ++online_[c.hello.playerId];
   Welcomed(id, c);
 }
 
@@ -897,11 +904,16 @@ void RoomService::OnRoll(ConnId id, Conn& c, const RollRequest& f) {
   if (room->ended) return Refuse(id, type, ErrorCode::kTableEnded, "the table has ended");
   if (f.computer && c.member != room->master)
     return Refuse(id, type, ErrorCode::kNotMaster, "only the master rolls for a computer seat");
+  // The asker has not yet received the computer roll drawn last (a new master asking
+  // while the old master's roll is on its way): that roll is the turn's; none is drawn.
+  if (f.computer && f.computerRolls && *f.computerRolls + 1 == room->computerRolls)
+    return Refuse(id, type, ErrorCode::kRollOnItsWay, "the last computer roll is on its way");
   const std::uint16_t owner = f.computer ? 0 : c.member;
   auto [seat, fresh] = room->seatOwner.emplace(f.seat, owner);
   if (!fresh && seat->second != owner)
     return Refuse(id, type, ErrorCode::kSeatTaken, "another member rolls for that seat");
   const int value = f.computer ? room->dice->RollComputer() : room->dice->RollPerson(f.seat);
+  if (f.computer) ++room->computerRolls;
   const std::string payload = std::to_string(value) + ";" + std::to_string(f.seat);
   Note(*room, c.member, "roll", std::string(f.computer ? "computer:" : "person:") + payload);
   if (f.computer) {

@@ -97,6 +97,8 @@ class RoomService {
   void TokenChecked(ConnId conn, std::uint64_t attempt, bool valid);
 
   std::size_t Connections() const { return conns_.size(); }
+  // Distinct players with a welcomed connection (the figure QueryOnline answers).
+  std::size_t PlayersOnline() const { return online_.size(); }
   const Room* FindRoom(const std::string& name) { return store_.Find(name); }
   // A paid table's record, live or kept after the room closed.
   const TableRecord* FindRecord(const std::string& room);
@@ -172,6 +174,7 @@ class RoomService {
   Limits limits_;
   std::unordered_map<ConnId, Conn> conns_;
   std::map<std::string, std::size_t> perAddress_;      // open connections
+  std::unordered_map<std::string, int> online_;        // player id: its welcomed connections
   std::map<std::string, std::size_t> roomsByAddress_;  // live rooms created there
   std::map<std::string, std::pair<std::string, std::uint16_t>> tickets_;  // ticket: room, member
   std::uint64_t attempts_ = 0;

@@ -149,7 +149,8 @@ std::uint8_t TypeOf(const ClientFrame& frame) {
       ClientType::kJoinRandom,  ClientType::kCreateRoom,    ClientType::kJoinRoom,
       ClientType::kLeaveRoom,   ClientType::kSetProperties, ClientType::kSetFlags,
       ClientType::kEvent,       ClientType::kCall,          ClientType::kPing,
-      ClientType::kRollRequest, ClientType::kEndTable,      ClientType::kQueryRecord};
+      ClientType::kRollRequest, ClientType::kEndTable,      ClientType::kQueryRecord,
+      ClientType::kQueryOnline};
   return Code(kTypes[frame.index()]);
 }
 
@@ -195,6 +196,7 @@ Bytes Encode(const ClientFrame& frame) {
         } else if constexpr (std::is_same_v<T, RollRequest>) {
           w.U8(f.seat);
           w.Flag(f.computer);
+          if (f.computerRolls) w.U32(*f.computerRolls);
         } else if constexpr (std::is_same_v<T, QueryRecord>) {
           w.Str(f.room);
         }
@@ -282,6 +284,7 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       RollRequest f;
       f.seat = r.U8();
       f.computer = r.Flag();
+      if (!r.AtEnd()) f.computerRolls = r.U32();
       frame = f;
       break;
     }
@@ -290,6 +293,9 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       break;
     case ClientType::kQueryRecord:
       frame = QueryRecord{r.Str()};
+      break;
+    case ClientType::kQueryOnline:
+      frame = QueryOnline{};
       break;
     default:
       out.error.code = ErrorCode::kUnknownType;
@@ -314,6 +320,7 @@ Bytes Encode(const ServerFrame& frame) {
                                           ServerType::kFlagsChanged,
                                           ServerType::kPong,
                                           ServerType::kRecord,
+                                          ServerType::kOnline,
                                           ServerType::kError};
   Writer w(Code(kTypes[frame.index()]));
   std::visit(
@@ -372,6 +379,8 @@ Bytes Encode(const ServerFrame& frame) {
           w.Str(f.room);
           w.U32(static_cast<std::uint32_t>(f.json.size()));
           w.Raw(f.json);
+        } else if constexpr (std::is_same_v<T, Online>) {
+          w.U32(f.players);
         } else if constexpr (std::is_same_v<T, Error>) {
           w.U8(f.request);
           w.U16(static_cast<std::uint16_t>(f.code));
@@ -488,6 +497,9 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       frame = f;
       break;
     }
+    case ServerType::kOnline:
+      frame = Online{r.U32()};
+      break;
     case ServerType::kError: {
       Error f;
       f.request = r.U8();

@@ -38,6 +38,7 @@ enum class ClientType : std::uint8_t {
   kRollRequest = 0x0D,
   kEndTable = 0x0E,
   kQueryRecord = 0x0F,
+  kQueryOnline = 0x10,
 };
 
 // Service to client.
@@ -55,6 +56,7 @@ enum class ServerType : std::uint8_t {
   kFlagsChanged = 0x8B,
   kPong = 0x8C,
   kRecord = 0x8F,
+  kOnline = 0x90,
   kError = 0xE0,
 };
 
@@ -88,6 +90,7 @@ enum class ErrorCode : std::uint16_t {
   kBadEventCode = 27,
   kInsufficientBalance = 28,  // a paid table's stake could not be charged: the seat is removed
   kSessionUnavailable = 29,   // the backend did not open the game; the start may be sent again
+  kRollOnItsWay = 30,         // a computer roll asked before the last one drawn reached the asker
 };
 
 struct Property {
@@ -150,17 +153,23 @@ struct Ping {
   std::uint32_t nonce = 0;
 };
 struct RollRequest {
+  RollRequest(std::uint8_t seat_ = 0, bool computer_ = false,
+              std::optional<std::uint32_t> computerRolls_ = std::nullopt)
+      : seat(seat_), computer(computer_), computerRolls(computerRolls_) {}
   std::uint8_t seat = 0;
   bool computer = false;
+  // The computer rolls the device has received at this table (optional on the wire).
+  std::optional<std::uint32_t> computerRolls;
 };
 struct EndTable {};
 struct QueryRecord {
   std::string room;
 };
+struct QueryOnline {};
 
 using ClientFrame = std::variant<Hello, JoinLobby, ListRooms, JoinRandom, CreateRoom, JoinRoom,
                                  LeaveRoom, SetProperties, SetFlags, SendEvent, SendCall, Ping,
-                                 RollRequest, EndTable, QueryRecord>;
+                                 RollRequest, EndTable, QueryRecord, QueryOnline>;
 
 // ---- service frames ----
 struct MemberInfo {
@@ -229,6 +238,9 @@ struct Record {
   std::string room;
   std::string json;  // empty when no record is kept under that name
 };
+struct Online {
+  std::uint32_t players = 0;  // distinct players with a welcomed connection
+};
 struct Error {
   std::uint8_t request = 0;  // the frame type it answers; 0: none
   ErrorCode code = ErrorCode::kBadFrame;
@@ -237,7 +249,7 @@ struct Error {
 
 using ServerFrame = std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft,
                                  MasterSwitched, PropertiesChanged, EventDelivery, CallDelivery,
-                                 Left, FlagsChanged, Pong, Record, Error>;
+                                 Left, FlagsChanged, Pong, Record, Online, Error>;
 
 // Limits every decoded frame is held to (the service checks finer ones itself).
 inline constexpr std::size_t kMaxString = 255;     // names, keys, nicknames, tokens

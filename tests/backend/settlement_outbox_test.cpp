@@ -143,6 +143,69 @@ TEST(SettlementOutbox, AnswersDecideResendsAndWhatIsKept) {
   }
 }
 
+// Entries belong to the player who made them: another player's session never carries
+// them, signing out loses none, and they go once their player is signed in again.
+TEST(SettlementOutbox, EntriesWaitForTheirPlayerAndNeverGoUnderAnothersSession) {
+  std::atomic<bool> up{false};
+  HttpStub stub([&up](const StubRequest&) {
+    if (!up) return Make(Answer::k500);
+    return Make(Answer::kWon);
+  });
+  Device d(stub.BaseUrl(), std::string(platform::PreferenceStore::kInMemory));
+  SettlementOutbox outbox(d.backend);
+  ASSERT_TRUE(outbox.Enqueue("77/1001/win", kWinPath, kWinForm));
+  // Signed out after the first send: the resends due meanwhile do not go.
+  d.loop.RunFrame(platform::Duration(0));
+  while (d.http.InFlight() > 0) {
+    d.http.WaitForActivity(10);
+    d.loop.RunFrame(platform::Duration(0));
+  }
+  d.prefs.SetString(keys::kPID, "");
+  d.prefs.DeleteKey(keys::kSessionToken);
+  Drive(d.loop, d.http);
+  EXPECT_EQ(stub.RequestCount(), 1u);
+  // Another player signs in: its Reconcile and its own entries leave the first one alone.
+  d.prefs.SetString(keys::kPID, "2002");
+  d.prefs.SetString(keys::kSessionToken, "tok2");
+  up = true;
+  outbox.Reconcile();
+  ASSERT_TRUE(outbox.Enqueue("78/2002/win", kWinPath, {{"playerid", "2002"}}));
+  Drive(d.loop, d.http);
+  EXPECT_EQ(outbox.PendingFor("1001"), 1u);
+  EXPECT_EQ(outbox.PendingFor("2002"), 0u);
+  EXPECT_EQ(d.prefs.GetInt(keys::kCoins, -1), 350);
+  // The first player back: its entry goes with its own session.
+  d.prefs.SetInt(keys::kCoins, 0);
+  d.prefs.SetString(keys::kPID, "1001");
+  d.prefs.SetString(keys::kSessionToken, "tok");
+  outbox.Reconcile();
+  Drive(d.loop, d.http);
+  EXPECT_EQ(outbox.Pending(), 0u);
+  EXPECT_EQ(d.prefs.GetInt(keys::kCoins, -1), 350);
+  const auto got = stub.Requests();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1].Header("authorization"), "Bearer tok2");
+  EXPECT_EQ(got[1].Header("idempotency-key"), "78/2002/win");
+  EXPECT_EQ(got[2].Header("authorization"), "Bearer tok");
+  EXPECT_EQ(got[2].Header("idempotency-key"), "77/1001/win");
+}
+
+// An answer that comes after its player signed out and another signed in settles the
+// entry but does not write its balance over the new player's.
+TEST(SettlementOutbox, ALateAnswerDoesNotTouchTheNextPlayersBalance) {
+  HttpStub stub(Script({Answer::kWon}));
+  Device d(stub.BaseUrl(), std::string(platform::PreferenceStore::kInMemory));
+  SettlementOutbox outbox(d.backend);
+  ASSERT_TRUE(outbox.Enqueue("77/1001/win", kWinPath, kWinForm));
+  d.prefs.SetString(keys::kPID, "2002");
+  d.prefs.SetString(keys::kSessionToken, "tok2");
+  d.prefs.SetInt(keys::kCoins, 40);
+  Drive(d.loop, d.http);
+  EXPECT_EQ(outbox.Pending(), 0u);
+  EXPECT_EQ(d.prefs.GetInt(keys::kCoins, -1), 40);
+  EXPECT_EQ(stub.Requests().at(0).Header("authorization"), "Bearer tok");
+}
+
 class OutboxRestart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -210,6 +273,7 @@ TEST_F(OutboxRestart, AStoredEntryForAnotherAddressIsDropped) {
   SettlementOutbox outbox(d.backend);
   ASSERT_EQ(outbox.Pending(), 1u);
   EXPECT_EQ(outbox.Entries()[0].key, "c");
+  EXPECT_EQ(outbox.Entries()[0].player, "7");  // stored before entries named their player
 }
 
 }  // namespace

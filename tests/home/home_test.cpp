@@ -4,6 +4,7 @@
 // lobby's reconnect back-off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "backend/settlement_outbox.h"
@@ -240,6 +241,9 @@ TEST_F(HomeTest, LogoutThenARestartOpensTheLogin) {
   EXPECT_EQ(d.prefs.GetString(keys::kPID), "");
   EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
   EXPECT_EQ(d.prefs.GetString(keys::kSessionToken), "");
+  const auto& calls = d.room.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Disconnect"), calls.end())
+      << "the room connection ends with the session";
   // The next start: the splash decides on the stored state.
   ASSERT_TRUE(d.driver.LoadScene("LoginSplash"));
   EXPECT_TRUE(d.Pump([&] { return d.SceneName() == "Authentication"; }, platform::Seconds(0.25)));

@@ -404,5 +404,21 @@ TEST_F(MenuTest, GamesFromTheMenuReachTheirResultAndReturnHomeTwice) {
   EXPECT_EQ(d.games, 6);
 }
 
+// Switching user wipes the player's settings but not the settlements still owed to
+// players of this device: those go when their player signs in again.
+TEST_F(MenuTest, SwitchUserKeepsTheUnansweredSettlements) {
+  MenuDevice d(backend);
+  const std::string stored = R"([{"key":"77/1001/win","path":"api/gameplay/status",)"
+                             R"("player":"1001","fields":[["playerid","1001"]]}])";
+  d.prefs.SetString(keys::kSettlementOutbox, stored);
+  d.prefs.SetString(keys::kSessionToken, "tok");
+  d.OpenMenu();
+  ASSERT_TRUE(d.driver.Tap("SwitchUserButton"));
+  d.driver.Advance(platform::Duration(0));
+  EXPECT_EQ(d.prefs.GetString(keys::kPID), "");
+  EXPECT_EQ(d.prefs.GetString(keys::kSessionToken), "");
+  EXPECT_EQ(d.prefs.GetString(keys::kSettlementOutbox), stored);
+}
+
 }  // namespace
 }  // namespace home

@@ -9,6 +9,7 @@
 
 #include "engine_test_util.h"
 #include "ludo/game_gui_controller.h"
+#include "platform/log.h"
 
 namespace ludo {
 namespace {
@@ -90,6 +91,19 @@ TEST(OnlinePaths, RemoteSeatsMessagesAreCheckedAndPlayedInOrder) {
   EXPECT_EQ(b.log.lines, (std::vector<std::string>{"start", "turn 0", "roll 0 3", "move 0 0 3 0>3",
                                                    "pass 0 clock", "missed 0 1", "turn 1"}));
   EXPECT_EQ(b.game->State().Pawn(0, 0).currentPosition, 3);
+}
+
+// The matchmaking's start comes back to the table in every normal game: not worth a
+// warning. A code nobody uses is.
+TEST(OnlinePaths, TheMatchmakingsCodesAtTheTableAreNoWarning) {
+  OnlineBench b;
+  b.people.rolls = false;
+  b.Open("B", {"A", "B"});
+  platform::ScopedLogCapture log;
+  for (int code : {174, 171, 173, 180}) b.ch.Deliver(1, code, "");
+  EXPECT_EQ(log.Text().find("warning"), std::string::npos) << log.Text();
+  b.ch.Deliver(1, 199, "");
+  EXPECT_TRUE(log.Contains("ignored event 199")) << log.Text();
 }
 
 TEST(OnlinePaths, ChatReachesTheSendersSeatOnly) {
@@ -269,6 +283,42 @@ TEST(OnlinePaths, PaidTableComputerRollsAFairDieFromTheMaster) {
   EXPECT_EQ(b.log.Last(), "roll 1 5");
   EXPECT_EQ(b.ch.sent.back().call, "SyncBotRoll");
   EXPECT_EQ(b.ch.sent.back().payload, "5;1");
+}
+
+// Where the service draws the dice, a refused request is asked again (0.5, 1, 2 s) while
+// the turn waits for it; after that, or at once when asking again cannot help, the turn
+// clock runs and passes the turn. A roll that is on its way is waited for.
+TEST(OnlinePaths, ARefusedServiceRollIsAskedAgainThenLeftToTheTurnClock) {
+  using match::RollRefusal;
+  struct Case {
+    RollRefusal why;
+    std::vector<double> asked;  // loop times of the requests
+    bool passes;                // the turn clock passes the turn
+  };
+  const Case cases[] = {{RollRefusal::kRetry, {0, 0.5, 1.5, 3.5}, true},
+                        {RollRefusal::kFinal, {0}, true},
+                        {RollRefusal::kOnItsWay, {0}, false}};
+  for (const Case& c : cases) {
+    OnlineBench b;
+    b.people.rolls = false;
+    b.ch.serviceDice = true;
+    b.Open("A", {"A", "B"}, 1, [](LudoConfig& cfg) { cfg.payoutCoins = 10; });
+    const auto start = b.loop.Now();
+    std::vector<double> asked;
+    ASSERT_TRUE(b.game->RollDice());
+    for (int i = 0; i < 10 && asked.size() < b.ch.rollsAsked.size(); ++i) {
+      asked.push_back(platform::ToSeconds(b.loop.Now() - start));
+      b.ch.RefuseRoll(c.why);
+      b.loop.RunNext();
+    }
+    EXPECT_EQ(asked, c.asked);
+    const std::vector<std::pair<int, bool>> ownSeat(c.asked.size(), {0, false});
+    EXPECT_EQ(b.ch.rollsAsked, ownSeat);
+    b.loop.AdvanceBy(platform::Seconds(25));
+    EXPECT_EQ(b.log.Has("pass 0 clock"), c.passes) << b.log.Last();
+    EXPECT_EQ(b.ch.CountSent(kEventNextPlayerTurn), c.passes ? 1 : 0);
+    EXPECT_EQ(b.Count("roll"), 0);
+  }
 }
 
 TEST(OnlinePaths, AFinishEndsTheGameOnceWhateverComesAfter) {

@@ -142,6 +142,13 @@ class FakeChannel final : public match::TableChannel {
     sent.push_back({0, method, payload, to});
   }
   void SetHandlers(Handlers h) override { handlers = std::move(h); }
+  bool ServiceDrawsDice() const override { return serviceDice; }
+  void RequestRoll(int seat, bool computer) override { rollsAsked.emplace_back(seat, computer); }
+  void SetRollRefused(RollRefused h) override { rollRefused = std::move(h); }
+  void RefuseRoll(match::RollRefusal why) {
+    const auto [seat, computer] = rollsAsked.back();
+    rollRefused(seat, computer, why);
+  }
 
   void Deliver(int sender, int code, const std::string& payload) {
     handlers.onMessage(match::TableMessage{sender, code, "", payload});
@@ -182,6 +189,9 @@ class FakeChannel final : public match::TableChannel {
   std::map<std::string, std::string> props;
   std::vector<Sent> sent;
   Handlers handlers;
+  bool serviceDice = false;                      // the room service draws the dice
+  std::vector<std::pair<int, bool>> rollsAsked;  // seat, computer
+  RollRefused rollRefused;
 };
 
 // Keeps every settlement call: the tables opened (and the fees of paid ones), wins,

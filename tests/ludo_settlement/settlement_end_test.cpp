@@ -46,6 +46,7 @@ struct Bench {
   explicit Bench(std::map<std::string, std::string> props = {{"gs", "77"}, {"firstPrize", "180"}})
       : stub(Answer), http(loop), prefs(std::string(platform::PreferenceStore::kInMemory)) {
     prefs.SetString(keys::kPID, "1002");
+    prefs.SetString(keys::kSessionToken, "tok");  // signed in: the outbox sends
     backend = std::make_unique<backend::BackendClient>(http, prefs, stub.BaseUrl());
     outbox = std::make_unique<backend::SettlementOutbox>(*backend);
     settlement = std::make_unique<LudoBackendSettlement>(*outbox);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -91,7 +92,7 @@ class PlayFabManagerTest : public ::testing::Test {
 
   bool Settled() const {
     for (const auto& d : devices_)
-      if (!d->manager->Client().Settled()) return false;
+      if (d->manager && !d->manager->Client().Settled()) return false;
     return true;
   }
 
@@ -259,6 +260,60 @@ TEST_F(PlayFabManagerTest, ARefusedRoomCreationTriesAFreshCodeAndGivesUpAfterIts
   EXPECT_EQ(b.view.code.size(), 8u);
   EXPECT_FALSE(c.manager->Client().InRoom());
   EXPECT_NE(c.view.failed.find("Could not create a room"), std::string::npos) << c.view.failed;
+}
+
+// Nobody signed in: no connection the service would refuse. The sign-in reconnects with
+// the new identity at once; the sign-out ends the connection.
+TEST_F(PlayFabManagerTest, TheConnectionFollowsTheSignedInPlayer) {
+  namespace keys = core::pref_keys;
+  devices_.push_back(
+      std::make_unique<Device>(*pump_, rooms_.Url(), "D4", "Dev", PlayFabManager::Options{}));
+  Device& d = *devices_.back();
+  d.prefs.SetString(keys::kPID, "");
+  d.prefs.DeleteKey(keys::kSessionToken);
+  d.manager->Connect();
+  EXPECT_EQ(d.manager->Client().GetState(), match::net::RoomClient::State::kOffline);
+  d.prefs.SetString(keys::kPID, "D4");
+  d.prefs.SetString(keys::kSessionToken, "token-D4");
+  d.manager->Disconnect();
+  d.manager->Connect();
+  ASSERT_TRUE(Run([&] { return d.manager->IsInLobby(); }, 1));
+  EXPECT_EQ(d.manager->Client().Me().playerId, "D4");
+  d.manager->Disconnect();
+  EXPECT_FALSE(d.manager->IsInLobby());
+  EXPECT_FALSE(d.manager->IsConnected());
+  EXPECT_EQ(d.manager->Client().GetState(), match::net::RoomClient::State::kOffline);
+}
+
+// The figure of players online comes from the service, kept between its refreshes.
+TEST_F(PlayFabManagerTest, PlayersOnlineIsTheServicesFigureRefreshedEveryFewSeconds) {
+  Device& a = Add("A1", "Asha");
+  Add("B2", "Bilal");
+  EXPECT_FALSE(a.manager->PlayersOnline());
+  ASSERT_TRUE(Run([&] { return a.manager->PlayersOnline() == 2u; }, 1));
+  Add("C3", "Chen");
+  Run([] { return false; }, 1);
+  EXPECT_EQ(a.manager->PlayersOnline(), 2u) << "not asked again within its refresh";
+  ASSERT_TRUE(Run([&] { return a.manager->PlayersOnline() == 3u; },
+                  platform::ToSeconds(PlayFabManager::kOnlineRefresh) + 1));
+}
+
+// The app ending leaves the room: the others see the seat go at once, not after the
+// member time-to-live (two minutes here).
+TEST_F(PlayFabManagerTest, QuittingTheAppLeavesTheRoomAtOnce) {
+  Device& a = Add("A1", "Asha");
+  Device& b = Add("B2", "Bilal");
+  a.Choose(core::MyGameType::FourPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  b.Choose(core::MyGameType::FourPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().Members().size() == 2; }));
+  b.manager.reset();
+  ASSERT_TRUE(Run(
+      [&] {
+        return std::find(a.view.calls.begin(), a.view.calls.end(), "disconnected") !=
+               a.view.calls.end();
+      },
+      1));
 }
 
 TEST_F(PlayFabManagerTest, ComputerSeatsAtOneTableNeverShareANameEvenFromAListWithRepeats) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "match/net/net_table_channel.h"
 #include "net_rig.h"
 #include "platform/log.h"
 
@@ -254,6 +255,36 @@ TEST_F(RoomClientTest, ADroppedConnectionRejoinsAndGetsWhatItMissed) {
   EXPECT_EQ(*(at + 1), "event 1 50 3;0");
   EXPECT_EQ(*(at + 2), "call 1 SynClock 25");
   EXPECT_EQ(b.client->Reconnects(), 1);
+}
+
+// At a paid table the channel sends the computer rolls it has received with each
+// computer roll request: a second request asked before the first roll arrived (as by a
+// new master) draws nothing, and the refusal reaches the game as "on its way".
+TEST_F(RoomClientTest, AComputerRollAskedTwiceForOneTurnIsDrawnOnce) {
+  Peer& a = Connect("Asha|A1");
+  CreateOptions paid;
+  paid.name = "paid-bot";
+  paid.maxMembers = 2;
+  paid.props = {{"pc", "10", true}};
+  a.client->CreateRoom(paid);
+  ASSERT_TRUE(Until([&] { return a.heard.Has("joined created"); }));
+  match::net::NetTableChannel channel(loop, *a.client);
+  std::vector<std::string> got;
+  channel.SetHandlers({[&](const match::TableMessage& m) { got.push_back(m.call); }, {}, {}});
+  std::vector<match::RollRefusal> refused;
+  channel.SetRollRefused([&](int seat, bool computer, match::RollRefusal why) {
+    EXPECT_EQ(seat, 1);
+    EXPECT_TRUE(computer);
+    refused.push_back(why);
+  });
+  channel.RequestRoll(1, true);
+  channel.RequestRoll(1, true);  // before the first one's roll arrived
+  ASSERT_TRUE(Until([&] { return refused.size() == 1 && got.size() == 1; }));
+  EXPECT_EQ(refused[0], match::RollRefusal::kOnItsWay);
+  EXPECT_EQ(got, std::vector<std::string>{"SyncBotRoll"});
+  channel.RequestRoll(1, true);  // the next turn's, with the roll received
+  ASSERT_TRUE(Until([&] { return got.size() == 2; }));
+  EXPECT_EQ(refused.size(), 1u);
 }
 
 TEST_F(RoomClientTest, NoServiceMeansRetriesWithGrowingBackoff) {

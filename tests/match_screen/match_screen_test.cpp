@@ -2,6 +2,8 @@
 // shows, the share text, and the code entry's eight-character rule.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "match/room_controller.h"
 #include "match/screen/control_avatars.h"
 #include "match/screen/enter_private_code_dialog_controller.h"
+#include "match/screen/update_active_players_frame.h"
 #include "platform/clipboard.h"
 #include "platform/ui/node.h"
 #include "platform/ui/ui_driver.h"
@@ -44,6 +47,10 @@ class MatchScreenTest : public ::testing::Test {
     o.clipboard = &clipboard_;
     o.gameName = "Ludo Brisk";
     o.shareLink = "http://127.0.0.1/app";
+    o.playersOnline = [this]() -> std::optional<std::uint32_t> {
+      ++figureReads_;
+      return figure_;
+    };
     screen_ = std::make_unique<match::ControlAvatars>(driver_.Ui(), o);
   }
   bool Shown(const std::string& name) const {
@@ -58,6 +65,8 @@ class MatchScreenTest : public ::testing::Test {
   std::unique_ptr<ui::Node> root_;
   ui::Node* canvas_ = nullptr;
   std::unique_ptr<match::ControlAvatars> screen_;
+  std::optional<std::uint32_t> figure_;
+  int figureReads_ = 0;
 };
 
 TEST_F(MatchScreenTest, WhatEachTableShows) {
@@ -132,6 +141,32 @@ TEST_F(MatchScreenTest, TheCodeEntryJoinsFromEightCharacters) {
   EXPECT_EQ(room_.calls, (std::vector<std::string>{"MatchPlayer", "join 01234567"}));
   EXPECT_TRUE(gm_.JoinedByID);
   EXPECT_EQ(gm_.type, core::MyGameType::Private);
+}
+
+// The players-online counter: first 0.2 s after the screen opens, then every 0.2 s, from
+// the figure the room controller keeps; nothing shown before the first figure, and
+// nothing read once the screen is gone.
+TEST_F(MatchScreenTest, ThePlayersOnlineCounterFollowsTheServicesFigure) {
+  gm_.type = core::MyGameType::TwoPlayer;
+  screen_->Reset(true);
+  ui::Node* text = root_->FindNode("MPPlayersOnline");
+  ASSERT_NE(text, nullptr);
+  platform::MainLoop& loop = driver_.Ui().Loop();
+  loop.AdvanceBy(platform::Seconds(0.19));
+  EXPECT_EQ(figureReads_, 0);
+  loop.AdvanceBy(platform::Seconds(0.02));
+  EXPECT_EQ(figureReads_, 1);
+  EXPECT_EQ(text->text, "") << "no figure yet";
+  figure_ = 17;
+  loop.AdvanceBy(platform::Seconds(0.2));
+  EXPECT_EQ(text->text, "Players : 17");
+  figure_ = 1203;
+  loop.AdvanceBy(platform::Seconds(0.2));
+  EXPECT_EQ(text->text, "Players : 1203");
+  EXPECT_EQ(figureReads_, 3);
+  canvas_->DestroyChildren();
+  loop.AdvanceBy(platform::Seconds(2));
+  EXPECT_EQ(figureReads_, 3);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 #include "match/net/net_table_channel.h"
 
 #include <charconv>
+#include <optional>
 #include <utility>
 
 #include "platform/log.h"
 
 namespace match::net {
 namespace {
+
+constexpr int kServiceRollEvent = 50;
+constexpr const char* kServiceComputerRoll = "SyncBotRoll";
 
 To ToWire(Receivers to) {
   switch (to) {
@@ -69,7 +73,9 @@ void NetTableChannel::RequestRoll(int seat, bool computer) {
     platform::Log::Warning("table: not in a room; roll not asked for");
     return;
   }
-  client_->RequestRoll(seat, computer);
+  pendingRolls_.emplace_back(seat, computer);
+  client_->RequestRoll(seat, computer,
+                       computer ? std::optional<std::uint32_t>(computerRolls_) : std::nullopt);
 }
 
 void NetTableChannel::SendEvent(int code, const std::string& payload, Receivers to) {
@@ -102,6 +108,9 @@ void NetTableChannel::SetHandlers(Handlers handlers) {
 }
 
 void NetTableChannel::OnEvent(int sender, int code, const std::string& payload) {
+  if (code == kServiceRollEvent && sender == client_->LocalMember() && !pendingRolls_.empty() &&
+      ServiceDrawsDice())
+    pendingRolls_.pop_front();  // our request's roll
   TableMessage msg;
   msg.sender = sender;
   msg.code = code;
@@ -110,6 +119,10 @@ void NetTableChannel::OnEvent(int sender, int code, const std::string& payload) 
 }
 
 void NetTableChannel::OnCall(int sender, const std::string& method, const std::string& payload) {
+  if (method == kServiceComputerRoll && ServiceDrawsDice()) {
+    ++computerRolls_;
+    if (sender == client_->LocalMember() && !pendingRolls_.empty()) pendingRolls_.pop_front();
+  }
   TableMessage msg;
   msg.sender = sender;
   msg.call = method;
@@ -133,7 +146,37 @@ void NetTableChannel::OnMasterSwitched(int master) {
 
 void NetTableChannel::OnJoined(bool, bool rejoined) {
   // After a rejoin the missed switches, if any, follow in order.
-  if (!rejoined) masterView_ = client_->MasterClient();
+  if (rejoined) return;
+  masterView_ = client_->MasterClient();
+  pendingRolls_.clear();
+  computerRolls_ = 0;
+}
+
+void NetTableChannel::OnRoomLost() { pendingRolls_.clear(); }
+
+void NetTableChannel::OnRefused(int request, int code, const std::string& message) {
+  if (request != wire::kRollRequest || pendingRolls_.empty()) return;
+  const auto [seat, computer] = pendingRolls_.front();
+  pendingRolls_.pop_front();
+  RollRefusal why = RollRefusal::kRetry;
+  switch (code) {
+    case wire::kRollOnItsWay:
+      why = RollRefusal::kOnItsWay;
+      break;
+    case wire::kNotMaster:
+    case wire::kTableEnded:
+    case wire::kSeatTaken:
+    case wire::kNotPaidTable:
+      why = RollRefusal::kFinal;
+      break;
+    default:
+      break;
+  }
+  platform::Log::Info("table: the roll of seat " + std::to_string(seat) +
+                      " was refused: " + message);
+  Arrive([this, seat = seat, computer = computer, why](Handlers&) {
+    if (rollRefused_) rollRefused_(seat, computer, why);
+  });
 }
 
 void NetTableChannel::Arrive(std::function<void(Handlers&)> what) {

@@ -9,10 +9,12 @@
 // meanwhile arrive in order once the device is back.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "match/net/room_client.h"
@@ -41,6 +43,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   void SetHandlers(Handlers handlers) override;
   bool ServiceDrawsDice() const override;
   void RequestRoll(int seat, bool computer) override;
+  void SetRollRefused(RollRefused handler) override { rollRefused_ = std::move(handler); }
 
  private:
   void OnEvent(int sender, int code, const std::string& payload) override;
@@ -48,6 +51,8 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   void OnMemberLeft(const RoomMemberInfo& member) override;
   void OnMasterSwitched(int master) override;
   void OnJoined(bool created, bool rejoined) override;
+  void OnRefused(int request, int code, const std::string& message) override;
+  void OnRoomLost() override;
 
   void Arrive(std::function<void(Handlers&)> what);
   void Flush();
@@ -55,10 +60,15 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   platform::MainLoop* loop_;
   RoomClient* client_;
   Handlers handlers_;
+  RollRefused rollRefused_;
   std::deque<std::function<void(Handlers&)>> held_;
   // The master as the delivered messages know it: a switch counts from its delivery,
   // so messages of the old master that were held or missed are still judged as its.
   int masterView_;
+  // This device's roll requests the service has not yet answered, oldest first: it
+  // answers in order, with the roll (sent by this device's member) or an error.
+  std::deque<std::pair<int, bool>> pendingRolls_;
+  std::uint32_t computerRolls_ = 0;  // the service's computer rolls received in this room
   platform::Owner life_;
 };
 

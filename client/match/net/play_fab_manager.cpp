@@ -159,6 +159,11 @@ PlayFabManager::PlayFabManager(platform::IoPump& pump, core::GameManager& gm, Op
 PlayFabManager::~PlayFabManager() {
   channel_.reset();
   client_.RemoveListener(this);
+  // The app ends (quit control, exit dialog, window closed): the others see the seat go
+  // now, not after the member time-to-live. Bounded: a dead network costs no freeze.
+  if (client_.InRoom() && !client_.LeaveBeforeExit(kLeaveAtExit))
+    Log::Info("room: the leave was not confirmed before the app ended");
+  client_.Disconnect();
 }
 
 // ---------------------------------------------------------------------------
@@ -169,6 +174,10 @@ void PlayFabManager::Connect() {
       client_.GetState() != RoomClient::State::kRefused)
     return;
   RoomClient::Identity id = options_.identity ? options_.identity() : RoomClient::Identity{};
+  if (id.token.empty() || id.playerId.empty()) {
+    Log::Info("room: nobody is signed in; the room service waits for a sign-in");
+    return;
+  }
   if (id.nickname.empty()) id.nickname = "Guest123|" + id.playerId;
   myId_ = id.playerId;
   client_.Connect(options_.url, std::move(id));
@@ -177,6 +186,19 @@ void PlayFabManager::Connect() {
 void PlayFabManager::Disconnect() {
   channel_.reset();
   client_.Disconnect();
+  isInMaster_ = false;
+  isInLobby_ = false;
+  onlineAsked_.reset();
+}
+
+std::optional<std::uint32_t> PlayFabManager::PlayersOnline() {
+  const platform::TimePoint now = loop_.Now();
+  if (client_.GetState() == RoomClient::State::kReady &&
+      (!onlineAsked_ || now - *onlineAsked_ >= kOnlineRefresh)) {
+    onlineAsked_ = now;
+    client_.QueryOnline();
+  }
+  return client_.PlayersOnline();
 }
 
 void PlayFabManager::JoinLobby() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,9 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
     return isInMaster_ && client_.GetState() == RoomClient::State::kReady;
   }
   bool IsInLobby() const override { return isInLobby_; }
+  // Connects with the identity of the signed-in player; with nobody signed in (no
+  // session token) it stays offline: the service would only refuse it. Sign-in calls
+  // Disconnect and Connect, so the new identity is taken at once; sign-out Disconnect.
   void Connect() override;
   void Disconnect() override;
   void JoinLobby() override;
@@ -128,6 +132,14 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   // Opponents whose details could not be fetched (shown with a stock picture).
   int DetailsFailures() const { return detailsFailures_; }
   platform::OwnerRef Ref() const { return life_.Ref(); }
+
+  // The service's figure of players online as last received (nullopt before one came).
+  // Each call may ask for a fresh one, at most once per kOnlineRefresh of loop time, so
+  // a screen that reads it every frame costs one small request every few seconds.
+  std::optional<std::uint32_t> PlayersOnline();
+  static constexpr platform::Duration kOnlineRefresh = platform::Seconds(5);
+  // How long the app's end waits for the service to confirm the leave of a room.
+  static constexpr std::chrono::milliseconds kLeaveAtExit{500};
 
  private:
   enum class Pending { kNone, kRandom, kPrivate, kChallenge, kJoinByName };
@@ -193,6 +205,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   platform::TimerId seatTimer_ = 0;
   platform::TimerId tick_ = 0;
   platform::TimePoint waitingSince_{};
+  std::optional<platform::TimePoint> onlineAsked_;
   std::string statusBase_;
   platform::Owner room_;  // timers of the current room end with it
   platform::Owner life_;

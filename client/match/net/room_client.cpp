@@ -38,6 +38,7 @@ bool AwaitsAnswer(int type) {
     case wire::kLeaveRoom:
     case wire::kPing:
     case wire::kQueryRecord:
+    case wire::kQueryOnline:
       return true;
     default:
       return false;
@@ -284,9 +285,24 @@ void RoomClient::Ping(std::uint32_t nonce) {
   Queue(wire::Writer(wire::kPing).U32(nonce).Take(), true);
 }
 
-void RoomClient::RequestRoll(int seat, bool computer) {
-  Queue(wire::Writer(wire::kRollRequest).U8(static_cast<std::uint8_t>(seat)).Flag(computer).Take(),
-        false);
+void RoomClient::RequestRoll(int seat, bool computer, std::optional<std::uint32_t> computerRolls) {
+  wire::Writer w(wire::kRollRequest);
+  w.U8(static_cast<std::uint8_t>(seat)).Flag(computer);
+  if (computerRolls) w.U32(*computerRolls);
+  Queue(w.Take(), false);
+}
+
+void RoomClient::QueryOnline() { Queue(wire::Writer(wire::kQueryOnline).Take(), true); }
+
+bool RoomClient::LeaveBeforeExit(std::chrono::milliseconds limit) {
+  if (!InRoom() || state_ != State::kReady || rejoining_) return false;
+  LeaveRoom();
+  const std::int64_t until = WallMs() + limit.count();
+  while (InRoom() && state_ == State::kReady && WallMs() < until) {
+    const auto left = until - WallMs();
+    pump_->WaitForActivity(static_cast<int>(std::clamp<std::int64_t>(left, 1, 20)));
+  }
+  return !InRoom();
 }
 
 void RoomClient::EndTable() { Queue(wire::Writer(wire::kEndTable).Take(), false); }
@@ -442,6 +458,14 @@ void RoomClient::OnFrame(const std::string& frame) {
       if (!r.Done()) return bad();
       Answered();
       Tell([&](Listener& l) { l.OnRecord(room, json); });
+      return;
+    }
+    case wire::kOnline: {
+      const std::uint32_t players = r.U32();
+      if (!r.Done()) return bad();
+      Answered();
+      playersOnline_ = players;
+      Tell([&](Listener& l) { l.OnPlayersOnline(players); });
       return;
     }
     case wire::kError: {

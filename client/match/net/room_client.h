@@ -19,11 +19,13 @@
 // loop clock ahead must not turn one frame a second into a flood.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,8 @@ class RoomClient {
     virtual void OnConnectionLost(const std::string& /*why*/) {}
     virtual void OnPong(std::uint32_t) {}
     virtual void OnRecord(const std::string& /*room*/, const std::string& /*json*/) {}
+    // The service's figure of players online (an answer to QueryOnline).
+    virtual void OnPlayersOnline(std::uint32_t) {}
   };
 
   enum class State { kOffline, kConnecting, kReady, kWaitingToRetry, kRefused };
@@ -118,9 +122,19 @@ class RoomClient {
   void SendEvent(int code, To to, bool cache, const std::string& payload);
   void Call(const std::string& method, To to, bool buffered, const std::string& payload);
   void Ping(std::uint32_t nonce);
-  void RequestRoll(int seat, bool computer);
+  // `computerRolls`: the service's computer rolls this device has received in the room,
+  // so the service draws no second roll for a turn whose roll is on its way.
+  void RequestRoll(int seat, bool computer, std::optional<std::uint32_t> computerRolls = {});
   void EndTable();
   void QueryRecord(const std::string& room);
+  // Asks for the players online; the answer comes as OnPlayersOnline and stays in
+  // PlayersOnline().
+  void QueryOnline();
+  // Leaves the room before the app ends, so the others see the seat go at once rather
+  // than after the member time-to-live: sends the leave and waits for the service's
+  // answer at most `limit` of real time (the loop does not run meanwhile; nothing waits
+  // when the connection is not up). True when the service confirmed it.
+  bool LeaveBeforeExit(std::chrono::milliseconds limit);
 
   State GetState() const { return state_; }
   bool InRoom() const { return !room_.empty(); }
@@ -133,6 +147,8 @@ class RoomClient {
   const std::map<std::string, std::string>& Properties() const { return props_; }
   const Identity& Me() const { return identity_; }
   int Reconnects() const { return reconnects_; }
+  // The last figure of players online the service gave; nullopt before the first.
+  std::optional<std::uint32_t> PlayersOnline() const { return playersOnline_; }
 
   // Nothing of ours is on its way: connected and welcomed, no rejoin pending, no
   // answer awaited and no frame waiting or in flight.
@@ -188,6 +204,7 @@ class RoomClient {
   std::uint8_t flags_ = 0;
   std::map<int, RoomMemberInfo> members_;
   std::map<std::string, std::string> props_;
+  std::optional<std::uint32_t> playersOnline_;
 };
 
 }  // namespace match::net

@@ -51,6 +51,7 @@ enum Client : std::uint8_t {
   kRollRequest = 0x0D,
   kEndTable = 0x0E,
   kQueryRecord = 0x0F,
+  kQueryOnline = 0x10,
 };
 
 enum Server : std::uint8_t {
@@ -67,6 +68,7 @@ enum Server : std::uint8_t {
   kFlagsChanged = 0x8B,
   kPong = 0x8C,
   kRecord = 0x8F,
+  kOnline = 0x90,
   kError = 0xE0,
 };
 
@@ -84,6 +86,11 @@ enum ErrorCode : int {
   kRateLimited = 15,
   kRejoinRefused = 20,
   kTimedOut = 21,
+  kNotMaster = 17,
+  kTableEnded = 19,
+  kSeatTaken = 23,
+  kNotPaidTable = 26,
+  kRollOnItsWay = 30,
 };
 
 class Writer {

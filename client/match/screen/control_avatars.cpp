@@ -111,6 +111,7 @@ void ControlAvatars::Build(ui::Node& canvas) {
   p.color = kCard;
   p.corner_radius = 28;
   Label(p, "MPStatus", "Finding players...", 20, 24, 600, 60, 36, kInk, true);
+  ui::Node& online = Label(p, "MPPlayersOnline", "", 20, 80, 600, 28, 22, kMuted);
   ui::Node& me = Add(p, "MPMe", ui::NodeType::kPicture, 245, 110, 150, 150);
   me.picture = ui_.Pictures().Find("avatar");
   Label(p, "MPMeName", "", 20, 268, 600, 44, 30, kInk, true);
@@ -168,6 +169,8 @@ void ControlAvatars::Build(ui::Node& canvas) {
   };
   panel_ = &p;
   panelLife_ = p.Ref();
+  playersOnline_ = std::make_unique<UpdateActivePlayersFrame>(ui_.Loop(), online, online.Ref(),
+                                                              options_.playersOnline);
 }
 
 void ControlAvatars::Reset(bool showBack) {

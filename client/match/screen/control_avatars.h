@@ -9,9 +9,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "match/match_players_view.h"
+#include "match/screen/update_active_players_frame.h"
 #include "platform/owner.h"
 
 namespace core {
@@ -36,6 +38,8 @@ class ControlAvatars final : public MatchPlayersView {
     std::string shareLink;                     // the download page
     bool fourPlayerEnabled = true;
     std::function<std::string()> myName;  // when the game state has no name yet
+    // The players online as the room service last reported them (the counter's figure).
+    UpdateActivePlayersFrame::Figure playersOnline;
   };
   ControlAvatars(ui::UiRuntime& ui, Options options);
 
@@ -64,6 +68,7 @@ class ControlAvatars final : public MatchPlayersView {
   Options options_;
   ui::Node* panel_ = nullptr;
   platform::OwnerRef panelLife_;
+  std::unique_ptr<UpdateActivePlayersFrame> playersOnline_;
   platform::Owner life_;
 };
 

@@ -66,6 +66,46 @@ TEST(DiceAuthority, OnlyTheSeatsRollerAndTheMasterForComputerSeatsMayAsk) {
   EXPECT_EQ(bot->payload.substr(1), ";2");
 }
 
+// A master switch while a computer roll is on its way: the new master, which has not yet
+// received it, asks again; the service draws nothing more for that turn, and the next
+// computer roll (asked with the roll received) is drawn as usual.
+TEST(DiceAuthority, AComputerRollAskedBeforeTheLastOneArrivedIsNotDrawnAgain) {
+  RoomRig rig;
+  const ConnId a = rig.Connect("a");
+  rig.Send(a, Named("paid", 3, {{"pc", "10", true}}));
+  ASSERT_TRUE(rig.Take<Joined>(a));
+  const ConnId b = rig.Guest("b", "paid");
+  rig.Send(a, RollRequest{2, true, 0});
+  rig.Send(a, LeaveRoom{});
+  ASSERT_TRUE(rig.Take<MasterSwitched>(b));
+  auto rolls = [&] { return rig.service.FindRecord("paid")->entries.size(); };
+  const std::size_t before = rolls();
+  struct Case {
+    std::optional<std::uint32_t> received;
+    std::optional<ErrorCode> refused;
+  };
+  const Case cases[] = {{0, ErrorCode::kRollOnItsWay},
+                        {1, std::nullopt},
+                        {1, ErrorCode::kRollOnItsWay},
+                        {2, std::nullopt},
+                        {std::nullopt, std::nullopt}};
+  std::size_t drawn = 0;
+  for (const Case& c : cases) {
+    rig.Clear(b);
+    rig.Send(b, RollRequest{2, true, c.received});
+    if (c.refused) {
+      EXPECT_EQ(rig.LastError(b), c.refused) << c.received.value_or(99);
+      EXPECT_FALSE(rig.Take<CallDelivery>(b)) << "no second roll for one turn";
+    } else {
+      ++drawn;
+      const auto roll = rig.Take<CallDelivery>(b);
+      ASSERT_TRUE(roll) << c.received.value_or(99);
+      EXPECT_EQ(roll->sender, 2);
+    }
+  }
+  EXPECT_EQ(rolls(), before + drawn);
+}
+
 TEST(DiceAuthority, TheRevealedSeedMatchesTheHashAndReplaysEveryRoll) {
   PaidTable t;
   RoomRig& rig = t.rig;

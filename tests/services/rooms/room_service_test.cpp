@@ -508,5 +508,30 @@ TEST(RoomService, AnAwayMemberThatMissesTooMuchIsRemoved) {
   EXPECT_TRUE(rig.Take<MemberLeft>(a));
 }
 
+// The players online: distinct players with a welcomed connection, whatever rooms they
+// are in; a connection not yet welcomed is nobody.
+TEST(RoomService, PlayersOnlineCountsEachWelcomedPlayerOnce) {
+  RoomRig rig;
+  auto online = [&](ConnId asker) -> std::optional<std::uint32_t> {
+    rig.Send(asker, QueryOnline{});
+    auto o = rig.Take<Online>(asker);
+    if (!o) return std::nullopt;
+    return o->players;
+  };
+  const ConnId a = rig.Host("a", Named("t"));
+  EXPECT_EQ(online(a), 1u);
+  const ConnId b = rig.Guest("b", "t");
+  const ConnId a2 = rig.Connect("a");  // a second device of a
+  ASSERT_TRUE(rig.service.Open(99, "127.0.0.1"));
+  EXPECT_EQ(online(b), 2u);
+  rig.service.Closed(a);
+  EXPECT_EQ(online(b), 2u);
+  rig.service.Closed(a2);
+  EXPECT_EQ(online(b), 1u);
+  rig.service.Receive(99, nullptr, 0);
+  rig.Send(99, QueryOnline{});
+  EXPECT_FALSE(rig.Take<Online>(99)) << "asked before its hello";
+}
+
 }  // namespace
 }  // namespace rooms::test

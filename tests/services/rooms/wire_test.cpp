@@ -24,7 +24,8 @@ std::vector<ClientFrame> Samples() {
           Ping{0xDEADBEEF},
           RollRequest{3, true},
           EndTable{},
-          QueryRecord{"room"}};
+          QueryRecord{"room"},
+          QueryOnline{}};
 }
 
 TEST(RoomWire, EveryClientFrameRoundTrips) {
@@ -44,6 +45,20 @@ TEST(RoomWire, TruncatedOrPaddedFramesAreRefused) {
     b.push_back(0);
     EXPECT_FALSE(DecodeClient(b.data(), b.size()).frame) << "type " << int(b[0]) << " padded";
   }
+}
+
+// A roll request may carry the computer rolls its device received: all four bytes or none.
+TEST(RoomWire, ARollRequestsCountIsWholeOrAbsent) {
+  const Bytes b = Encode(RollRequest{2, true, 0x01020304});
+  ASSERT_EQ(b.size(), 7u);
+  auto d = DecodeClient(b.data(), b.size());
+  ASSERT_TRUE(d.frame);
+  EXPECT_EQ(std::get<RollRequest>(*d.frame).computerRolls, 0x01020304u);
+  for (std::size_t n = 4; n < b.size(); ++n)
+    EXPECT_FALSE(DecodeClient(b.data(), n).frame) << "cut to " << n;
+  auto bare = DecodeClient(b.data(), 3);
+  ASSERT_TRUE(bare.frame);
+  EXPECT_FALSE(std::get<RollRequest>(*bare.frame).computerRolls);
 }
 
 TEST(RoomWire, OutOfRangeFieldsAreRefused) {
@@ -96,6 +111,7 @@ TEST(RoomWire, ServiceFramesRoundTrip) {
       FlagsChanged{2, 0},
       Pong{7},
       Record{"r", "{}"},
+      Online{1234},
       Error{0x0A, ErrorCode::kNotInRoom, "join a room first"}};
   for (const auto& f : frames) {
     const Bytes b = Encode(f);
