@@ -6,7 +6,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
-#include <mutex>
 
 #include "rooms/ludo_referee.h"
 
@@ -16,13 +15,14 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-// Typed executors throughout: no polymorphic executor on the per-frame path.
-using Strand = asio::strand<asio::io_context::executor_type>;
-using Socket = tcp::socket::rebind_executor<Strand>::other;
+// One thread runs everything: sessions and the service call each other directly, with
+// no strand or post on the per-frame path. A typed executor: no polymorphic one either.
+using Executor = asio::io_context::executor_type;
+using Socket = tcp::socket::rebind_executor<Executor>::other;
 constexpr auto kHandshakeTime = std::chrono::seconds(10);
 constexpr auto kCloseTime = std::chrono::seconds(5);
 
-// Delivers RoomService's frames to sessions; lives on the service's strand.
+// Delivers RoomService's frames to sessions.
 class Server::Relay final : public Outbox {
  public:
   void Add(ConnId id, std::weak_ptr<Session> s) { sessions_[id] = std::move(s); }
@@ -44,29 +44,14 @@ class Server::Session : public std::enable_shared_from_this<Session> {
     asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->DoAccept(); });
   }
 
-  // From the service's strand: queue a frame; drop the client when its queue is full.
-  void Deliver(SharedBytes frame) {
-    asio::post(ws_.get_executor(),
-               [self = shared_from_this(), frame = std::move(frame)] { self->Queue(frame); });
-  }
+  // From the service: queue a frame; drop the client when its queue is full.
+  void Deliver(SharedBytes frame) { Queue(std::move(frame)); }
   void CloseAfterWrites() {
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
-      self->closing_ = true;
-      if (!self->writing_) self->DoClose();
-    });
+    closing_ = true;
+    if (!writing_) DoClose();
   }
 
  private:
-  void TakeInbox() {
-    std::vector<SharedBytes> frames;
-    {
-      std::lock_guard lock(inboxMutex_);
-      frames.swap(inbox_);
-      handOver_ = false;
-    }
-    for (auto& f : frames) Queue(std::move(f));
-  }
-
   // Closes the socket unless `done` is set by then: a peer that stalls the handshake
   // or the closing handshake is not waited for.
   void CloseUnless(std::chrono::seconds after, bool& done) {
@@ -92,23 +77,14 @@ class Server::Session : public std::enable_shared_from_this<Session> {
     beast::error_code addrEc;
     const auto remote = ws_.next_layer().remote_endpoint(addrEc);
     const std::string address = addrEc ? std::string("?") : remote.address().to_string();
-    asio::post(server_.strand_, [self = shared_from_this(), address] {
-      Server& s = self->server_;
-      if (!s.service_->Open(self->id_, address)) {
-        self->Refused();
-        return;
-      }
-      s.relay_->Add(self->id_, self);
-      asio::post(self->ws_.get_executor(), [self] { self->DoRead(); });
-    });
-  }
-
-  void Refused() {
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
-      self->Queue(std::make_shared<const Bytes>(
+    if (!server_.service_->Open(id_, address)) {
+      Queue(std::make_shared<const Bytes>(
           Encode(Error{0, ErrorCode::kTooManyConnections, "too many connections"})));
-      self->closing_ = true;
-    });
+      closing_ = true;
+      return;
+    }
+    server_.relay_->Add(id_, shared_from_this());
+    DoRead();
   }
 
   void DoRead() {
@@ -122,21 +98,20 @@ class Server::Session : public std::enable_shared_from_this<Session> {
       Gone();
       return;
     }
+    // The service reads the frame in place; what it sends back is queued meanwhile.
     const auto data = buffer_.cdata();
-    std::vector<std::uint8_t> frame(static_cast<const std::uint8_t*>(data.data()),
-                                    static_cast<const std::uint8_t*>(data.data()) + data.size());
+    const std::size_t size = ws_.got_binary() ? data.size() : 0;  // a text frame is not ours
+    server_.service_->Receive(id_, static_cast<const std::uint8_t*>(data.data()), size);
     buffer_.consume(buffer_.size());
-    if (!ws_.got_binary()) frame.clear();  // a text frame is not a frame of ours
-    asio::post(server_.strand_, [self = shared_from_this(), frame = std::move(frame)] {
-      self->server_.service_->Receive(self->id_, frame.data(), frame.size());
-    });
-    DoRead();
+    if (!gone_) DoRead();
   }
 
+  // Told later, not from inside whatever service call found the connection dead: the
+  // service may be walking the room this member is in.
   void Gone() {
     if (gone_) return;
     gone_ = true;
-    asio::post(server_.strand_, [self = shared_from_this()] {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
       self->server_.relay_->Forget(self->id_);
       self->server_.service_->Closed(self->id_);
     });
@@ -204,9 +179,6 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   bool accepted_ = false;
   bool closeStarted_ = false;
   bool closed_ = false;
-  std::mutex inboxMutex_;  // the service's strand hands frames over through the inbox
-  std::vector<SharedBytes> inbox_;
-  bool handOver_ = false;  // a TakeInbox is posted
 };
 
 void Server::Relay::Send(ConnId id, SharedBytes frame) {
@@ -230,11 +202,10 @@ void Server::Relay::CloseAll() {
 
 namespace {
 
-// Hands every token answer back on the service's strand, whichever thread gave it.
+// Hands every token answer back to the service's thread, whichever thread gave it.
 class StrandTokens final : public TokenChecker {
  public:
-  StrandTokens(TokenChecker& inner, asio::strand<asio::io_context::executor_type> strand)
-      : inner_(inner), strand_(std::move(strand)) {}
+  StrandTokens(TokenChecker& inner, Executor strand) : inner_(inner), strand_(std::move(strand)) {}
   void Check(const std::string& playerId, const std::string& token, Done done) override {
     inner_.Check(playerId, token, [strand = strand_, done = std::move(done)](bool valid) {
       asio::post(strand, [done, valid] { done(valid); });
@@ -243,14 +214,13 @@ class StrandTokens final : public TokenChecker {
 
  private:
   TokenChecker& inner_;
-  asio::strand<asio::io_context::executor_type> strand_;
+  Executor strand_;
 };
 
 // The same for the backend's session answers.
 class StrandGames final : public GameBackend {
  public:
-  StrandGames(GameBackend& inner, asio::strand<asio::io_context::executor_type> strand)
-      : inner_(inner), strand_(std::move(strand)) {}
+  StrandGames(GameBackend& inner, Executor strand) : inner_(inner), strand_(std::move(strand)) {}
   void Open(const SessionOpenRequest& request, Opened done) override {
     inner_.Open(request, [strand = strand_, done = std::move(done)](SessionOpenAnswer a) {
       asio::post(strand, [done, a = std::move(a)] { done(a); });
@@ -265,7 +235,7 @@ class StrandGames final : public GameBackend {
 
  private:
   GameBackend& inner_;
-  asio::strand<asio::io_context::executor_type> strand_;
+  Executor strand_;
 };
 
 }  // namespace
@@ -275,7 +245,7 @@ Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options
     : io_(io),
       options_(std::move(options)),
       clock_(clock),
-      strand_(asio::make_strand(io)),
+      strand_(io.get_executor()),
       acceptor_(io),
       ticker_(strand_),
       relay_(std::make_unique<Relay>()),
@@ -316,7 +286,7 @@ bool Server::Start() {
 }
 
 void Server::Accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, Socket socket) {
+  acceptor_.async_accept(io_.get_executor(), [this](beast::error_code ec, Socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || stopped_) return;
       spdlog::warn("rooms: accept failed: {}", ec.message());
