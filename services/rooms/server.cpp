@@ -7,7 +7,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <deque>
 #include <span>
 
 #include "rooms/ludo_referee.h"
@@ -256,8 +255,8 @@ class Server::Session : public std::enable_shared_from_this<Session> {
       }
       in_.consume(head + size);
     }
-    // A large frame is read: do not keep its room for a connection gone quiet.
-    if (in_.size() == 0 && in_.capacity() > 8192) in_.shrink_to_fit();
+    // Nothing left over: an idle connection holds no read buffer.
+    if (in_.size() == 0) in_.shrink_to_fit();
     return true;
   }
 
@@ -299,6 +298,7 @@ class Server::Session : public std::enable_shared_from_this<Session> {
       spdlog::info("rooms: connection {} does not read; dropped", id_);
       Shut();
       queue_.clear();
+      head_ = 0;
       Finished();
       return;
     }
@@ -316,9 +316,9 @@ class Server::Session : public std::enable_shared_from_this<Session> {
     if (!batch_) batch_ = std::make_unique<Batch>();
     batched_ = 0;
     std::size_t bytes = 0;
-    while (batched_ < queue_.size() && batched_ < frames::kMaxBatch &&
+    while (head_ + batched_ < queue_.size() && batched_ < frames::kMaxBatch &&
            (batched_ == 0 || bytes < frames::kBatchBytes)) {
-      const Out& o = queue_[batched_];
+      const Out& o = queue_[head_ + batched_];
       std::uint8_t* h = batch_->headers.data() + batched_ * frames::kMaxHeader;
       batch_->buffers[2 * batched_] = asio::buffer(h, frames::Header(h, o.opcode, o.bytes->size()));
       batch_->buffers[2 * batched_ + 1] = asio::buffer(*o.bytes);
@@ -337,10 +337,23 @@ class Server::Session : public std::enable_shared_from_this<Session> {
       return;
     }
     bool closeWritten = false;
-    for (std::size_t i = 0; i < batched_ && !queue_.empty(); ++i) {
-      if (queue_.front().opcode == frames::kBinary) queuedBytes_ -= queue_.front().bytes->size();
-      closeWritten = closeWritten || queue_.front().opcode == frames::kClose;
-      queue_.pop_front();
+    for (std::size_t i = 0; i < batched_ && head_ < queue_.size(); ++i, ++head_) {
+      Out& o = queue_[head_];
+      if (o.opcode == frames::kBinary) queuedBytes_ -= o.bytes->size();
+      closeWritten = closeWritten || o.opcode == frames::kClose;
+      o.bytes.reset();
+    }
+    if (head_ == queue_.size()) {
+      // Usually the queue holds a frame or two: an idle connection keeps no room for more.
+      if (queue_.capacity() > 16) {
+        std::vector<Out>().swap(queue_);
+      } else {
+        queue_.clear();
+      }
+      head_ = 0;
+    } else if (head_ >= frames::kMaxBatch && 2 * head_ >= queue_.size()) {
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
     }
     if (closeWritten) {
       // Our close is out: done if the peer's came (or was not waited for), else wait a while.
@@ -351,7 +364,7 @@ class Server::Session : public std::enable_shared_from_this<Session> {
       }
       return;
     }
-    if (!queue_.empty()) {
+    if (head_ < queue_.size()) {
       DoWrite();
       return;
     }
@@ -386,7 +399,8 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   Bytes message_;         // a fragmented message so far
   bool inMessage_ = false;
   bool binaryMessage_ = false;
-  std::deque<Out> queue_;
+  std::vector<Out> queue_;  // written from head_ on
+  std::size_t head_ = 0;
   std::size_t queuedBytes_ = 0;  // of the service's frames, written or not yet
   std::unique_ptr<Batch> batch_;
   std::size_t batched_ = 0;  // frames at the front of the queue being written
