@@ -355,6 +355,21 @@ TEST(RoomServer, AClientsCloseIsAnsweredAndEndsItsSeat) {
   EXPECT_EQ(left->number, 2);
 }
 
+TEST(RoomServer, AConnectionOverTheAddressLimitIsToldWhyAndClosed) {
+  ServerOptions options;
+  options.limits.connectionsPerAddress = 1;
+  RunningServer server(options);
+  Client first(server.Port());
+  first.Hello("1");
+  Client second(server.Port());
+  auto error = second.Read();
+  ASSERT_TRUE(error && std::holds_alternative<Error>(*error));
+  EXPECT_EQ(std::get<Error>(*error).code, ErrorCode::kTooManyConnections);
+  EXPECT_FALSE(second.Read()) << "closed after the error";
+  first.Send(Ping{2});
+  EXPECT_TRUE(first.Expect<Pong>());
+}
+
 TEST(RoomServer, TheProgramPrintsItsPortFirstAndAnswers) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
