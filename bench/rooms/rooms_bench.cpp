@@ -3,7 +3,9 @@
 // 40-byte event to all members of its room every 250 ms. Reports deliveries per
 // second, the latency from send to delivery (p50, p99), the service's CPU use and
 // its memory per idle connection. The send time travels in the payload; the
-// monotonic clock is shared by processes on one machine.
+// monotonic clock is shared by processes on one machine. Each generator thread runs
+// its own io_context and counts into its own histogram, so the generator does not
+// contend with itself and is not what limits the figures.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -42,46 +44,68 @@ std::int64_t NowNs() {
       .count();
 }
 
-// Latency histogram in 10 µs buckets up to 2 s.
+// Latency histogram in 10 µs buckets up to 2 s, one per generator thread (only that
+// thread adds to it; relaxed atomics let the main thread read it meanwhile).
 constexpr std::size_t kBuckets = 200'000;
-std::vector<std::atomic<std::uint64_t>> gHistogram(kBuckets);
-std::atomic<std::uint64_t> gDelivered{0};
+struct Stats {
+  std::vector<std::atomic<std::uint64_t>> histogram =
+      std::vector<std::atomic<std::uint64_t>>(kBuckets);
+  std::atomic<std::uint64_t> delivered{0};
+};
+std::vector<std::unique_ptr<Stats>> gStats;
 std::atomic<bool> gMeasuring{false};
 std::atomic<int> gReady{0};
 std::atomic<int> gFailed{0};
 std::atomic<bool> gStopping{false};  // the run is over: closed connections are expected
 
+std::uint64_t Delivered() {
+  std::uint64_t n = 0;
+  for (const auto& s : gStats) n += s->delivered.load(std::memory_order_relaxed);
+  return n;
+}
+
 double Percentile(double q) {
+  std::vector<std::uint64_t> merged(kBuckets);
   std::uint64_t total = 0;
-  for (auto& b : gHistogram) total += b.load();
+  for (const auto& s : gStats)
+    for (std::size_t i = 0; i < kBuckets; ++i) {
+      merged[i] += s->histogram[i].load(std::memory_order_relaxed);
+      total += s->histogram[i].load(std::memory_order_relaxed);
+    }
   if (total == 0) return 0;
   const auto want = static_cast<std::uint64_t>(q * static_cast<double>(total));
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < kBuckets; ++i) {
-    seen += gHistogram[i].load();
+    seen += merged[i];
     if (seen > want) return static_cast<double>(i) * 0.01;  // ms
   }
   return static_cast<double>(kBuckets) * 0.01;
 }
 
+// One thread per io_context: no strand and no polymorphic executor on the generator's path.
+using Socket = tcp::socket::rebind_executor<asio::io_context::executor_type>::other;
+
 class BenchClient : public std::enable_shared_from_this<BenchClient> {
  public:
-  BenchClient(asio::io_context& io, tcp::endpoint server, int index)
-      : ws_(asio::make_strand(io)), timer_(ws_.get_executor()), server_(server), index_(index) {}
+  BenchClient(asio::io_context& io, Stats& stats, tcp::endpoint server, int index)
+      : ws_(io.get_executor()),
+        timer_(io.get_executor()),
+        stats_(stats),
+        server_(server),
+        index_(index) {}
 
   void Start() {
-    beast::get_lowest_layer(ws_).async_connect(
-        server_, [self = shared_from_this()](beast::error_code ec) {
-          if (ec) return self->Fail("connect");
-          beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
-          self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
-            if (ec2) return self->Fail("handshake");
-            self->ws_.binary(true);
-            self->Send(rooms::Hello{rooms::kProtocolVersion, std::to_string(self->index_ + 1),
-                                    "bench", "b|" + std::to_string(self->index_ + 1), ""});
-            self->Read();
-          });
-        });
+    ws_.next_layer().async_connect(server_, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return self->Fail("connect");
+      self->ws_.next_layer().set_option(tcp::no_delay(true));
+      self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
+        if (ec2) return self->Fail("handshake");
+        self->ws_.binary(true);
+        self->Send(rooms::Hello{rooms::kProtocolVersion, std::to_string(self->index_ + 1), "bench",
+                                "b|" + std::to_string(self->index_ + 1), ""});
+        self->Read();
+      });
+    });
   }
 
   // After every client said hello: the first of each four creates, the others join.
@@ -155,8 +179,8 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
         const std::int64_t us = (NowNs() - sent) / 1000;
         const std::size_t bucket =
             std::min<std::size_t>(static_cast<std::size_t>(us / 10), kBuckets - 1);
-        gHistogram[bucket].fetch_add(1, std::memory_order_relaxed);
-        gDelivered.fetch_add(1, std::memory_order_relaxed);
+        stats_.histogram[bucket].fetch_add(1, std::memory_order_relaxed);
+        stats_.delivered.fetch_add(1, std::memory_order_relaxed);
       }
       return;
     }
@@ -180,8 +204,12 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
     std::fprintf(stderr, "client %d: %s failed\n", index_, what);
   }
 
-  websocket::stream<beast::tcp_stream> ws_;
-  asio::steady_timer timer_;
+  websocket::stream<Socket> ws_;
+  asio::basic_waitable_timer<std::chrono::steady_clock,
+                             asio::wait_traits<std::chrono::steady_clock>,
+                             asio::io_context::executor_type>
+      timer_;
+  Stats& stats_;
   tcp::endpoint server_;
   int index_;
   beast::flat_buffer buf_;
@@ -257,7 +285,7 @@ int main(int argc, char** argv) {
   CLI::App app{"rooms_bench: load on ludobrisk-rooms"};
   int clients = 200;
   int seconds = 10;
-  int threads = 4;
+  int threads = 8;
   std::string program = "ludobrisk-rooms";
   std::string core = "0";
   app.add_option("--clients", clients, "clients, in rooms of four")->capture_default_str();
@@ -265,6 +293,10 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads, "load generator threads")->capture_default_str();
   app.add_option("--program", program, "the service program")->capture_default_str();
   app.add_option("--core", core, "core the service is pinned to")->capture_default_str();
+  bool spin = false;
+  app.add_flag("--spin", spin,
+               "generator threads poll instead of sleeping: on loopback the sender wakes the "
+               "receiving thread, so a sleeping generator bills the service for its wake-ups");
   CLI11_PARSE(app, argc, argv);
   clients = (clients + 3) / 4 * 4;
 
@@ -279,14 +311,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   const long rssBefore = RssKb(service.pid);
-  asio::io_context io;
-  auto guard = asio::make_work_guard(io);
+  std::vector<std::unique_ptr<asio::io_context>> ios;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
+  for (int i = 0; i < threads; ++i) {
+    ios.push_back(std::make_unique<asio::io_context>(1));
+    gStats.push_back(std::make_unique<Stats>());
+    guards.push_back(asio::make_work_guard(*ios.back()));
+  }
+  for (auto& io : ios)
+    pool.emplace_back([&io, spin] {
+      if (!spin) {
+        io->run();
+        return;
+      }
+      while (!io->stopped()) io->poll();
+    });
   const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), service.port);
   std::vector<std::shared_ptr<BenchClient>> all;
   for (int i = 0; i < clients; ++i) {
-    all.push_back(std::make_shared<BenchClient>(io, endpoint, i));
+    const auto t = static_cast<std::size_t>(i % threads);
+    all.push_back(std::make_shared<BenchClient>(*ios[t], *gStats[t], endpoint, i));
     all.back()->Start();
     if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -325,15 +370,15 @@ int main(int argc, char** argv) {
     std::printf(
         "clients %5d  deliveries/s %8.0f (of %8.0f offered)  p50 %6.2f ms  p99 %7.2f ms  "
         "service CPU %5.1f%%  idle connection %5.1f KiB  failed %d\n",
-        clients, static_cast<double>(gDelivered.load()) / elapsed, expected, Percentile(0.50),
+        clients, static_cast<double>(Delivered()) / elapsed, expected, Percentile(0.50),
         Percentile(0.99), cpuPct,
         static_cast<double>(rssIdle - rssBefore) / static_cast<double>(clients), gFailed.load());
   }
   gStopping = true;
   kill(service.pid, SIGTERM);
   waitpid(service.pid, nullptr, 0);
-  guard.reset();
-  io.stop();
+  guards.clear();
+  for (auto& io : ios) io->stop();
   for (auto& t : pool) t.join();
   return code;
 }

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <exception>
 #include <functional>
@@ -613,15 +614,17 @@ void RoomService::Deliver(Room& room, Member& m, const SharedBytes& frame) {
 }
 
 void RoomService::Fan(Room& room, std::uint16_t sender, Receivers to, const SharedBytes& frame) {
-  // Delivery may remove an away member whose queue overflowed: walk a copy of the numbers.
-  std::vector<std::uint16_t> numbers;
-  numbers.reserve(room.members.size());
+  // Delivery may remove an away member whose queue overflowed: walk a copy of the numbers
+  // (on the stack: a room has at most 255 members at once).
+  std::array<std::uint16_t, 256> numbers;
+  std::size_t count = 0;
   for (const auto& [n, m] : room.members) {
     if (to == Receivers::kOthers && n == sender) continue;
     if (to == Receivers::kMaster && n != room.master) continue;
-    numbers.push_back(n);
+    if (count < numbers.size()) numbers[count++] = n;
   }
-  for (const std::uint16_t n : numbers) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t n = numbers[i];
     auto it = room.members.find(n);
     if (it != room.members.end()) Deliver(room, it->second, frame);
   }

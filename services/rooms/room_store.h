@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rooms/room.h"
@@ -68,7 +69,8 @@ class MemoryRoomStore final : public RoomStore {
 
  private:
   std::size_t keptRecords_;
-  std::map<std::string, std::unique_ptr<Room>> byName_;
+  // Hashed: every relayed frame finds its room by name.
+  std::unordered_map<std::string, std::unique_ptr<Room>> byName_;
   std::vector<std::string> order_;
   std::map<std::string, std::unique_ptr<TableRecord>> records_;
   std::deque<std::string> recordOrder_;

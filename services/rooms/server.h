@@ -1,7 +1,8 @@
-// The WebSocket front of the room service. Each connection runs on its own strand
-// and has one write in flight, with a bounded queue behind it: a client that does
-// not read is dropped once its queue is full. RoomService runs on one more strand;
-// frames go to it and answers come back by posting between the strands.
+// The WebSocket front of the room service. Its io_context is run by one thread:
+// connections and RoomService call each other directly, so a relayed frame costs no
+// hand-over between threads. Each connection has one write in flight with a bounded
+// queue behind it: a client that does not read is dropped once its queue is full.
+// Answers from other threads (token checks, game sessions) are posted to that thread.
 #pragma once
 
 #include <boost/asio.hpp>
@@ -51,12 +52,13 @@ class Server {
   boost::asio::io_context& io_;
   ServerOptions options_;
   const Clock& clock_;
-  boost::asio::strand<boost::asio::io_context::executor_type> strand_;  // RoomService's
+  boost::asio::io_context::executor_type
+      strand_;  // implicitly one: the one thread everything runs on
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer ticker_;
   std::unique_ptr<Relay> relay_;
-  std::unique_ptr<TokenChecker> strandTokens_;  // moves token answers onto the strand
-  std::unique_ptr<GameBackend> strandGames_;    // moves session answers onto the strand
+  std::unique_ptr<TokenChecker> strandTokens_;  // moves token answers onto that thread
+  std::unique_ptr<GameBackend> strandGames_;    // moves session answers onto that thread
   MemoryRoomStore store_;
   std::unique_ptr<RoomService> service_;
   std::uint64_t nextId_ = 1;

@@ -92,7 +92,11 @@ class Reader {
 
 class Writer {
  public:
-  explicit Writer(std::uint8_t type) { out_.push_back(type); }
+  // Most frames are short: one allocation, not a growth step per field.
+  explicit Writer(std::uint8_t type) {
+    out_.reserve(64);
+    out_.push_back(type);
+  }
 
   void U8(std::uint8_t v) { out_.push_back(v); }
   void U16(std::uint16_t v) {
@@ -224,7 +228,7 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       f.nickname = r.Str();
       f.rejoinTicket = r.Str();
       f.received = r.U32();
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ClientType::kJoinLobby:
@@ -244,7 +248,7 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       f.memberTtlMs = r.U32();
       f.emptyTtlMs = r.U32();
       f.properties = r.Props();
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ClientType::kJoinRoom:
@@ -265,7 +269,7 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       f.to = r.To();
       f.cache = r.Flag();
       f.payload = r.Long(kMaxPayload);
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ClientType::kCall: {
@@ -274,7 +278,7 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       f.to = r.To();
       f.buffered = r.Flag();
       f.payload = r.Long(kMaxPayload);
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ClientType::kPing:
@@ -285,7 +289,7 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
       f.seat = r.U8();
       f.computer = r.Flag();
       if (!r.AtEnd()) f.computerRolls = r.U32();
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ClientType::kEndTable:
@@ -448,7 +452,7 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       MemberLeft f;
       f.number = r.U16();
       f.nickname = r.Str();
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ServerType::kMasterSwitched:
@@ -466,7 +470,7 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       f.sender = r.U16();
       f.code = r.U8();
       f.payload = r.Long(0xFFFF);
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ServerType::kCall: {
@@ -474,7 +478,7 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       f.sender = r.U16();
       f.method = r.Str();
       f.payload = r.Long(0xFFFF);
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ServerType::kLeft:
@@ -484,7 +488,7 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       FlagsChanged f;
       f.sender = r.U16();
       f.flags = r.U8();
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ServerType::kPong:
@@ -494,7 +498,7 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       Record f;
       f.room = r.Str();
       f.json = r.Raw(r.U32());
-      frame = f;
+      frame = std::move(f);
       break;
     }
     case ServerType::kOnline:
@@ -505,7 +509,7 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       f.request = r.U8();
       f.code = static_cast<ErrorCode>(r.U16());
       f.message = r.Str();
-      frame = f;
+      frame = std::move(f);
       break;
     }
     default:

@@ -66,6 +66,7 @@ class Client {
     Send(rooms::Hello{kProtocolVersion, player, "t", "N|" + player, "", 0});
     ASSERT_TRUE(Expect<Welcome>());
   }
+  websocket::stream<tcp::socket>& Ws() { return ws_; }
 
  private:
   asio::io_context io_;
@@ -91,6 +92,86 @@ class RunningServer {
   Server server_;
   std::thread thread_;
 };
+
+// A peer that writes its own bytes: the upgrade request (with whatever follows it in the
+// same write), then frames as given; it reads the service's frames one by one.
+class RawPeer {
+ public:
+  explicit RawPeer(unsigned short port, const std::string& afterRequest = "") : socket_(io_) {
+    socket_.open(tcp::v4());
+    timeval tv{5, 0};
+    setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    socket_.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    Write(
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" +
+        afterRequest);
+    beast::error_code ec;
+    const std::size_t n = asio::read_until(socket_, in_, "\r\n\r\n", ec);
+    response = std::string(asio::buffers_begin(in_.data()), asio::buffers_begin(in_.data()) + n);
+    in_.consume(n);
+  }
+
+  void Write(const std::string& bytes) {
+    beast::error_code ec;
+    asio::write(socket_, asio::buffer(bytes), ec);
+  }
+  // The next frame's first byte and payload; nothing once the connection is closed.
+  std::optional<std::pair<std::uint8_t, std::string>> ReadFrame() {
+    if (!Fill(2)) return std::nullopt;
+    const auto* p = static_cast<const std::uint8_t*>(in_.data().data());
+    const std::uint8_t first = p[0];
+    std::size_t length = p[1] & 0x7F, head = 2;
+    if (length == 126) {
+      if (!Fill(4)) return std::nullopt;
+      p = static_cast<const std::uint8_t*>(in_.data().data());
+      length = static_cast<std::size_t>(p[2] << 8 | p[3]);
+      head = 4;
+    }
+    if (!Fill(head + length)) return std::nullopt;
+    p = static_cast<const std::uint8_t*>(in_.data().data());
+    std::string payload(reinterpret_cast<const char*>(p) + head, length);
+    in_.consume(head + length);
+    return std::pair{first, payload};
+  }
+
+  std::string response;
+
+ private:
+  bool Fill(std::size_t n) {
+    beast::error_code ec;
+    if (in_.size() < n) asio::read(socket_, in_, asio::transfer_at_least(n - in_.size()), ec);
+    return in_.size() >= n;
+  }
+
+  asio::io_context io_;
+  tcp::socket socket_;
+  asio::streambuf in_;
+};
+
+// A client's frame: `first` is the FIN, reserved and opcode bits; masked unless told.
+std::string ClientFrameBytes(std::uint8_t first, const std::string& payload, bool mask = true) {
+  std::string out(1, static_cast<char>(first));
+  const std::uint8_t maskBit = mask ? 0x80 : 0;
+  if (payload.size() < 126) {
+    out.push_back(static_cast<char>(maskBit | payload.size()));
+  } else {
+    out.push_back(static_cast<char>(maskBit | 126));
+    out.push_back(static_cast<char>(payload.size() >> 8));
+    out.push_back(static_cast<char>(payload.size() & 0xFF));
+  }
+  const char key[4] = {0x11, 0x22, 0x33, 0x44};
+  if (mask) out.append(key, 4);
+  for (std::size_t i = 0; i < payload.size(); ++i)
+    out.push_back(mask ? static_cast<char>(payload[i] ^ key[i % 4]) : payload[i]);
+  return out;
+}
+
+std::string AsText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+std::optional<ServerFrame> Decoded(const std::string& payload) {
+  return DecodeServer(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()).frame;
+}
 
 CreateRoom Room(const std::string& name) {
   CreateRoom c;
@@ -156,6 +237,137 @@ TEST(RoomServer, AClientThatDoesNotReadIsDropped) {
   while (auto f = lazy.Read())
     if (std::holds_alternative<EventDelivery>(*f)) ++received;
   EXPECT_LT(received, kSent) << "the service kept a queue without end";
+}
+
+TEST(RoomServer, AFrameSentWithTheUpgradeRequestIsRead) {
+  RunningServer server;
+  const std::string hello =
+      AsText(Encode(ClientFrame{rooms::Hello{kProtocolVersion, "1", "t", "N|1", "", 0}}));
+  RawPeer peer(server.Port(), ClientFrameBytes(0x82, hello));
+  EXPECT_NE(peer.response.find(" 101 "), std::string::npos) << peer.response;
+  EXPECT_NE(peer.response.find("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="), std::string::npos);
+  auto frame = peer.ReadFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->first, 0x82);
+  auto welcome = Decoded(frame->second);
+  ASSERT_TRUE(welcome && std::holds_alternative<Welcome>(*welcome));
+}
+
+TEST(RoomServer, AFragmentedFrameWithAPingBetweenItsPartsIsOneFrame) {
+  RunningServer server;
+  RawPeer peer(server.Port());
+  const std::string hello =
+      AsText(Encode(ClientFrame{rooms::Hello{kProtocolVersion, "1", "t", "N|1", "", 0}}));
+  peer.Write(ClientFrameBytes(0x82, hello));
+  ASSERT_TRUE(peer.ReadFrame());
+  const std::string ping = AsText(Encode(ClientFrame{Ping{7}}));
+  peer.Write(ClientFrameBytes(0x02, ping.substr(0, 2)) + ClientFrameBytes(0x89, "hi") +
+             ClientFrameBytes(0x80, ping.substr(2)));
+  auto pong = peer.ReadFrame();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->first, 0x8A) << "the ping is answered at once";
+  EXPECT_EQ(pong->second, "hi");
+  auto answer = peer.ReadFrame();
+  ASSERT_TRUE(answer);
+  auto decoded = Decoded(answer->second);
+  ASSERT_TRUE(decoded && std::holds_alternative<Pong>(*decoded));
+  EXPECT_EQ(std::get<Pong>(*decoded).nonce, 7u);
+}
+
+TEST(RoomServer, AFrameAgainstTheFramingRulesEndsTheConnectionWithItsReason) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint16_t code;
+  };
+  const std::string ping = AsText(Encode(ClientFrame{Ping{1}}));
+  const std::string tooLong = {'\x82', '\xFF', 0, 0, 0, 0, 0, 1, 0, 1, 1, 2, 3, 4};
+  const std::string notMinimal = {'\x82', '\xFE', 0, 5, 1, 2, 3, 4};
+  const Case cases[] = {
+      {"unmasked", ClientFrameBytes(0x82, ping, false), 1002},
+      {"a reserved bit", ClientFrameBytes(0xC2, ping), 1002},
+      {"a continuation with nothing to continue", ClientFrameBytes(0x80, ping), 1002},
+      {"an unknown opcode", ClientFrameBytes(0x83, ping), 1002},
+      {"a fragmented ping", ClientFrameBytes(0x09, "x"), 1002},
+      {"a length not in its shortest form", notMinimal, 1002},
+      {"longer than a frame may be", tooLong, 1009},
+  };
+  RunningServer server;
+  for (const auto& c : cases) {
+    RawPeer peer(server.Port());
+    peer.Write(c.bytes);
+    auto close = peer.ReadFrame();
+    ASSERT_TRUE(close) << c.what;
+    EXPECT_EQ(close->first, 0x88) << c.what;
+    ASSERT_EQ(close->second.size(), 2u) << c.what;
+    EXPECT_EQ(static_cast<std::uint8_t>(close->second[0]) << 8 |
+                  static_cast<std::uint8_t>(close->second[1]),
+              c.code)
+        << c.what;
+    EXPECT_FALSE(peer.ReadFrame()) << c.what << ": the connection ends";
+  }
+}
+
+TEST(RoomServer, FramesQueuedForASlowReaderArriveWholeAndInOrder) {
+  ServerOptions options;
+  options.limits.framesPerSecond = 1e6;
+  options.limits.frameBurst = 1e6;
+  RunningServer server(options);
+  Client a(server.Port());
+  Client slow(server.Port(), 4096);
+  a.Hello("1");
+  slow.Hello("2");
+  a.Send(Room("t"));
+  ASSERT_TRUE(a.Expect<Joined>());
+  slow.Send(JoinRoom{"t"});
+  ASSERT_TRUE(slow.Expect<Joined>());
+  constexpr int kSent = 200;
+  for (int i = 0; i < kSent; ++i)
+    a.Send(SendEvent{51, Receivers::kOthers, false, std::to_string(i) + std::string(3000, 'x')});
+  a.Send(Ping{1});
+  ASSERT_TRUE(a.Expect<Pong>());
+  for (int i = 0; i < kSent; ++i) {
+    auto e = slow.Expect<EventDelivery>();
+    ASSERT_TRUE(e) << i;
+    ASSERT_EQ(e->payload, std::to_string(i) + std::string(3000, 'x'));
+  }
+}
+
+TEST(RoomServer, AClientsCloseIsAnsweredAndEndsItsSeat) {
+  ServerOptions options;
+  options.limits.defaultMemberTtlMs = 0;
+  RunningServer server(options);
+  Client a(server.Port());
+  Client b(server.Port());
+  a.Hello("1");
+  b.Hello("2");
+  CreateRoom room = Room("t");
+  a.Send(room);
+  ASSERT_TRUE(a.Expect<Joined>());
+  b.Send(JoinRoom{"t"});
+  ASSERT_TRUE(b.Expect<Joined>());
+  ASSERT_TRUE(a.Expect<MemberJoined>());
+  beast::error_code ec;
+  b.Ws().close(websocket::close_code::normal, ec);
+  EXPECT_FALSE(ec) << "the service answers a close: " << ec.message();
+  auto left = a.Expect<MemberLeft>();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->number, 2);
+}
+
+TEST(RoomServer, AConnectionOverTheAddressLimitIsToldWhyAndClosed) {
+  ServerOptions options;
+  options.limits.connectionsPerAddress = 1;
+  RunningServer server(options);
+  Client first(server.Port());
+  first.Hello("1");
+  Client second(server.Port());
+  auto error = second.Read();
+  ASSERT_TRUE(error && std::holds_alternative<Error>(*error));
+  EXPECT_EQ(std::get<Error>(*error).code, ErrorCode::kTooManyConnections);
+  EXPECT_FALSE(second.Read()) << "closed after the error";
+  first.Send(Ping{2});
+  EXPECT_TRUE(first.Expect<Pong>());
 }
 
 TEST(RoomServer, TheProgramPrintsItsPortFirstAndAnswers) {
