@@ -8,6 +8,7 @@
 // interface later; InProcessTable implements it for devices in one process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,23 @@ struct TableMessage {
 struct TableMember {
   int number = -1;
   std::string nickname;  // display name "|" player id
+};
+
+// The game so far at a table, for a device that starts again without its state: the
+// room as the game began, then what the room relayed since, in relay order, as a member
+// that was sent everything got it (its own messages to others included).
+struct TableReplay {
+  struct Entry {
+    enum class Kind { kMessage, kJoined, kLeft, kMaster };
+    Kind kind = Kind::kMessage;
+    TableMessage message;    // kMessage
+    TableMember member;      // kJoined, kLeft
+    int master = -1;         // kMaster
+    std::int64_t ageMs = 0;  // how long before the replay arrived it was relayed
+  };
+  int master = -1;
+  std::vector<TableMember> members;
+  std::vector<Entry> entries;
 };
 
 class TableChannel {
@@ -58,6 +76,10 @@ class TableChannel {
   // the master).
   virtual bool ServiceDrawsDice() const { return false; }
   virtual void RequestRoll(int /*seat*/, bool /*computer*/) {}
+
+  // The game so far, once, where this device came back to a game it lost (then the live
+  // messages follow it); nothing at a table joined the usual way.
+  virtual std::optional<TableReplay> TakeReplay() { return std::nullopt; }
 };
 
 // The player id inside a nickname (the part after the first "|"), or empty.

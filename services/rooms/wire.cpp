@@ -149,7 +149,8 @@ std::uint8_t TypeOf(const ClientFrame& frame) {
       ClientType::kJoinRandom,  ClientType::kCreateRoom,    ClientType::kJoinRoom,
       ClientType::kLeaveRoom,   ClientType::kSetProperties, ClientType::kSetFlags,
       ClientType::kEvent,       ClientType::kCall,          ClientType::kPing,
-      ClientType::kRollRequest, ClientType::kEndTable,      ClientType::kQueryRecord};
+      ClientType::kRollRequest, ClientType::kEndTable,      ClientType::kQueryRecord,
+      ClientType::kResumeRoom};
   return Code(kTypes[frame.index()]);
 }
 
@@ -197,6 +198,8 @@ Bytes Encode(const ClientFrame& frame) {
           w.Flag(f.computer);
         } else if constexpr (std::is_same_v<T, QueryRecord>) {
           w.Str(f.room);
+        } else if constexpr (std::is_same_v<T, ResumeRoom>) {
+          w.Str(f.name);
         }
       },
       frame);
@@ -291,6 +294,9 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
     case ClientType::kQueryRecord:
       frame = QueryRecord{r.Str()};
       break;
+    case ClientType::kResumeRoom:
+      frame = ResumeRoom{r.Str()};
+      break;
     default:
       out.error.code = ErrorCode::kUnknownType;
       return out;
@@ -314,6 +320,8 @@ Bytes Encode(const ServerFrame& frame) {
                                           ServerType::kFlagsChanged,
                                           ServerType::kPong,
                                           ServerType::kRecord,
+                                          ServerType::kReplayBegin,
+                                          ServerType::kReplayed,
                                           ServerType::kError};
   Writer w(Code(kTypes[frame.index()]));
   std::visit(
@@ -372,6 +380,15 @@ Bytes Encode(const ServerFrame& frame) {
           w.Str(f.room);
           w.U32(static_cast<std::uint32_t>(f.json.size()));
           w.Raw(f.json);
+        } else if constexpr (std::is_same_v<T, ReplayBegin>) {
+          w.U16(f.master);
+          w.U8(static_cast<std::uint8_t>(f.members.size()));
+          for (const auto& m : f.members) w.Member(m);
+          w.U32(f.entries);
+        } else if constexpr (std::is_same_v<T, Replayed>) {
+          w.U32(f.ageMs);
+          w.U32(static_cast<std::uint32_t>(f.frame.size()));
+          w.Raw(std::string(f.frame.begin(), f.frame.end()));
         } else if constexpr (std::is_same_v<T, Error>) {
           w.U8(f.request);
           w.U16(static_cast<std::uint16_t>(f.code));
@@ -486,6 +503,23 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       f.room = r.Str();
       f.json = r.Raw(r.U32());
       frame = f;
+      break;
+    }
+    case ServerType::kReplayBegin: {
+      ReplayBegin f;
+      f.master = r.U16();
+      const std::size_t n = r.U8();
+      for (std::size_t i = 0; i < n && r.ok(); ++i) f.members.push_back(member());
+      f.entries = r.U32();
+      frame = std::move(f);
+      break;
+    }
+    case ServerType::kReplayed: {
+      Replayed f;
+      f.ageMs = r.U32();
+      const std::string bytes = r.Raw(r.U32());
+      f.frame.assign(bytes.begin(), bytes.end());
+      frame = std::move(f);
       break;
     }
     case ServerType::kError: {

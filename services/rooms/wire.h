@@ -38,6 +38,7 @@ enum class ClientType : std::uint8_t {
   kRollRequest = 0x0D,
   kEndTable = 0x0E,
   kQueryRecord = 0x0F,
+  kResumeRoom = 0x10,
 };
 
 // Service to client.
@@ -55,6 +56,8 @@ enum class ServerType : std::uint8_t {
   kFlagsChanged = 0x8B,
   kPong = 0x8C,
   kRecord = 0x8F,
+  kReplayBegin = 0x90,
+  kReplayed = 0x91,
   kError = 0xE0,
 };
 
@@ -88,6 +91,7 @@ enum class ErrorCode : std::uint16_t {
   kBadEventCode = 27,
   kInsufficientBalance = 28,  // a paid table's stake could not be charged: the seat is removed
   kSessionUnavailable = 29,   // the backend did not open the game; the start may be sent again
+  kReplayUnavailable = 30,    // the game so far was longer than the service keeps
 };
 
 struct Property {
@@ -157,10 +161,14 @@ struct EndTable {};
 struct QueryRecord {
   std::string room;
 };
+// A restarted device takes its seat back and gets the game so far.
+struct ResumeRoom {
+  std::string name;
+};
 
 using ClientFrame = std::variant<Hello, JoinLobby, ListRooms, JoinRandom, CreateRoom, JoinRoom,
                                  LeaveRoom, SetProperties, SetFlags, SendEvent, SendCall, Ping,
-                                 RollRequest, EndTable, QueryRecord>;
+                                 RollRequest, EndTable, QueryRecord, ResumeRoom>;
 
 // ---- service frames ----
 struct MemberInfo {
@@ -229,6 +237,17 @@ struct Record {
   std::string room;
   std::string json;  // empty when no record is kept under that name
 };
+// The room as the current game began, then `entries` Replayed frames follow.
+struct ReplayBegin {
+  std::uint16_t master = 0;
+  std::vector<MemberInfo> members;
+  std::uint32_t entries = 0;
+};
+// One room frame of the game so far, as a member that saw everything got it.
+struct Replayed {
+  std::uint32_t ageMs = 0;  // how long before this replay it was sent
+  Bytes frame;              // a MemberJoined, MemberLeft, MasterSwitched, Event or Call frame
+};
 struct Error {
   std::uint8_t request = 0;  // the frame type it answers; 0: none
   ErrorCode code = ErrorCode::kBadFrame;
@@ -237,7 +256,7 @@ struct Error {
 
 using ServerFrame = std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft,
                                  MasterSwitched, PropertiesChanged, EventDelivery, CallDelivery,
-                                 Left, FlagsChanged, Pong, Record, Error>;
+                                 Left, FlagsChanged, Pong, Record, ReplayBegin, Replayed, Error>;
 
 // Limits every decoded frame is held to (the service checks finer ones itself).
 inline constexpr std::size_t kMaxString = 255;     // names, keys, nicknames, tokens

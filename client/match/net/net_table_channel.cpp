@@ -136,6 +136,19 @@ void NetTableChannel::OnJoined(bool, bool rejoined) {
   if (!rejoined) masterView_ = client_->MasterClient();
 }
 
+void NetTableChannel::OnReplay(const TableReplay& replay) {
+  // The replay ends where the live frames begin: the room as the Joined showed it.
+  masterView_ = client_->MasterClient();
+  held_.clear();
+  replay_ = replay;
+}
+
+std::optional<TableReplay> NetTableChannel::TakeReplay() {
+  auto out = std::move(replay_);
+  replay_.reset();
+  return out;
+}
+
 void NetTableChannel::Arrive(std::function<void(Handlers&)> what) {
   if (!handlers_.onMessage || !held_.empty()) {
     held_.push_back(std::move(what));

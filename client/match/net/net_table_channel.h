@@ -41,6 +41,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   void SetHandlers(Handlers handlers) override;
   bool ServiceDrawsDice() const override;
   void RequestRoll(int seat, bool computer) override;
+  std::optional<TableReplay> TakeReplay() override;
 
  private:
   void OnEvent(int sender, int code, const std::string& payload) override;
@@ -48,6 +49,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   void OnMemberLeft(const RoomMemberInfo& member) override;
   void OnMasterSwitched(int master) override;
   void OnJoined(bool created, bool rejoined) override;
+  void OnReplay(const TableReplay& replay) override;
 
   void Arrive(std::function<void(Handlers&)> what);
   void Flush();
@@ -59,6 +61,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   // The master as the delivered messages know it: a switch counts from its delivery,
   // so messages of the old master that were held or missed are still judged as its.
   int masterView_;
+  std::optional<TableReplay> replay_;  // the game so far, until the game takes it
   platform::Owner life_;
 };
 

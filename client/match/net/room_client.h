@@ -24,10 +24,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "match/net/room_wire.h"
+#include "match/table_channel.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
 #include "platform/web_socket.h"
@@ -77,6 +79,8 @@ class RoomClient {
     virtual void OnConnectionLost(const std::string& /*why*/) {}
     virtual void OnPong(std::uint32_t) {}
     virtual void OnRecord(const std::string& /*room*/, const std::string& /*json*/) {}
+    // After a ResumeRoom's Joined: the game so far, complete (live frames follow it).
+    virtual void OnReplay(const TableReplay&) {}
   };
 
   enum class State { kOffline, kConnecting, kReady, kWaitingToRetry, kRefused };
@@ -111,6 +115,10 @@ class RoomClient {
   void JoinRandom(const RoomProps& expected);
   void CreateRoom(const CreateOptions& options);
   void JoinRoom(const std::string& name);
+  // A device that started again takes its seat in `name` back (its player still holds one)
+  // and gets the game so far (OnReplay) after the Joined; refused: OnRefused. A connection
+  // lost before the whole replay arrived asks again.
+  void ResumeRoom(const std::string& name);
   void LeaveRoom();
   // Also applied to the local view at once, so a read right after sees the value.
   void SetProperties(const RoomProps& props);
@@ -134,8 +142,8 @@ class RoomClient {
   const Identity& Me() const { return identity_; }
   int Reconnects() const { return reconnects_; }
 
-  // Nothing of ours is on its way: connected and welcomed, no rejoin pending, no
-  // answer awaited and no frame waiting or in flight.
+  // Nothing of ours is on its way: connected and welcomed, no rejoin or replay pending,
+  // no answer awaited and no frame waiting or in flight.
   bool Settled() const;
   // Cuts the connection as a failing network would; the client then reconnects.
   void DropConnection();
@@ -151,6 +159,7 @@ class RoomClient {
   std::int64_t WallMs() const;
   void Answered();
   void ClearRoom();
+  void OnReplayFrame(std::uint8_t type, wire::Reader& r);
   template <typename F>
   void Tell(F&& f);
 
@@ -188,6 +197,10 @@ class RoomClient {
   std::uint8_t flags_ = 0;
   std::map<int, RoomMemberInfo> members_;
   std::map<std::string, std::string> props_;
+
+  std::string resuming_;               // the room of a ResumeRoom until its replay is whole
+  std::optional<TableReplay> replay_;  // being read
+  std::uint32_t replayLeft_ = 0;
 };
 
 }  // namespace match::net

@@ -51,6 +51,7 @@ enum Client : std::uint8_t {
   kRollRequest = 0x0D,
   kEndTable = 0x0E,
   kQueryRecord = 0x0F,
+  kResumeRoom = 0x10,
 };
 
 enum Server : std::uint8_t {
@@ -67,6 +68,8 @@ enum Server : std::uint8_t {
   kFlagsChanged = 0x8B,
   kPong = 0x8C,
   kRecord = 0x8F,
+  kReplayBegin = 0x90,
+  kReplayed = 0x91,
   kError = 0xE0,
 };
 
@@ -84,6 +87,7 @@ enum ErrorCode : int {
   kRateLimited = 15,
   kRejoinRefused = 20,
   kTimedOut = 21,
+  kReplayUnavailable = 30,
 };
 
 class Writer {
