@@ -50,7 +50,11 @@ class HistoryChannel final : public match::TableChannel {
   bool ServiceDrawsDice() const override { return live_->ServiceDrawsDice(); }
   void RequestRoll(int seat, bool) override { Refused("a roll for seat " + std::to_string(seat)); }
 
-  void Joined(const match::TableMember& m) { members_[m.number] = m.nickname; }
+  // The master is the lowest number in the room: the first to come into an empty one.
+  void Joined(const match::TableMember& m) {
+    members_[m.number] = m.nickname;
+    if (master_ <= 0 || m.number < master_) master_ = m.number;
+  }
   void Left(int number) { members_.erase(number); }
   void SetMaster(int master) { master_ = master; }
 

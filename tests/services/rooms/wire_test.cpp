@@ -24,7 +24,8 @@ std::vector<ClientFrame> Samples() {
           Ping{0xDEADBEEF},
           RollRequest{3, true},
           EndTable{},
-          QueryRecord{"room"}};
+          QueryRecord{"room"},
+          ResumeRoom{"room"}};
 }
 
 TEST(RoomWire, EveryClientFrameRoundTrips) {
@@ -96,6 +97,8 @@ TEST(RoomWire, ServiceFramesRoundTrip) {
       FlagsChanged{2, 0},
       Pong{7},
       Record{"r", "{}"},
+      ReplayBegin{1, {{1, true, "A|1"}}, 2},
+      Replayed{250, Encode(ServerFrame(EventDelivery{2, 50, "6;1"}))},
       Error{0x0A, ErrorCode::kNotInRoom, "join a room first"}};
   for (const auto& f : frames) {
     const Bytes b = Encode(f);
