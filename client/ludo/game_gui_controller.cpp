@@ -751,7 +751,10 @@ void GameGUIController::CatchUp(const match::TableReplay& replay) {
   view_ = &quietView_;
   catchingUp_ = true;
   using Kind = match::TableReplay::Entry::Kind;
+  // How long ago the game clock was last set (its start, or the master's last time).
+  std::int64_t clockSetAgoMs = 0;
   for (const auto& e : replay.entries) {
+    const bool wasReady = allPlayersReady_;
     switch (e.kind) {
       case Kind::kMessage:
         OnMessage(e.message);
@@ -773,7 +776,13 @@ void GameGUIController::CatchUp(const match::TableReplay& replay) {
       catchUpDue_.pop_front();
       if (owner.Alive()) call();
     }
+    if ((!wasReady && allPlayersReady_) ||
+        (e.kind == Kind::kMessage && e.message.code == 0 && e.message.call == kCallSynClock))
+      clockSetAgoMs = e.ageMs;
   }
+  // The game clock goes on from where the table's stands now.
+  if (allPlayersReady_ && !halted_ && config_.variant == LudoVariant::kTimer)
+    gameClock_.Elapse(static_cast<int>(clockSetAgoMs / 1000));
   catchingUp_ = false;
   caughtUp_ = true;
   channel_ = live;

@@ -19,7 +19,8 @@ using Kind = match::TableReplay::Entry::Kind;
 // A member that only listens, and keeps what the room relayed as a replay.
 class Spectator {
  public:
-  explicit Spectator(match::InProcessTable& table) : channel_(&table.Join("Spectator|spectator")) {
+  Spectator(platform::MainLoop& loop, match::InProcessTable& table)
+      : loop_(&loop), channel_(&table.Join("Spectator|spectator")) {
     replay_.master = channel_->MasterClient();
     replay_.members = channel_->Members();
     match::TableChannel::Handlers h;
@@ -28,17 +29,26 @@ class Spectator {
     h.onMasterSwitched = [this](int master) { Add(Kind::kMaster).master = master; };
     channel_->SetHandlers(std::move(h));
   }
-  const match::TableReplay& Replay() const { return replay_; }
+  // The replay as sent now: each entry with its age.
+  match::TableReplay Replay() const {
+    match::TableReplay out = replay_;
+    for (std::size_t i = 0; i < out.entries.size(); ++i)
+      out.entries[i].ageMs = (loop_->Now() - at_[i]).count() / 1000;
+    return out;
+  }
   match::TableChannel& Channel() { return *channel_; }
 
  private:
   match::TableReplay::Entry& Add(Kind kind) {
+    at_.push_back(loop_->Now());
     replay_.entries.emplace_back();
     replay_.entries.back().kind = kind;
     return replay_.entries.back();
   }
+  platform::MainLoop* loop_;
   match::TableChannel* channel_;
   match::TableReplay replay_;
+  std::vector<platform::TimePoint> at_;
 };
 
 // The room of a device started again as member `member`: the live room as the spectator
@@ -118,7 +128,7 @@ SimSetup SetupOf(const Case& c) {
 
 TEST_P(CatchUpTest, AWholeGameReplayedEqualsTheLiveOneAndSendsNothing) {
   test::LoggedTable live(SetupOf(GetParam()), 1);
-  Spectator spectator(*live.table.Table());
+  Spectator spectator(live.table.Loop(), *live.table.Table());
   live.table.Start();
   ASSERT_TRUE(live.table.Run());
   live.table.Loop().AdvanceBy(platform::Seconds(5.0));  // what the last device sent arrives
@@ -135,7 +145,7 @@ TEST_P(CatchUpTest, AWholeGameReplayedEqualsTheLiveOneAndSendsNothing) {
 
 TEST_P(CatchUpTest, MidGameTheReplayedTableIsWhereTheLiveOneWasAndPlaysOnFromThere) {
   test::LoggedTable live(SetupOf(GetParam()), 1);
-  Spectator spectator(*live.table.Table());
+  Spectator spectator(live.table.Loop(), *live.table.Table());
   live.table.Start();
   const int device = live.table.DeviceCount() - 1;
   ASSERT_TRUE(live.table.RunUntil([&] { return live.table.Game(device).TurnsTaken() >= 16; },
@@ -150,6 +160,10 @@ TEST_P(CatchUpTest, MidGameTheReplayedTableIsWhereTheLiveOneWasAndPlaysOnFromThe
   EXPECT_LE(again.game.TurnsTaken(), turns + 1);
   for (const auto& s : again.channel.sent)
     EXPECT_NE(s, "event " + std::to_string(kEventReadyToPlay)) << "it said so before it went";
+  // The game clock goes on from the table's time, not from where the last sync left it.
+  if (GetParam().variant == LudoVariant::kTimer) {
+    EXPECT_NEAR(again.game.GameClock(), live.table.Game(device).GameClock(), 1);
+  }
 
   ASSERT_TRUE(live.table.Run());
   const std::string caughtUp = again.out.str();
