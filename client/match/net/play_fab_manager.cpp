@@ -406,6 +406,7 @@ void PlayFabManager::OnRefused(int request, int code, const std::string& message
     return;
   }
   if (request == wire::kResumeRoom) {
+    if (!resuming_) return;  // an answer to a repeated ask after the game came back
     // The seat or the room is gone, or the game is too long to play again: forget it.
     Log::Info("room: the unfinished game cannot be resumed: " + message);
     ClearResume();

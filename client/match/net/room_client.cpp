@@ -133,10 +133,15 @@ void RoomClient::OnClosed(const std::string& why) {
   keepAlives_ = 0;
   rejoining_ = false;
   if (!resuming_.empty() && state_ != State::kOffline) {
-    // A half-read replay is no use: ask for the whole game again once welcomed.
+    // A half-read replay is no use: ask for the whole game again once welcomed (once: the
+    // request may not have left yet).
     ClearRoom();
     replay_.reset();
-    waiting_.push_front(Outgoing{wire::Writer(wire::kResumeRoom).Str(resuming_).Take(), true});
+    const bool queued = std::any_of(waiting_.begin(), waiting_.end(), [](const Outgoing& o) {
+      return static_cast<std::uint8_t>(o.frame[0]) == wire::kResumeRoom;
+    });
+    if (!queued)
+      waiting_.push_front(Outgoing{wire::Writer(wire::kResumeRoom).Str(resuming_).Take(), true});
   }
   if (state_ == State::kRefused || state_ == State::kOffline) return;
   state_ = State::kWaitingToRetry;
