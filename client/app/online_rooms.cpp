@@ -109,6 +109,7 @@ OnlineRooms::OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::Pre
     }
   };
   o.seed = std::random_device{}();
+  o.prefs = &prefs;  // an unfinished game is gone back into after a restart
   // Shorter seat-filling waits for looking at the screens (LB_SEAT_FILL_SECONDS).
   if (const char* fill = std::getenv("LB_SEAT_FILL_SECONDS"); fill != nullptr) {
     const double s = std::strtod(fill, nullptr);
@@ -131,6 +132,12 @@ void OnlineRooms::OnScene() {
   sceneLife_ = platform::OwnerRef();
   if (now == nullptr) return;
   sceneLife_ = now->Root().Ref();
+  // Closing the game scene (its end, or giving up) ends the game for this device; at
+  // home, a game left unfinished by a process that died is gone back into.
+  const bool inGame = now->Name() == "LudoGame";
+  if (inGameScene_ && !inGame) manager_->GameLeft();
+  inGameScene_ = inGame;
+  if (now->Name() == "Home") manager_->ResumeIfRecorded();
   if (ui::Node* field = now->FindNode("privateRoomJoin"))
     codeEntry_ = std::make_unique<match::EnterPrivateCodeDialogController>(*field, gm_);
 }

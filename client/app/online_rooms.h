@@ -51,6 +51,7 @@ class OnlineRooms {
   std::unique_ptr<match::net::PlayFabManager> manager_;
   std::unique_ptr<match::EnterPrivateCodeDialogController> codeEntry_;
   platform::OwnerRef sceneLife_;
+  bool inGameScene_ = false;
   platform::Owner life_;
 };
 

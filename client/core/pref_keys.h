@@ -34,6 +34,9 @@ inline constexpr std::string_view kEN = "EN";                    // int: entry f
 inline constexpr std::string_view kWINAMT = "WINAMT";            // int, float or string
 inline constexpr std::string_view kWINAMT2 = "WINAMT2";          // int
 inline constexpr std::string_view kRoomID = "RoomID";            // string
+// string: the room of an online game this device has not finished (a restart goes back in)
+inline constexpr std::string_view kResumeRoom = "ResumeRoom";
+inline constexpr std::string_view kResumeTable = "ResumeTable";  // string: that table, as JSON
 inline constexpr std::string_view kCID = "CID";                  // string: challenge id
 inline constexpr std::string_view kCoins = "Coins";              // int, float or string
 inline constexpr std::string_view kGameTimer = "GameTimer";      // int

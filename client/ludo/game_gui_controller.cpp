@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <map>
 #include <utility>
 
 #include "ludo/ludo_ranking.h"
@@ -17,6 +18,58 @@
 #include "platform/log.h"
 
 namespace ludo {
+namespace {
+
+// The room as it stood at a point of a replay: its members and master then. What a
+// game does not change (this device's number, the properties, who draws the dice) is
+// the live room's. A game catching up sends nothing; anything it tried would be a fault.
+class HistoryChannel final : public match::TableChannel {
+ public:
+  HistoryChannel(match::TableChannel& live, const match::TableReplay& replay)
+      : live_(&live), master_(replay.master) {
+    for (const auto& m : replay.members) members_[m.number] = m.nickname;
+  }
+
+  int LocalMember() const override { return live_->LocalMember(); }
+  int MasterClient() const override { return master_; }
+  std::vector<match::TableMember> Members() const override {
+    std::vector<match::TableMember> out;
+    for (const auto& [n, nick] : members_) out.push_back(match::TableMember{n, nick});
+    return out;
+  }
+  std::optional<std::string> RoomProperty(const std::string& key) const override {
+    return live_->RoomProperty(key);
+  }
+  void SetRoomProperty(const std::string& key, const std::string&) override { Refused(key); }
+  void SendEvent(int code, const std::string&, match::Receivers) override {
+    Refused("event " + std::to_string(code));
+  }
+  void Call(const std::string& method, const std::string&, match::Receivers, bool) override {
+    Refused(method);
+  }
+  void SetHandlers(Handlers) override {}
+  bool ServiceDrawsDice() const override { return live_->ServiceDrawsDice(); }
+  void RequestRoll(int seat, bool) override { Refused("a roll for seat " + std::to_string(seat)); }
+
+  // The master is the lowest number in the room: the first to come into an empty one.
+  void Joined(const match::TableMember& m) {
+    members_[m.number] = m.nickname;
+    if (master_ <= 0 || m.number < master_) master_ = m.number;
+  }
+  void Left(int number) { members_.erase(number); }
+  void SetMaster(int master) { master_ = master; }
+
+ private:
+  static void Refused(const std::string& what) {
+    platform::Log::Error("ludo: catching up, the game tried to send " + what + "; dropped");
+  }
+
+  match::TableChannel* live_;
+  int master_;
+  std::map<int, std::string> members_;
+};
+
+}  // namespace
 
 GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view,
                                      match::TableChannel* channel, DiceSource* dice)
@@ -49,6 +102,11 @@ void GameGUIController::Start() {
     Proceed();
     return;
   }
+  auto replay = Observer() ? std::nullopt : channel_->TakeReplay();
+  if (replay) {
+    CatchUp(*replay);
+    GoLive();
+  }
   const auto ref = Life();
   match::TableChannel::Handlers handlers;
   handlers.onMessage = [this, ref](const match::TableMessage& msg) {
@@ -64,7 +122,7 @@ void GameGUIController::Start() {
   channel_->SetRollRefused([this, ref](int seat, bool computer, match::RollRefusal why) {
     if (ref.Alive()) OnRollRefused(seat, computer, why);
   });
-  if (Observer()) return;  // the seats are built when the master's names arrive
+  if (Observer() || replay) return;  // the seats are built when the master's names arrive
   channel_->SendEvent(kEventReadyToPlay, ReadyToPlayMessage{}.Format(), match::Receivers::kAll);
   if (!channel_->IsMasterClient()) return;  // the seats are built when the master's names arrive
   SendNames();
@@ -119,11 +177,19 @@ bool GameGUIController::Busy() const {
 }
 
 void GameGUIController::AfterInTurn(platform::Duration delay, std::function<void()> call) {
-  loop_->CallLater(delay, std::move(call), TurnLife());
+  Later(delay, std::move(call), TurnLife());
+}
+
+void GameGUIController::Later(platform::Duration delay, std::function<void()> call,
+                              platform::OwnerRef owner) {
+  if (catchingUp_)
+    catchUpDue_.emplace_back(std::move(call), std::move(owner));
+  else
+    loop_->CallLater(delay, std::move(call), std::move(owner));
 }
 
 void GameGUIController::SendMove(const PawnMoveMessage& move) {
-  if (Observer()) return;
+  if (Silent()) return;
   channel_->SendEvent(kEventPawnMove, move.Format(), match::Receivers::kOthers);
 }
 
@@ -132,12 +198,12 @@ void GameGUIController::RecordMove(const LudoMoveRecord& move) {
 }
 
 void GameGUIController::SendClock(const SynClockCall& call) {
-  if (Observer()) return;
+  if (Silent()) return;
   channel_->Call(kCallSynClock, call.Format(), match::Receivers::kOthers);
 }
 
 void GameGUIController::SendBotRoll(const SyncBotRollCall& call) {
-  if (Observer() || ServiceRolls()) return;
+  if (Silent() || ServiceRolls()) return;
   channel_->Call(kCallSyncBotRoll, call.Format(), match::Receivers::kOthers);
 }
 
@@ -333,7 +399,7 @@ void GameGUIController::StartRoll(int value) {
   if (recorder_ != nullptr) recorder_->OnRoll(seat, value);
   view_->OnDiceRollStart(seat, kDiceRollTime);
   view_->OnSound(LudoSound::kDice);
-  loop_->CallLater(
+  Later(
       kDiceRollTime, [this] { OnRollShown(); }, TurnLife());
 }
 
@@ -354,7 +420,7 @@ void GameGUIController::OnRollShown() {
 void GameGUIController::PassAfter(platform::Duration delay, PassWhy why) {
   phase_ = LudoTurnPhase::kPassPending;
   const int seat = currentPlayerIndex_;
-  loop_->CallLater(
+  Later(
       delay,
       [this, seat, why] {
         if (SeatIsBot(seat))
@@ -370,7 +436,7 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
   const int seat = currentPlayerIndex_;
   ludo_.Unhighlight();
   view_->OnRollEnabled(seat, false);
-  if (Online() && !Observer())
+  if (Online() && !Silent())
     channel_->SendEvent(kEventNextPlayerTurn, NextPlayerTurnMessage{seat, why}.Format(),
                         match::Receivers::kOthers);
   HandOver(seat, why);
@@ -512,7 +578,7 @@ bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
         Ignore(msg, "not a game event");
       return true;
   }
-  if (msg.code == kEventDiceRoll && !Observer() && !ServiceRolls() &&
+  if (msg.code == kEventDiceRoll && !Silent() && !ServiceRolls() &&
       msg.sender == channel_->LocalMember())
     return true;  // our roll's echo
   if (Busy() || SeatIsBot(currentPlayerIndex_)) return false;
@@ -761,6 +827,104 @@ void GameGUIController::OnRollRefused(int seat, bool computer, match::RollRefusa
 }
 
 // ---------------------------------------------------------------------------
+// Coming back to a game
+
+// Plays the game so far as the referee would: every seat's messages are the table's, none
+// is this device's to answer. Nothing waits for the clock: each delay runs at once, in
+// the order it was asked for, before the next message.
+void GameGUIController::CatchUp(const match::TableReplay& replay) {
+  HistoryChannel history(*channel_, replay);
+  match::TableChannel* live = channel_;
+  LudoView* view = view_;
+  channel_ = &history;
+  view_ = &quietView_;
+  catchingUp_ = true;
+  using Kind = match::TableReplay::Entry::Kind;
+  // How long ago the game clock was last set (its start, or the master's last time).
+  std::int64_t clockSetAgoMs = 0;
+  for (const auto& e : replay.entries) {
+    const bool wasReady = allPlayersReady_;
+    switch (e.kind) {
+      case Kind::kMessage:
+        OnMessage(e.message);
+        break;
+      case Kind::kJoined:
+        history.Joined(e.member);
+        break;
+      case Kind::kLeft:
+        history.Left(e.member.number);
+        OnMemberLeft(e.member);
+        break;
+      case Kind::kMaster:
+        history.SetMaster(e.master);
+        OnMasterSwitched(e.master);
+        break;
+    }
+    while (!catchUpDue_.empty()) {
+      auto [call, owner] = std::move(catchUpDue_.front());
+      catchUpDue_.pop_front();
+      if (owner.Alive()) call();
+    }
+    if ((!wasReady && allPlayersReady_) ||
+        (e.kind == Kind::kMessage && e.message.code == 0 && e.message.call == kCallSynClock))
+      clockSetAgoMs = e.ageMs;
+  }
+  // The game clock goes on from where the table's stands now.
+  if (allPlayersReady_ && !halted_ && config_.variant == LudoVariant::kTimer)
+    gameClock_.Elapse(static_cast<int>(clockSetAgoMs / 1000));
+  catchingUp_ = false;
+  caughtUp_ = true;
+  channel_ = live;
+  view_ = view;
+}
+
+// From where the table stands: the view draws it, and what this device owes the table
+// now (its seat's roll or move, the master's duties) it does live.
+void GameGUIController::GoLive() {
+  if (state_) {
+    view_->OnSeatsBuilt(*this);
+    for (int s = 0; s < state_->SeatCount(); ++s) {
+      view_->OnScore(s, state_->panels[s].Score);
+      if (gone_[s]) view_->OnSeatLeft(s);
+    }
+  }
+  if (halted_) {
+    if (result_) view_->OnResult(*result_);
+    return;
+  }
+  // The process that was here may have gone before it said it was ready.
+  if (readyMembers_.count(channel_->LocalMember()) == 0)
+    channel_->SendEvent(kEventReadyToPlay, ReadyToPlayMessage{}.Format(), match::Receivers::kAll);
+  if (!state_) {
+    // The names never went out (the master went before sending them).
+    if (IsMaster()) {
+      SendNames();
+      Proceed();
+    }
+    return;
+  }
+  if (!allPlayersReady_) return;
+  const int cur = currentPlayerIndex_;
+  view_->OnTurnChange(cur);
+  if (PersonHere() && phase_ == LudoTurnPhase::kAwaitRemote) {
+    restartTimer();
+    if (!remoteMoveOpen_) {
+      EnableShot();
+    } else {
+      // The roll was shown; its move is still to be made here.
+      remoteMoveOpen_ = false;
+      view_->OnDiceValue(cur, dice_[cur].steps);
+      ludo_.HighlightPawnsToMove(dice_[cur].steps);
+    }
+  }
+  if (IsMaster()) {
+    if (SeatIsBot(cur)) botRolls_.SendIfDue();
+    if (SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
+    if (config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The end
 
 void GameGUIController::SetFinishGame(int seat) {
@@ -768,7 +932,7 @@ void GameGUIController::SetFinishGame(int seat) {
   auto& panel = state_->panels[seat];
   panel.Active = false;
   panel.finished = true;
-  if (Online() && seat == myIndex_ && !Observer())
+  if (Online() && seat == myIndex_ && !Silent())
     channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
                         match::Receivers::kAll);
   EndGame(EndWhy::kPawns, Places({seat}));

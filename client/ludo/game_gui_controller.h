@@ -13,8 +13,14 @@
 // which every device plays itself from the master's rolls), so every device applies
 // the same steps to the same state. Drawing goes to the LudoView; a person's input
 // comes in through RollDice and TapPawn.
+//
+// A device that starts again in the middle of its game (its channel holds the game so
+// far) catches up first: it plays the replay as the referee would, sending nothing,
+// drawing nothing, with no time passing (its delays run at once, its clocks fire for no
+// past turn), and then plays on live from where the table stands.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,8 +70,11 @@ class GameGUIController final : private LudoTurnHost,
   void SetChat(LudoChat* chat) { chat_ = chat; }
 
   // Screen set-up: tells the table this device is ready; builds the seats at once
-  // (one device, or the master client) or when the master's names arrive.
+  // (one device, or the master client) or when the master's names arrive. With a replay
+  // on the channel it catches up with the game so far instead, then plays on.
   void Start();
+  // The game was caught up from a replay (tests and tools).
+  bool CaughtUp() const { return caughtUp_; }
 
   // A person's roll at this device: the local player's turn, or any seat in local
   // play. False when no roll is expected now.
@@ -78,10 +87,12 @@ class GameGUIController final : private LudoTurnHost,
   bool SeatsBuilt() const { return state_ != nullptr; }
   // A person at this device plays `seat` (every seat in local play). Seats built.
   bool PersonAt(int seat) const {
-    return LocalPlay() || (seat == myIndex_ && !SeatIsBot(myIndex_) && !Observer());
+    return LocalPlay() || (seat == myIndex_ && !SeatIsBot(myIndex_) && !Silent());
   }
   // The table's referee: it plays no seat and sends nothing.
   bool Observer() const { return config_.observer && Online(); }
+  // Sends nothing and plays no seat now: the referee, or a device catching up.
+  bool Silent() const { return Observer() || catchingUp_; }
   const LudoTableState& State() const { return *state_; }
   const LudoBoard& Board() const { return state_->board; }
   int myIndex() const { return myIndex_; }
@@ -109,7 +120,7 @@ class GameGUIController final : private LudoTurnHost,
   bool ServiceRolls() const override { return Online() && channel_->ServiceDrawsDice(); }
   void RequestBotRoll(int seat) override { channel_->RequestRoll(seat, true); }
   bool IsMaster() const override {
-    if (Observer()) return false;
+    if (Silent()) return false;
     return channel_ == nullptr || !Online() || channel_->IsMasterClient();
   }
   bool SeatIsBot(int seat) const override { return state_->seats[seat].isBot && !LocalPlay(); }
@@ -163,6 +174,10 @@ class GameGUIController final : private LudoTurnHost,
   // while the turn still waits for it, then left to the turn clock.
   void OnRollRefused(int seat, bool computer, match::RollRefusal why);
   bool AwaitsServiceRoll(int seat, bool computer) const;
+  void CatchUp(const match::TableReplay& replay);
+  void GoLive();
+  // `call` after `delay` while `owner` lives; at once (in order) while catching up.
+  void Later(platform::Duration delay, std::function<void()> call, platform::OwnerRef owner);
   bool SenderOwnsSeat(int sender, int seat) const;
   void Ignore(const match::TableMessage& msg, const char* why) const;
 
@@ -237,6 +252,10 @@ class GameGUIController final : private LudoTurnHost,
   bool localPassScheduled_ = false;
   bool remoteMoveOpen_ = false;  // another device's roll was shown; its move may come
   std::set<int> readyMembers_;
+  NullLudoView quietView_;  // what a game catching up draws on
+  bool catchingUp_ = false;
+  bool caughtUp_ = false;
+  std::deque<std::pair<std::function<void()>, platform::OwnerRef>> catchUpDue_;
 };
 
 }  // namespace ludo

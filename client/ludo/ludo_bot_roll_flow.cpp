@@ -27,8 +27,7 @@ void LudoBotRollFlow::Begin() {
     }
     value_ = planned >= 1 && planned <= 6 ? planned : shared_->Int(1, 6);
   }
-  loop_->CallLater(
-      delay, [this, serial] { OnDue(serial); }, host_->TurnLife());
+  host_->AfterInTurn(delay, [this, serial] { OnDue(serial); });
   TryApply();
 }
 

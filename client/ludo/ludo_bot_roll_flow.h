@@ -11,6 +11,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "core/shared_random.h"
 #include "ludo/bot_intel.h"
@@ -40,6 +41,8 @@ class LudoBotRollFlow {
     // The current seat waits for its computer roll.
     virtual bool AwaitingBotRoll() const = 0;
     virtual platform::OwnerRef TurnLife() const = 0;
+    // Runs `call` after `delay` unless the turn has ended by then.
+    virtual void AfterInTurn(platform::Duration delay, std::function<void()> call) = 0;
     virtual void SendBotRoll(const SyncBotRollCall& call) = 0;
     // Plays `value` as the current seat's roll.
     virtual void PlayBotRoll(int value) = 0;
@@ -48,9 +51,10 @@ class LudoBotRollFlow {
     ~Host() = default;
   };
 
-  LudoBotRollFlow(platform::MainLoop& loop, core::SharedRandom& shared, const BotIntel& botIntel,
-                  DiceSource& dice, Host& host)
-      : loop_(&loop), shared_(&shared), botIntel_(&botIntel), dice_(&dice), host_(&host) {}
+  // Its delays run through the host, on the game's loop.
+  LudoBotRollFlow(platform::MainLoop& /*loop*/, core::SharedRandom& shared,
+                  const BotIntel& botIntel, DiceSource& dice, Host& host)
+      : shared_(&shared), botIntel_(&botIntel), dice_(&dice), host_(&host) {}
   LudoBotRollFlow(const LudoBotRollFlow&) = delete;
   LudoBotRollFlow& operator=(const LudoBotRollFlow&) = delete;
 
@@ -69,7 +73,6 @@ class LudoBotRollFlow {
   void OnDue(int serial);
   void Send();
 
-  platform::MainLoop* loop_;
   core::SharedRandom* shared_;
   const BotIntel* botIntel_;
   DiceSource* dice_;

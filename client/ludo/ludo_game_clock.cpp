@@ -28,6 +28,12 @@ void LudoGameClock::Clock() {
   SendClockEnd();
 }
 
+void LudoGameClock::Elapse(int seconds) {
+  if (seconds <= 0) return;
+  Timer_ = std::max(0, Timer_ - seconds);
+  view_->OnGameClock(Timer_);
+}
+
 void LudoGameClock::SendEndIfDue() {
   if (Timer_ <= 0) SendClockEnd();
 }

@@ -51,6 +51,8 @@ class LudoGameClock {
   void OnSynClock(const SynClockCall& call);
   // As (new) master: sends the end if the clock has run out and no end was sent yet.
   void SendEndIfDue();
+  // `seconds` passed that this device did not count (it caught up with a game it lost).
+  void Elapse(int seconds);
 
  private:
   void SynClock(int seconds);

@@ -8,6 +8,7 @@
 // interface later; InProcessTable implements it for devices in one process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,23 @@ enum class RollRefusal {
   kRetry,     // perhaps not so a moment later (asking again may help)
   kFinal,     // never at this table for this asker (asking again is refused again)
   kOnItsWay,  // the turn's roll was drawn already and reaches this device next
+};
+
+// The game so far at a table, for a device that starts again without its state: the
+// room as the game began, then what the room relayed since, in relay order, as a member
+// that was sent everything got it (its own messages to others included).
+struct TableReplay {
+  struct Entry {
+    enum class Kind { kMessage, kJoined, kLeft, kMaster };
+    Kind kind = Kind::kMessage;
+    TableMessage message;    // kMessage
+    TableMember member;      // kJoined, kLeft
+    int master = -1;         // kMaster
+    std::int64_t ageMs = 0;  // how long before the replay arrived it was relayed
+  };
+  int master = -1;
+  std::vector<TableMember> members;
+  std::vector<Entry> entries;
 };
 
 class TableChannel {
@@ -69,6 +87,10 @@ class TableChannel {
   // this device. Empty: no one is told.
   using RollRefused = std::function<void(int seat, bool computer, RollRefusal why)>;
   virtual void SetRollRefused(RollRefused /*handler*/) {}
+
+  // The game so far, once, where this device came back to a game it lost (then the live
+  // messages follow it); nothing at a table joined the usual way.
+  virtual std::optional<TableReplay> TakeReplay() { return std::nullopt; }
 };
 
 // The player id inside a nickname (the part after the first "|"), or empty.

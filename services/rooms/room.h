@@ -60,6 +60,22 @@ struct TableRecord {
   bool truncated = false;  // entries beyond the cap were not kept
 };
 
+// One room frame of the current game, kept for a restarted device.
+struct ReplayEntry {
+  std::int64_t atMs = 0;
+  SharedBytes frame;
+};
+
+// The current game as the room relayed it (from the room's creation, or from the last
+// start): what a device that lost its state needs to play it again to the same board.
+struct GameReplay {
+  std::uint16_t master = 0;          // as it began
+  std::vector<MemberInfo> members;   // as it began
+  std::vector<ReplayEntry> entries;  // in relay order
+  std::size_t bytes = 0;
+  bool overflowed = false;  // more than the service keeps: it can no longer be replayed
+};
+
 struct Room {
   std::string name;
   std::uint8_t maxMembers = 0;
@@ -95,6 +111,7 @@ struct Room {
   std::uint8_t heldCode = 0;
   std::string heldPayload;
   bool heldCache = false;
+  GameReplay replay;
 
   const Property* FindProperty(const std::string& key) const {
     for (const auto& p : properties)

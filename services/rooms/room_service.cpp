@@ -213,6 +213,8 @@ void RoomService::Dispatch(ConnId id, Conn& c, ClientFrame& frame) {
           OnQueryRecord(id, c, f);
         } else if constexpr (std::is_same_v<T, QueryOnline>) {
           Answer(id, Online{static_cast<std::uint32_t>(online_.size())});
+        } else if constexpr (std::is_same_v<T, ResumeRoom>) {
+          OnResume(id, c, f);
         }
       },
       frame);
@@ -446,7 +448,9 @@ void RoomService::Enter(ConnId id, Conn& c, Room& room, bool created) {
   m.ticket = DiceAuthority::Hex(raw, sizeof raw);
   tickets_[m.ticket] = {room.name, m.number};
   const std::uint16_t number = m.number;
-  Fan(room, 0, Receivers::kAll, Frame(MemberJoined{MemberInfo{number, true, m.nickname}}));
+  const auto joined = Frame(MemberJoined{MemberInfo{number, true, m.nickname}});
+  Fan(room, 0, Receivers::kAll, joined);
+  Replay(room, joined);
   room.members.emplace(number, std::move(m));
   room.emptySinceMs = -1;
   if (room.master == 0 || number < room.master) room.master = number;
@@ -496,9 +500,73 @@ void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m,
   m.kept.clear();
   m.keptBytes = 0;
   for (const auto& f : unread) Deliver(room, m, f);
-  Fan(room, m.number, Receivers::kOthers,
-      Frame(MemberJoined{MemberInfo{m.number, true, m.nickname}}));
+  const auto back = Frame(MemberJoined{MemberInfo{m.number, true, m.nickname}});
+  Fan(room, m.number, Receivers::kOthers, back);
+  Replay(room, back);
   Referee(room, [&](TableReferee& r) { r.OnMemberJoined(m.number, RefereeNickname(m)); });
+}
+
+void RoomService::OnResume(ConnId id, Conn& c, const ResumeRoom& f) {
+  const std::uint8_t type = Type(ClientType::kResumeRoom);
+  if (!c.room.empty()) return Refuse(id, type, ErrorCode::kAlreadyInRoom, "leave first");
+  Room* room = store_.Find(f.name);
+  if (room == nullptr) return Refuse(id, type, ErrorCode::kRoomNotFound, "Game does not exist");
+  auto it = std::find_if(room->members.begin(), room->members.end(),
+                         [&](const auto& e) { return e.second.playerId == c.hello.playerId; });
+  if (it == room->members.end())
+    return Refuse(id, type, ErrorCode::kNotInRoom, "no seat of yours in that room");
+  if (room->replay.overflowed)
+    return Refuse(id, type, ErrorCode::kReplayUnavailable, "the game is too long to replay");
+  Member& m = it->second;
+  if (m.conn) {
+    const ConnId old = *m.conn;
+    m.conn.reset();
+    auto oc = conns_.find(old);
+    if (oc != conns_.end()) oc->second.room.clear();
+    LoseConnection(old, true);
+  }
+  m.conn = id;
+  m.nickname = c.hello.nickname.empty() ? m.nickname : c.hello.nickname;
+  c.room = room->name;
+  c.member = m.number;
+  Answer(id, JoinedFrame(*room, m, false, true));
+  // The replay stands for everything this member was sent before: nothing kept is resent.
+  m.sent = 0;
+  m.kept.clear();
+  m.keptBytes = 0;
+  const GameReplay& replay = room->replay;
+  Answer(id, ReplayBegin{replay.master, replay.members,
+                         static_cast<std::uint32_t>(replay.entries.size())});
+  const std::int64_t now = clock_.NowMs();
+  for (const auto& e : replay.entries) {
+    const auto age = std::clamp<std::int64_t>(now - e.atMs, 0, 0xFFFFFFFF);
+    Answer(id, Replayed{static_cast<std::uint32_t>(age), *e.frame});
+  }
+  const auto back = Frame(MemberJoined{MemberInfo{m.number, true, m.nickname}});
+  Fan(*room, m.number, Receivers::kOthers, back);
+  Replay(*room, back);
+  Referee(*room, [&](TableReferee& r) { r.OnMemberJoined(m.number, RefereeNickname(m)); });
+}
+
+void RoomService::Replay(Room& room, const SharedBytes& frame) {
+  GameReplay& replay = room.replay;
+  if (replay.overflowed) return;
+  if (replay.entries.size() >= limits_.maxReplayEntries ||
+      replay.bytes + frame->size() > limits_.maxReplayBytes) {
+    spdlog::info("rooms: the game of {} is past what is kept for a replay", Printable(room.name));
+    replay = GameReplay{};
+    replay.overflowed = true;
+    return;
+  }
+  replay.bytes += frame->size();
+  replay.entries.push_back(ReplayEntry{clock_.NowMs(), frame});
+}
+
+void RoomService::RestartReplay(Room& room) {
+  room.replay = GameReplay{};
+  room.replay.master = room.master;
+  for (const auto& [n, m] : room.members)
+    room.replay.members.push_back(MemberInfo{n, m.conn.has_value(), m.nickname});
 }
 
 void RoomService::OnLeave(ConnId id, Conn& c) {
@@ -531,7 +599,9 @@ void RoomService::RemoveMember(Room& room, std::uint16_t number) {
     std::erase_if(room.bufferedCalls, bySender);
   }
   Note(room, number, "left", gone.playerId);
-  Fan(room, 0, Receivers::kAll, Frame(MemberLeft{number, gone.nickname}));
+  const auto left = Frame(MemberLeft{number, gone.nickname});
+  Fan(room, 0, Receivers::kAll, left);
+  Replay(room, left);
   const std::int64_t now = clock_.NowMs();
   Referee(room, [&](TableReferee& r) { r.OnMemberLeft(now, number); });
   // The lowest number present; a removal above may already have switched it.
@@ -539,7 +609,9 @@ void RoomService::RemoveMember(Room& room, std::uint16_t number) {
   if (room.master != lowest) {
     room.master = lowest;
     if (lowest != 0) {
-      Fan(room, 0, Receivers::kAll, Frame(MasterSwitched{lowest}));
+      const auto switched = Frame(MasterSwitched{lowest});
+      Fan(room, 0, Receivers::kAll, switched);
+      Replay(room, switched);
       Referee(room, [&](TableReferee& r) { r.OnMasterSwitched(now, lowest); });
     }
   }
@@ -659,6 +731,11 @@ void RoomService::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
   }
   if (room->dice) Note(*room, c.member, "event", std::to_string(f.code) + ":" + f.payload);
   Fan(*room, c.member, f.to, frame);
+  // A start begins the game a restarted device plays again; the start itself is not in it.
+  if (start)
+    RestartReplay(*room);
+  else if (f.to != Receivers::kMaster)
+    Replay(*room, frame);
   // The referee sees what a member other than the sender sees; nothing for the master alone.
   if (f.to != Receivers::kMaster)
     Referee(*room,
@@ -680,6 +757,7 @@ void RoomService::OnCall(ConnId id, Conn& c, const SendCall& f) {
   }
   if (room->dice) Note(*room, c.member, "call", f.method + ":" + f.payload);
   Fan(*room, c.member, f.to, frame);
+  if (f.to != Receivers::kMaster) Replay(*room, frame);
   if (f.to != Receivers::kMaster)
     Referee(*room, [&](TableReferee& r) {
       r.OnMessage(clock_.NowMs(), c.member, 0, f.method, f.payload);
@@ -803,6 +881,7 @@ void RoomService::RelayHeldStart(Room& room) {
     room.cachedEvents.push_back(start);
   Note(room, start.sender, "event", std::to_string(room.heldCode) + ":" + room.heldPayload);
   Fan(room, start.sender, start.to, start.frame);
+  RestartReplay(room);
 }
 
 void RoomService::StartReferee(Room& room) {
@@ -919,11 +998,10 @@ void RoomService::OnRoll(ConnId id, Conn& c, const RollRequest& f) {
   if (f.computer) ++room->computerRolls;
   const std::string payload = std::to_string(value) + ";" + std::to_string(f.seat);
   Note(*room, c.member, "roll", std::string(f.computer ? "computer:" : "person:") + payload);
-  if (f.computer) {
-    Fan(*room, c.member, Receivers::kAll, Frame(CallDelivery{c.member, kBotRollCall, payload}));
-  } else {
-    Fan(*room, c.member, Receivers::kAll, Frame(EventDelivery{c.member, kDiceRollEvent, payload}));
-  }
+  const auto rolled = f.computer ? Frame(CallDelivery{c.member, kBotRollCall, payload})
+                                 : Frame(EventDelivery{c.member, kDiceRollEvent, payload});
+  Fan(*room, c.member, Receivers::kAll, rolled);
+  Replay(*room, rolled);
   const std::uint16_t sender = c.member;
   Referee(*room, [&](TableReferee& r) {
     if (f.computer)

@@ -55,6 +55,9 @@ struct Limits {
   double framesPerSecond = 40.0;         // per connection, after a burst
   double frameBurst = 120.0;
   std::size_t maxRecordEntries = 20'000;
+  // The game so far, kept per room for a restarted device; past either bound it is dropped.
+  std::size_t maxReplayEntries = 8192;
+  std::size_t maxReplayBytes = 256 * 1024;
   std::size_t maxListed = 500;  // rooms in one room list
 };
 
@@ -134,6 +137,10 @@ class RoomService {
   void OnRoll(ConnId id, Conn& c, const RollRequest& f);
   void OnEndTable(ConnId id, Conn& c);
   void OnQueryRecord(ConnId id, Conn& c, const QueryRecord& f);
+  void OnResume(ConnId id, Conn& c, const ResumeRoom& f);
+  // Keeps `frame` as part of the room's current game; `start` begins a new game after it.
+  void Replay(Room& room, const SharedBytes& frame);
+  void RestartReplay(Room& room);
 
   void Enter(ConnId id, Conn& c, Room& room, bool created);
   // `received`: numbered frames the device read (from its hello); none: it cannot

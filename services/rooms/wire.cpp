@@ -154,7 +154,7 @@ std::uint8_t TypeOf(const ClientFrame& frame) {
       ClientType::kLeaveRoom,   ClientType::kSetProperties, ClientType::kSetFlags,
       ClientType::kEvent,       ClientType::kCall,          ClientType::kPing,
       ClientType::kRollRequest, ClientType::kEndTable,      ClientType::kQueryRecord,
-      ClientType::kQueryOnline};
+      ClientType::kQueryOnline, ClientType::kResumeRoom};
   return Code(kTypes[frame.index()]);
 }
 
@@ -203,6 +203,8 @@ Bytes Encode(const ClientFrame& frame) {
           if (f.computerRolls) w.U32(*f.computerRolls);
         } else if constexpr (std::is_same_v<T, QueryRecord>) {
           w.Str(f.room);
+        } else if constexpr (std::is_same_v<T, ResumeRoom>) {
+          w.Str(f.name);
         }
       },
       frame);
@@ -301,6 +303,9 @@ Decoded<ClientFrame> DecodeClient(const std::uint8_t* data, std::size_t size) {
     case ClientType::kQueryOnline:
       frame = QueryOnline{};
       break;
+    case ClientType::kResumeRoom:
+      frame = ResumeRoom{r.Str()};
+      break;
     default:
       out.error.code = ErrorCode::kUnknownType;
       return out;
@@ -325,6 +330,8 @@ Bytes Encode(const ServerFrame& frame) {
                                           ServerType::kPong,
                                           ServerType::kRecord,
                                           ServerType::kOnline,
+                                          ServerType::kReplayBegin,
+                                          ServerType::kReplayed,
                                           ServerType::kError};
   Writer w(Code(kTypes[frame.index()]));
   std::visit(
@@ -385,6 +392,15 @@ Bytes Encode(const ServerFrame& frame) {
           w.Raw(f.json);
         } else if constexpr (std::is_same_v<T, Online>) {
           w.U32(f.players);
+        } else if constexpr (std::is_same_v<T, ReplayBegin>) {
+          w.U16(f.master);
+          w.U8(static_cast<std::uint8_t>(f.members.size()));
+          for (const auto& m : f.members) w.Member(m);
+          w.U32(f.entries);
+        } else if constexpr (std::is_same_v<T, Replayed>) {
+          w.U32(f.ageMs);
+          w.U32(static_cast<std::uint32_t>(f.frame.size()));
+          w.Raw(std::string(f.frame.begin(), f.frame.end()));
         } else if constexpr (std::is_same_v<T, Error>) {
           w.U8(f.request);
           w.U16(static_cast<std::uint16_t>(f.code));
@@ -504,6 +520,23 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
     case ServerType::kOnline:
       frame = Online{r.U32()};
       break;
+    case ServerType::kReplayBegin: {
+      ReplayBegin f;
+      f.master = r.U16();
+      const std::size_t n = r.U8();
+      for (std::size_t i = 0; i < n && r.ok(); ++i) f.members.push_back(member());
+      f.entries = r.U32();
+      frame = std::move(f);
+      break;
+    }
+    case ServerType::kReplayed: {
+      Replayed f;
+      f.ageMs = r.U32();
+      const std::string bytes = r.Raw(r.U32());
+      f.frame.assign(bytes.begin(), bytes.end());
+      frame = std::move(f);
+      break;
+    }
     case ServerType::kError: {
       Error f;
       f.request = r.U8();

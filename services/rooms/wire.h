@@ -39,6 +39,7 @@ enum class ClientType : std::uint8_t {
   kEndTable = 0x0E,
   kQueryRecord = 0x0F,
   kQueryOnline = 0x10,
+  kResumeRoom = 0x11,
 };
 
 // Service to client.
@@ -57,6 +58,8 @@ enum class ServerType : std::uint8_t {
   kPong = 0x8C,
   kRecord = 0x8F,
   kOnline = 0x90,
+  kReplayBegin = 0x91,
+  kReplayed = 0x92,
   kError = 0xE0,
 };
 
@@ -91,6 +94,7 @@ enum class ErrorCode : std::uint16_t {
   kInsufficientBalance = 28,  // a paid table's stake could not be charged: the seat is removed
   kSessionUnavailable = 29,   // the backend did not open the game; the start may be sent again
   kRollOnItsWay = 30,         // a computer roll asked before the last one drawn reached the asker
+  kReplayUnavailable = 31,    // the game so far was longer than the service keeps
 };
 
 struct Property {
@@ -167,9 +171,14 @@ struct QueryRecord {
 };
 struct QueryOnline {};
 
+// A restarted device takes its seat back and gets the game so far.
+struct ResumeRoom {
+  std::string name;
+};
+
 using ClientFrame = std::variant<Hello, JoinLobby, ListRooms, JoinRandom, CreateRoom, JoinRoom,
                                  LeaveRoom, SetProperties, SetFlags, SendEvent, SendCall, Ping,
-                                 RollRequest, EndTable, QueryRecord, QueryOnline>;
+                                 RollRequest, EndTable, QueryRecord, QueryOnline, ResumeRoom>;
 
 // ---- service frames ----
 struct MemberInfo {
@@ -241,15 +250,27 @@ struct Record {
 struct Online {
   std::uint32_t players = 0;  // distinct players with a welcomed connection
 };
+// The room as the current game began, then `entries` Replayed frames follow.
+struct ReplayBegin {
+  std::uint16_t master = 0;
+  std::vector<MemberInfo> members;
+  std::uint32_t entries = 0;
+};
+// One room frame of the game so far, as a member that saw everything got it.
+struct Replayed {
+  std::uint32_t ageMs = 0;  // how long before this replay it was sent
+  Bytes frame;              // a MemberJoined, MemberLeft, MasterSwitched, Event or Call frame
+};
 struct Error {
   std::uint8_t request = 0;  // the frame type it answers; 0: none
   ErrorCode code = ErrorCode::kBadFrame;
   std::string message;
 };
 
-using ServerFrame = std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft,
-                                 MasterSwitched, PropertiesChanged, EventDelivery, CallDelivery,
-                                 Left, FlagsChanged, Pong, Record, Online, Error>;
+using ServerFrame =
+    std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft, MasterSwitched,
+                 PropertiesChanged, EventDelivery, CallDelivery, Left, FlagsChanged, Pong, Record,
+                 Online, ReplayBegin, Replayed, Error>;
 
 // Limits every decoded frame is held to (the service checks finer ones itself).
 inline constexpr std::size_t kMaxString = 255;     // names, keys, nicknames, tokens

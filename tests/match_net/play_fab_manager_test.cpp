@@ -52,6 +52,7 @@ struct Device {
     extra.url = url;
     extra.identity = [this] { return match::net::IdentityFromPrefs(prefs); };
     extra.loadScene = [this](const std::string& scene) { loaded.push_back(scene); };
+    extra.prefs = &prefs;
     manager = std::make_unique<PlayFabManager>(pump, gm, std::move(extra));
     manager->SetView(platform::Registered<match::MatchPlayersView>(&view, view.life.Ref()));
   }
@@ -195,6 +196,59 @@ TEST_F(PlayFabManagerTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator) 
   EXPECT_EQ(b.gm.firstplaceprize, 0) << "the prize is the service's, not the creator's";
   ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !b.loaded.empty(); }, 10));
   EXPECT_EQ(b.loaded, std::vector<std::string>{"LudoGame"});
+}
+
+TEST_F(PlayFabManagerTest, ARestartedDeviceGoesBackIntoItsUnfinishedGameWithTheGameSoFar) {
+  Device& a = Add("A1", "Asha");
+  Add("B2", "Bilal");
+  a.gm.Subtype = core::MyGameSubType::PrivateTwoPlayer;
+  a.gm.type = core::MyGameType::Private;
+  a.gm.payoutCoins = 25;
+  a.manager->MatchPlayer(false);
+  a.manager->CreatePrivateRoom();
+  ASSERT_TRUE(Run([&] { return a.view.code.size() == 8 && a.view.code != "Fetching..."; }));
+  devices_[1]->manager->JoinByRoomID(a.view.code);
+  ASSERT_TRUE(Run([&] { return !a.loaded.empty() && !devices_[1]->loaded.empty(); }, 10));
+  const int seat = devices_[1]->manager->Client().LocalMember();
+  a.manager->Channel()->SendEvent(53, "before", match::Receivers::kAll);
+  ASSERT_TRUE(Run([&] { return Settled(); }));
+  const std::string room = devices_[1]->prefs.GetString(core::pref_keys::kResumeRoom);
+  const std::string table = devices_[1]->prefs.GetString(core::pref_keys::kResumeTable);
+  EXPECT_EQ(room, a.manager->Client().RoomName()) << "the game is recorded while it is on";
+
+  // The process dies (its link cut, no leave); the game goes on without it; the app
+  // starts again.
+  devices_[1]->manager->Client().DropConnection();
+  devices_.erase(devices_.begin() + 1);
+  a.manager->Channel()->SendEvent(53, "while away", match::Receivers::kAll);
+  Device& again = Add("B2", "Bilal");
+  again.prefs.SetString(core::pref_keys::kResumeRoom, room);
+  again.prefs.SetString(core::pref_keys::kResumeTable, table);
+  again.manager->ResumeIfRecorded();
+  ASSERT_TRUE(Run([&] { return !again.loaded.empty(); }, 10));
+  EXPECT_EQ(again.loaded, std::vector<std::string>{"LudoGame"});
+  EXPECT_EQ(again.manager->Client().LocalMember(), seat);
+  EXPECT_EQ(again.gm.payoutCoins, 25);
+  EXPECT_EQ(again.gm.opponentsIDs[0], "A1");
+  ASSERT_NE(again.manager->Channel(), nullptr);
+  auto replay = again.manager->Channel()->TakeReplay();
+  ASSERT_TRUE(replay);
+  std::vector<std::string> seen;
+  for (const auto& e : replay->entries)
+    if (e.message.code == 53) seen.push_back(e.message.payload);
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "while away"}));
+  again.manager->GameLeft();
+  EXPECT_FALSE(again.manager->HasUnfinishedGame());
+
+  // A game that is gone for this device is forgotten, and nothing opens.
+  Device& late = Add("C3", "Chen");
+  late.prefs.SetString(core::pref_keys::kResumeRoom, room);
+  late.prefs.SetString(core::pref_keys::kResumeTable, table);
+  late.manager->ResumeIfRecorded();
+  ASSERT_TRUE(Run([&] { return !late.manager->HasUnfinishedGame(); }, 10));
+  Run([] { return false; }, 1);
+  EXPECT_TRUE(late.loaded.empty());
+  EXPECT_EQ(late.manager->Channel(), nullptr);
 }
 
 TEST_F(PlayFabManagerTest, AnOpponentWhoseDetailsFailIsShownWithAStockPictureAndCounted) {

@@ -71,6 +71,12 @@ class Heard final : public RoomClient::Listener {
   void OnLeft() override { lines.push_back("left"); }
   void OnConnectionLost(const std::string&) override { lines.push_back("lost"); }
   void OnPong(std::uint32_t nonce) override { lines.push_back("pong " + std::to_string(nonce)); }
+  void OnReplay(const match::TableReplay& replay) override {
+    std::string s = "replay";
+    for (const auto& e : replay.entries)
+      if (e.kind == match::TableReplay::Entry::Kind::kMessage) s += " " + e.message.payload;
+    lines.push_back(s);
+  }
 };
 
 class RoomClientTest : public ::testing::Test {
@@ -285,6 +291,39 @@ TEST_F(RoomClientTest, AComputerRollAskedTwiceForOneTurnIsDrawnOnce) {
   channel.RequestRoll(1, true);  // the next turn's, with the roll received
   ASSERT_TRUE(Until([&] { return got.size() == 2; }));
   EXPECT_EQ(refused.size(), 1u);
+}
+
+TEST_F(RoomClientTest, ARestartedDeviceResumesItsSeatWithTheGameSoFarOnceEvenIfItsLinkDrops) {
+  Peer& a = Connect("Ann|a1");
+  CreateOptions o;
+  o.memberTtlMs = 60000;
+  a.client->CreateRoom(o);
+  ASSERT_TRUE(Until([&] { return a.client->InRoom(); }));
+  Peer& b = Connect("Bob|b1");
+  b.client->JoinRoom(a.client->RoomName());
+  ASSERT_TRUE(Until([&] { return b.client->InRoom() && a.client->Members().size() == 2; }));
+  a.client->SendEvent(53, To::kAll, false, "one");
+  b.client->SendEvent(53, To::kOthers, false, "two");
+  ASSERT_TRUE(
+      Until([&] { return a.heard.Has("event 2 53 two") && b.heard.Has("event 1 53 one"); }));
+  b.client->Disconnect();  // the process is gone; its seat waits
+  peers.erase(peers.begin() + 1);
+
+  // The new process asks and its link fails at once: it asks again when back.
+  Peer& again = Connect("Bob|b1");
+  again.client->ResumeRoom(a.client->RoomName());
+  again.client->DropConnection();
+  ASSERT_TRUE(Until([&] {
+    return again.client->InRoom() && again.client->Settled() &&
+           std::count_if(again.heard.lines.begin(), again.heard.lines.end(),
+                         [](const std::string& l) { return l.starts_with("replay"); }) > 0;
+  }));
+  EXPECT_EQ(again.client->LocalMember(), 2);
+  const auto& lines = again.heard.lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "replay one two"), 1) << "once, whole";
+  EXPECT_EQ(again.client->Reconnects(), 1);
+  a.client->SendEvent(53, To::kAll, false, "three");
+  ASSERT_TRUE(Until([&] { return again.heard.Has("event 1 53 three"); }));
 }
 
 TEST_F(RoomClientTest, NoServiceMeansRetriesWithGrowingBackoff) {

@@ -6,6 +6,7 @@
 // runs dry, counts as stuck and makes the exit status 1. With --kind net the devices of
 // each game meet in a room of a running room service instead of an in-process table.
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,9 @@ constexpr const char* kHelp =
     "                   service's\n"
     "  --vanish-at N    net, one device: stop dead after N turns (no leave, exit status 3), as\n"
     "                   a killed process would\n"
+    "  --kill-at N      net, one device: kill itself with SIGKILL after N turns\n"
+    "  --resume         net, one device: come back to the game in --room that this device's\n"
+    "                   player still holds a seat in (after --kill-at), and play it on\n"
     "  --humans N       online: devices with a person, 1 to seats; the rest are computer seats; "
     "default 1\n"
     "  --fee N          online entry fee in whole rupees (above 0: computer seats roll a fair "
@@ -80,6 +84,8 @@ struct OneDevice {
   double speed = 20;
   std::uint32_t memberTtlMs = 0;
   int vanishAt = 0;  // 0: never
+  int killAt = 0;    // 0: never
+  bool resume = false;
 };
 
 int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoGameLog* log) {
@@ -98,6 +104,13 @@ int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoG
                          channel = std::make_unique<match::net::NetTableChannel>(loop, *client);
                          client->Connect(url, ludo::SimIdentity(nickname));
                          ludo::PumpRoomsUntil(*pump, loop, [&] { return client->Settled(); });
+                         if (one.resume) {
+                           // The seat and the game so far; the game catches up when it starts.
+                           client->ResumeRoom(room);
+                           ludo::PumpRoomsUntil(*pump, loop, [&] { return client->Settled(); });
+                           seated = client->InRoom();
+                           return *channel;
+                         }
                          // The creator may not have made the room yet: ask again, a bounded number
                          // of times.
                          for (int attempt = 0; attempt < 100 && !client->InRoom(); ++attempt) {
@@ -107,6 +120,9 @@ int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoG
                              o.maxMembers = setup.humans;
                              o.memberTtlMs = one.memberTtlMs;
                              o.props = {{"seed", seed, false}};
+                             // A paid table: the service draws its dice.
+                             if (setup.fee > 0)
+                               o.props.push_back({"pc", std::to_string(setup.fee), true});
                              client->CreateRoom(o);
                            } else {
                              client->JoinRoom(room);
@@ -119,7 +135,8 @@ int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoG
                        });
   const int me = setup.onlyDevice;
   if (!seated) return Fail("cannot enter room " + room);
-  if (!ludo::PumpRoomsUntil(
+  if (!one.resume &&
+      !ludo::PumpRoomsUntil(
           *pump, table.Loop(),
           [&] { return static_cast<int>(client->Members().size()) == setup.humans; }, 60))
     return Fail("the other devices did not come to room " + room);
@@ -131,6 +148,9 @@ int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoG
     if (Clock::now() > until) return Fail("the game did not end within 10 minutes");
     if (one.vanishAt > 0 && table.Game(me).TurnsTaken() >= one.vanishAt) {
       std::_Exit(3);  // no leave, no close: the service finds the connection gone
+    }
+    if (one.killAt > 0 && table.Game(me).TurnsTaken() >= one.killAt) {
+      std::raise(SIGKILL);  // what it wrote so far is lost, as on a real device
     }
     pump->WaitForActivity(2);
     const auto now = Clock::now();
@@ -162,6 +182,10 @@ int main(int argc, char** argv) {
     if (opt == "--help" || opt == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
+    }
+    if (opt == "--resume") {
+      one.resume = true;
+      continue;
     }
     if (i + 1 >= argc) return Fail("option " + opt + " needs a value");
     const std::string val = argv[++i];
@@ -197,6 +221,9 @@ int main(int argc, char** argv) {
     } else if (opt == "--vanish-at") {
       if (!ParseInt(val, 1, 100'000, &n)) return Fail("--vanish-at takes a number of turns");
       one.vanishAt = static_cast<int>(n);
+    } else if (opt == "--kill-at") {
+      if (!ParseInt(val, 1, 100'000, &n)) return Fail("--kill-at takes a number of turns");
+      one.killAt = static_cast<int>(n);
     } else if (opt == "--rooms-url") {
       std::string host, port, target;
       if (!platform::ParseWsUrl(val, &host, &port, &target))
@@ -248,6 +275,8 @@ int main(int argc, char** argv) {
   if (const std::string problem = ludo::SimTable::Check(setup); !problem.empty())
     return Fail(problem);
   if (net && roomsUrl.empty()) return Fail("--kind net needs --rooms-url");
+  if ((one.resume || one.killAt > 0) && setup.onlyDevice < 0)
+    return Fail("--resume and --kill-at are for one --device");
   if (setup.onlyDevice >= 0) {
     one.url = roomsUrl;
     if (!net || one.room.empty() || games != 1)

@@ -74,8 +74,9 @@ void NetTableChannel::RequestRoll(int seat, bool computer) {
     return;
   }
   pendingRolls_.emplace_back(seat, computer);
-  client_->RequestRoll(seat, computer,
-                       computer ? std::optional<std::uint32_t>(computerRolls_) : std::nullopt);
+  client_->RequestRoll(
+      seat, computer,
+      computer && rollsCounted_ ? std::optional<std::uint32_t>(computerRolls_) : std::nullopt);
 }
 
 void NetTableChannel::SendEvent(int code, const std::string& payload, Receivers to) {
@@ -150,6 +151,7 @@ void NetTableChannel::OnJoined(bool, bool rejoined) {
   masterView_ = client_->MasterClient();
   pendingRolls_.clear();
   computerRolls_ = 0;
+  rollsCounted_ = true;
 }
 
 void NetTableChannel::OnRoomLost() { pendingRolls_.clear(); }
@@ -177,6 +179,20 @@ void NetTableChannel::OnRefused(int request, int code, const std::string& messag
   Arrive([this, seat = seat, computer = computer, why](Handlers&) {
     if (rollRefused_) rollRefused_(seat, computer, why);
   });
+}
+
+void NetTableChannel::OnReplay(const TableReplay& replay) {
+  // The replay ends where the live frames begin: the room as the Joined showed it.
+  masterView_ = client_->MasterClient();
+  held_.clear();
+  rollsCounted_ = false;
+  replay_ = replay;
+}
+
+std::optional<TableReplay> NetTableChannel::TakeReplay() {
+  auto out = std::move(replay_);
+  replay_.reset();
+  return out;
 }
 
 void NetTableChannel::Arrive(std::function<void(Handlers&)> what) {

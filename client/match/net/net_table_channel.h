@@ -44,6 +44,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   bool ServiceDrawsDice() const override;
   void RequestRoll(int seat, bool computer) override;
   void SetRollRefused(RollRefused handler) override { rollRefused_ = std::move(handler); }
+  std::optional<TableReplay> TakeReplay() override;
 
  private:
   void OnEvent(int sender, int code, const std::string& payload) override;
@@ -53,6 +54,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   void OnJoined(bool created, bool rejoined) override;
   void OnRefused(int request, int code, const std::string& message) override;
   void OnRoomLost() override;
+  void OnReplay(const TableReplay& replay) override;
 
   void Arrive(std::function<void(Handlers&)> what);
   void Flush();
@@ -69,6 +71,10 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   // answers in order, with the roll (sent by this device's member) or an error.
   std::deque<std::pair<int, bool>> pendingRolls_;
   std::uint32_t computerRolls_ = 0;  // the service's computer rolls received in this room
+  // Back by a replay, the count of the room's earlier games is unknown: a request then
+  // carries none, so the service draws as for an old client.
+  bool rollsCounted_ = true;
+  std::optional<TableReplay> replay_;  // the game so far, until the game takes it
   platform::Owner life_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "core/game_manager.h"
 #include "core/play_setup.h"
@@ -184,6 +185,12 @@ void PlayFabManager::Connect() {
 }
 
 void PlayFabManager::Disconnect() {
+  if (resuming_) {
+    // The game so far did not arrive: ask again on the next connection.
+    resuming_ = false;
+    resumeWanted_ = true;
+    sceneStarted_ = false;
+  }
   channel_.reset();
   client_.Disconnect();
   isInMaster_ = false;
@@ -215,6 +222,7 @@ void PlayFabManager::OnReady() {
   isInMaster_ = true;
   if (options_.onLink && !client_.InRoom()) options_.onLink(Link::kUp, "");
   if (lobby_.connectedToMaster && lobby_.owner.Alive()) lobby_.connectedToMaster();
+  if (resumeWanted_ && !client_.InRoom()) StartResume();
   client_.JoinLobby();
 }
 
@@ -233,6 +241,8 @@ void PlayFabManager::OnConnectionLost(const std::string& why) {
 }
 
 void PlayFabManager::OnRoomLost() {
+  ClearResume();
+  resuming_ = false;
   channel_.reset();
   room_.Reset();
   if (options_.onLink) options_.onLink(Link::kLost, "the room is gone");
@@ -437,6 +447,16 @@ void PlayFabManager::OnRefused(int request, int code, const std::string& message
     const double wait = options_.createRetryFirst * static_cast<double>(1 << (createAttempts_ - 1));
     loop_.CallLater(
         platform::Seconds(wait), [this] { CreatePrivateRoom(); }, life_.Ref());
+    return;
+  }
+  if (request == wire::kResumeRoom) {
+    if (!resuming_) return;  // an answer to a repeated ask after the game came back
+    // The seat or the room is gone, or the game is too long to play again: forget it.
+    Log::Info("room: the unfinished game cannot be resumed: " + message);
+    ClearResume();
+    resuming_ = false;
+    sceneStarted_ = false;
+    channel_.reset();
     return;
   }
   if (request == wire::kJoinRoom) {
@@ -764,6 +784,7 @@ void PlayFabManager::LoadGameScene() {
   if (tick_ != 0) loop_.Cancel(tick_);
   tick_ = 0;
   channel_ = std::make_unique<NetTableChannel>(loop_, client_);
+  if (!gm_.isHancricket) SaveResume();
   if (options_.loadScene) options_.loadScene(gm_.GameScene);
 }
 
@@ -843,6 +864,123 @@ void PlayFabManager::CloseGame() {
   gm_.roomOwner = false;
   gm_.resetAllData();
   if (options_.loadScene) options_.loadScene("MenuScene");
+}
+
+// ---------------------------------------------------------------------------
+// Coming back to an unfinished game
+
+bool PlayFabManager::HasUnfinishedGame() const {
+  return options_.prefs != nullptr &&
+         !options_.prefs->GetString(core::pref_keys::kResumeRoom).empty();
+}
+
+void PlayFabManager::ResumeIfRecorded() {
+  if (!HasUnfinishedGame() || resuming_ || channel_) return;
+  resumeWanted_ = true;
+  if (client_.GetState() == RoomClient::State::kReady && !client_.InRoom()) StartResume();
+}
+
+void PlayFabManager::StartResume() {
+  resumeWanted_ = false;
+  const std::string room = options_.prefs->GetString(core::pref_keys::kResumeRoom);
+  Log::Info("room: going back into the unfinished game in " + room);
+  room_.Reset();
+  resuming_ = true;
+  sceneStarted_ = true;  // the game scene opens with the replay, not with a start
+  // Listening before the answer: the game so far comes right after the Joined.
+  channel_ = std::make_unique<NetTableChannel>(loop_, client_);
+  client_.ResumeRoom(room);
+}
+
+void PlayFabManager::OnReplay(const TableReplay&) {
+  if (!resuming_) return;
+  resuming_ = false;
+  if (!RestoreTable(options_.prefs->GetString(core::pref_keys::kResumeTable))) {
+    Log::Warning("room: the recorded table cannot be read; leaving that game");
+    ClearResume();
+    channel_.reset();
+    sceneStarted_ = false;
+    client_.LeaveRoom();
+    return;
+  }
+  gm_.gameSceneStarted = true;
+  gm_.GameScene = "LudoGame";
+  if (options_.onLink) options_.onLink(Link::kUp, "");
+  // After every listener has the replay: the channel keeps it for the game.
+  loop_.Post(
+      [this] {
+        if (channel_ && options_.loadScene) options_.loadScene(gm_.GameScene);
+      },
+      room_.Ref());
+}
+
+void PlayFabManager::GameLeft() { ClearResume(); }
+
+void PlayFabManager::ClearResume() {
+  if (options_.prefs == nullptr || !HasUnfinishedGame()) return;
+  options_.prefs->DeleteKey(core::pref_keys::kResumeRoom);
+  options_.prefs->DeleteKey(core::pref_keys::kResumeTable);
+}
+
+// What the game scene builds its table from, kept while the game is on.
+void PlayFabManager::SaveResume() {
+  if (options_.prefs == nullptr || !client_.InRoom()) return;
+  nlohmann::json j;
+  j["player"] = myId_;
+  j["type"] = static_cast<int>(gm_.type);
+  j["subtype"] = static_cast<int>(gm_.Subtype);
+  j["mode"] = static_cast<int>(gm_.mode);
+  j["classic"] = gm_.classicMode;
+  j["skill"] = gm_.isSkillMode;
+  j["league"] = gm_.isLeague;
+  j["leagueId"] = gm_.league_id;
+  j["fee"] = gm_.payoutCoins;
+  j["firstPrize"] = gm_.firstplaceprize;
+  j["secondPrize"] = gm_.secondplaceprize;
+  j["name"] = gm_.nameMy;
+  j["owner"] = gm_.roomOwner;
+  j["computer"] = gm_.isPlayingWithComputer;
+  j["ids"] = gm_.opponentsIDs;
+  j["names"] = gm_.opponentsNames;
+  j["avatars"] = gm_.opponentsAvatarsIndex;
+  j["firstSeat"] = gm_.firstPlayerInGame;
+  j["playerTime"] = gm_.playerTime;
+  j["turns"] = gm_.totalTurnCount;
+  options_.prefs->SetString(core::pref_keys::kResumeTable,
+                            j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  options_.prefs->SetString(core::pref_keys::kResumeRoom, client_.RoomName());
+}
+
+bool PlayFabManager::RestoreTable(const std::string& text) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object() || j.value("player", std::string()) != myId_) return false;
+  try {
+    gm_.resetAllData();
+    gm_.offlineMode = gm_.isLocalMultiplayer = gm_.isLocalPLay = false;
+    gm_.type = static_cast<core::MyGameType>(j.at("type").get<int>());
+    gm_.Subtype = static_cast<core::MyGameSubType>(j.at("subtype").get<int>());
+    gm_.mode = static_cast<core::MyGameMode>(j.at("mode").get<int>());
+    gm_.classicMode = j.at("classic").get<bool>();
+    gm_.isSkillMode = j.at("skill").get<bool>();
+    gm_.isLeague = j.at("league").get<bool>();
+    gm_.league_id = j.at("leagueId").get<std::string>();
+    gm_.payoutCoins = j.at("fee").get<core::Rupees>();
+    gm_.firstplaceprize = j.at("firstPrize").get<core::Rupees>();
+    gm_.secondplaceprize = j.at("secondPrize").get<core::Rupees>();
+    gm_.nameMy = j.at("name").get<std::string>();
+    gm_.roomOwner = j.at("owner").get<bool>();
+    gm_.isPlayingWithComputer = j.at("computer").get<bool>();
+    gm_.opponentsIDs = j.at("ids").get<std::vector<std::string>>();
+    gm_.opponentsNames = j.at("names").get<std::vector<std::string>>();
+    gm_.opponentsAvatarsIndex = j.at("avatars").get<std::vector<int>>();
+    gm_.firstPlayerInGame = j.at("firstSeat").get<int>();
+    gm_.playerTime = j.at("playerTime").get<double>();
+    gm_.totalTurnCount = j.at("turns").get<int>();
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+  roomOwner_ = gm_.roomOwner;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,9 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
     int maxCreateAttempts = 4;      // then the failure message
     double createRetryFirst = 0.5;  // seconds, doubling
     bool fourPlayerEnabled = true;
+    // Keeps the room and table of a game this device has not finished, so that the app
+    // started again goes back into it; none: a restart forgets the game.
+    platform::PreferenceStore* prefs = nullptr;
   };
 
   PlayFabManager(platform::IoPump& pump, core::GameManager& gm, Options options,
@@ -123,6 +126,14 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   // Leaves the room and returns to the menu.
   void CloseGame();
 
+  // Coming back after a restart: with an unfinished game recorded, the device takes its
+  // seat back in that room (now, or once connected) and, with the game so far on the
+  // channel, opens the game scene with the recorded table. A refusal forgets the game.
+  void ResumeIfRecorded();
+  bool HasUnfinishedGame() const;
+  // This device is done with its game (the game scene is closed): nothing to come back to.
+  void GameLeft();
+
   // The game's channel over the room, made when the game scene is asked for (so no
   // message of the others is lost before the screen listens); null outside a game.
   TableChannel* Channel() { return channel_.get(); }
@@ -156,6 +167,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void OnLeft() override;
   void OnRoomLost() override;
   void OnConnectionLost(const std::string& why) override;
+  void OnReplay(const TableReplay& replay) override;
 
   bool IsMaster() const;
   int RequiredFromType() const;
@@ -177,6 +189,10 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void Status(const std::string& text);
   void Tick();
   void ResetDraws();
+  void StartResume();
+  void SaveResume();
+  void ClearResume();
+  bool RestoreTable(const std::string& json);
   std::string NewSeed();
 
   platform::MainLoop& loop_;
@@ -193,6 +209,8 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   bool isInLobby_ = false;
   bool roomOwner_ = false;
   bool sceneStarted_ = false;  // this room's game scene was asked for
+  bool resumeWanted_ = false;  // go back into the recorded game once connected
+  bool resuming_ = false;      // asked; the game so far is on its way
   Pending pending_ = Pending::kNone;
   std::string joinName_;
   std::string privateCode_;

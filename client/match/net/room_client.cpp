@@ -39,6 +39,7 @@ bool AwaitsAnswer(int type) {
     case wire::kPing:
     case wire::kQueryRecord:
     case wire::kQueryOnline:
+    case wire::kResumeRoom:
       return true;
     default:
       return false;
@@ -132,6 +133,17 @@ void RoomClient::OnClosed(const std::string& why) {
   awaited_ = 0;  // the answers of a lost connection never come
   keepAlives_ = 0;
   rejoining_ = false;
+  if (!resuming_.empty() && state_ != State::kOffline) {
+    // A half-read replay is no use: ask for the whole game again once welcomed (once: the
+    // request may not have left yet).
+    ClearRoom();
+    replay_.reset();
+    const bool queued = std::any_of(waiting_.begin(), waiting_.end(), [](const Outgoing& o) {
+      return static_cast<std::uint8_t>(o.frame[0]) == wire::kResumeRoom;
+    });
+    if (!queued)
+      waiting_.push_front(Outgoing{wire::Writer(wire::kResumeRoom).Str(resuming_).Take(), true});
+  }
   if (state_ == State::kRefused || state_ == State::kOffline) return;
   state_ = State::kWaitingToRetry;
   platform::Log::Warning("rooms: connection lost (" + why + "); trying again");
@@ -161,6 +173,8 @@ void RoomClient::Disconnect() {
   awaited_ = 0;
   keepAlives_ = 0;
   rejoining_ = false;
+  resuming_.clear();
+  replay_.reset();
   ClearRoom();
 }
 
@@ -183,8 +197,8 @@ void RoomClient::Answered() {
 }
 
 bool RoomClient::Settled() const {
-  return state_ == State::kReady && !rejoining_ && awaited_ == 0 && keepAlives_ == 0 &&
-         waiting_.empty() && socket_.Outgoing() == 0;
+  return state_ == State::kReady && !rejoining_ && resuming_.empty() && awaited_ == 0 &&
+         keepAlives_ == 0 && waiting_.empty() && socket_.Outgoing() == 0;
 }
 
 void RoomClient::Queue(std::string frame, bool awaitsAnswer) {
@@ -248,6 +262,12 @@ void RoomClient::CreateRoom(const CreateOptions& o) {
 
 void RoomClient::JoinRoom(const std::string& name) {
   Queue(wire::Writer(wire::kJoinRoom).Str(name).Take(), true);
+}
+
+void RoomClient::ResumeRoom(const std::string& name) {
+  resuming_ = name;
+  replay_.reset();
+  Queue(wire::Writer(wire::kResumeRoom).Str(name).Take(), true);
 }
 
 void RoomClient::LeaveRoom() { Queue(wire::Writer(wire::kLeaveRoom).Take(), true); }
@@ -468,11 +488,19 @@ void RoomClient::OnFrame(const std::string& frame) {
       Tell([&](Listener& l) { l.OnPlayersOnline(players); });
       return;
     }
+    case wire::kReplayBegin:
+    case wire::kReplayed:
+      OnReplayFrame(type, r);
+      return;
     case wire::kError: {
       const int request = r.U8();
       const int code = r.U16();
       const std::string message = r.Str();
       if (!r.Done()) return bad();
+      if (request == wire::kResumeRoom) {
+        resuming_.clear();
+        replay_.reset();
+      }
       if (code == wire::kAuthFailed || code == wire::kNotAuthenticated) {
         // The token is refused: trying again would only be refused again.
         state_ = State::kRefused;
@@ -507,6 +535,76 @@ void RoomClient::OnFrame(const std::string& frame) {
       platform::Log::Warning("rooms: unknown frame type " + std::to_string(type) + " ignored");
       return;
   }
+}
+
+void RoomClient::OnReplayFrame(std::uint8_t type, wire::Reader& r) {
+  // A replay is read only right after the Joined of this device's ResumeRoom.
+  const bool expected = !resuming_.empty() && InRoom() &&
+                        (type == wire::kReplayBegin ? !replay_.has_value() : replay_.has_value());
+  auto bad = [&](const char* why) {
+    platform::Log::Warning(std::string("rooms: replay frame ignored: ") + why);
+  };
+  if (!expected) return bad("none expected");
+  if (type == wire::kReplayBegin) {
+    TableReplay replay;
+    replay.master = r.U16();
+    const int n = r.U8();
+    for (int i = 0; i < n; ++i) {
+      const auto m = r.Member();
+      replay.members.push_back(TableMember{m.number, m.nickname});
+    }
+    const std::uint32_t entries = r.U32();
+    if (!r.Done()) return bad("malformed");
+    replay_ = std::move(replay);
+    replayLeft_ = entries;
+  } else {
+    const std::uint32_t age = r.U32();
+    const std::string inner = r.Bytes(r.U32());
+    if (!r.Done() || inner.empty() || replayLeft_ == 0) return bad("malformed");
+    --replayLeft_;
+    wire::Reader in(inner);
+    TableReplay::Entry e;
+    e.ageMs = age;
+    switch (static_cast<std::uint8_t>(inner[0])) {
+      case wire::kMemberJoined: {
+        const auto m = in.Member();
+        e.kind = TableReplay::Entry::Kind::kJoined;
+        e.member = TableMember{m.number, m.nickname};
+        break;
+      }
+      case wire::kMemberLeft:
+        e.kind = TableReplay::Entry::Kind::kLeft;
+        e.member.number = in.U16();
+        e.member.nickname = in.Str();
+        break;
+      case wire::kMasterSwitched:
+        e.kind = TableReplay::Entry::Kind::kMaster;
+        e.master = in.U16();
+        break;
+      case wire::kEventDelivery:
+        e.message.sender = in.U16();
+        e.message.code = in.U8();
+        e.message.payload = in.Long();
+        break;
+      case wire::kCallDelivery:
+        e.message.sender = in.U16();
+        e.message.call = in.Str();
+        e.message.payload = in.Long();
+        break;
+      default:
+        in.Bytes(inner.size());  // marks it bad
+    }
+    if (in.Done())
+      replay_->entries.push_back(std::move(e));
+    else
+      bad("an entry that is no room frame");
+  }
+  if (replayLeft_ > 0) return;
+  // Whole: told once, before any live frame that follows it.
+  TableReplay whole = std::move(*replay_);
+  replay_.reset();
+  resuming_.clear();
+  Tell([&](Listener& l) { l.OnReplay(whole); });
 }
 
 }  // namespace match::net

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "match/net/room_wire.h"
+#include "match/table_channel.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
 #include "platform/web_socket.h"
@@ -81,6 +82,8 @@ class RoomClient {
     virtual void OnRecord(const std::string& /*room*/, const std::string& /*json*/) {}
     // The service's figure of players online (an answer to QueryOnline).
     virtual void OnPlayersOnline(std::uint32_t) {}
+    // After a ResumeRoom's Joined: the game so far, complete (live frames follow it).
+    virtual void OnReplay(const TableReplay&) {}
   };
 
   enum class State { kOffline, kConnecting, kReady, kWaitingToRetry, kRefused };
@@ -115,6 +118,10 @@ class RoomClient {
   void JoinRandom(const RoomProps& expected);
   void CreateRoom(const CreateOptions& options);
   void JoinRoom(const std::string& name);
+  // A device that started again takes its seat in `name` back (its player still holds one)
+  // and gets the game so far (OnReplay) after the Joined; refused: OnRefused. A connection
+  // lost before the whole replay arrived asks again.
+  void ResumeRoom(const std::string& name);
   void LeaveRoom();
   // Also applied to the local view at once, so a read right after sees the value.
   void SetProperties(const RoomProps& props);
@@ -150,8 +157,8 @@ class RoomClient {
   // The last figure of players online the service gave; nullopt before the first.
   std::optional<std::uint32_t> PlayersOnline() const { return playersOnline_; }
 
-  // Nothing of ours is on its way: connected and welcomed, no rejoin pending, no
-  // answer awaited and no frame waiting or in flight.
+  // Nothing of ours is on its way: connected and welcomed, no rejoin or replay pending,
+  // no answer awaited and no frame waiting or in flight.
   bool Settled() const;
   // Cuts the connection as a failing network would; the client then reconnects.
   void DropConnection();
@@ -167,6 +174,7 @@ class RoomClient {
   std::int64_t WallMs() const;
   void Answered();
   void ClearRoom();
+  void OnReplayFrame(std::uint8_t type, wire::Reader& r);
   template <typename F>
   void Tell(F&& f);
 
@@ -205,6 +213,10 @@ class RoomClient {
   std::map<int, RoomMemberInfo> members_;
   std::map<std::string, std::string> props_;
   std::optional<std::uint32_t> playersOnline_;
+
+  std::string resuming_;               // the room of a ResumeRoom until its replay is whole
+  std::optional<TableReplay> replay_;  // being read
+  std::uint32_t replayLeft_ = 0;
 };
 
 }  // namespace match::net

@@ -52,6 +52,7 @@ enum Client : std::uint8_t {
   kEndTable = 0x0E,
   kQueryRecord = 0x0F,
   kQueryOnline = 0x10,
+  kResumeRoom = 0x11,
 };
 
 enum Server : std::uint8_t {
@@ -69,6 +70,8 @@ enum Server : std::uint8_t {
   kPong = 0x8C,
   kRecord = 0x8F,
   kOnline = 0x90,
+  kReplayBegin = 0x91,
+  kReplayed = 0x92,
   kError = 0xE0,
 };
 
@@ -91,6 +94,7 @@ enum ErrorCode : int {
   kSeatTaken = 23,
   kNotPaidTable = 26,
   kRollOnItsWay = 30,
+  kReplayUnavailable = 31,
 };
 
 class Writer {

@@ -105,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"hello twice", false, Hello{kProtocolVersion, "me", "good", "n|me", "", 0},
              ErrorCode::kOutOfOrder},
         Case{"record of a table never played", false, QueryRecord{"open4"},
-             ErrorCode::kRoomNotFound}));
+             ErrorCode::kRoomNotFound},
+        Case{"resume a room with no seat of ours", false, ResumeRoom{"open4"},
+             ErrorCode::kNotInRoom},
+        Case{"resume an unknown room", false, ResumeRoom{"nope"}, ErrorCode::kRoomNotFound},
+        Case{"resume while in a room", true, ResumeRoom{"open4"}, ErrorCode::kAlreadyInRoom}));
 
 // ---- relay ----
 
@@ -339,6 +343,101 @@ TEST(RoomService, APlayerWhoLostItsTicketTakesItsSeatBackByJoiningAgain) {
   const ConnId twin = rig.Connect("b");
   rig.Send(twin, JoinRandom{});
   EXPECT_EQ(rig.LastError(twin), ErrorCode::kNoRoom);
+}
+
+// What a resumed seat got after its Joined, up to the replay's end: the room as the game
+// began and each replayed frame decoded.
+struct Resumed {
+  ReplayBegin begin;
+  std::vector<ServerFrame> entries;
+  std::vector<std::uint32_t> ages;
+};
+
+std::optional<Resumed> TakeReplay(RoomRig& rig, ConnId id) {
+  auto& got = rig.out.got[id];
+  if (got.empty() || !std::holds_alternative<ReplayBegin>(got.front())) return std::nullopt;
+  Resumed r;
+  r.begin = std::get<ReplayBegin>(got.front());
+  std::size_t i = 1;
+  for (; i < got.size() && r.entries.size() < r.begin.entries; ++i) {
+    const auto* e = std::get_if<Replayed>(&got[i]);
+    if (e == nullptr) return std::nullopt;
+    auto d = DecodeServer(e->frame.data(), e->frame.size());
+    if (!d.frame) return std::nullopt;
+    r.entries.push_back(*d.frame);
+    r.ages.push_back(e->ageMs);
+  }
+  if (r.entries.size() != r.begin.entries) return std::nullopt;
+  got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(i));
+  return r;
+}
+
+TEST(RoomService, AResumedSeatGetsTheGameSinceItsStartThenOnlyLiveFrames) {
+  Table3 t;
+  RoomRig& rig = t.rig;
+  rig.Send(t.a, SendEvent{180, Receivers::kAll, false, "1"});  // before the start: not replayed
+  rig.Send(t.a, SendEvent{174, Receivers::kAll, false, ""});
+  rig.clock.Advance(1000);
+  rig.Send(t.b, SendEvent{51, Receivers::kOthers, false, "b"});
+  rig.Send(t.c, SendEvent{52, Receivers::kMaster, false, "c"});  // the master's alone
+  rig.Send(t.c, SendCall{"SyncNames", Receivers::kOthers, true, "n"});
+  rig.service.Closed(t.c);  // the device dies; it was sent all of the above
+  rig.clock.Advance(500);
+  rig.Send(t.b, SendEvent{53, Receivers::kAll, false, "away"});
+  rig.Send(t.a, LeaveRoom{});
+
+  const ConnId again = rig.Connect("c");  // a fresh process: no ticket, no count
+  rig.Send(again, ResumeRoom{"t"});
+  auto joined = rig.Take<Joined>(again);
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(joined->rejoined);
+  EXPECT_EQ(joined->localMember, 3);
+  EXPECT_EQ(joined->master, 2);
+  auto replay = TakeReplay(rig, again);
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->begin.master, 1);
+  ASSERT_EQ(replay->begin.members.size(), 3u);
+  EXPECT_EQ(replay->begin.members[2].nickname, "Name|c");
+  ASSERT_EQ(replay->entries.size(), 5u);
+  const auto& e51 = std::get<EventDelivery>(replay->entries[0]);
+  EXPECT_EQ(e51.sender, 2);
+  EXPECT_EQ(e51.code, 51);
+  EXPECT_EQ(std::get<CallDelivery>(replay->entries[1]).sender, 3) << "its own call to others too";
+  EXPECT_EQ(std::get<EventDelivery>(replay->entries[2]).payload, "away");
+  EXPECT_EQ(std::get<MemberLeft>(replay->entries[3]).number, 1);
+  EXPECT_EQ(std::get<MasterSwitched>(replay->entries[4]).master, 2);
+  EXPECT_EQ(replay->ages[0], 500u);
+  EXPECT_EQ(replay->ages[2], 0u);
+  // Nothing kept is sent again; the live frames follow, numbered afresh.
+  EXPECT_TRUE(rig.out.got[again].empty());
+  EXPECT_EQ(rig.Take<MemberJoined>(t.b)->member.number, 3);
+  rig.Send(t.b, SendEvent{54, Receivers::kAll, false, "live"});
+  ASSERT_EQ(rig.out.got[again].size(), 1u);
+  EXPECT_EQ(std::get<EventDelivery>(rig.out.got[again][0]).code, 54);
+  EXPECT_EQ(rig.service.FindRoom("t")->members.at(3).sent, 1u);
+}
+
+TEST(RoomService, AGameLongerThanTheReplayKeepsCannotBeResumedUntilTheNextStart) {
+  Limits limits;
+  limits.maxReplayEntries = 4;
+  RoomRig rig(limits);
+  const ConnId a = rig.Host("a", Named("t"));
+  const ConnId b = rig.Guest("b", "t");
+  for (int k = 0; k < 4; ++k) rig.Send(a, SendEvent{51, Receivers::kAll, false, "x"});
+  rig.service.Closed(b);
+  ConnId again = rig.Connect("b");
+  rig.Send(again, ResumeRoom{"t"});
+  EXPECT_EQ(rig.LastError(again), ErrorCode::kReplayUnavailable);
+  EXPECT_EQ(rig.service.FindRoom("t")->members.count(2), 1u) << "the seat stays for a rejoin";
+  // A new game starts a new replay.
+  rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
+  rig.Send(a, SendEvent{51, Receivers::kAll, false, "y"});
+  rig.Send(again, ResumeRoom{"t"});
+  ASSERT_TRUE(rig.Take<Joined>(again));
+  auto replay = TakeReplay(rig, again);
+  ASSERT_TRUE(replay);
+  ASSERT_EQ(replay->entries.size(), 1u);
+  EXPECT_EQ(std::get<EventDelivery>(replay->entries[0]).payload, "y");
 }
 
 TEST(RoomService, AnEmptyRoomStaysForItsTimeToLiveThenGoes) {

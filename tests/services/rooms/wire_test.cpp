@@ -25,7 +25,8 @@ std::vector<ClientFrame> Samples() {
           RollRequest{3, true},
           EndTable{},
           QueryRecord{"room"},
-          QueryOnline{}};
+          QueryOnline{},
+          ResumeRoom{"room"}};
 }
 
 TEST(RoomWire, EveryClientFrameRoundTrips) {
@@ -112,6 +113,8 @@ TEST(RoomWire, ServiceFramesRoundTrip) {
       Pong{7},
       Record{"r", "{}"},
       Online{1234},
+      ReplayBegin{1, {{1, true, "A|1"}}, 2},
+      Replayed{250, Encode(ServerFrame(EventDelivery{2, 50, "6;1"}))},
       Error{0x0A, ErrorCode::kNotInRoom, "join a room first"}};
   for (const auto& f : frames) {
     const Bytes b = Encode(f);

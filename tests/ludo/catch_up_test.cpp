@@ -1,0 +1,113 @@
+// A device that starts again in the middle of its game catches up from the game so far:
+// played from what a silent member of the table recorded, its table equals the live one.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ludo/sim/ludo_game_log.h"
+#include "ludo/sim/sim_table.h"
+#include "replay_test_util.h"
+#include "sim_test_util.h"
+
+namespace ludo {
+namespace {
+
+using test::RestartedChannel;
+using test::Spectator;
+
+struct Restarted {
+  Restarted(const SimTable& table, int device, match::TableChannel& room,
+            const match::TableReplay& replay)
+      : channel(room, table.Member(device), replay),
+        log(out, 1),
+        game(loop, table.Config(device), view, &channel) {
+    game.SetRecorder(&log);
+    game.Start();
+  }
+  platform::MainLoop loop;  // never advanced: catching up takes no time
+  NullLudoView view;
+  RestartedChannel channel;
+  std::ostringstream out;
+  LudoGameLog log;
+  GameGUIController game;
+};
+
+struct Case {
+  int seats;
+  int humans;
+  LudoVariant variant;
+  int fee;
+  double idle;
+};
+
+class CatchUpTest : public ::testing::TestWithParam<Case> {};
+
+SimSetup SetupOf(const Case& c) {
+  SimSetup setup;
+  setup.kind = LudoKind::kOnline;
+  setup.seats = c.seats;
+  setup.humans = c.humans;
+  setup.variant = c.variant;
+  setup.fee = c.fee;
+  setup.habits.idle = c.idle;
+  setup.seed = 91;
+  return setup;
+}
+
+TEST_P(CatchUpTest, AWholeGameReplayedEqualsTheLiveOneAndSendsNothing) {
+  test::LoggedTable live(SetupOf(GetParam()), 1);
+  Spectator spectator(live.table.Loop(), *live.table.Table());
+  live.table.Start();
+  ASSERT_TRUE(live.table.Run());
+  live.table.Loop().AdvanceBy(platform::Seconds(5.0));  // what the last device sent arrives
+  const int device = live.table.DeviceCount() - 1;
+
+  Restarted again(live.table, device, spectator.Channel(), spectator.Replay());
+  EXPECT_TRUE(again.game.CaughtUp());
+  ASSERT_TRUE(again.game.Result().has_value());
+  EXPECT_EQ(again.game.Result()->places, live.table.Game(device).Result()->places);
+  EXPECT_EQ(test::FirstDifference(again.out.str(), live.Log(device)), "");
+  EXPECT_TRUE(again.channel.sent.empty()) << again.channel.sent.front();
+  EXPECT_EQ(again.loop.Now(), platform::TimePoint(0));
+}
+
+TEST_P(CatchUpTest, MidGameTheReplayedTableIsWhereTheLiveOneWasAndPlaysOnFromThere) {
+  test::LoggedTable live(SetupOf(GetParam()), 1);
+  Spectator spectator(live.table.Loop(), *live.table.Table());
+  live.table.Start();
+  const int device = live.table.DeviceCount() - 1;
+  ASSERT_TRUE(live.table.RunUntil([&] { return live.table.Game(device).TurnsTaken() >= 16; },
+                                  platform::Seconds(3600.0)));
+  const match::TableReplay sofar = spectator.Replay();
+  const int turns = live.table.Game(device).TurnsTaken();
+
+  Restarted again(live.table, device, spectator.Channel(), sofar);
+  ASSERT_TRUE(again.game.SeatsBuilt());
+  // Every message so far is applied; the live device may still be showing the last one.
+  EXPECT_GE(again.game.TurnsTaken(), turns - 1);
+  EXPECT_LE(again.game.TurnsTaken(), turns + 1);
+  for (const auto& s : again.channel.sent)
+    EXPECT_NE(s, "event " + std::to_string(kEventReadyToPlay)) << "it said so before it went";
+  // The game clock goes on from the table's time, not from where the last sync left it.
+  if (GetParam().variant == LudoVariant::kTimer) {
+    EXPECT_NEAR(again.game.GameClock(), live.table.Game(device).GameClock(), 1);
+  }
+
+  ASSERT_TRUE(live.table.Run());
+  const std::string caughtUp = again.out.str();
+  const std::string whole = live.Log(device);
+  EXPECT_EQ(whole.compare(0, caughtUp.size(), caughtUp), 0)
+      << test::FirstDifference(caughtUp, whole.substr(0, caughtUp.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CatchUpTest,
+                         ::testing::Values(Case{2, 2, LudoVariant::kClassic, 0, 0.0},
+                                           Case{4, 2, LudoVariant::kClassic, 0, 0.05},
+                                           Case{4, 3, LudoVariant::kSkill, 10, 0.02},
+                                           Case{2, 1, LudoVariant::kTimer, 10, 0.02}));
+
+}  // namespace
+}  // namespace ludo
