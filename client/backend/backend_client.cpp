@@ -64,16 +64,19 @@ void BackendClient::ForgetSession() {
 platform::Future<BackendAnswer> BackendClient::Send(std::string what, platform::HttpRequest request,
                                                     const std::string& token, bool parse,
                                                     platform::OwnerRef owner) {
-  if (!token.empty()) request.headers.push_back("Authorization: Bearer " + token);
+  const bool withSession = !token.empty();
+  if (withSession) request.headers.push_back("Authorization: Bearer " + token);
   auto promise = std::make_shared<platform::Promise<BackendAnswer>>(http_.Loop());
   platform::Future<BackendAnswer> future = promise->GetFuture();
   http_.Send(std::move(request), std::move(owner),
-             [this, promise, what, parse](platform::HttpResponse r) {
+             [this, promise, what, parse, withSession](platform::HttpResponse r) {
                BackendAnswer a;
                a.status = r.status;
                if (r.Failed()) {
                  platform::Log::Error("backend " + what + ": " + r.error);
-                 if (r.completed && r.status == 401) {
+                 // Only a refusal of the session we sent signs out; a request made
+                 // without it (another player's details) just failed.
+                 if (r.completed && r.status == 401 && withSession) {
                    ForgetSession();
                    platform::Log::Warning("backend " + what + ": session refused; signing out");
                    if (onUnauthorized) onUnauthorized();
