@@ -493,12 +493,6 @@ void InitHome::ResetLobby() {
   ScheduleReconnect();
 }
 
-void InitHome::Close() {
-  if (reconnectTimer_ == 0) return;
-  Loop().Cancel(reconnectTimer_);
-  Reconnect();
-}
-
 void InitHome::ScheduleReconnect() {
   if (reconnectTimer_ != 0) Loop().Cancel(reconnectTimer_);
   const int delay = reconnectDelay_;

@@ -40,8 +40,6 @@ class InitHome : public ui::SceneController {
   static void Register(ui::SceneManager& scenes, const core::ScreenServices& services);
 
   void Open() override;
-  // A reconnect still waiting goes now: the next scene would find no connection.
-  void Close() override;
   bool OnBackButtonPressed() override;
 
   // Screen actions.
