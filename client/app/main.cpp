@@ -4,7 +4,8 @@
 //   ludobrisk                     the splash, then login or home
 //   ludobrisk --play-computer 2|4 | --play-local 2|3|4 [...]   (a Ludo game, see --help)
 //   ludobrisk [--headless] [--real-time | --speed X] [--showcase | --scene NAME]
-//             [--frames N | --seconds S] [--tap NODE | --type NODE=TEXT | --wait NODE]...
+//             [--frames N | --seconds S] [--tap NODE | --type NODE=TEXT | --wait NODE | --pause
+//             S]...
 //             [--step-timeout S] [--report FILE] [--screenshot PATH] [--size WxH]
 //             [--startup-time]
 //
@@ -69,8 +70,10 @@ struct ScriptStep {
   std::string node;
   std::optional<std::string> text;
   bool waitOnly = false;
+  std::optional<platform::Duration> pause;  // a pause of this much loop time, no node
 
   std::string Describe() const {
+    if (pause) return "pause";
     return std::string(waitOnly ? "wait " : text ? "type " : "tap ") + node;
   }
 };
@@ -101,6 +104,7 @@ void PrintUsage() {
       "  --tap NODE          tap the node NODE once the scene is open (repeatable, in order)\n"
       "  --type NODE=TEXT    tap the input NODE and type TEXT (repeatable, in order)\n"
       "  --wait NODE         wait until the node NODE is shown (repeatable, in order)\n"
+      "  --pause S           wait S seconds (loop time) before the next step\n"
       "  --step-timeout S    each step waits up to S seconds (loop time) for its node, in\n"
       "                      whatever scene comes; then the run fails (exit 3). Without it a\n"
       "                      tap or type whose node is not shown is dropped with a warning\n"
@@ -160,7 +164,8 @@ std::optional<AppArgs> ParseArgs(int argc, char** argv, bool* help) {
       if (v == nullptr) return std::nullopt;
       const std::string_view step = v;
       if (arg != "--type") {
-        a.script.push_back(ScriptStep{std::string(step), std::nullopt, arg == "--wait"});
+        a.script.push_back(
+            ScriptStep{std::string(step), std::nullopt, arg == "--wait", std::nullopt});
         continue;
       }
       const std::size_t eq = step.find('=');
@@ -168,13 +173,14 @@ std::optional<AppArgs> ParseArgs(int argc, char** argv, bool* help) {
         std::fprintf(stderr, "ludobrisk: --type wants NODE=TEXT, not \"%s\"\n", v);
         return std::nullopt;
       }
-      a.script.push_back(
-          ScriptStep{std::string(step.substr(0, eq)), std::string(step.substr(eq + 1))});
+      a.script.push_back(ScriptStep{std::string(step.substr(0, eq)),
+                                    std::string(step.substr(eq + 1)), false, std::nullopt});
     } else if (arg == "--screenshot") {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
       a.limits.screenshot = v;
-    } else if (arg == "--frames" || arg == "--seconds" || arg == "--step-timeout") {
+    } else if (arg == "--frames" || arg == "--seconds" || arg == "--step-timeout" ||
+               arg == "--pause") {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
       char* end = nullptr;
@@ -187,6 +193,10 @@ std::optional<AppArgs> ParseArgs(int argc, char** argv, bool* help) {
         a.limits.frames = static_cast<int>(n);
       } else if (arg == "--step-timeout") {
         a.stepTimeout = platform::Seconds(n);
+      } else if (arg == "--pause") {
+        ScriptStep pause;
+        pause.pause = platform::Seconds(n);
+        a.script.push_back(pause);
       } else {
         a.limits.seconds = platform::Seconds(n);
       }
@@ -256,7 +266,10 @@ void StartScript(ui::UiRuntime& ui, std::shared_ptr<ScriptRun> run,
         if (run->failed || run->next >= run->steps.size() || ++run->frame % 12 != 0) return;
         const ScriptStep& step = run->steps[run->next];
         bool done = false;
-        if (step.waitOnly) {
+        if (step.pause) {
+          if (ui.Loop().Now() - run->since < *step.pause) return;
+          done = true;
+        } else if (step.waitOnly) {
           const ui::Node* n = ui.FindNode(step.node);
           done = n != nullptr && n->IsShown();
         } else {

@@ -189,7 +189,7 @@ def to_table(seats):
     table = ["TwoPlayerButton"] if seats == 2 else ["FourPlayerMenuButton", "--tap", "Variant1"]
     return ["--tap", "NoticeClose", "--tap", "LudoButton", "--tap", "LudoPlayButton",
             "--tap"] + table + ["--tap", "ConfigureButton", "--tap", "PlayButton",
-            "--wait", "FinishCard", "--tap", "HomeButton", "--wait", "Coins"]
+            "--wait", "FinishCard", "--pause", "2", "--tap", "HomeButton", "--wait", "Coins"]
 
 
 HOME_ONLY = ["--tap", "NoticeClose", "--wait", "Coins"]
@@ -277,6 +277,13 @@ def run(case, o):
                        60, b.alive())
         if bal["balance"] != START - STAKE + prize(seats):
             raise Failure("%s shows %s" % (b.name, bal["balance"]))
+        db = os.path.join(api_data, "api.sqlite3")
+        for d, want in ((a, START - STAKE), (b, START - STAKE + prize(seats))):
+            if backend_balance(api_url, d) != want or len(history_rows(db, d)) != 1:
+                raise Failure("%s: balance %d, history %s" % (
+                    d.name, backend_balance(api_url, d), history_rows(db, d)))
+        if len(prize_movements(db)) != 1:
+            raise Failure("prize movements: %s" % prize_movements(db))
         log("leaver case passed")
         return
 
