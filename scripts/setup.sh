@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev libboost1.81-dev libsodium-dev
   libspdlog-dev libfmt-dev libcli11-dev libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth librsvg2-bin clang-format
+  xvfb xauth librsvg2-bin clang-format python3
 )
 # Debian's default clang (14) cannot build the tree; 16 with its fuzzer runtime can.
 if [ "${1:-}" = "--fuzz" ]; then

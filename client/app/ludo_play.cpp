@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/static_strings.h"
 #include "ludo/screen/ludo_game_screen.h"
 #include "ludo/screen/ludo_play_options.h"
+#include "ludo/settlement/ludo_backend_settlement.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/preference_store.h"
@@ -24,10 +26,11 @@
 namespace app {
 
 void RegisterLudoGame(ui::SceneManager& scenes, core::GameManager& gm,
-                      const platform::PreferenceStore& prefs, std::function<OnlineTable()> online) {
+                      const platform::PreferenceStore& prefs, LudoGameHooks hooks) {
   const char* autoplay = std::getenv("LB_AUTOPLAY");
   const bool autoplayOn = autoplay != nullptr && std::string(autoplay) == "1";
-  ludo::LudoGameScreen::Register(scenes, [&gm, &prefs, autoplayOn, online] {
+  ludo::LudoGameScreen::Register(scenes, [&scenes, &gm, &prefs, autoplayOn, hooks] {
+    const std::function<OnlineTable()>& online = hooks.online;
     const std::uint64_t seed = std::random_device{}();
     ludo::LudoScreenSetup s;
     const bool onDevice = gm.offlineMode || gm.isLocalMultiplayer || gm.isLocalPLay;
@@ -35,6 +38,22 @@ void RegisterLudoGame(ui::SceneManager& scenes, core::GameManager& gm,
     s.config = ludo::LudoConfigFromGameState(
         gm, table.channel ? table.myId : std::string(ludo::LudoPlayOptions::kLocalPlayerId));
     s.channel = table.channel;
+    // The backend moves the money of an online table; the game asks it and keeps count.
+    if (table.channel != nullptr && hooks.outbox != nullptr) {
+      s.settlement = std::make_shared<ludo::LudoBackendSettlement>(*hooks.outbox);
+    }
+    if (hooks.onResult || hooks.onMoment) {
+      s.onMoment = [&scenes, hooks](ludo::LudoScreenMoment moment) {
+        if (hooks.onMoment) hooks.onMoment(ludo::MomentName(moment));
+        if (moment != ludo::LudoScreenMoment::kResult || !hooks.onResult) return;
+        const ui::Scene* scene = scenes.Current();
+        const auto* screen = scene != nullptr
+                                 ? dynamic_cast<const ludo::LudoGameScreen*>(scene->Controller())
+                                 : nullptr;
+        if (screen == nullptr || screen->Game() == nullptr || !screen->Game()->Result()) return;
+        hooks.onResult(*screen->Game()->Result(), screen->Game()->myIndex());
+      };
+    }
     s.config.tableSeed = seed * 2 + 1;
     s.config.deviceSeed = seed * 2 + 2;
     s.gameState = &gm;

@@ -6,9 +6,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+namespace backend {
+class SettlementOutbox;
+}
 namespace core {
 class GameManager;
+}
+namespace ludo {
+struct LudoResult;
 }
 namespace platform {
 class PreferenceStore;
@@ -32,12 +39,19 @@ std::optional<int> RunLudoPlay(int argc, char** argv);
 // leave control returns to "Home". LB_AUTOPLAY=1 lets a seeded policy play the
 // people's turns (unattended runs and screenshots). An online table plays through
 // the channel `online` gives (with the local player's room id); none: one device.
+// An online table settles with the backend through `outbox` (none: nothing is
+// sent); `onResult` and `onMoment` watch the game (the run's report).
 struct OnlineTable {
   match::TableChannel* channel = nullptr;
   std::string myId;
 };
+struct LudoGameHooks {
+  std::function<OnlineTable()> online;
+  backend::SettlementOutbox* outbox = nullptr;
+  std::function<void(const ludo::LudoResult&, int mySeat)> onResult;
+  std::function<void(std::string_view moment)> onMoment;
+};
 void RegisterLudoGame(ui::SceneManager& scenes, core::GameManager& gm,
-                      const platform::PreferenceStore& prefs,
-                      std::function<OnlineTable()> online = {});
+                      const platform::PreferenceStore& prefs, LudoGameHooks hooks = {});
 
 }  // namespace app

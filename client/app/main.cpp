@@ -3,14 +3,19 @@
 //
 //   ludobrisk                     the splash, then login or home
 //   ludobrisk --play-computer 2|4 | --play-local 2|3|4 [...]   (a Ludo game, see --help)
-//   ludobrisk [--headless] [--showcase | --scene NAME] [--frames N | --seconds S]
-//             [--tap NODE | --type NODE=TEXT]... [--screenshot PATH] [--size WxH]
+//   ludobrisk [--headless] [--real-time | --speed X] [--showcase | --scene NAME]
+//             [--frames N | --seconds S] [--tap NODE | --type NODE=TEXT | --wait NODE | --pause
+//             S]...
+//             [--step-timeout S] [--report FILE] [--screenshot PATH] [--size WxH]
 //             [--startup-time]
 //
 // With --frames or --seconds the app stops by itself (and writes the
 // screenshot, if asked), so it can be run unattended under Xvfb or headless;
 // --tap and --type play scripted input into the opened scene, one step every
-// few frames, so an unattended run can reach any panel.
+// few frames, so an unattended run can reach any panel. With --step-timeout a
+// step waits for its node to be shown (across scenes) and the run fails when it
+// is not shown in time; --real-time keeps a headless loop on the real clock so
+// it can play with other processes, and --report tells a watcher where it is.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -29,6 +34,7 @@
 
 #include "app/ludo_play.h"
 #include "app/online_rooms.h"
+#include "app/run_report.h"
 #include "auth/authentication_controller.h"
 #include "backend/backend_client.h"
 #include "backend/settlement_outbox.h"
@@ -58,10 +64,18 @@ namespace {
 
 const auto g_main_entered = std::chrono::steady_clock::now();
 
-// One scripted input step: tap a node, or tap an input and type into it.
+// One scripted input step: tap a node, tap an input and type into it, or wait
+// until a node is shown.
 struct ScriptStep {
   std::string node;
   std::optional<std::string> text;
+  bool waitOnly = false;
+  std::optional<platform::Duration> pause;  // a pause of this much loop time, no node
+
+  std::string Describe() const {
+    if (pause) return "pause";
+    return std::string(waitOnly ? "wait " : text ? "type " : "tap ") + node;
+  }
 };
 
 struct AppArgs {
@@ -72,6 +86,8 @@ struct AppArgs {
   int width = 540;
   int height = 960;
   bool startup_time = false;
+  std::optional<platform::Duration> stepTimeout;  // none: a step not shown is dropped
+  std::string report;
 };
 
 void PrintUsage() {
@@ -79,11 +95,21 @@ void PrintUsage() {
       "usage: ludobrisk [options]\n"
       "  (no options)        the splash, then the login or the home scene\n"
       "  --headless          no window, no sound device; virtual clock\n"
+      "  --real-time         headless on the real clock (paced frames), to play with other\n"
+      "                      processes and services\n"
+      "  --speed X           loop seconds per real second, 1 to 100 (implies --real-time)\n"
       "  --showcase          open the kit's showcase scene\n"
       "  --scene NAME        open the scene NAME (LoginSplash, Authentication, Home, MenuScene, "
       "Showcase)\n"
       "  --tap NODE          tap the node NODE once the scene is open (repeatable, in order)\n"
       "  --type NODE=TEXT    tap the input NODE and type TEXT (repeatable, in order)\n"
+      "  --wait NODE         wait until the node NODE is shown (repeatable, in order)\n"
+      "  --pause S           wait S seconds (loop time) before the next step\n"
+      "  --step-timeout S    each step waits up to S seconds (loop time) for its node, in\n"
+      "                      whatever scene comes; then the run fails (exit 3). Without it a\n"
+      "                      tap or type whose node is not shown is dropped with a warning\n"
+      "  --report FILE       write one JSON line per scene opened, Home's loaded balance, the\n"
+      "                      game's result and the finish window (no secrets)\n"
       "  --frames N          stop after N frames\n"
       "  --seconds S         stop after S seconds\n"
       "  --screenshot PATH   write the last frame to PATH (PNG) before quitting\n"
@@ -117,12 +143,29 @@ std::optional<AppArgs> ParseArgs(int argc, char** argv, bool* help) {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
       a.scene = v;
-    } else if (arg == "--tap" || arg == "--type") {
+    } else if (arg == "--real-time") {
+      if (!a.limits.realTimeSpeed) a.limits.realTimeSpeed = 1.0;
+    } else if (arg == "--speed") {
+      const char* v = value(i);
+      if (v == nullptr) return std::nullopt;
+      char* end = nullptr;
+      const double x = std::strtod(v, &end);
+      if (end == v || *end != '\0' || !(x >= 1 && x <= 100)) {
+        std::fprintf(stderr, "ludobrisk: --speed wants 1 to 100, not \"%s\"\n", v);
+        return std::nullopt;
+      }
+      a.limits.realTimeSpeed = x;
+    } else if (arg == "--report") {
+      const char* v = value(i);
+      if (v == nullptr) return std::nullopt;
+      a.report = v;
+    } else if (arg == "--tap" || arg == "--type" || arg == "--wait") {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
       const std::string_view step = v;
-      if (arg == "--tap") {
-        a.script.push_back(ScriptStep{std::string(step), std::nullopt});
+      if (arg != "--type") {
+        a.script.push_back(
+            ScriptStep{std::string(step), std::nullopt, arg == "--wait", std::nullopt});
         continue;
       }
       const std::size_t eq = step.find('=');
@@ -130,13 +173,14 @@ std::optional<AppArgs> ParseArgs(int argc, char** argv, bool* help) {
         std::fprintf(stderr, "ludobrisk: --type wants NODE=TEXT, not \"%s\"\n", v);
         return std::nullopt;
       }
-      a.script.push_back(
-          ScriptStep{std::string(step.substr(0, eq)), std::string(step.substr(eq + 1))});
+      a.script.push_back(ScriptStep{std::string(step.substr(0, eq)),
+                                    std::string(step.substr(eq + 1)), false, std::nullopt});
     } else if (arg == "--screenshot") {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
       a.limits.screenshot = v;
-    } else if (arg == "--frames" || arg == "--seconds") {
+    } else if (arg == "--frames" || arg == "--seconds" || arg == "--step-timeout" ||
+               arg == "--pause") {
       const char* v = value(i);
       if (v == nullptr) return std::nullopt;
       char* end = nullptr;
@@ -147,6 +191,12 @@ std::optional<AppArgs> ParseArgs(int argc, char** argv, bool* help) {
       }
       if (arg == "--frames") {
         a.limits.frames = static_cast<int>(n);
+      } else if (arg == "--step-timeout") {
+        a.stepTimeout = platform::Seconds(n);
+      } else if (arg == "--pause") {
+        ScriptStep pause;
+        pause.pause = platform::Seconds(n);
+        a.script.push_back(pause);
       } else {
         a.limits.seconds = platform::Seconds(n);
       }
@@ -196,21 +246,57 @@ bool TapNode(ui::UiRuntime& ui, const std::string& name) {
   return ui.HandleEvent(ui::InputEvent{ui::InputEvent::Kind::kPointerUp, c, 0.0f, {}});
 }
 
-// Plays the steps one every 12 frames (a fifth of a second in a window).
-void StartScript(ui::UiRuntime& ui, std::vector<ScriptStep> steps, const platform::Owner& owner) {
-  auto left = std::make_shared<std::vector<ScriptStep>>(std::move(steps));
-  auto frame = std::make_shared<int>(0);
+// Plays the steps one every 12 frames (a fifth of a second in a window). With a
+// timeout a step whose node is not shown yet is tried again until it is, and a
+// step still not done after the timeout fails the run.
+struct ScriptRun {
+  std::vector<ScriptStep> steps;
+  std::size_t next = 0;
+  int frame = 0;
+  platform::TimePoint since{};
+  bool failed = false;
+};
+
+void StartScript(ui::UiRuntime& ui, std::shared_ptr<ScriptRun> run,
+                 std::optional<platform::Duration> timeout, app::RunReport* report,
+                 const platform::Owner& owner) {
+  run->since = ui.Loop().Now();
   ui.Loop().OnFrame(
-      [&ui, left, frame](platform::Duration) {
-        if (left->empty() || ++*frame % 12 != 0) return;
-        const ScriptStep step = left->front();
-        left->erase(left->begin());
-        if (!TapNode(ui, step.node)) {
-          platform::Log::Warning("script: cannot tap \"" + step.node + "\"");
+      [&ui, run, timeout, report](platform::Duration) {
+        if (run->failed || run->next >= run->steps.size() || ++run->frame % 12 != 0) return;
+        const ScriptStep& step = run->steps[run->next];
+        bool done = false;
+        if (step.pause) {
+          if (ui.Loop().Now() - run->since < *step.pause) return;
+          done = true;
+        } else if (step.waitOnly) {
+          const ui::Node* n = ui.FindNode(step.node);
+          done = n != nullptr && n->IsShown();
+        } else {
+          done = TapNode(ui, step.node);
+          if (done && step.text) {
+            ui.HandleEvent(
+                ui::InputEvent{ui::InputEvent::Kind::kText, ui::Vec2{}, 0.0f, *step.text});
+          }
+        }
+        if (!done && !timeout) {
+          platform::Log::Warning("script: cannot " + step.Describe());
+          done = !step.waitOnly;
+        }
+        if (done) {
+          ++run->next;
+          run->since = ui.Loop().Now();
           return;
         }
-        if (step.text) {
-          ui.HandleEvent(ui::InputEvent{ui::InputEvent::Kind::kText, ui::Vec2{}, 0.0f, *step.text});
+        if (timeout && ui.Loop().Now() - run->since >= *timeout) {
+          std::fprintf(
+              stderr,
+              "ludobrisk: script step %zu (%s) not done: \"%s\" was not shown within %.1f s\n",
+              run->next + 1, step.Describe().c_str(), step.node.c_str(),
+              std::chrono::duration<double>(*timeout).count());
+          if (report != nullptr) report->ScriptFailed(step.Describe());
+          run->failed = true;
+          ui.RequestQuit();
         }
       },
       owner.Ref());
@@ -303,10 +389,25 @@ int main(int argc, char** argv) {
     online = std::make_unique<app::OnlineRooms>(*ui, gm, prefs, backend, services.clipboard,
                                                 settings.rooms_url, settings.share_apk_link);
   }
-  app::RegisterLudoGame(ui->Scenes(), gm, prefs, [&online] {
+  // The run's report, when asked for: scenes, Home's balance, the game's end.
+  std::unique_ptr<app::RunReport> report;
+  if (!args->report.empty()) {
+    report = std::make_unique<app::RunReport>(*ui, args->report);
+    if (!report->Ok()) return 2;
+  }
+  app::LudoGameHooks hooks;
+  hooks.online = [&online] {
     if (!online) return app::OnlineTable{};
     return app::OnlineTable{online->Manager().Channel(), online->Manager().MyId()};
-  });
+  };
+  hooks.outbox = &settlementOutbox;
+  if (report) {
+    hooks.onResult = [&report](const ludo::LudoResult& r, int mySeat) {
+      report->Result(r, mySeat);
+    };
+    hooks.onMoment = [&report](std::string_view moment) { report->Moment(moment); };
+  }
+  app::RegisterLudoGame(ui->Scenes(), gm, prefs, std::move(hooks));
 
   ui::ShowcaseController::Register(ui->Scenes());
   core::SplashController::Register(ui->Scenes(), services);
@@ -320,7 +421,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ludobrisk: %s\n", failed->c_str());
     return 1;
   }
-  if (!args->script.empty()) StartScript(*ui, args->script, appOwner);
+  if (report && online) {
+    report->SetRoomProbe([&online] {
+      const match::net::RoomClient& c = online->Manager().Client();
+      return std::make_pair(c.RoomName(), static_cast<int>(c.Members().size()));
+    });
+  }
+  if (report) report->Start();
+  auto script = std::make_shared<ScriptRun>();
+  script->steps = args->script;
+  if (!script->steps.empty()) StartScript(*ui, script, args->stepTimeout, report.get(), appOwner);
 
   ui::AppRunner runner(*ui);
   if (args->startup_time) {
@@ -338,5 +448,6 @@ int main(int argc, char** argv) {
   }
   const int rc = runner.Run(args->limits);
   ui->Scenes().UnloadScene();
+  if (script->failed) return 3;
   return rc;
 }

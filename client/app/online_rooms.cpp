@@ -25,8 +25,9 @@ platform::Task FetchDetails(backend::BackendClient& backend, platform::OwnerRef 
                             std::string id, Photo done) {
   platform::FormFields form;
   form.emplace_back("playerid", id);
+  // Another player's details: our session is not theirs, so it does not go along.
   std::optional<backend::BackendAnswer> a =
-      co_await backend.Post("api/player/details", std::move(form), owner);
+      co_await backend.Post("api/player/details", std::move(form), owner, backend::Auth::kNone);
   if (!a || !a->ok || !a->json ||
       platform::ReadTextOr(*a->json, "message", std::string_view()) !=
           std::string_view("All Details Fetched Successfully")) {

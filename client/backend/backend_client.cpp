@@ -64,7 +64,8 @@ void BackendClient::ForgetSession() {
 platform::Future<BackendAnswer> BackendClient::Send(std::string what, platform::HttpRequest request,
                                                     const std::string& token, bool parse,
                                                     platform::OwnerRef owner) {
-  if (!token.empty()) request.headers.push_back("Authorization: Bearer " + token);
+  const bool withSession = !token.empty();
+  if (withSession) request.headers.push_back("Authorization: Bearer " + token);
   auto promise = std::make_shared<platform::Promise<BackendAnswer>>(http_.Loop());
   platform::Future<BackendAnswer> future = promise->GetFuture();
   http_.Send(std::move(request), std::move(owner),
@@ -73,10 +74,11 @@ platform::Future<BackendAnswer> BackendClient::Send(std::string what, platform::
                a.status = r.status;
                if (r.Failed()) {
                  platform::Log::Error("backend " + what + ": " + r.error);
-                 // A refused token that is no longer the stored one (its player signed
-                 // out, another signed in) ends nobody's session.
-                 if (r.completed && r.status == 401 &&
-                     (token.empty() || token == prefs_.GetString(keys::kSessionToken))) {
+                 // Only a refusal of the session we sent, and still hold, signs out: a
+                 // request made without it (another player's details) just failed, and a
+                 // token replaced since (its player signed out) ends nobody's session.
+                 if (r.completed && r.status == 401 && !token.empty() &&
+                     token == prefs_.GetString(keys::kSessionToken)) {
                    ForgetSession();
                    platform::Log::Warning("backend " + what + ": session refused; signing out");
                    if (onUnauthorized) onUnauthorized();

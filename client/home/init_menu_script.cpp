@@ -119,6 +119,11 @@ void InitMenuScript::Open() {
     gm.MatchPlayersCanvas = core::ScreenObject(c, c->Ref());
   }
   gm.initMenuScript = core::Ref<InitMenuScript>(this, Ref());
+  // Home drops the room connection and reconnects a moment later; a player who left Home
+  // sooner must not find the tables without one.
+  if (match::IRoomController* room = gm.playfabManager.Get();
+      room != nullptr && !room->IsConnected())
+    room->Connect();
   // 4.
   Show("FourPlayerMenuButton", Strings().isFourPlayerModeEnabled);
   Show("coinsTab", !Strings().hideCoinsTabInShop);

@@ -102,6 +102,24 @@ TEST(BackendClientTest, UnauthorizedEndsTheSessionWithoutLoggingTheToken) {
   EXPECT_EQ(log.Text().find(std::string(kToken).substr(0, 12)), std::string::npos) << log.Text();
 }
 
+TEST(BackendClientTest, AnUnauthorizedRequestMadeWithoutTheSessionKeepsIt) {
+  // Another player's details go without our token; their refusal is no sign-out.
+  Rig rig([](const StubRequest&) { return StubResponse{401, R"({"message":"Unauthorized"})"}; });
+  rig.prefs.SetString(keys::kSessionToken, kToken);
+  rig.prefs.SetInt(keys::kPavixLogin, 1);
+  int signed_out = 0;
+  rig.backend.onUnauthorized = [&] { ++signed_out; };
+  platform::FormFields form;
+  form.emplace_back("playerid", "2002");
+  auto a = rig.Await(
+      rig.backend.Post("api/player/details", std::move(form), rig.scope.Ref(), Auth::kNone));
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->ok);
+  EXPECT_EQ(signed_out, 0);
+  EXPECT_EQ(rig.prefs.GetString(keys::kSessionToken), kToken);
+  EXPECT_EQ(rig.prefs.GetInt(keys::kPavixLogin), 1);
+}
+
 TEST(BackendClientTest, AnAnswerThatIsNotJsonComesBackWithoutJson) {
   Rig rig([](const StubRequest&) { return StubResponse{200, "<html>busy</html>", "text/html"}; });
   auto a = rig.Await(rig.backend.Get("api/check/app/version", rig.scope.Ref()));

@@ -226,16 +226,18 @@ TEST_F(MenuTest, PaidTablesCheckTheBalanceFromTheListAndThePanel) {
   backend.Set("api/player/details", DetailsJson({{"playcoin", "8"}}));
   MenuDevice d(backend);
   d.OpenMenu();
+  // The menu asks a room controller without a connection to connect; nothing more here.
+  const std::vector<std::string> connectOnly{"Connect"};
   d.Menu()->ShowGameConfiguration(0);
   ASSERT_TRUE(d.driver.Tap("TableRow1"));  // 10 with 8 in the wallet
   EXPECT_TRUE(d.driver.IsVisible("dialog"));
-  EXPECT_TRUE(d.room.Calls().empty());
+  EXPECT_EQ(d.room.Calls(), connectOnly);
   ASSERT_TRUE(d.driver.Tap("dialogClose"));
   ASSERT_TRUE(d.driver.Tap("ConfigureButton"));
   ASSERT_TRUE(d.driver.Tap("PlusButton"));
   ASSERT_TRUE(d.driver.Tap("PlayButton"));
   EXPECT_TRUE(d.driver.IsVisible("dialog"));
-  EXPECT_TRUE(d.room.Calls().empty());
+  EXPECT_EQ(d.room.Calls(), connectOnly);
 }
 
 TEST_F(MenuTest, OnlineChoicesReachTheRoomInterface) {
@@ -246,7 +248,7 @@ TEST_F(MenuTest, OnlineChoicesReachTheRoomInterface) {
   EXPECT_EQ(d.gameState.payoutCoins, 25);
   EXPECT_EQ(d.gameState.tableNumber, 2);
   EXPECT_EQ(d.room.Calls(),
-            (std::vector<std::string>{"MatchPlayer(back)", "JoinRoomAndStartGame"}));
+            (std::vector<std::string>{"Connect", "MatchPlayer(back)", "JoinRoomAndStartGame"}));
   EXPECT_TRUE(d.driver.IsVisible("dialogFails"));  // the stand-in has no room service
   ASSERT_TRUE(d.driver.Tap("dialogFailsClose"));
   ASSERT_TRUE(d.driver.Tap("MatchPlayersBack"));

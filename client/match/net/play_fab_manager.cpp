@@ -769,10 +769,22 @@ void PlayFabManager::startGameScene() {
     // every member has its channel before the first game message arrives.
     client_.SendEvent(gm_.type == core::MyGameType::Private ? kBeginPrivateGame : kStartGame,
                       To::kAll, false, "");
-    LoadGameScene();
+    // At a paid table the service holds the start until the session is charged and its id
+    // set on the room; the master opens its scene on the start coming back, like the others,
+    // so its game reads the session too.
+    if (!PaidRoom()) LoadGameScene();
   } else if (IsMaster()) {
     WaitForNewPlayer();
   }
+}
+
+bool PlayFabManager::PaidRoom() const {
+  const auto it = client_.Properties().find("pc");
+  if (it == client_.Properties().end()) return false;
+  int fee = 0;
+  const std::string& pc = it->second;
+  const auto [end, ec] = std::from_chars(pc.data(), pc.data() + pc.size(), fee);
+  return ec == std::errc() && end == pc.data() + pc.size() && fee > 0;
 }
 
 void PlayFabManager::LoadGameScene() {

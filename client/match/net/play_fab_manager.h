@@ -170,6 +170,8 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void OnReplay(const TableReplay& replay) override;
 
   bool IsMaster() const;
+  // A room at a stake ("pc" above 0): the service opens its game session before the start.
+  bool PaidRoom() const;
   int RequiredFromType() const;
   void CreateRandomRoom();
   void AddEntryFee(CreateOptions& o) const;

@@ -32,20 +32,24 @@ int AppRunner::Finish(const RunLimits& limits) {
   return 0;
 }
 
-int AppRunner::RunWindow(const RunLimits& limits) {
+int AppRunner::RunWindow(const RunLimits& limits) { return RunPaced(limits, true); }
+
+int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   platform::MainLoop& loop = ui_.Loop();
   using Clock = std::chrono::steady_clock;
+  const double speed = limits.realTimeSpeed.value_or(1.0);
+  const auto longest = std::chrono::duration_cast<platform::Duration>(kLongestStep * speed);
   auto last = Clock::now();
   const platform::TimePoint start = loop.Now();
   int frames = 0;
   while (!ui_.QuitRequested()) {
     if (limits.frames && frames >= *limits.frames) break;
     if (limits.seconds && loop.Now() - start >= *limits.seconds) break;
-    ui_.PollEvents();
+    if (window) ui_.PollEvents();
     const auto now = Clock::now();
-    auto dt = std::chrono::duration_cast<platform::Duration>(now - last);
+    auto dt = std::chrono::duration_cast<platform::Duration>((now - last) * speed);
     last = now;
-    loop.RunFrame(std::min(dt, kLongestStep));
+    loop.RunFrame(std::min(dt, longest));
     ui_.Draw();
     ++frames;
     FirstFrameDone();
@@ -57,6 +61,7 @@ int AppRunner::RunWindow(const RunLimits& limits) {
 }
 
 int AppRunner::RunHeadless(const RunLimits& limits) {
+  if (limits.realTimeSpeed) return RunPaced(limits, false);
   platform::MainLoop& loop = ui_.Loop();
   const platform::TimePoint start = loop.Now();
   if (limits.frames || limits.seconds) {

@@ -3,7 +3,10 @@
 // With a window: real time between frames feeds the loop clock, events are
 // polled every frame, frames are paced to about 60 per second. Headless: the
 // loop runs on its virtual clock in frames of 1/60 s when a length is given,
-// otherwise it jumps from due item to due item until nothing is left. Either
+// otherwise it jumps from due item to due item until nothing is left; with a
+// real-time speed it runs like the window instead (paced frames, the loop
+// clock following real time times the speed), so network peers and services
+// keep up with it. A speed also scales the window's clock. Either
 // way it stops when the runtime is asked to quit or the limit is reached, and
 // can then write a screenshot of the last frame.
 #pragma once
@@ -22,6 +25,8 @@ struct RunLimits {
   std::optional<int> frames;                  // stop after this many frames
   std::optional<platform::Duration> seconds;  // stop after this much loop time
   std::optional<std::string> screenshot;      // write the last frame here
+  // Loop seconds per real second; headless, it makes the loop follow real time.
+  std::optional<double> realTimeSpeed;
 };
 
 class AppRunner {
@@ -36,6 +41,7 @@ class AppRunner {
  private:
   int RunWindow(const RunLimits& limits);
   int RunHeadless(const RunLimits& limits);
+  int RunPaced(const RunLimits& limits, bool window);
   int Finish(const RunLimits& limits);
   void FirstFrameDone();
 

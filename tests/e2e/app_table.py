@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""One typical game, end to end, on real processes: the backend (ludobrisk-api), the
+room service (ludobrisk-rooms) and headless app processes (ludobrisk), each service
+on its own free loopback port and data folder with a fresh service key.
+
+Each app is signed in over HTTP (tools/sign_in), then driven from its splash by
+scripted steps that wait for their nodes: Home, the Ludo panel, the menu, a table
+at the first stake, "Play"; LB_AUTOPLAY=1 plays its turns; the finish window's
+"Home"; Home's balance. The app's --report says where it is and what it shows.
+
+usage: app_table.py CASE --api API --rooms ROOMS --app APP --out DIR
+  CASE  two            two apps at a paid two-seat table
+        four           two apps and two computer seats at a four-seat table
+        client-kill    two seats; one app is killed (SIGKILL) at the game's end and
+                       started again on the same device store
+        backend-kill   two seats; the backend is killed mid-game and started again on
+                       the same port and data once the game has ended
+        leaver         two seats; one app is killed mid-game and never returns
+Every process is killed on exit; the whole run is bounded in time.
+"""
+import argparse
+import json
+import os
+import secrets
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+import urllib.error
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tools", "sign_in"))
+import sign_in  # noqa: E402
+
+START = 100  # the sign-up grant
+STAKE = 10  # the menu's first stake
+COMMISSION_PERCENT = 10  # the backend's default
+SPEED = 1  # the apps' loop seconds per real second (--speed)
+GAME_LIMIT_S = 900  # one whole game, real seconds (about eight minutes at the real pace)
+STEP_LIMIT_S = 960  # the longest a scripted step may wait (the finish window: a whole game)
+
+procs = []
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print("e2e: " + text, flush=True)
+
+
+def kill_all():
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+    for p in procs:
+        try:
+            p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+def wait_for(what, check, limit_s, alive=()):
+    """Polls `check` (files written by the processes) until it gives a value."""
+    deadline = time.monotonic() + limit_s
+    while True:
+        got = check()
+        if got:
+            return got
+        for name, p in alive:
+            if p.poll() is not None:
+                raise Failure(what + ": " + name + " ended with " + str(p.returncode))
+        if time.monotonic() > deadline:
+            raise Failure(what + ": not within " + str(limit_s) + " s")
+        time.sleep(0.05)
+
+
+def first_line(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            line = f.readline()
+    except FileNotFoundError:
+        return None
+    return line if line.endswith("\n") else None
+
+
+class Service:
+    """A service process whose first output line is "listening on ADDR:PORT"."""
+
+    def __init__(self, name, out_dir):
+        self.name = name
+        self.out_dir = out_dir
+        self.proc = None
+        self.port = None
+        self.starts = 0
+
+    def start(self, argv, env):
+        self.starts += 1
+        out = os.path.join(self.out_dir, "%s-%d.out" % (self.name, self.starts))
+        err = os.path.join(self.out_dir, "%s-%d.err" % (self.name, self.starts))
+        with open(out, "w") as o, open(err, "w") as e:
+            self.proc = subprocess.Popen(argv, stdout=o, stderr=e, env=env)
+        procs.append(self.proc)
+        line = wait_for(self.name + " start", lambda: first_line(out), 20,
+                        [(self.name, self.proc)])
+        if not line.startswith("listening on "):
+            raise Failure(self.name + " said " + line.strip())
+        self.port = int(line.strip().rsplit(":", 1)[1])
+        return self.port
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait(timeout=10)
+
+
+class Report:
+    """An app's report: one JSON object a line."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def lines(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                text = f.read()
+        except FileNotFoundError:
+            return []
+        out = []
+        for raw in text.split("\n")[:-1]:  # a last line without its end is still being written
+            out.append(json.loads(raw))
+        return out
+
+    def find(self, key, after=None):
+        """The first line with `key` (after the first line with `after`, when given)."""
+        seen = after is None
+        for line in self.lines():
+            if not seen:
+                seen = after in line
+                continue
+            if key in line:
+                return line
+        return None
+
+
+class Device:
+    """One signed-in device: its data folder (preference store) and its app runs."""
+
+    def __init__(self, name, mobile, out_dir):
+        self.name = name
+        self.mobile = mobile
+        self.home = os.path.join(out_dir, name)
+        os.makedirs(self.home, exist_ok=True)
+        self.store = os.path.join(self.home, "ludobrisk", "prefs.db")
+        self.runs = 0
+        self.proc = None
+        self.report = None
+        self.player_id = None
+        self.token = None
+
+    def sign_in(self, api_url, sms_log):
+        self.player_id, self.token = sign_in.sign_in(api_url, sms_log, self.mobile, self.name)
+        sign_in.write_store(self.store, self.player_id, self.name, self.token)
+
+    def start(self, app, env, steps):
+        self.runs += 1
+        path = os.path.join(self.home, "report-%d.jsonl" % self.runs)
+        self.report = Report(path)
+        # The app's limits are loop time: real seconds times the speed.
+        argv = [app, "--headless", "--speed", str(SPEED), "--step-timeout",
+                str(STEP_LIMIT_S * SPEED), "--seconds", str((GAME_LIMIT_S + 120) * SPEED),
+                "--report", path] + steps
+        e = dict(env)
+        e["XDG_DATA_HOME"] = self.home
+        err = open(os.path.join(self.home, "app-%d.err" % self.runs), "w")
+        self.proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=err, env=e)
+        err.close()
+        procs.append(self.proc)
+
+    def alive(self):
+        return [(self.name, self.proc)]
+
+
+def to_table(seats):
+    """Steps from the splash to a table at the first stake, then home after the game.
+    Four seats play the timer variant (five minutes of game clock): a classic game of
+    four takes a quarter of an hour at the real pace."""
+    table = ["TwoPlayerButton"] if seats == 2 else ["FourPlayerMenuButton", "--tap", "Variant1"]
+    return ["--tap", "NoticeClose", "--tap", "LudoButton", "--tap", "LudoPlayButton",
+            "--tap"] + table + ["--tap", "ConfigureButton", "--tap", "PlayButton",
+            "--wait", "FinishCard", "--pause", "2", "--tap", "HomeButton", "--wait", "Coins"]
+
+
+HOME_ONLY = ["--tap", "NoticeClose", "--wait", "Coins"]
+
+
+def prize(seats):
+    pot = STAKE * seats
+    return pot - pot * COMMISSION_PERCENT // 100
+
+
+def backend_balance(api_url, dev):
+    a = sign_in.post(api_url, "api/player/details", {"playerid": dev.player_id}, token=dev.token)
+    if a.get("message") != "All Details Fetched Successfully":
+        raise Failure("details of " + dev.name + ": " + str(a.get("message")))
+    pd = a["playerdata"]
+    coin = pd.get("playcoin")
+    return int(pd["totalcoin"] if coin in (None, "null") else coin)
+
+
+def history_rows(db_path, dev):
+    db = sqlite3.connect("file:" + db_path + "?mode=ro", uri=True)
+    try:
+        return db.execute("SELECT status, bid_amount, win_amount, loss_amount FROM game_history"
+                          " WHERE player_id = ?", (int(dev.player_id),)).fetchall()
+    finally:
+        db.close()
+
+
+def prize_movements(db_path):
+    db = sqlite3.connect("file:" + db_path + "?mode=ro", uri=True)
+    try:
+        return db.execute("SELECT op_key, to_account, amount FROM movements"
+                          " WHERE op_key LIKE 'prize:%'").fetchall()
+    finally:
+        db.close()
+
+
+def run(case, o):
+    out = os.path.abspath(o.out)
+    os.makedirs(out, exist_ok=True)
+    seats = 4 if case == "four" else 2
+    key = secrets.token_hex(24)
+    base_env = {k: v for k, v in os.environ.items() if not k.startswith("LB_")}
+    svc_env = dict(base_env, LUDOBRISK_SERVICE_KEY=key)
+    api_data = os.path.join(out, "api")
+    os.makedirs(api_data, exist_ok=True)
+    api = Service("api", out)
+    api_argv = [o.api, "--data", api_data]
+    api_port = api.start(api_argv + ["--listen", "127.0.0.1:0"], svc_env)
+    api_url = "http://127.0.0.1:%d/" % api_port
+    rooms = Service("rooms", out)
+    rooms_port = rooms.start([o.rooms, "--listen", "127.0.0.1:0", "--api", api_url], svc_env)
+    log("backend on %d, rooms on %d" % (api_port, rooms_port))
+
+    devices = [Device("dev%d" % k, "98765%05d" % (k + 1), out) for k in range(2)]
+    for d in devices:
+        d.sign_in(api_url, os.path.join(api_data, "sms.log"))
+    app_env = dict(base_env, LB_BASE_URL=api_url, LB_ROOMS_URL="ws://127.0.0.1:%d/" % rooms_port,
+                   LB_AUTOPLAY="1", SDL_AUDIODRIVER="dummy", LB_LOG="all")
+    if seats == 4:
+        app_env["LB_SEAT_FILL_SECONDS"] = "8"
+    a, b = devices
+    # The first device makes the room; the second starts once it is there, so both
+    # cannot make rooms of their own at the same moment.
+    a.start(o.app, app_env, to_table(seats))
+    wait_for(a.name + " in a room", lambda: a.report.find("room") and any(
+        l.get("members", 0) >= 1 for l in a.report.lines() if "room" in l), 60, a.alive())
+    b.start(o.app, app_env, to_table(seats))
+    both = a.alive() + b.alive()
+    wait_for("the game on both devices",
+             lambda: a.report.find("moment") and b.report.find("moment"), 90, both)
+    log("the game runs")
+
+    if case == "backend-kill":
+        api.kill()
+        log("backend killed mid-game")
+    if case == "leaver":
+        # Mid-game (the board is up). The other seat must win at once.
+        a.proc.kill()
+        log(a.name + " killed mid-game")
+        res = wait_for("the result at " + b.name, lambda: b.report.find("result"), 120, b.alive())
+        if not res["result"]["won"]:
+            raise Failure("the leaver's opponent did not win: " + json.dumps(res))
+        bal = wait_for(b.name + " home balance", lambda: b.report.find("balance", after="result"),
+                       60, b.alive())
+        if bal["balance"] != START - STAKE + prize(seats):
+            raise Failure("%s shows %s" % (b.name, bal["balance"]))
+        db = os.path.join(api_data, "api.sqlite3")
+        for d, want in ((a, START - STAKE), (b, START - STAKE + prize(seats))):
+            if backend_balance(api_url, d) != want or len(history_rows(db, d)) != 1:
+                raise Failure("%s: balance %d, history %s" % (
+                    d.name, backend_balance(api_url, d), history_rows(db, d)))
+        if len(prize_movements(db)) != 1:
+            raise Failure("prize movements: %s" % prize_movements(db))
+        log("leaver case passed")
+        return
+
+    if case == "client-kill":
+        res_a = wait_for("the result at " + a.name, lambda: a.report.find("result"),
+                         GAME_LIMIT_S, both)
+        a.proc.kill()
+        a.proc.wait(timeout=10)
+        log(a.name + " killed at the game's end")
+    results = {}
+    for d in devices:
+        if case == "client-kill" and d is a:
+            results[d.name] = res_a["result"]
+            continue
+        results[d.name] = wait_for("the result at " + d.name, lambda d=d: d.report.find("result"),
+                                   GAME_LIMIT_S, d.alive())["result"]
+    log("results: " + json.dumps(results))
+    if case == "backend-kill":
+        # Back on the same port and data after the game ended without it: the record
+        # and the devices' requests wait for it.
+        for _ in range(20):
+            try:
+                api.start(api_argv + ["--listen", "127.0.0.1:%d" % api_port], svc_env)
+                break
+            except Failure as e:
+                if "ended with" not in str(e):
+                    raise
+                time.sleep(0.25)  # the port may be held a moment longer
+        log("backend back")
+
+    ra, rb = results[a.name], results[b.name]
+    if ra["winner"] != rb["winner"] or ra["places"] != rb["places"]:
+        raise Failure("the devices disagree: " + json.dumps(results))
+    winners = [d for d in devices if results[d.name]["won"]]
+    if len(winners) > 1:
+        raise Failure("two winners: " + json.dumps(results))
+    first = prize(seats)
+    expected = {d.name: START - STAKE + (first if d in winners else 0) for d in devices}
+
+    if case == "client-kill":
+        a.start(o.app, app_env, HOME_ONLY)
+    for d in devices:
+        after = None if (case == "client-kill" and d is a) else "result"
+        bal = wait_for(d.name + " home balance",
+                       lambda d=d, after=after: d.report.find("balance", after=after),
+                       120, d.alive())
+        if bal["balance"] != expected[d.name]:
+            raise Failure("%s's Home shows %s, not %d" % (d.name, bal["shown"], expected[d.name]))
+    log("Home balances: " + json.dumps(expected))
+
+    db = os.path.join(api_data, "api.sqlite3")
+    for d in devices:
+        got = backend_balance(api_url, d)
+        if got != expected[d.name]:
+            raise Failure("%s's backend balance is %d, not %d" % (d.name, got, expected[d.name]))
+        rows = history_rows(db, d)
+        if len(rows) != 1 or rows[0][1] != STAKE:
+            raise Failure("%s's history: %s" % (d.name, rows))
+    payouts = prize_movements(db)
+    if len(payouts) != 1 or payouts[0][2] != first:
+        raise Failure("prize movements: %s" % payouts)
+    log("backend balances, history and the one payout agree")
+
+    for d in devices:
+        d.proc.terminate()
+    api.proc.terminate()
+    api.proc.wait(timeout=10)
+    audit = subprocess.run([o.api, "--data", api_data, "audit"], capture_output=True, text=True,
+                           env=svc_env, timeout=30)
+    if audit.returncode != 0:
+        raise Failure("ledger audit: " + audit.stdout + audit.stderr)
+    log("ledger audit sound")
+
+
+def main():
+    p = argparse.ArgumentParser(description="one typical game on real processes")
+    p.add_argument("case", choices=["two", "four", "client-kill", "backend-kill", "leaver"])
+    p.add_argument("--api", required=True)
+    p.add_argument("--rooms", required=True)
+    p.add_argument("--app", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--speed", type=float, default=1.0,
+                   help="the apps' loop seconds per real second (1 to 100)")
+    o = p.parse_args()
+    global SPEED
+    SPEED = o.speed
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    try:
+        run(o.case, o)
+    except (Failure, sign_in.SignInError, urllib.error.URLError, OSError) as e:
+        print("e2e: FAILED: " + str(e), file=sys.stderr)
+        return 1
+    finally:
+        kill_all()
+    log("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
