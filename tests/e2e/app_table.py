@@ -21,7 +21,9 @@ Every process is killed on exit; the whole run is bounded in time.
 import argparse
 import json
 import os
+import re
 import secrets
+import shutil
 import signal
 import sqlite3
 import subprocess
@@ -166,6 +168,8 @@ class Device:
     def start(self, app, env, steps):
         self.runs += 1
         path = os.path.join(self.home, "report-%d.jsonl" % self.runs)
+        if os.path.exists(path):
+            os.remove(path)  # only what this app writes from now on counts
         self.report = Report(path)
         # The app's limits are loop time: real seconds times the speed.
         argv = [app, "--headless", "--speed", str(SPEED), "--step-timeout",
@@ -227,9 +231,21 @@ def prize_movements(db_path):
         db.close()
 
 
+def fresh_folder(out):
+    """Empties what an earlier run left in `out` (only the names this script makes): an old
+    report or ledger read as this run's would pass a test that did nothing."""
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        path = os.path.join(out, name)
+        if name == "api" or re.fullmatch(r"dev\d+", name):
+            shutil.rmtree(path)
+        elif re.fullmatch(r"(api|rooms)-\d+\.(out|err)", name):
+            os.remove(path)
+
+
 def run(case, o):
     out = os.path.abspath(o.out)
-    os.makedirs(out, exist_ok=True)
+    fresh_folder(out)
     seats = 4 if case == "four" else 2
     key = secrets.token_hex(24)
     base_env = {k: v for k, v in os.environ.items() if not k.startswith("LB_")}
