@@ -229,7 +229,13 @@ std::optional<PlayerDetails> Store::Details(int64_t player_id) {
   auto rows = db->Query(
       "SELECT p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
       " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.to_account = a.name AND m.kind = 'refer_bonus')"
+      "  WHERE m.to_account = a.name AND m.kind = 'refer_bonus'),"
+      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
+      "  WHERE m.to_account = a.name AND m.kind = 'game_prize'),"
+      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
+      "  WHERE m.from_account = a.name AND m.kind = 'game_stake'),"
+      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
+      "  WHERE m.to_account = a.name AND m.kind = 'game_refund')"
       " FROM players p JOIN accounts a ON a.name = $2 WHERE p.id = $1",
       {Str(player_id), PlayerAccount(player_id)});
   if (rows.empty()) return std::nullopt;
@@ -243,6 +249,8 @@ std::optional<PlayerDetails> Store::Details(int64_t player_id) {
                           ToInt(r[5]) != 0};
   details.balance = ToInt(r[6]);
   details.refer_coin = ToInt(r[7]);
+  details.game_won = ToInt(r[8]);
+  details.game_staked = ToInt(r[9]) - ToInt(r[10]);
   return details;
 }
 

@@ -32,7 +32,9 @@ struct Player {
 struct PlayerDetails {
   Player player;
   int64_t balance = 0;
-  int64_t refer_coin = 0;  // what referrals have brought in, part of the balance
+  int64_t refer_coin = 0;   // what referrals have brought in, part of the balance
+  int64_t game_won = 0;     // prizes of settled games
+  int64_t game_staked = 0;  // stakes of games, less the stakes of void games refunded
 };
 
 struct Referral {

@@ -447,6 +447,23 @@ TEST_F(SessionEndpointsTest, SessionAnswersThePlayersAndRefusesBadRecords) {
   EXPECT_EQ(AsPlayer(a, "api/player/playerhistory", gs).json["message"], "History Updated");
   EXPECT_EQ(AsPlayer(c, "api/player/playerhistory", gs).json["message"], "Not Joined");
   EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(a.first))), 40);
+
+  // The details show the prize as winnings, and what each staked and won.
+  struct Figures {
+    std::pair<std::string, std::string> who;
+    const char* balance;
+    const char* winnings;
+    const char* staked;
+    const char* won;
+  };
+  for (const Figures& f : {Figures{b, "202", "162", "60", "162"}, Figures{a, "40", "0", "60", "0"},
+                           Figures{c, "100", "0", "0", "0"}}) {
+    const auto d = AsPlayer(f.who, "api/player/details", "").json["playerdata"];
+    EXPECT_EQ(d["playcoin"], f.balance);
+    EXPECT_EQ(d["wincoin"], f.winnings);
+    EXPECT_EQ(d["game_played_amount"], f.staked);
+    EXPECT_EQ(d["game_win_amount"], f.won);
+  }
 }
 
 TEST_F(SessionEndpointsTest, AnUnrenewedSessionIsRefundedOnceAndALaterRecordRefused) {
@@ -472,6 +489,8 @@ TEST_F(SessionEndpointsTest, AnUnrenewedSessionIsRefundedOnceAndALaterRecordRefu
     EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(who.first))), 100);
   }
   EXPECT_EQ(AsPlayer(a, "api/join/game", gs).json["message"], "Not Joined");
+  // A refunded stake was never played.
+  EXPECT_EQ(AsPlayer(a, "api/player/details", "").json["playerdata"]["game_played_amount"], "0");
 }
 
 // Opens and records, each retried until answered, while the service is killed (SIGKILL) at
