@@ -283,10 +283,12 @@ def run(case, o):
         api.kill()
         log("backend killed mid-game")
     if case == "leaver":
-        # Mid-game (the board is up). The other seat must win at once.
+        # Mid-game (the board is up). A killed process says nothing: its seat is gone
+        # once the member's time-to-live (120 s) runs out, and the other seat wins then.
         a.proc.kill()
         log(a.name + " killed mid-game")
-        res = wait_for("the result at " + b.name, lambda: b.report.find("result"), 120, b.alive())
+        res = wait_for("the result at " + b.name, lambda: b.report.find("result"), 120 + 90,
+                       b.alive())
         if not res["result"]["won"]:
             raise Failure("the leaver's opponent did not win: " + json.dumps(res))
         bal = wait_for(b.name + " home balance", lambda: b.report.find("balance", after="result"),
