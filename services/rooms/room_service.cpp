@@ -467,17 +467,20 @@ void RoomService::Enter(ConnId id, Conn& c, Room& room, bool created) {
     if (b.to != Receivers::kMaster) Deliver(room, me, b.frame);
 }
 
+// The same seat from a new connection: the old one is stale.
+void RoomService::DropStaleConnection(Member& m) {
+  if (!m.conn) return;
+  const ConnId old = *m.conn;
+  m.conn.reset();
+  auto oc = conns_.find(old);
+  if (oc != conns_.end()) oc->second.room.clear();
+  LoseConnection(old, true);
+}
+
 void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m,
                          std::optional<std::uint32_t> received) {
   const std::uint32_t read = received.value_or(m.conn ? m.sent : m.sentAtLoss);
-  if (m.conn) {
-    // The same seat from a new connection: the old one is stale.
-    const ConnId old = *m.conn;
-    m.conn.reset();
-    auto oc = conns_.find(old);
-    if (oc != conns_.end()) oc->second.room.clear();
-    LoseConnection(old, true);
-  }
+  DropStaleConnection(m);
   // The device read more than was sent (not this seat's count), or missed frames no
   // longer kept: resuming would lose or repeat frames, so the seat goes.
   if (read > m.sent || m.sent - read > m.kept.size()) {
@@ -518,13 +521,7 @@ void RoomService::OnResume(ConnId id, Conn& c, const ResumeRoom& f) {
   if (room->replay.overflowed)
     return Refuse(id, type, ErrorCode::kReplayUnavailable, "the game is too long to replay");
   Member& m = it->second;
-  if (m.conn) {
-    const ConnId old = *m.conn;
-    m.conn.reset();
-    auto oc = conns_.find(old);
-    if (oc != conns_.end()) oc->second.room.clear();
-    LoseConnection(old, true);
-  }
+  DropStaleConnection(m);
   m.conn = id;
   m.nickname = c.hello.nickname.empty() ? m.nickname : c.hello.nickname;
   c.room = room->name;

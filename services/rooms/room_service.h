@@ -145,6 +145,7 @@ class RoomService {
   void Enter(ConnId id, Conn& c, Room& room, bool created);
   // `received`: numbered frames the device read (from its hello); none: it cannot
   // know (a restarted app), so what was sent before the loss counts as read.
+  void DropStaleConnection(Member& m);
   void Rejoin(ConnId id, Conn& c, Room& room, Member& m, std::optional<std::uint32_t> received);
   // Takes the member out for good: leave, time-to-live, flood, or missed more than is kept.
   void RemoveMember(Room& room, std::uint16_t number);
