@@ -16,6 +16,8 @@ usage: app_table.py CASE --api API --rooms ROOMS --app APP --out DIR
         backend-kill   two seats; the backend is killed mid-game and started again on
                        the same port and data once the game has ended
         leaver         two seats; one app is killed mid-game and never returns
+        client-rejoin  two seats; one app is killed mid-game and started again on the same
+                       device store: it goes back into its seat and the game ends alike
 Every process is killed on exit; the whole run is bounded in time.
 """
 import argparse
@@ -197,6 +199,8 @@ def to_table(seats):
 
 
 HOME_ONLY = ["--tap", "NoticeClose", "--wait", "Coins"]
+# A device started again mid-game goes back into its table by itself.
+BACK_TO_TABLE = ["--wait", "FinishCard", "--pause", "2", "--tap", "HomeButton", "--wait", "Coins"]
 
 
 def prize(seats):
@@ -282,6 +286,20 @@ def run(case, o):
     if case == "backend-kill":
         api.kill()
         log("backend killed mid-game")
+    if case == "client-rejoin":
+        # A process gone without a word (SIGKILL), back well within its seat's
+        # time-to-live, on the same store: no menu, no second charge.
+        a.proc.kill()
+        a.proc.wait(timeout=10)
+        log(a.name + " killed mid-game; started again")
+        a.start(o.app, app_env, BACK_TO_TABLE)
+        wait_for(a.name + " back at its table",
+                 lambda: any(l.get("scene") == "LudoGame" for l in a.report.lines()), 60,
+                 a.alive())
+        if any(l.get("scene") == "MenuScene" for l in a.report.lines()):
+            raise Failure(a.name + " went through the menu again")
+        log(a.name + " is back at its table")
+        both = a.alive() + b.alive()
     if case == "leaver":
         # Mid-game (the board is up). A killed process says nothing: its seat is gone
         # once the member's time-to-live (120 s) runs out, and the other seat wins then.
@@ -378,7 +396,8 @@ def run(case, o):
 
 def main():
     p = argparse.ArgumentParser(description="one typical game on real processes")
-    p.add_argument("case", choices=["two", "four", "client-kill", "backend-kill", "leaver"])
+    p.add_argument("case", choices=["two", "four", "client-kill", "backend-kill", "leaver",
+                                    "client-rejoin"])
     p.add_argument("--api", required=True)
     p.add_argument("--rooms", required=True)
     p.add_argument("--app", required=True)
