@@ -360,7 +360,9 @@ TEST_F(PlayFabManagerTest, QuittingTheAppLeavesTheRoomAtOnce) {
   a.Choose(core::MyGameType::FourPlayer, 10);
   ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
   b.Choose(core::MyGameType::FourPlayer, 10);
-  ASSERT_TRUE(Run([&] { return a.manager->Client().Members().size() == 2; }));
+  // Both sides know: the service may tell the room before the joiner has its answer.
+  ASSERT_TRUE(Run(
+      [&] { return a.manager->Client().Members().size() == 2 && b.manager->Client().InRoom(); }));
   b.manager.reset();
   ASSERT_TRUE(Run(
       [&] {
