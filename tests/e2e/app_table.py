@@ -41,8 +41,8 @@ START = 100  # the sign-up grant
 STAKE = 10  # the menu's first stake
 COMMISSION_PERCENT = 10  # the backend's default
 SPEED = 1  # the apps' loop seconds per real second (--speed)
-GAME_LIMIT_S = 900  # one whole game, real seconds (about eight minutes at the real pace)
-STEP_LIMIT_S = 960  # the longest a scripted step may wait (the finish window: a whole game)
+GAME_LIMIT_S = 1200  # one whole game, real seconds (two to twelve minutes at the real pace)
+STEP_LIMIT_S = 1260  # the longest a scripted step may wait (the finish window: a whole game)
 
 procs = []
 
@@ -247,6 +247,18 @@ def fresh_folder(out):
             os.remove(path)
 
 
+def write_loopback_seed(path):
+    """The shipped seed with its picture addresses (computer players, banners) on a closed
+    loopback port: the apps' downloads fail at once and show the stock pictures, and no
+    request, not even a name lookup, leaves the machine."""
+    shipped = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "services",
+                           "api", "seed.json")
+    with open(shipped, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace("https://ludobrisk.example/", "http://127.0.0.1:9/"))
+
+
 def run(case, o):
     out = os.path.abspath(o.out)
     fresh_folder(out)
@@ -256,6 +268,7 @@ def run(case, o):
     svc_env = dict(base_env, LUDOBRISK_SERVICE_KEY=key)
     api_data = os.path.join(out, "api")
     os.makedirs(api_data, exist_ok=True)
+    write_loopback_seed(os.path.join(api_data, "seed.json"))
     api = Service("api", out)
     api_argv = [o.api, "--data", api_data]
     api_port = api.start(api_argv + ["--listen", "127.0.0.1:0"], svc_env)
