@@ -2,8 +2,8 @@
 //
 // Screens use these names instead of spelling keys, so a typo is a compile
 // error rather than a silently separate value. The comment gives the type each
-// key is written with; "Coins" and "WINAMT" are written with more than one type
-// and a read with another type yields the reader's default.
+// key is written with; "WINAMT" is written with more than one type and a read
+// with another type yields the reader's default.
 #pragma once
 
 #include <string_view>
@@ -38,7 +38,7 @@ inline constexpr std::string_view kRoomID = "RoomID";            // string
 inline constexpr std::string_view kResumeRoom = "ResumeRoom";
 inline constexpr std::string_view kResumeTable = "ResumeTable";  // string: that table, as JSON
 inline constexpr std::string_view kCID = "CID";                  // string: challenge id
-inline constexpr std::string_view kCoins = "Coins";              // int, float or string
+inline constexpr std::string_view kCoins = "Coins";              // int: whole rupees
 inline constexpr std::string_view kGameTimer = "GameTimer";      // int
 inline constexpr std::string_view kBank = "Bank";                // string: "YES" / "NO"
 inline constexpr std::string_view kHN = "HN";                    // string: account holder

@@ -132,8 +132,11 @@ platform::Task InitHome::Details() {
     lastLoadFailed_ = true;
   } else {
     lastLoadFailed_ = false;
-    if (a->json && platform::ReadTextOr(*a->json, "message", "") == kDetailsOk) {
-      applied = ApplyDetails(*a->json);
+    const StoredDetails d =
+        a->json ? StoreDetails(*a->json, *services_.gameState, *services_.prefs) : StoredDetails{};
+    if (d.Accepted()) {
+      ShowDetails(d);
+      applied = d.Complete();
     } else {
       // Nothing to apply: say so instead of loading for ever.
       Log::Warning("Home: the details answer was not the expected one");
@@ -150,108 +153,18 @@ platform::Task InitHome::Details() {
   if (picUrl.size() > 12) Tasks().Start(LoadPro_pic(picUrl));
 }
 
-bool InitHome::ApplyDetails(const Json& answer) {
-  core::GameManager& gm = *services_.gameState;
-  platform::PreferenceStore& prefs = *services_.prefs;
-  static const Json kEmpty = Json::object();
-  const Json* pd = platform::FindMember(answer, "playerdata");
-  const Json* gc = platform::FindMember(answer, "gameconfig");
-  if (pd == nullptr) pd = &kEmpty;
-  if (gc == nullptr) gc = &kEmpty;
-  auto text = [](const Json& j, const char* name) { return platform::ReadTextOr(j, name, ""); };
-  auto number = [](const std::string& t) { return platform::ParseInt(t); };
-
-  Show("LoadingScreen", false);
-  const std::string username = text(*pd, "username");
-  prefs.SetString(keys::kPlayerName, username);
-  gm.nameMy = username;
-  SetText("PlayerName", username);
-  prefs.SetString(keys::kPlayerEmail, text(*pd, "useremail"));
-  prefs.SetString(keys::kPlayerPhone, text(*pd, "userphone"));
-
-  const std::string playcoin = text(*pd, "playcoin");
-  const std::optional<std::int64_t> balance =
-      number(playcoin == "null" ? text(*pd, "totalcoin") : playcoin);
-  if (!balance) return false;
-  gm.TotalCoins = *balance;
-  SetText("Coins", core::FormatRupees(*balance));
-
-  const std::optional<std::int64_t> played = number(text(*pd, "game_played_amount"));
-  if (!played) return false;
-  gm.playertotalplayedamount = *played;
-  const std::optional<std::int64_t> won = number(text(*pd, "game_win_amount"));
-  if (!won) return false;
-  gm.playertotalwinamount = *won;
-
-  prefs.SetString(keys::kGEmail, text(*pd, "useremail"));
-  prefs.SetString(keys::kPhone, text(*pd, "userphone"));
-  prefs.SetString(keys::kCoins, std::to_string(*balance));
-
-  gm.holdername = text(*pd, "accountHolder");
-  gm.ac_no = text(*pd, "accountNumber");
-  gm.ifsc = text(*pd, "ifsc");
-  gm.bankname = text(*pd, "bankname");
-
-  prefs.SetInt(keys::kReferCode, number(text(*pd, "refer_code")).value_or(0));
-  prefs.SetInt(keys::kSignupBonus, number(text(*gc, "signup_bonus")).value_or(0));
-  prefs.SetString(keys::kGameTimer, text(*gc, "game_time"));
-  prefs.SetString(keys::kGameName, text(*gc, "website_name"));
-
-  const std::string minWithdraw = text(*gc, "min_withdraw");
-  if (minWithdraw.empty() || minWithdraw == "null") {
-    prefs.SetInt(keys::kMW, 50);
-  } else {
-    const std::optional<std::int64_t> mw = number(minWithdraw);
-    if (!mw) return false;
-    prefs.SetInt(keys::kMW, *mw);
+void InitHome::ShowDetails(const StoredDetails& d) {
+  SetText("PlayerName", d.username);
+  if (d.balance) {
+    SetText("Coins", core::FormatRupees(*d.balance));
+    SetText("WalletBalance", core::FormatRupees(*d.balance));
   }
-  prefs.SetString(keys::kBotWinPer, text(*gc, "bot_win_per"));
-
-  const std::string holder = text(*pd, "accountHolder");
-  if (holder.empty() || holder == "null") {
-    prefs.SetString(keys::kBank, "NO");
-  } else {
-    prefs.SetString(keys::kHN, holder);
-    prefs.SetString(keys::kAN, text(*pd, "accountNumber"));
-    prefs.SetString(keys::kIFSC, text(*pd, "ifsc"));
-    prefs.SetString(keys::kBank, "YES");
+  if (d.winCoin && d.referralCoin) {
+    SetText("DepositBalance", core::FormatRupees(*d.balance - *d.winCoin - *d.referralCoin));
+    SetText("BonusBalance", core::FormatRupees(*d.referralCoin));
+    SetText("WinBalance", core::FormatRupees(*d.winCoin));
+    SetText("ReferrelCode", d.referCode);
   }
-  const std::string commission = text(*gc, "commission");
-  if (!commission.empty() && commission != "null") {
-    const std::optional<double> comm = platform::ParseDecimal(commission);
-    if (!comm) return false;
-    prefs.SetFloat(keys::kComm, *comm);
-  }
-  const std::string photo = text(*pd, "photo");
-  if (!photo.empty() && photo != "null") {
-    if (platform::IsWebAddress(photo)) {
-      prefs.SetString(keys::kPicName, photo);
-      prefs.SetString(keys::kPicUrl, photo);
-    } else {
-      Log::Warning("Home: the picture address is not a web address; not kept");
-    }
-  }
-
-  // 13. "null" referral coins count 0; a "null" playcoin is the balance.
-  SetText("WalletBalance", core::FormatRupees(*balance));
-  const std::string refrel = text(*pd, "refrelCoin");
-  const std::optional<std::int64_t> refrelCoin = refrel == "null" ? 0 : number(refrel);
-  const std::optional<std::int64_t> wincoin = number(text(*pd, "wincoin"));
-  if (!refrelCoin || !wincoin) return false;
-  SetText("DepositBalance", core::FormatRupees(*balance - *wincoin - *refrelCoin));
-  SetText("BonusBalance", core::FormatRupees(*refrelCoin));
-  SetText("WinBalance", core::FormatRupees(*wincoin));
-  SetText("ReferrelCode", text(*pd, "refer_code"));
-
-  const std::optional<std::int64_t> gamesPlayed = number(text(*pd, "GamePlayed"));
-  const std::optional<std::int64_t> twoWins = number(text(*pd, "twoPlayWin"));
-  const std::optional<std::int64_t> fourWins = number(text(*pd, "FourPlayWin"));
-  if (!gamesPlayed || !twoWins || !fourWins) return false;
-  prefs.SetInt(keys::kGamePlayed, *gamesPlayed);
-  prefs.SetInt(keys::kTotalWin, *twoWins + *fourWins);
-  prefs.SetString(keys::kRefrelCoin, refrel == "null" ? "0" : refrel);
-  Show("LoadingScreen", false);
-  return true;
 }
 
 platform::Task InitHome::GetBots() {

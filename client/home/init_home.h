@@ -4,9 +4,9 @@
 //
 // Three requests start side by side when it opens: details, bots and the
 // referral list (the referral list does not wait for the bots). A details answer
-// is applied in a fixed order and a member that must be a number but is not
-// ends the applying there; "refrelCoin" and "playcoin" may be "null" and read
-// as 0 and as the balance. The no-internet window is up while the device is
+// is stored by StoreDetails, as the menu's is, and the screen shows as much of it
+// as was stored; the profile picture is reloaded unless the storing stopped
+// part-way. The no-internet window is up while the device is
 // unreachable (sampled once a second) or the last details load failed; its
 // retry loads the details again.
 #pragma once
@@ -16,6 +16,7 @@
 
 #include "core/screen/screen_services.h"
 #include "home/slider.h"
+#include "home/store_details.h"
 #include "platform/json_reader.h"
 #include "platform/main_loop.h"
 #include "platform/task.h"
@@ -34,7 +35,6 @@ std::string ReferralShareText(const std::string& code, const std::string& webUrl
 class InitHome : public ui::SceneController {
  public:
   static constexpr const char* kSceneName = "Home";
-  static constexpr const char* kDetailsOk = "All Details Fetched Successfully";
 
   explicit InitHome(core::ScreenServices services) : services_(std::move(services)) {}
   static void Register(ui::SceneManager& scenes, const core::ScreenServices& services);
@@ -66,8 +66,8 @@ class InitHome : public ui::SceneController {
   platform::Task GetReferral();
   platform::Task LoadPro_pic(std::string url);
   platform::Task StartLudoGameWithDelay(int delay);
-  // Applies a details answer in order; false where a member stopped it.
-  bool ApplyDetails(const platform::Json& answer);
+  // Shows what a stored details answer brought, as far as the storing got.
+  void ShowDetails(const StoredDetails& details);
   void SetText(const char* node, const std::string& text);
   void Show(const char* node, bool shown);
   void WatchConnectivity();

@@ -248,9 +248,8 @@ platform::Task InitMenuScript::Details() {
         "api/player/details", services_.backend->PlayerForm(), Tasks().Ref());
     if (!a || !a->ok || !a->json) {
       Log::Warning("MenuScene: the details could not be loaded");
-    } else if (platform::ReadTextOr(*a->json, "message", "") ==
-               "All Details Fetched Successfully") {
-      ApplyDetails(*a->json);
+    } else {
+      ApplyDetails(*a->json);  // another message: nothing is applied
     }
     Show("LoadingScreen", false);  // whatever came, nothing is loading any more
     co_await Tasks().Wait(kPollEvery);
@@ -259,100 +258,24 @@ platform::Task InitMenuScript::Details() {
 
 bool InitMenuScript::ApplyDetails(const Json& answer) {
   core::GameManager& gm = *services_.gameState;
-  platform::PreferenceStore& prefs = *services_.prefs;
-  static const Json kEmpty = Json::object();
-  const Json* pd = platform::FindMember(answer, "playerdata");
-  const Json* gc = platform::FindMember(answer, "gameconfig");
-  if (pd == nullptr) pd = &kEmpty;
-  if (gc == nullptr) gc = &kEmpty;
-  auto text = [](const Json& j, const char* name) { return platform::ReadTextOr(j, name, ""); };
-  auto number = [](const std::string& t) { return platform::ParseInt(t); };
-
+  const std::string nameBefore = gm.nameMy;
+  const StoredDetails d = StoreDetails(answer, gm, *services_.prefs);
+  if (!d.Accepted()) return false;
   Show("LoadingScreen", false);
-  const std::string playcoin = text(*pd, "playcoin");
-  const std::optional<std::int64_t> balance =
-      number(playcoin == "null" ? text(*pd, "totalcoin") : playcoin);
-  if (!balance) return false;
-  gm.TotalCoins = *balance;
-  prefs.SetInt(keys::kCoins, *balance);  // whole rupees, as everywhere
-  SetText("coinsText", core::FormatRupees(*balance));
-
-  gm.holdername = text(*pd, "accountHolder");
-  gm.ac_no = text(*pd, "accountNumber");
-  gm.ifsc = text(*pd, "ifsc");
-  gm.bankname = text(*pd, "bankname");
-
-  prefs.SetInt(keys::kReferCode, number(text(*pd, "refer_code")).value_or(0));
-  prefs.SetInt(keys::kSignupBonus, number(text(*gc, "signup_bonus")).value_or(0));
-  prefs.SetString(keys::kGameTimer, text(*gc, "game_time"));
-  prefs.SetString(keys::kGameName, text(*gc, "website_name"));
-  SetText("NoticeDetails", text(*gc, "notification"));
-
-  const std::string minWithdraw = text(*gc, "min_withdraw");
-  if (minWithdraw.empty() || minWithdraw == "null") {
-    prefs.SetInt(keys::kMW, 50);
-  } else {
-    const std::optional<std::int64_t> mw = number(minWithdraw);
-    if (!mw) return false;
-    prefs.SetInt(keys::kMW, *mw);
+  if (d.balance) {
+    SetText("coinsText", core::FormatRupees(*d.balance));
+    SetText("NoticeDetails", d.notification);
   }
-  const std::optional<std::int64_t> botStatus = number(text(*gc, "bot_status"));
-  if (!botStatus) return false;
-  botEnebal = static_cast<int>(*botStatus);
-  prefs.SetString(keys::kBotWinPer, text(*gc, "bot_win_per"));
-
-  const std::string holder = text(*pd, "accountHolder");
-  if (holder.empty() || holder == "null") {
-    prefs.SetString(keys::kBank, "NO");
-  } else {
-    prefs.SetString(keys::kHN, holder);
-    prefs.SetString(keys::kAN, text(*pd, "accountNumber"));
-    prefs.SetString(keys::kIFSC, text(*pd, "ifsc"));
-    prefs.SetString(keys::kBank, "YES");
-  }
-  const std::string commission = text(*gc, "commission");
-  if (!commission.empty() && commission != "null") {
-    const std::optional<double> comm = platform::ParseDecimal(commission);
-    if (!comm) return false;
-    prefs.SetFloat(keys::kComm, *comm);
-  }
-
+  if (d.botStatus) botEnebal = static_cast<int>(*d.botStatus);
   // The stake list: every entry a positive whole number, or the old list stays.
-  if (const Json* bids = platform::FindArray(answer, "bidvalues"); bids != nullptr) {
-    std::vector<core::Rupees> stakes;
-    bool good = !bids->empty();
-    for (const Json& entry : *bids) {
-      const std::optional<std::int64_t> fee = platform::ReadInt(entry, "entry_fee");
-      if (!fee) {
-        good = false;
-        break;
-      }
-      stakes.push_back(*fee);
-    }
-    if (good && !Strings().ReplaceBidValues(std::move(stakes))) good = false;
-    if (!good && !bids->empty()) Log::Warning("MenuScene: the stake list was refused");
-  }
-
-  const std::string photo = text(*pd, "photo");
-  if (!photo.empty() && photo != "null" && platform::IsWebAddress(photo)) {
-    prefs.SetString(keys::kPicName, photo);
-  }
-  gm.nameMy = prefs.GetString(keys::kGName, gm.nameMy);
+  if ((d.stakes && !Strings().ReplaceBidValues(*d.stakes)) || d.stakesMalformed)
+    Log::Warning("MenuScene: the stake list was refused");
+  // The menu greets the player by the name given at registration.
+  gm.nameMy = services_.prefs->GetString(keys::kGName, nameBefore);
   SetText("playerName", gm.nameMy);
-
-  DataArray = {text(*pd, "wincoin"),    text(*pd, "GamePlayed"),     text(*pd, "totalcoin"),
-               text(*pd, "twoPlayWin"), text(*pd, "FourPlayWin"),    text(*pd, "GamePlayed"),
-               text(*pd, "hg_win"),     text(*pd, "HandGamePlayed"), text(*pd, "useremail"),
-               text(*pd, "userphone")};
-  const std::optional<std::int64_t> gamesPlayed = number(text(*pd, "GamePlayed"));
-  const std::optional<std::int64_t> twoWins = number(text(*pd, "twoPlayWin"));
-  const std::optional<std::int64_t> fourWins = number(text(*pd, "FourPlayWin"));
-  if (!gamesPlayed || !twoWins || !fourWins) return false;
-  prefs.SetInt(keys::kGamePlayed, *gamesPlayed);
-  prefs.SetInt(keys::kTotalWin, *twoWins + *fourWins);
-  const std::string refrel = text(*pd, "refrelCoin");
-  prefs.SetString(keys::kRefrelCoin, refrel == "null" ? "0" : refrel);
-  return true;
+  DataArray = {d.winCoinText, d.gamesPlayed,  d.totalCoinText,   d.twoSeatWins, d.fourSeatWins,
+               d.gamesPlayed, d.handGameWins, d.handGamesPlayed, d.email,       d.phone};
+  return d.Complete();
 }
 
 platform::Task InitMenuScript::LoadPro_pic(std::string url) {

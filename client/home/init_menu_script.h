@@ -19,6 +19,7 @@
 #include "home/local_multiplayer.h"
 #include "home/showlist.h"
 #include "home/sliding_banner.h"
+#include "home/store_details.h"
 #include "legal/legal_page.h"
 #include "legal/settings_window_controller.h"
 #include "legal/window_transition_controller.h"

@@ -133,7 +133,7 @@ TEST_F(HomeTest, DetailsAnswersAreAppliedInOrderWithNullMembersMended) {
     d.OpenHome();
     EXPECT_EQ(d.driver.Text("Coins"), kRupee + " " + c.coins);
     EXPECT_EQ(d.gameState.TotalCoins, std::stoll(c.coins));
-    EXPECT_EQ(d.prefs.GetString(keys::kCoins), c.coins);
+    EXPECT_EQ(d.prefs.GetInt(keys::kCoins, -1), std::stoll(c.coins));  // whole rupees
     EXPECT_EQ(d.driver.Text("WalletBalance"), kRupee + " " + c.wallet);
     if (c.gamePlayed >= 0) {
       EXPECT_EQ(d.driver.Text("DepositBalance"), kRupee + " " + c.deposit);
