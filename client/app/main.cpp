@@ -39,8 +39,6 @@
 #include "backend/backend_client.h"
 #include "backend/settlement_outbox.h"
 #include "core/game_manager.h"
-#include "core/screen/app_update_popup.h"
-#include "core/screen/splash_controller.h"
 #include "core/static_strings.h"
 #include "home/init_home.h"
 #include "home/init_menu_script.h"
@@ -59,6 +57,8 @@
 #include "platform/ui/sdl_clipboard.h"
 #include "platform/ui/showcase_controller.h"
 #include "platform/ui/ui_runtime.h"
+#include "start/app_update_popup.h"
+#include "start/splash_controller.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ struct ScriptStep {
 
 struct AppArgs {
   bool headless = false;
-  std::string scene = core::SplashController::kSceneName;
+  std::string scene = start::SplashController::kSceneName;
   std::vector<ScriptStep> script;
   ui::RunLimits limits;
   int width = 540;
@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
       avatarSprites;  // stock avatars, until the matchmaking controller holds them
   platform::Owner appOwner;
 
-  core::ScreenServices services;
+  start::ScreenServices services;
   services.gameState = &core::GameManager::Instance();
   services.prefs = &prefs;
   services.backend = &backend;
@@ -410,12 +410,12 @@ int main(int argc, char** argv) {
   app::RegisterLudoGame(ui->Scenes(), gm, prefs, std::move(hooks));
 
   ui::ShowcaseController::Register(ui->Scenes());
-  core::SplashController::Register(ui->Scenes(), services);
+  start::SplashController::Register(ui->Scenes(), services);
   auth::AuthenticationController::Register(ui->Scenes(), services);
   home::InitHome::Register(ui->Scenes(), services);
   home::InitMenuScript::Register(ui->Scenes(), services);
-  core::StaticGameVariablesController pictures(*ui, services);
-  if (args->scene == core::SplashController::kSceneName) pictures.Start();
+  start::StaticGameVariablesController pictures(*ui, services);
+  if (args->scene == start::SplashController::kSceneName) pictures.Start();
 
   if (std::optional<std::string> failed = ui->Scenes().LoadSceneNow(args->scene)) {
     std::fprintf(stderr, "ludobrisk: %s\n", failed->c_str());

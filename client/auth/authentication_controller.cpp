@@ -40,7 +40,7 @@ std::optional<std::string> MobileNumberProblem(std::string_view number) {
 }
 
 void AuthenticationController::Register(ui::SceneManager& scenes,
-                                        const core::ScreenServices& services) {
+                                        const start::ScreenServices& services) {
   scenes.Register(kSceneName,
                   [services] { return std::make_unique<AuthenticationController>(services); });
 }

@@ -20,10 +20,10 @@
 #include <string_view>
 
 #include "auth/timer_otp.h"
-#include "core/screen/screen_services.h"
 #include "platform/json_reader.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Node;
@@ -42,9 +42,9 @@ class AuthenticationController : public ui::SceneController {
   static constexpr double kResendSeconds = 60.0;
   static constexpr std::string_view kAlertTitle = "Alert..!";
 
-  explicit AuthenticationController(core::ScreenServices services)
+  explicit AuthenticationController(start::ScreenServices services)
       : services_(std::move(services)) {}
-  static void Register(ui::SceneManager& scenes, const core::ScreenServices& services);
+  static void Register(ui::SceneManager& scenes, const start::ScreenServices& services);
 
   void Open() override;
 
@@ -85,7 +85,7 @@ class AuthenticationController : public ui::SceneController {
   void OpenAddress(const std::string& address, std::string_view what);
   std::string TextOf(ui::Node* input) const;
 
-  core::ScreenServices services_;
+  start::ScreenServices services_;
   ui::Node* Loginphone = nullptr;
   ui::Node* SignupPhone = nullptr;
   ui::Node* SignupName = nullptr;

@@ -12,7 +12,7 @@ namespace home {
 
 using platform::Log;
 
-platform::Task GetBanner(const core::ScreenServices& services, platform::TaskScope& tasks,
+platform::Task GetBanner(const start::ScreenServices& services, platform::TaskScope& tasks,
                          std::function<void(std::vector<Banner>)> done) {
   std::vector<Banner> banners;
   std::optional<backend::BackendAnswer> a = co_await services.backend->Post(

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/screen/screen_services.h"
 #include "platform/task.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Picture;
@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxBannerBytes = 2 * 1024 * 1024;
 
 // Fetches the list and the pictures one after another, then calls `done` with
 // what could be shown (empty on a failure or an empty list). Runs in `tasks`.
-platform::Task GetBanner(const core::ScreenServices& services, platform::TaskScope& tasks,
+platform::Task GetBanner(const start::ScreenServices& services, platform::TaskScope& tasks,
                          std::function<void(std::vector<Banner>)> done);
 
 }  // namespace home

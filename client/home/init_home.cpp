@@ -48,7 +48,7 @@ std::string ReferralShareText(const std::string& code, const std::string& webUrl
          code + "\n\nDownload Pavix now:\r\n: " + webUrl;
 }
 
-void InitHome::Register(ui::SceneManager& scenes, const core::ScreenServices& services) {
+void InitHome::Register(ui::SceneManager& scenes, const start::ScreenServices& services) {
   scenes.Register(kSceneName, [services] { return std::make_unique<InitHome>(services); });
 }
 

@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "core/screen/screen_services.h"
 #include "home/slider.h"
 #include "home/store_details.h"
 #include "platform/json_reader.h"
 #include "platform/main_loop.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Node;
@@ -36,8 +36,8 @@ class InitHome : public ui::SceneController {
  public:
   static constexpr const char* kSceneName = "Home";
 
-  explicit InitHome(core::ScreenServices services) : services_(std::move(services)) {}
-  static void Register(ui::SceneManager& scenes, const core::ScreenServices& services);
+  explicit InitHome(start::ScreenServices services) : services_(std::move(services)) {}
+  static void Register(ui::SceneManager& scenes, const start::ScreenServices& services);
 
   void Open() override;
   bool OnBackButtonPressed() override;
@@ -75,7 +75,7 @@ class InitHome : public ui::SceneController {
   void ScheduleReconnect();
   void Reconnect();
 
-  core::ScreenServices services_;
+  start::ScreenServices services_;
   bool lastLoadFailed_ = false;
   bool noInternetShown_ = false;
   bool unreachable_ = false;

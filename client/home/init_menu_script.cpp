@@ -50,11 +50,11 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
-InitMenuScript::InitMenuScript(core::ScreenServices services) : services_(std::move(services)) {}
+InitMenuScript::InitMenuScript(start::ScreenServices services) : services_(std::move(services)) {}
 
 InitMenuScript::~InitMenuScript() = default;
 
-void InitMenuScript::Register(ui::SceneManager& scenes, const core::ScreenServices& services) {
+void InitMenuScript::Register(ui::SceneManager& scenes, const start::ScreenServices& services) {
   scenes.Register(kSceneName, [services] { return std::make_unique<InitMenuScript>(services); });
 }
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/money.h"
-#include "core/screen/screen_services.h"
 #include "home/game_configration_controller.h"
 #include "home/local_multiplayer.h"
 #include "home/showlist.h"
@@ -27,6 +26,7 @@
 #include "platform/main_loop.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
+#include "start/screen_services.h"
 
 namespace core {
 class StaticStrings;
@@ -43,9 +43,9 @@ class InitMenuScript : public ui::SceneController {
   static constexpr const char* kSceneName = "MenuScene";
   static constexpr const char* kMailSubject = "Contect Us";
 
-  explicit InitMenuScript(core::ScreenServices services);
+  explicit InitMenuScript(start::ScreenServices services);
   ~InitMenuScript() override;
-  static void Register(ui::SceneManager& scenes, const core::ScreenServices& services);
+  static void Register(ui::SceneManager& scenes, const start::ScreenServices& services);
 
   void Open() override;
   void Close() override;
@@ -86,7 +86,7 @@ class InitMenuScript : public ui::SceneController {
   int botEnebal = 0;
   int value = 0;  // seconds left on the game-starting timer
 
-  core::ScreenServices& Services() { return services_; }
+  start::ScreenServices& Services() { return services_; }
   core::StaticStrings& Strings();
   ui::Node* Find(std::string_view name) const { return FindNode(name); }
   void Show(std::string_view name, bool shown);
@@ -99,7 +99,7 @@ class InitMenuScript : public ui::SceneController {
   platform::Task LoadPro_pic(std::string url);
   bool ApplyDetails(const platform::Json& answer);
 
-  core::ScreenServices services_;
+  start::ScreenServices services_;
   std::unique_ptr<Showlist> list_;
   std::unique_ptr<GameConfigrationController> config_;
   std::unique_ptr<LocalMultiplayer> local_;

@@ -7,7 +7,7 @@
 
 namespace home {
 
-Slider::Slider(core::ScreenServices services, platform::TaskScope& tasks, ui::Node& area)
+Slider::Slider(start::ScreenServices services, platform::TaskScope& tasks, ui::Node& area)
     : services_(std::move(services)), tasks_(tasks), area_(area) {
   area_.on_drag = [this](ui::DragPhase phase, ui::Vec2 at) {
     const double now = std::chrono::duration<double>(tasks_.Loop().Now()).count();

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/screen/screen_services.h"
 #include "home/banner.h"
 #include "home/horizontal_scroll_snap.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
 #include "platform/task.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Node;
@@ -22,7 +22,7 @@ namespace home {
 
 class Slider {
  public:
-  Slider(core::ScreenServices services, platform::TaskScope& tasks, ui::Node& area);
+  Slider(start::ScreenServices services, platform::TaskScope& tasks, ui::Node& area);
   // Fetches and shows the banners (again: each show replaces them).
   void Shown();
   // Puts in `banners` as a fetch would (tests, and the fetch's end).
@@ -38,7 +38,7 @@ class Slider {
   void Layout();
   void StepAutomatically();
 
-  core::ScreenServices services_;
+  start::ScreenServices services_;
   platform::TaskScope& tasks_;
   ui::Node& area_;
   HorizontalScrollSnap snap_;

@@ -7,7 +7,7 @@
 
 namespace home {
 
-SlidingBanner::SlidingBanner(core::ScreenServices services, platform::TaskScope& tasks,
+SlidingBanner::SlidingBanner(start::ScreenServices services, platform::TaskScope& tasks,
                              ui::Node& strip)
     : services_(std::move(services)), tasks_(tasks), strip_(strip) {
   tasks_.Loop().OnFrame(

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "core/screen/screen_services.h"
 #include "home/banner.h"
 #include "home/sliding.h"
 #include "platform/owner.h"
 #include "platform/task.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Node;
@@ -19,14 +19,14 @@ namespace home {
 
 class SlidingBanner {
  public:
-  SlidingBanner(core::ScreenServices services, platform::TaskScope& tasks, ui::Node& strip);
+  SlidingBanner(start::ScreenServices services, platform::TaskScope& tasks, ui::Node& strip);
   void Shown();
   void SetBanners(std::vector<Banner> banners);
   int bannerCount = 0;
   Sliding& Mover() { return mover_; }
 
  private:
-  core::ScreenServices services_;
+  start::ScreenServices services_;
   platform::TaskScope& tasks_;
   ui::Node& strip_;
   Sliding mover_;

@@ -55,7 +55,7 @@ std::string RepairUtf8(std::string_view text) {
   return out;
 }
 
-LegalPage::LegalPage(core::ScreenServices services, ui::Node& window, std::string page,
+LegalPage::LegalPage(start::ScreenServices services, ui::Node& window, std::string page,
                      std::string textArea)
     : services_(std::move(services)),
       window_(window),

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/screen/screen_services.h"
 #include "platform/owner.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Node;
@@ -27,7 +27,7 @@ std::string RepairUtf8(std::string_view text);
 // One legal window: `window` holds a scroll list named `textArea`.
 class LegalPage {
  public:
-  LegalPage(core::ScreenServices services, ui::Node& window, std::string page,
+  LegalPage(start::ScreenServices services, ui::Node& window, std::string page,
             std::string textArea);
   // Builds the address, logs it and fetches the page into the text area.
   void Load();
@@ -35,7 +35,7 @@ class LegalPage {
 
  private:
   void ShowText(std::string_view text);
-  core::ScreenServices services_;
+  start::ScreenServices services_;
   ui::Node& window_;
   std::string page_;
   std::string textArea_;
@@ -44,14 +44,14 @@ class LegalPage {
 // The terms window ("terms-conditions.php", text area `termsText`).
 class TermsConditions : public LegalPage {
  public:
-  TermsConditions(core::ScreenServices services, ui::Node& window)
+  TermsConditions(start::ScreenServices services, ui::Node& window)
       : LegalPage(std::move(services), window, "terms-conditions.php", "termsText") {}
 };
 
 // The privacy window ("privacy-policy.php", text area `privacyText`).
 class PrivacyPolicyWindowController : public LegalPage {
  public:
-  PrivacyPolicyWindowController(core::ScreenServices services, ui::Node& window)
+  PrivacyPolicyWindowController(start::ScreenServices services, ui::Node& window)
       : LegalPage(std::move(services), window, "privacy-policy.php", "privacyText") {}
 };
 

@@ -9,13 +9,13 @@
 
 #include "backend/settlement_outbox.h"
 #include "core/pref_keys.h"
-#include "core/screen/splash_controller.h"
 #include "home/init_home.h"
 #include "home_backend.h"
 #include "match/offline_room_controller.h"
 #include "platform/clipboard.h"
 #include "platform/log.h"
 #include "platform/reachability.h"
+#include "start/splash_controller.h"
 #include "support/screen_rig.h"
 
 namespace home {
@@ -39,7 +39,7 @@ struct HomeDevice : ScreenRig {
     services.appWebUrl = "https://www.example.test/";
     gameState.playfabManager = core::Ref<match::IRoomController>(&room, room.Ref());
     InitHome::Register(driver.Scenes(), services);
-    core::SplashController::Register(driver.Scenes(), services);
+    start::SplashController::Register(driver.Scenes(), services);
     driver.Scenes().Register("Authentication", {}, false);
     driver.Scenes().Register("MenuScene", {}, false);
     prefs.SetString(keys::kPID, "1001");

@@ -9,12 +9,12 @@
 
 #include "backend/backend_client.h"
 #include "core/game_manager.h"
-#include "core/screen/screen_services.h"
 #include "platform/address_opener.h"
 #include "platform/http_client.h"
 #include "platform/preference_store.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_driver.h"
+#include "start/screen_services.h"
 #include "support/pump.h"
 
 namespace test_support {
@@ -65,7 +65,7 @@ struct ScreenRig {
   RecordingOpener opener;
   std::vector<core::Image> avatarSprites;
   platform::Owner appOwner;
-  core::ScreenServices services;
+  start::ScreenServices services;
 };
 
 }  // namespace test_support

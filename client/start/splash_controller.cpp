@@ -1,4 +1,4 @@
-#include "core/screen/splash_controller.h"
+#include "start/splash_controller.h"
 
 #include <algorithm>
 #include <span>
@@ -14,9 +14,9 @@
 #include "platform/ui/scene_manager.h"
 #include "platform/ui/ui_runtime.h"
 
-namespace core {
+namespace start {
 
-namespace keys = pref_keys;
+namespace keys = core::pref_keys;
 using platform::Log;
 using platform::Seconds;
 
@@ -54,16 +54,16 @@ platform::Task SplashController::GetBots() {
   const platform::Json* bots = platform::FindArray(*answer->json, "bots");
   if (bots == nullptr) co_return;
   const std::size_t n = bots->size();
-  GameManager& gm = *services_.gameState;
+  core::GameManager& gm = *services_.gameState;
   gm.botsName.assign(n, std::string());
   gm.botsImage.assign(n, std::string());
   gm.botid.assign(n, std::string());
-  std::vector<Image>* sprites = services_.avatarSprites;
+  std::vector<core::Image>* sprites = services_.avatarSprites;
   if (sprites == nullptr) {
     Log::Info("StaticGameVariablesController not found on StaticGameVariablesContainer.");
     co_return;
   }
-  sprites->assign(n, Image());
+  sprites->assign(n, core::Image());
   for (std::size_t i = 0; i < n; ++i) {
     const platform::Json& bot = (*bots)[i];
     const std::optional<std::string> name = platform::ReadText(bot, "username");
@@ -136,4 +136,4 @@ void SplashController::LoadAuthScreen() { Ui().Scenes().LoadScene("Authenticatio
 
 void SplashController::LoadHomeScreen() { Ui().Scenes().LoadScene("Home"); }
 
-}  // namespace core
+}  // namespace start

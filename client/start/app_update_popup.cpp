@@ -1,4 +1,4 @@
-#include "core/screen/app_update_popup.h"
+#include "start/app_update_popup.h"
 
 #include "backend/backend_client.h"
 #include "core/app_version.h"
@@ -9,7 +9,7 @@
 #include "platform/ui/node.h"
 #include "platform/ui/ui_runtime.h"
 
-namespace core {
+namespace start {
 
 using platform::Log;
 
@@ -47,7 +47,7 @@ platform::Task AppUpdatePopup::CheckVersionTask() {
   const std::string address =
       platform::ReadPathText(*answer->json, {"gameconfig", "website_url"}).value_or("");
   Log::Info("Api json node--->" + latest + "," + services_.installedVersion);
-  const std::optional<int> newer = CompareVersions(latest, services_.installedVersion);
+  const std::optional<int> newer = core::CompareVersions(latest, services_.installedVersion);
   if (!newer) {
     Log::Warning("app version check: \"" + latest + "\" or \"" + services_.installedVersion +
                  "\" is not a version");
@@ -69,11 +69,11 @@ platform::Task AppUpdatePopup::CheckVersionTask() {
 StaticGameVariablesController::StaticGameVariablesController(ui::UiRuntime& ui,
                                                              const ScreenServices& services)
     : appUpdatePopup(std::make_unique<AppUpdatePopup>(ui, services)) {
-  if (Image avatar = ui.Pictures().Find("avatar")) avatars.push_back(std::move(avatar));
+  if (core::Image avatar = ui.Pictures().Find("avatar")) avatars.push_back(std::move(avatar));
 }
 
 void StaticGameVariablesController::Start() {
   if (appUpdatePopup) appUpdatePopup->CheckVersion();
 }
 
-}  // namespace core
+}  // namespace start

@@ -1,13 +1,13 @@
 // The update window: shown only for a newer version, compared part by part; its
 // button opens only web addresses.
-#include "core/screen/app_update_popup.h"
+#include "start/app_update_popup.h"
 
 #include <gtest/gtest.h>
 
 #include "support/http_stub.h"
 #include "support/screen_rig.h"
 
-namespace core {
+namespace start {
 namespace {
 
 using test_support::HttpStub;
@@ -66,4 +66,4 @@ TEST(AppUpdatePopupTest, AnAnswerThatIsNotJsonEndsTheCheck) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace start

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "core/screen/screen_services.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Node;
@@ -23,7 +23,7 @@ class Picture;
 class SceneManager;
 }  // namespace ui
 
-namespace core {
+namespace start {
 
 class SplashController : public ui::SceneController {
  public:
@@ -62,4 +62,4 @@ class SplashController : public ui::SceneController {
   float fullWidth_ = 0;
 };
 
-}  // namespace core
+}  // namespace start

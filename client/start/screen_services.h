@@ -24,12 +24,14 @@ class SettlementOutbox;
 }  // namespace backend
 
 namespace core {
-
 class GameManager;
 class StaticStrings;
+}  // namespace core
+
+namespace start {
 
 struct ScreenServices {
-  GameManager* gameState = nullptr;
+  core::GameManager* gameState = nullptr;
   platform::PreferenceStore* prefs = nullptr;
   backend::BackendClient* backend = nullptr;
   // Settlement requests of finished games; the home screen calls its Reconcile() when
@@ -38,7 +40,7 @@ struct ScreenServices {
   platform::AddressOpener* opener = nullptr;
   // The matchmaking controller's stock avatars, filled from the bots answer; null
   // while there is no matchmaking controller.
-  std::vector<Image>* avatarSprites = nullptr;
+  std::vector<core::Image>* avatarSprites = nullptr;
   // Owner of work that must outlive a screen (bot pictures land in avatarSprites
   // after the splash is gone); it lives as long as avatarSprites.
   platform::OwnerRef appOwner;
@@ -49,7 +51,7 @@ struct ScreenServices {
   std::string privacyUrl;
 
   // Home, menu and legal screens (null or empty where a test needs none).
-  StaticStrings* strings = nullptr;                // null: StaticStrings::Instance()
+  core::StaticStrings* strings = nullptr;          // null: StaticStrings::Instance()
   platform::Clipboard* clipboard = nullptr;        // null: copying is only logged
   platform::Reachability* reachability = nullptr;  // null: always reachable
   std::string appWebUrl;     // the app's site: share text, "contact-us" (ends in "/")
@@ -61,4 +63,4 @@ struct ScreenServices {
   std::string legalPlayerId;  // sent to the legal pages
 };
 
-}  // namespace core
+}  // namespace start

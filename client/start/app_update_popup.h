@@ -10,15 +10,15 @@
 
 #include <string>
 
-#include "core/screen/screen_services.h"
 #include "platform/task.h"
+#include "start/screen_services.h"
 
 namespace ui {
 class Node;
 class UiRuntime;
 }  // namespace ui
 
-namespace core {
+namespace start {
 
 class AppUpdatePopup {
  public:
@@ -54,8 +54,8 @@ class StaticGameVariablesController {
   // Starts the app-update window's version check, if there is a window.
   void Start();
 
-  std::vector<Image> avatars;  // the built-in avatar pictures
+  std::vector<core::Image> avatars;  // the built-in avatar pictures
   std::unique_ptr<AppUpdatePopup> appUpdatePopup;
 };
 
-}  // namespace core
+}  // namespace start

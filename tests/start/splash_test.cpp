@@ -7,15 +7,15 @@
 #include <sstream>
 
 #include "core/pref_keys.h"
-#include "core/screen/splash_controller.h"
 #include "platform/log.h"
+#include "start/splash_controller.h"
 #include "support/http_stub.h"
 #include "support/screen_rig.h"
 
-namespace core {
+namespace start {
 namespace {
 
-namespace keys = pref_keys;
+namespace keys = core::pref_keys;
 using test_support::HttpStub;
 using test_support::ScreenRig;
 using test_support::StubRequest;
@@ -147,4 +147,4 @@ TEST(SplashTest, BotPicturesStillLandAfterTheSplashIsGone) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace start
