@@ -13,6 +13,7 @@
 
 #include "ludo/ludo_board.h"
 #include "ludo/ludo_table_state.h"
+#include "support/case_name.h"
 
 namespace ludo {
 namespace {
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(StepsLeft, HomePlan,
                                            HomeCase{6, true, 6, N, N}, HomeCase{7, true, 6, 1, N},
                                            HomeCase{11, true, 6, 5, N}, HomeCase{12, true, 6, 6, 0},
                                            HomeCase{14, true, 6, 6, 2}, HomeCase{17, true, 6, 6, 5},
-                                           HomeCase{18, false, N, N, N}));
+                                           HomeCase{18, false, N, N, N}),
+                         test_support::StreamedCaseName());
 
 TEST(BotIntel, PawnsAtHomeOrInBaseMakeNoHomePlan) {
   auto t = MakeTable({"_BOT0", "me"}, "me");
@@ -128,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Difficulty, CapturePlan,
                                            CaptureCase{BotDifficulty::Hard, 0, N},
                                            CaptureCase{BotDifficulty::Medium, 4, 4},
                                            CaptureCase{BotDifficulty::Medium, 5, N},
-                                           CaptureCase{BotDifficulty::Medium, 6, N}));
+                                           CaptureCase{BotDifficulty::Medium, 6, N}),
+                         test_support::StreamedCaseName());
 
 TEST(BotIntel, PersonsPawnBehindIsNoTarget) {
   auto t = MakeTable({"_BOT0", "me"}, "me");
@@ -212,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(SeatOrder, Target,
                                            TargetCase{{"_BOT1", "_BOT2", "alice", "bob"}, 1, 2},
                                            TargetCase{{"Alice", "_BOT1", "bob", "z_BOT3"}, 1, 2},
                                            TargetCase{{"Alice", "_BOT1", "bob", "z_BOT3"}, 3, 0},
-                                           TargetCase{{"_BOT0", "_BOT1"}, 0, -1}));
+                                           TargetCase{{"_BOT0", "_BOT1"}, 0, -1}),
+                         test_support::StreamedCaseName());
 
 // Seats: _BOT1 (0), _BOT2 (1), alice (2), bob (3). Computer seat 1 plays against alice,
 // never against bob, on alice's and on bob's device alike.

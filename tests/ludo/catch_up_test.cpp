@@ -11,6 +11,7 @@
 #include "ludo/sim/sim_table.h"
 #include "replay_test_util.h"
 #include "sim_test_util.h"
+#include "support/case_name.h"
 
 namespace ludo {
 namespace {
@@ -107,7 +108,14 @@ INSTANTIATE_TEST_SUITE_P(Tables, CatchUpTest,
                          ::testing::Values(Case{2, 2, LudoVariant::kClassic, 0, 0.0},
                                            Case{4, 2, LudoVariant::kClassic, 0, 0.05},
                                            Case{4, 3, LudoVariant::kSkill, 10, 0.02},
-                                           Case{2, 1, LudoVariant::kTimer, 10, 0.02}));
+                                           Case{2, 1, LudoVariant::kTimer, 10, 0.02}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           const Case& c = info.param;
+                           return test_support::CaseName(std::to_string(c.seats) + " seats " +
+                                                         std::to_string(c.humans) + " people " +
+                                                         VariantName(c.variant) + " fee " +
+                                                         std::to_string(c.fee));
+                         });
 
 }  // namespace
 }  // namespace ludo

@@ -10,6 +10,7 @@
 #include "core/shared_random.h"
 #include "ludo/sim/sim_table.h"
 #include "sim_test_util.h"
+#include "support/case_name.h"
 
 namespace ludo {
 namespace {
@@ -100,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         OnlineCase{4, 2, 0, MyGameMode::Classic, LudoVariant::kClassic, 12, BotDifficulty::Easy,
                    2.0},
         OnlineCase{4, 3, 0, MyGameMode::Quick, LudoVariant::kTimer, 13, BotDifficulty::Hard, 2.0},
-        OnlineCase{2, 2, 0, MyGameMode::Master, LudoVariant::kSkill, 14, BotDifficulty::Hard,
-                   2.0}));
+        OnlineCase{2, 2, 0, MyGameMode::Master, LudoVariant::kSkill, 14, BotDifficulty::Hard, 2.0}),
+    test_support::StreamedCaseName());
 
 // With no turn clock running out, what is played does not depend on how slow the
 // table is: rolls, choices and computer plans come from seeds and shared state only.
@@ -183,7 +184,8 @@ TEST_P(DeviceDisappears, OthersPlayOnAndCountItsMissedTurns) {
 INSTANTIATE_TEST_SUITE_P(Tables, DeviceDisappears,
                          ::testing::Values(VanishCase{2, 2, 1}, VanishCase{4, 2, 1},
                                            VanishCase{4, 2, 0}, VanishCase{4, 3, 0},
-                                           VanishCase{4, 4, 2}));
+                                           VanishCase{4, 4, 2}),
+                         test_support::StreamedCaseName());
 
 TEST(OnlineTable, NewMasterRollsForTheComputerSeatWhenTheMasterLeavesInItsTurn) {
   for (std::uint64_t seed = 1; seed <= 4; ++seed) {

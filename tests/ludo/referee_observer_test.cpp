@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ludo/sim/sim_table.h"
+#include "support/case_name.h"
 
 namespace ludo {
 namespace {
@@ -66,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ObserverCase{2, 2, LudoVariant::kClassic, MyGameMode::Classic, 10, 0.0},
                       ObserverCase{2, 1, LudoVariant::kTimer, MyGameMode::Quick, 10, 0.02},
                       ObserverCase{4, 2, LudoVariant::kSkill, MyGameMode::Master, 0, 0.0},
-                      ObserverCase{4, 4, LudoVariant::kClassic, MyGameMode::Classic, 25, 0.05}));
+                      ObserverCase{4, 4, LudoVariant::kClassic, MyGameMode::Classic, 25, 0.05}),
+    [](const ::testing::TestParamInfo<ObserverCase>& info) {
+      const ObserverCase& c = info.param;
+      return test_support::CaseName(std::to_string(c.seats) + " seats " + std::to_string(c.humans) +
+                                    " people " + std::string(ModeText(c.mode)) + " " +
+                                    VariantName(c.variant) + " fee " + std::to_string(c.fee));
+    });
 
 }  // namespace
 }  // namespace ludo

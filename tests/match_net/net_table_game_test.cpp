@@ -12,6 +12,7 @@
 #include "net_rig.h"
 #include "platform/log.h"
 #include "rooms/dice_authority.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GameCase{4, 4, ludo::MyGameMode::Master, ludo::LudoVariant::kSkill, 2},
                       // Computer seats: the master sends their rolls.
                       GameCase{4, 2, ludo::MyGameMode::Quick, ludo::LudoVariant::kTimer, 3},
-                      GameCase{2, 1, ludo::MyGameMode::Classic, ludo::LudoVariant::kClassic, 4}));
+                      GameCase{2, 1, ludo::MyGameMode::Classic, ludo::LudoVariant::kClassic, 4}),
+    test_support::StreamedCaseName());
 
 // A device whose connection fails mid-game reconnects, gets its member number back
 // and every frame it missed, and plays on: all devices still end alike.

@@ -336,7 +336,8 @@ TEST(SeedPrizes, AFixedPrizeThatIsNotAWholeContestOrChallengePrizeIsRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, GameSessionsTest, ::testing::Values("sqlite", "postgres"));
+INSTANTIATE_TEST_SUITE_P(Databases, GameSessionsTest, ::testing::Values("sqlite", "postgres"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // The service over loopback: key, refusals, and the players' requests.
 class SessionEndpointsTest : public ::testing::Test {

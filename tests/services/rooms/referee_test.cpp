@@ -11,6 +11,7 @@
 #include "ludo/sim/simulated_person.h"
 #include "room_rig.h"
 #include "rooms/ludo_referee.h"
+#include "support/case_name.h"
 
 namespace rooms::test {
 namespace {
@@ -440,7 +441,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{2, 2, "ClassicTwoPlayer20ClassicMode", ludo::MyGameMode::Classic,
                                 ludo::LudoVariant::kClassic, false, 0, 14},
                       TableCase{4, 4, "ClassicFourPlayer20ClassicMode", ludo::MyGameMode::Classic,
-                                ludo::LudoVariant::kClassic, false, 2, 11}));
+                                ludo::LudoVariant::kClassic, false, 2, 11}),
+    [](const ::testing::TestParamInfo<TableCase>& info) {
+      const TableCase& c = info.param;
+      std::string name = std::string(c.key) + " " + std::to_string(c.humans) + " people";
+      if (c.forger) name += " and a forger";
+      if (c.leaver >= 0)
+        name += " device " + std::to_string(c.leaver) + " leaves at turn " +
+                std::to_string(c.leaveAtTurn);
+      return test_support::CaseName(name);
+    });
 
 }  // namespace
 }  // namespace rooms::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "room_rig.h"
+#include "support/case_name.h"
 
 namespace rooms::test {
 namespace {
@@ -109,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"resume a room with no seat of ours", false, ResumeRoom{"open4"},
              ErrorCode::kNotInRoom},
         Case{"resume an unknown room", false, ResumeRoom{"nope"}, ErrorCode::kRoomNotFound},
-        Case{"resume while in a room", true, ResumeRoom{"open4"}, ErrorCode::kAlreadyInRoom}));
+        Case{"resume while in a room", true, ResumeRoom{"open4"}, ErrorCode::kAlreadyInRoom}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      return test_support::CaseName(info.param.what);
+    });
 
 // ---- relay ----
 
