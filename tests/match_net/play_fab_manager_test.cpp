@@ -198,6 +198,66 @@ TEST_F(PlayFabManagerTest, APrivateRoomIsJoinedByItsCodeAndStartedByItsCreator) 
   EXPECT_EQ(b.loaded, std::vector<std::string>{"LudoGame"});
 }
 
+// The rule mode and the variant are the room's: the creator's choice reaches the
+// service's referee and every joiner through "m", whatever the joiner had chosen.
+TEST_F(PlayFabManagerTest, APaidPrivateRoomCarriesItsGameAndItsJoinerPlaysIt) {
+  Device& a = Add("A1", "Asha");
+  Device& b = Add("B2", "Bilal");
+  a.gm.Subtype = core::MyGameSubType::PrivateTwoPlayer;
+  a.gm.type = core::MyGameType::Private;
+  a.gm.payoutCoins = 10;
+  a.gm.mode = core::MyGameMode::Master;
+  a.gm.classicMode = false;
+  a.gm.isSkillMode = true;
+  a.manager->MatchPlayer(false);
+  a.manager->CreatePrivateRoom();
+  ASSERT_TRUE(Run([&] { return a.view.code.size() == 8 && a.view.code != "Fetching..."; }));
+  auto key = [](Device& d) {
+    const auto& props = d.manager->Client().Properties();
+    return props.count("m") != 0 ? props.at("m") : std::string("(none)");
+  };
+  EXPECT_EQ(key(a), "MasterPrivate10SkillMode");
+
+  b.gm.mode = core::MyGameMode::Classic;
+  b.gm.classicMode = true;
+  b.gm.isSkillMode = false;
+  b.manager->JoinByRoomID(a.view.code);
+  ASSERT_TRUE(Run([&] { return b.manager->Client().InRoom(); }));
+  EXPECT_EQ(b.gm.mode, core::MyGameMode::Master);
+  EXPECT_TRUE(b.gm.isSkillMode);
+  EXPECT_FALSE(b.gm.classicMode);
+  EXPECT_EQ(b.gm.payoutCoins, 10);
+
+  Device& c = Add("C3", "Chen");
+  c.gm.mode = core::MyGameMode::Quick;
+  c.manager->CreateChallengeRoom();
+  ASSERT_TRUE(Run([&] { return c.manager->Client().InRoom(); }));
+  EXPECT_EQ(key(c), "QuickPrivate0TimerMode");
+}
+
+// Without the room service a free table is played against the computer on this device;
+// a table at a stake fails instead, before anything could be charged.
+TEST_F(PlayFabManagerTest, WithoutTheRoomServiceOnlyAFreeTablePlaysOffline) {
+  struct Case {
+    core::Rupees stake;
+    int failures;
+    std::vector<std::string> loaded;
+  };
+  for (const Case& c : {Case{10, 1, {}}, Case{0, 0, {"LudoGame"}}}) {
+    SCOPED_TRACE(c.stake);
+    int failures = 0;
+    PlayFabManager::Options o;
+    o.showFailsDialog = [&failures] { ++failures; };
+    Device d(*pump_, rooms_.Url(), "A1", "Asha", o);  // never connected
+    d.Choose(core::MyGameType::TwoPlayer, c.stake);
+    EXPECT_EQ(failures, c.failures);
+    EXPECT_EQ(d.loaded, c.loaded);
+    EXPECT_EQ(d.gm.offlineMode, c.stake == 0);
+    EXPECT_EQ(d.gm.payoutCoins, c.stake) << "the table is left as it was chosen";
+    EXPECT_FALSE(d.manager->Client().InRoom());
+  }
+}
+
 TEST_F(PlayFabManagerTest, ARestartedDeviceGoesBackIntoItsUnfinishedGameWithTheGameSoFar) {
   Device& a = Add("A1", "Asha");
   Add("B2", "Bilal");
@@ -379,6 +439,32 @@ TEST_F(PlayFabManagerTest, ComputerSeatsAtOneTableNeverShareANameEvenFromAListWi
   ASSERT_TRUE(Run([&] { return !a.loaded.empty(); }, 40));
   const std::set<std::string> names(a.gm.opponentsNames.begin(), a.gm.opponentsNames.end());
   EXPECT_EQ(names, (std::set<std::string>{"Ravi", "Kiran", "Meena"}));
+}
+
+TEST(MatchingKeyTest, TheRoomsKeyGivesTheModeAndTheVariantOrNothing) {
+  struct Case {
+    const char* key;
+    bool taken;
+    core::MyGameMode mode;
+    bool classic, skill;
+  };
+  for (const Case& c :
+       {Case{"MasterPrivate10SkillMode", true, core::MyGameMode::Master, false, true},
+        Case{"QuickTwoPlayer0TimerMode", true, core::MyGameMode::Quick, false, false},
+        Case{"ClassicFourPlayer5ClassicMode", true, core::MyGameMode::Classic, true, false},
+        Case{"key", false, core::MyGameMode::Classic, true, false},
+        Case{"MasterPrivate10", false, core::MyGameMode::Classic, true, false},
+        Case{"", false, core::MyGameMode::Classic, true, false}}) {
+    SCOPED_TRACE(c.key);
+    core::GameManager gm;
+    gm.mode = core::MyGameMode::Classic;
+    gm.classicMode = true;
+    gm.isSkillMode = false;
+    EXPECT_EQ(match::net::TakeModeFromKey(c.key, gm), c.taken);
+    EXPECT_EQ(gm.mode, c.mode);
+    EXPECT_EQ(gm.classicMode, c.classic);
+    EXPECT_EQ(gm.isSkillMode, c.skill);
+  }
 }
 
 TEST(MatchingKeyTest, KeyAndBotScript) {

@@ -70,6 +70,21 @@ std::string MatchingKey(const core::GameManager& gm) {
          variant;
 }
 
+bool TakeModeFromKey(const std::string& key, core::GameManager& gm) {
+  const std::string_view k = key;
+  std::optional<core::MyGameMode> mode;
+  for (const core::MyGameMode m :
+       {core::MyGameMode::Classic, core::MyGameMode::Master, core::MyGameMode::Quick})
+    if (k.starts_with(ModeName(m))) mode = m;
+  const bool skill = k.ends_with("SkillMode");
+  const bool classic = k.ends_with("ClassicMode");
+  if (!mode || (!skill && !classic && !k.ends_with("TimerMode"))) return false;
+  gm.mode = *mode;
+  gm.isSkillMode = skill;
+  gm.classicMode = classic;
+  return true;
+}
+
 std::string DrawPrivateCode(std::mt19937_64& rng) {
   std::string code;
   std::uniform_int_distribution<int> digit(0, 9);
@@ -269,6 +284,14 @@ int PlayFabManager::RequiredFromType() const {
 
 void PlayFabManager::JoinRoomAndStartGame() {
   if (!isInLobby_ || !isInMaster_) {
+    // A table with a stake is never played offline: that would be a free game the
+    // player chose to pay for. It fails, and nothing is charged.
+    if (gm_.payoutCoins > 0) {
+      Log::Warning("room: no room service for a table at a stake; not played offline");
+      pending_ = Pending::kNone;
+      if (options_.showFailsDialog) options_.showFailsDialog();
+      return;
+    }
     // No service: a free game against the computer on this device.
     core::SetPlayOfflineFlags(gm_);
     gm_.payoutCoins = 0;
@@ -355,8 +378,10 @@ void PlayFabManager::CreatePrivateRoom() {
   o.memberTtlMs = kRoomTtlMs;
   o.emptyTtlMs = kRoomTtlMs;
   // "firstPrize" is the service's to set (from the game session), never the creator's.
+  // "m" too, though nobody matches on it: the referee and every joiner play its mode.
   o.props = {{"secondPrize", std::to_string(gm_.secondplaceprize), true},
-             {"seed", NewSeed(), false}};
+             {"seed", NewSeed(), false},
+             {"m", MatchingKey(gm_), false}};
   for (auto& p : TableKind(false)) o.props.push_back(std::move(p));
   AddEntryFee(o);
   Log::Info("room: Private room name: " + privateCode_);
@@ -376,7 +401,8 @@ void PlayFabManager::CreateChallengeRoom() {
   CreateOptions o;
   o.maxMembers = 4;
   o.flags = wire::kOpen;  // open but not listed
-  o.props = {{"seed", NewSeed(), false}, {"tk", "challenge", false}};
+  o.props = {
+      {"seed", NewSeed(), false}, {"tk", "challenge", false}, {"m", MatchingKey(gm_), false}};
   if (gm_.Challangeid != 0) o.props.push_back({"tr", std::to_string(gm_.Challangeid), false});
   client_.CreateRoom(o);
 }
@@ -500,6 +526,9 @@ void PlayFabManager::OnJoined(bool created, bool rejoined) {
   if (auto v = prop("firstPrize")) gm_.firstplaceprize = *v;
   if (auto v = prop("secondPrize")) gm_.secondplaceprize = *v;
   if (auto it = props.find("bt"); it != props.end()) ExtractBotScript(it->second, gm_);
+  // The room's game, not the one this device chose (a private room is joined by its code).
+  if (auto it = props.find("m"); it != props.end() && !TakeModeFromKey(it->second, gm_))
+    Log::Warning("room: the room's key names no game; this device's mode stays");
   gm_.firstPlayerInGame = prop("fp").value_or(0);
   gm_.avatarOpponent.reset();
   gm_.currentPlayersCount = 1;

@@ -40,6 +40,9 @@ namespace match::net {
 
 // The room property "m": rule mode, table type, stake and variant label.
 std::string MatchingKey(const core::GameManager& gm);
+// Takes the rule mode and the variant from a room's "m", so every member plays the
+// room's game; false (nothing changed) when the key names no mode or no variant.
+bool TakeModeFromKey(const std::string& key, core::GameManager& gm);
 // Eight decimal digits; a leading zero stays.
 std::string DrawPrivateCode(std::mt19937_64& rng);
 // The bot script "bt": 100 dice values ";" 100 delays.
