@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs fuzz targets against copies of their seeds.
-#   scripts/fuzz.sh TARGET SECONDS   one of: json_reader layout_loader preference_store settings room_frame form_parser
+#   scripts/fuzz.sh TARGET SECONDS   one of: json_reader details layout_loader preference_store settings room_frame form_parser
 #   scripts/fuzz.sh all SECONDS      every target, side by side
 # A finding (crash, sanitizer report, broken check, timeout, memory limit) fails
 # the run; the input is printed as a hex dump and as base64, with the target's
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(json_reader layout_loader preference_store settings room_frame form_parser)
+all_targets=(json_reader details layout_loader preference_store settings room_frame form_parser)
 target="${1:-}"
 seconds="${2:-60}"
 if [ -z "$target" ] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then

@@ -41,6 +41,30 @@ write("json_reader", "strings.json",
       '{"t":"\\u20b9 250 \\"q\\" \\n","u":"\\ud83d\\ude00","k":{"":{"":[[],{}]}}}')
 write("json_reader", "array.json", '[{"id":1},{"id":"2"},null,true,"x",3.5]')
 
+# --- the details answer --------------------------------------------------------
+DETAILS_PLAYER = ('"username":"Meera","useremail":"m@example.test","userphone":"9876543210",'
+                  '"playcoin":"150","totalcoin":"150","wincoin":"40","refrelCoin":"10",'
+                  '"game_played_amount":"300","game_win_amount":"120","refer_code":"55123",'
+                  '"accountHolder":"Meera K","accountNumber":"1234567890","ifsc":"SBIN0001",'
+                  '"bankname":"SBI","photo":"https://pics.example.test/m.png","GamePlayed":"8",'
+                  '"twoPlayWin":"3","FourPlayWin":"1","HandGamePlayed":"2","hg_win":"1"')
+DETAILS_CONFIG = ('"signup_bonus":"100","game_time":"600","website_name":"Ludo Brisk",'
+                  '"min_withdraw":"200","bot_win_per":"40","commission":"12.5","bot_status":"1",'
+                  '"notification":"Welcome"')
+write("details", "whole.json",
+      '{"message":"All Details Fetched Successfully","playerdata":{' + DETAILS_PLAYER +
+      '},"gameconfig":{' + DETAILS_CONFIG + '},"bidvalues":[{"entry_fee":"5"},{"entry_fee":10}]}')
+write("details", "nulls.json",
+      '{"message":"All Details Fetched Successfully","playerdata":{"playcoin":"null",'
+      '"totalcoin":250,"refrelCoin":"null","wincoin":"0","game_played_amount":0,'
+      '"game_win_amount":0,"accountHolder":"null","photo":"null","GamePlayed":"0",'
+      '"twoPlayWin":"0","FourPlayWin":"0"},"gameconfig":{"min_withdraw":"","commission":"null",'
+      '"bot_status":0}}')
+write("details", "broken.json",
+      '{"message":"All Details Fetched Successfully","playerdata":{"playcoin":"150",'
+      '"game_played_amount":"1.5"},"gameconfig":[]}')
+write("details", "refused.json", '{"message":"Player not found","playerdata":{"playcoin":"1"}}')
+
 # --- layouts -----------------------------------------------------------------
 with open(os.path.join(ROOT, "assets", "layouts", "ludo_seat_panel.json"), "rb") as f:
     write("layout_loader", "seat_panel.json", f.read())

@@ -90,7 +90,7 @@ TEST(StoreDetails, AnAnswerWritesTheKeysUpToItsFirstBrokenNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::PreferenceStore prefs(std::string(platform::PreferenceStore::kInMemory));
+    platform::PreferenceStore prefs{std::string(platform::PreferenceStore::kInMemory)};
     core::GameManager gm;
     const platform::Json answer = platform::Json::parse(c.answer, nullptr, false);
     const StoredDetails d = StoreDetails(answer, gm, prefs);
@@ -108,7 +108,7 @@ TEST(StoreDetails, AnAnswerWritesTheKeysUpToItsFirstBrokenNumber) {
 }
 
 TEST(StoreDetails, FiguresComeBackAsFarAsTheStoringGot) {
-  platform::PreferenceStore prefs(std::string(platform::PreferenceStore::kInMemory));
+  platform::PreferenceStore prefs{std::string(platform::PreferenceStore::kInMemory)};
   core::GameManager gm;
   StoredDetails d = StoreDetails(
       platform::Json::parse(
