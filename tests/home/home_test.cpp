@@ -269,8 +269,7 @@ TEST_F(HomeTest, LogoutEndsTheSessionAtTheBackendThenARestartOpensTheLogin) {
         << "the room connection ends with the session";
     // The next start: the splash decides on the stored state.
     ASSERT_TRUE(d.driver.LoadScene("LoginSplash"));
-    EXPECT_TRUE(
-        d.Pump([&] { return d.SceneName() == "Authentication"; }, platform::Seconds(0.25)));
+    EXPECT_TRUE(d.Pump([&] { return d.SceneName() == "Authentication"; }, platform::Seconds(0.25)));
   }
 }
 
