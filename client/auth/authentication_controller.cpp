@@ -92,6 +92,10 @@ void AuthenticationController::Open() {
   ShowLoginPanel();
   SetLoading(false);
   if (DialohBox != nullptr) DialohBox->visible = false;
+  // Signed out by the backend: say why, with the texts a check of the number would show.
+  const std::string notice = services_.backend->TakeSignOutNotice();
+  if (notice == "User Banned") ShowMessage("User Banned!");
+  if (notice == "User Used Diffrent Device") ShowMessage("User Used Diffrent Device");
   Loop().OnFrame([this](platform::Duration dt) { TickCountdown(dt); }, Ref());
 }
 

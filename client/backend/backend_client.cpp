@@ -1,6 +1,7 @@
 #include "backend/backend_client.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/pref_keys.h"
 #include "platform/log.h"
@@ -61,6 +62,17 @@ void BackendClient::ForgetSession() {
   prefs_.SetInt(keys::kPavixLogin, 0);
 }
 
+void BackendClient::EndSession(platform::OwnerRef owner) {
+  // The form and the token are taken now, before they are cleared; a refusal of the
+  // token sent (already ended) signs nobody out, as it is no longer the stored one.
+  if (!prefs_.GetString(keys::kSessionToken).empty()) {
+    Post("api/player/logout", PlayerForm(), std::move(owner));
+  }
+  ForgetSession();
+}
+
+std::string BackendClient::TakeSignOutNotice() { return std::exchange(signOutNotice_, {}); }
+
 platform::Future<BackendAnswer> BackendClient::Send(std::string what, platform::HttpRequest request,
                                                     const std::string& token, bool parse,
                                                     platform::OwnerRef owner) {
@@ -80,6 +92,13 @@ platform::Future<BackendAnswer> BackendClient::Send(std::string what, platform::
                  if (r.completed && r.status == 401 && !token.empty() &&
                      token == prefs_.GetString(keys::kSessionToken)) {
                    ForgetSession();
+                   signOutNotice_.clear();
+                   const platform::Json j = platform::Json::parse(r.body, nullptr, false);
+                   const std::string why =
+                       j.is_object() ? platform::ReadTextOr(j, "message", "") : std::string();
+                   if (why == "User Used Diffrent Device" || why == "User Banned") {
+                     signOutNotice_ = why;
+                   }
                    platform::Log::Warning("backend " + what + ": session refused; signing out");
                    if (onUnauthorized) onUnauthorized();
                  }

@@ -14,7 +14,9 @@
 // and the transfer's error text; never the token or the form) and never retried.
 // A 401 means the session is over (unless the token it refused is no longer the
 // stored one: its player has signed out): the token and "pavixlogin" are cleared and
-// onUnauthorized runs (the app opens "Authentication" there).
+// onUnauthorized runs (the app opens "Authentication" there). When the backend said
+// why (the player signed in on another device, or is blocked), TakeSignOutNotice()
+// gives that text once, for the login screen to show.
 #pragma once
 
 #include <functional>
@@ -75,6 +77,12 @@ class BackendClient {
 
   // Forgets the session: token and "pavixlogin" cleared.
   void ForgetSession();
+  // Signing out: tells the backend to end the stored session ("api/player/logout", the
+  // answer not waited for; `owner` should outlive the screen) and forgets it at once.
+  void EndSession(platform::OwnerRef owner);
+  // The backend's reason for the last sign-out it forced ("User Used Diffrent Device",
+  // "User Banned"), once; empty when there is none.
+  std::string TakeSignOutNotice();
 
   platform::HttpClient& Http() const { return http_; }
   platform::PreferenceStore& Prefs() const { return prefs_; }
@@ -88,6 +96,7 @@ class BackendClient {
   platform::HttpClient& http_;
   platform::PreferenceStore& prefs_;
   std::string base_url_;
+  std::string signOutNotice_;
 };
 
 }  // namespace backend

@@ -343,10 +343,12 @@ void InitHome::ContactUS() {
 void InitHome::Logout() {
   // The room connection is the player's: it ends with the session.
   if (match::IRoomController* room = services_.gameState->playfabManager.Get()) room->Disconnect();
+  // The backend ends the token too (a copy of it is worth nothing then); it goes under the
+  // app's owner, since this screen closes now.
+  services_.backend->EndSession(services_.appOwner);
   services_.prefs->SetString(keys::kPID, "");
   // Without this the next start would open Home with nobody signed in.
   services_.prefs->SetInt(keys::kPavixLogin, 0);
-  services_.backend->ForgetSession();
   Ui().Scenes().LoadScene("Authentication");
 }
 

@@ -441,6 +441,8 @@ void InitMenuScript::QuitApp() {
 
 void InitMenuScript::switchUser() {
   if (match::IRoomController* room = services_.gameState->playfabManager.Get()) room->Disconnect();
+  // Ended at the backend while the token and the id are still stored.
+  services_.backend->EndSession(services_.appOwner);
   // Game settlements still unanswered belong to their players, not to this sign-in:
   // they stay on the device and go when their player signs in again.
   const bool pending = services_.prefs->HasKey(keys::kSettlementOutbox);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "api/player_name.h"
 #include "api/token.h"
 #include "common/log.h"
 
@@ -163,6 +164,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
                    p.kind, p.id, p.first_prize, cap, cap);
     games_.SetFixedPrize(p.kind, p.id, p.first_prize);
   }
+  games_.SetLeagues({seed_.leagues.begin(), seed_.leagues.end()});
   routes_ = {
       {"api/mobile/checkuser", {"POST", &ApiService::CheckUser}},
       {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp}},
@@ -173,6 +175,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/player/details", {"POST", &ApiService::Details}},
       {"api/player/referhistory", {"POST", &ApiService::ReferHistory}},
       {"api/player/banners", {"POST", &ApiService::Banners}},
+      {"api/player/logout", {"POST", &ApiService::Logout}},
       {"health", {"GET", &ApiService::Health}},
       {"terms-conditions.php", {"GET", &ApiService::TermsText}},
       {"privacy-policy.php", {"GET", &ApiService::PrivacyText}},
@@ -212,6 +215,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
 ApiService::~ApiService() { sms_pool_.join(); }
 
 int ApiService::SweepSessions() {
+  store_.SweepSessions(clock_());
   return games_.VoidStale(clock_(), settings_.session_void_seconds);
 }
 
@@ -245,7 +249,8 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
   }
 }
 
-std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& reply) {
+std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& reply,
+                                             std::string* token_hash) {
   auto id = ParseId(call.form.Find("playerid"));
   if (!id) {
     reply(Message("Bad Request", 400));
@@ -258,23 +263,22 @@ std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& r
                                : std::string_view();
   if (IsToken(token)) {
     const std::string hash = HashSecret(token);
-    const int64_t now = clock_();
-    std::optional<CachedSession> seen;
-    {
-      std::shared_lock lock(session_mutex_);
-      auto it = session_cache_.find(hash);
-      if (it != session_cache_.end() && it->second.recheck_at > now) seen = it->second;
-    }
-    if (!seen) {
-      auto session = store_.FindSession(hash);
-      if (session && session->kind == "player") {
-        seen = CachedSession{session->player_id, session->expires_at, now + 60};
-        std::unique_lock lock(session_mutex_);
-        if (session_cache_.size() >= 100000) session_cache_.clear();
-        session_cache_[hash] = *seen;
+    auto session = store_.FindSession(hash);
+    if (session && session->player_id == *id && session->expires_at > clock_()) {
+      // Still 401, so the app signs out; the text says why where the app can show it.
+      if (session->banned) {
+        reply(Message("User Banned", 401));
+        return std::nullopt;
+      }
+      if (session->kind == "replaced") {
+        reply(Message("User Used Diffrent Device", 401));
+        return std::nullopt;
+      }
+      if (session->kind == "player") {
+        if (token_hash != nullptr) *token_hash = hash;
+        return id;
       }
     }
-    if (seen && seen->player_id == *id && seen->expires_at > now) return id;
   }
   reply(Message("Unauthorized", 401));
   return std::nullopt;
@@ -321,8 +325,10 @@ void ApiService::CheckUser(const Call& call, svc::HttpReply& reply) {
     reply(Answer(answer));
     return;
   }
+  // Only whether the number is known: the name comes with the verified code, so nobody
+  // learns whose number it is by asking.
   if (player) {
-    answer = {{"message", "User Already Exist !"}, {"playername", player->name}};
+    answer = {{"message", "User Already Exist !"}};
   } else {
     answer = {{"message", "User Not Exist !"}};
   }
@@ -390,8 +396,10 @@ void ApiService::VerifyOtp(const Call& call, svc::HttpReply& reply) {
     return;
   }
   if (player) {
-    std::string token =
-        NewSession("player", player->id, *mobile, settings_.session_days * 24 * 3600);
+    // One signed-in device per player: this sign-in ends the tokens of every earlier one.
+    std::string token = NewToken();
+    store_.AddPlayerSession(HashSecret(token), {"player", player->id, *mobile,
+                                                clock_() + settings_.session_days * 24 * 3600});
     reply(Answer({{"message", "OTP Verified"},
                   {"playerid", std::to_string(player->id)},
                   {"playername", player->name},
@@ -427,11 +435,14 @@ void ApiService::Registration(const Call& call, svc::HttpReply& reply) {
   const std::string* email = call.form.Find("email");
   const std::string* device = call.form.Find("device_token");
   const std::string* refer = call.form.Find("refer_code");
-  if (name == nullptr || name->empty()) {
-    reply(Message("Something is wrong"));
+  std::string why;
+  std::optional<std::string> clean = CleanPlayerName(name ? *name : "", &why);
+  if (!clean) {
+    // The text the app shows for a refused registration, and the reason beside it.
+    reply(Answer({{"message", "Something is wrong"}, {"error", why}}));
     return;
   }
-  NewPlayer player{*mobile, *name, email ? *email : "", device ? *device : "", std::nullopt};
+  NewPlayer player{*mobile, *clean, email ? *email : "", device ? *device : "", std::nullopt};
   if (refer != nullptr && !refer->empty()) {
     player.referred_by = store_.FindPlayerByReferCode(*refer);
     if (!player.referred_by) {
@@ -547,6 +558,13 @@ void ApiService::Banners(const Call& call, svc::HttpReply& reply) {
   reply({200, banners_answer_, "application/json"});
 }
 
+void ApiService::Logout(const Call& call, svc::HttpReply& reply) {
+  std::string hash;
+  if (!Authorize(call, reply, &hash)) return;
+  store_.EndSession(hash);
+  reply(Message("Logged Out"));
+}
+
 }  // namespace api
 
 namespace api {
@@ -588,6 +606,12 @@ void ApiService::SessionOpen(const Call& call, svc::HttpReply& reply) {
       return;
     }
   }
+  // A table of computer seats only is nobody's game: the house would pay itself.
+  if (people.empty()) {
+    spdlog::warn("session open from {} refused: no player's seat", call.request.client_address);
+    reply(Message("Bad Request", 400));
+    return;
+  }
   GameOpen open{*key, *room, *seats, *stake, *kind, ref ? *ref : ""};
   OpenOutcome out = games_.Open(open, clock_());
   switch (out.status) {
@@ -602,9 +626,14 @@ void ApiService::SessionOpen(const Call& call, svc::HttpReply& reply) {
     case OpenStatus::kUnknownContest:
       reply(Answer({{"status", "unknown_contest"}}, 404));
       return;
+    case OpenStatus::kUnknownLeague:
+      reply(Answer({{"status", "unknown_league"}}, 404));
+      return;
     case OpenStatus::kKeyReused:
       spdlog::warn("session open key reused with other content");
-      reply(Answer({{"status", "key_reused"}}, 409));
+      reply(Answer({{"status", "key_reused"},
+                    {"message", "this key opened another table's session; use a new key"}},
+                   409));
       return;
   }
 }

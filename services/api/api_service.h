@@ -8,9 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 
 #include "api/api_settings.h"
 #include "api/game_sessions.h"
@@ -31,8 +29,8 @@ class ApiService {
   ~ApiService();
 
   void Handle(svc::HttpRequest request, svc::HttpReply reply);
-  // Voids the game sessions nobody renewed or recorded in time; the server calls it every
-  // few seconds. Returns how many.
+  // Voids the game sessions nobody renewed or recorded in time and drops expired sign-in
+  // sessions; the server calls it every few seconds. Returns how many game sessions.
   int SweepSessions();
 
  private:
@@ -55,6 +53,8 @@ class ApiService {
   void Details(const Call& call, svc::HttpReply& reply);
   void ReferHistory(const Call& call, svc::HttpReply& reply);
   void Banners(const Call& call, svc::HttpReply& reply);
+  // Ends the session of the request's token.
+  void Logout(const Call& call, svc::HttpReply& reply);
   void Health(const Call& call, svc::HttpReply& reply);
   // The site's pages: the legal texts as plain text for the app (with "player_id"), the
   // same texts and the contact page as web pages for a browser.
@@ -78,9 +78,12 @@ class ApiService {
   // The session of "gamesession" in which `player` holds a seat, else nullopt.
   std::optional<SessionView> SeatedSession(const Call& call, int64_t player);
 
-  // The player id of a request whose token belongs to its "playerid"; otherwise nullopt with
-  // the 400/401 answer already sent.
-  std::optional<int64_t> Authorize(const Call& call, svc::HttpReply& reply);
+  // The player id of a request whose token belongs to its "playerid" and is still good (not
+  // expired, not ended by a logout or a later sign-in, its player not blocked); otherwise
+  // nullopt with the 400/401 answer already sent. Looked up on every request, so a logout
+  // or a block holds at once on every node. `token_hash` receives the token's hash.
+  std::optional<int64_t> Authorize(const Call& call, svc::HttpReply& reply,
+                                   std::string* token_hash = nullptr);
   // Issues a code and sends it through `gateway` off the request thread; `finish` makes the
   // answer from the outcome (a limit, or whether the gateway took the message).
   void SendCode(const std::string& mobile, const std::string& client, SmsGateway& gateway,
@@ -98,17 +101,6 @@ class ApiService {
   OtpService otp_;
   GameSessions games_;
   std::map<std::string, Route, std::less<>> routes_;
-  // Player sessions seen lately, by token hash: a session never changes, so a cached one is
-  // only looked up again after a minute (which also bounds how late a future revocation
-  // would take effect on this node).
-  struct CachedSession {
-    int64_t player_id;
-    int64_t expires_at;
-    int64_t recheck_at;
-  };
-  std::shared_mutex session_mutex_;
-  std::unordered_map<std::string, CachedSession> session_cache_;
-
   std::string details_tail_;  // the constant end of every details answer, made once
   std::string bots_answer_;
   std::string version_answer_;

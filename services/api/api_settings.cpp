@@ -21,6 +21,10 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
     a.error = "commission_percent \"" + commission + "\" is not a percent from 0 to 100";
   }
   a.session_void_seconds = s.Integer("session_void_seconds", a.session_void_seconds);
+  a.max_credit = s.Integer("max_credit", a.max_credit);
+  if (a.max_credit <= 0 || a.max_credit > kMaxMovement)
+    a.error =
+        "max_credit must be a whole number of rupees from 1 to " + std::to_string(kMaxMovement);
   a.otp.life_seconds = s.Integer("otp_life_seconds", a.otp.life_seconds);
   a.otp.max_wrong_tries = s.Integer("otp_max_wrong_tries", a.otp.max_wrong_tries);
   a.otp.resend_after_seconds = s.Integer("otp_resend_after_seconds", a.otp.resend_after_seconds);

@@ -37,6 +37,7 @@ struct ApiSettings {
   std::string service_key;
   int64_t commission_micro_percent = 10'000'000;  // "commission_percent", exact decimal text
   int64_t session_void_seconds = 600;             // unrenewed and unrecorded this long: void
+  int64_t max_credit = 100'000;                   // the most one operator credit may add
   OtpLimits otp;
   GatewaySettings gateway;
   svc::HttpLimits http;

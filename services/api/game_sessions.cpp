@@ -107,6 +107,7 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
     // A prize set above what the table brings in would pay out money nobody staked.
     prize = std::min(ToInt(rows[0][0]), cap);
   }
+  if (open.kind == "league" && !leagues_.contains(open.ref)) return {OpenStatus::kUnknownLeague};
   try {
     return InTransaction(*db, true, [&]() -> OpenOutcome {
       const std::string content = OpenContent(open);
@@ -118,19 +119,27 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
           {open.key, open.room, open.kind, open.ref, Str(open.stake), Str(prize),
            Str(static_cast<int64_t>(open.seats.size())), "open:" + content, Str(now)});
       if (inserted.empty()) {
-        // The room service asking again after a lost answer: the session it already has.
+        // The room service asking again after a lost answer gets the session it already has;
+        // the key with anything else (another table of the same room) is refused, whether that
+        // session is still open, settled or void.
         auto earlier = db->Query(
-            "SELECT id, prize, state, record FROM game_sessions WHERE open_key = $1", {open.key});
+            "SELECT id, prize, room, kind, ref_id, stake FROM game_sessions WHERE open_key = $1",
+            {open.key});
         if (earlier.empty()) throw DbError("open key vanished");
-        const std::string record = earlier[0][3].value_or("");
-        bool same = record == "open:" + content || earlier[0][2].value_or("") != "open";
-        if (!same) return {OpenStatus::kKeyReused};
+        if (!SameOpen(*db, earlier[0], open)) return {OpenStatus::kKeyReused};
         return {OpenStatus::kOpened, ToInt(earlier[0][0]), ToInt(earlier[0][1])};
       }
       const int64_t id = ToInt(inserted[0][0]);
       store_.OpenAccountInTransaction(*db, PotAccount(id));
       for (size_t seat = 0; seat < open.seats.size(); ++seat) {
         const int64_t player = open.seats[seat];
+        // A blocked player is not seated at a paid table, whatever token it came with.
+        if (player != 0 &&
+            !db->Query("SELECT id FROM players WHERE id = CAST($1 AS BIGINT) AND banned <> 0",
+                       {Str(player)})
+                 .empty()) {
+          throw CannotPay{static_cast<int>(seat)};
+        }
         db->Query(
             "INSERT INTO game_seats(session_id, seat, player_id, account) VALUES ($1, $2, $3, $4)",
             {Str(id), Str(static_cast<int64_t>(seat)), Str(player), SeatAccount(player)});
@@ -150,6 +159,21 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
   } catch (const CannotPay& c) {
     return {OpenStatus::kCannotPay, 0, 0, c.seat};
   }
+}
+
+bool GameSessions::SameOpen(Db& db, const DbRow& earlier, const GameOpen& open) {
+  if (earlier[2].value_or("") != open.room || earlier[3].value_or("") != open.kind ||
+      earlier[4].value_or("") != open.ref || ToInt(earlier[5]) != open.stake) {
+    return false;
+  }
+  auto seats = db.Query(
+      "SELECT player_id FROM game_seats WHERE session_id = CAST($1 AS BIGINT) ORDER BY seat",
+      {earlier[0].value_or("")});
+  if (seats.size() != open.seats.size()) return false;
+  for (size_t i = 0; i < seats.size(); ++i) {
+    if (ToInt(seats[i][0]) != open.seats[i]) return false;
+  }
+  return true;
 }
 
 bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,13 @@ struct GameOpen {
   std::string ref;   // the contest's, challenge's or league's id
 };
 
-enum class OpenStatus { kOpened, kCannotPay, kUnknownContest, kKeyReused };
+enum class OpenStatus { kOpened, kCannotPay, kUnknownContest, kUnknownLeague, kKeyReused };
 
 struct OpenOutcome {
   OpenStatus status = OpenStatus::kOpened;
   int64_t session_id = 0;
   int64_t first_prize = 0;
-  int seat = -1;  // kCannotPay: the first seat that cannot pay
+  int seat = -1;  // kCannotPay: the first seat that cannot pay (short, unknown or blocked)
 };
 
 struct GameRecord {
@@ -78,8 +79,9 @@ class GameSessions {
   GameSessions(Store& store, int64_t commission_micro_percent)
       : store_(store), commission_(commission_micro_percent) {}
 
-  // One transaction: every stake charged or none. A repeat of the same key answers the
-  // session it opened; the key with other content is kKeyReused.
+  // One transaction: every stake charged or none. A repeat of the same key with the same
+  // content answers the session it opened, whatever its state; the key with other content
+  // is kKeyReused, whatever its state.
   OpenOutcome Open(const GameOpen& open, int64_t now);
   // Keeps an open session from being voided. False when it is not open; one already
   // unrenewed for `void_after` is voided then, not revived.
@@ -93,12 +95,17 @@ class GameSessions {
   std::optional<SessionView> Find(int64_t session_id);
   // An operator-set prize for a contest or challenge.
   void SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize);
+  // The leagues a league session may name; set before the first Open.
+  void SetLeagues(std::set<std::string> ids) { leagues_ = std::move(ids); }
 
  private:
   bool VoidOne(Db& db, int64_t session_id, int64_t now);
+  // Whether the session opened under `key` carries the content of `open`.
+  bool SameOpen(Db& db, const DbRow& earlier, const GameOpen& open);
 
   Store& store_;
   int64_t commission_;
+  std::set<std::string> leagues_;
 };
 
 }  // namespace api

@@ -1,6 +1,7 @@
 // ludobrisk-api: the backend the client talks to, and its operator commands.
 //   ludobrisk-api [--listen ADDR:PORT] [--data DIR] [--database URL] [--settings FILE]
 //   ludobrisk-api credit MOBILE AMOUNT [--key KEY] (--data DIR | --database URL)
+//   ludobrisk-api block MOBILE|ID (--data DIR | --database URL)   (and unblock)
 //   ludobrisk-api audit (--data DIR | --database URL)
 // The first line on standard output is "listening on ADDR:PORT"; scripts read the port there.
 #include <curl/curl.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "api/api_service.h"
@@ -39,8 +41,9 @@ struct Options {
   std::string log_level = "warn";
   int threads = 0;
   std::string mobile;
-  int64_t amount = 0;
+  std::string amount;  // as typed: checked digit by digit, never cut to fit
   std::string key;
+  std::string who;  // block, unblock: a mobile number (10 digits) or a player id
 };
 
 std::string DefaultDataDir() {
@@ -60,32 +63,76 @@ std::unique_ptr<api::Store> OpenStore(const Options& o, const api::ApiSettings& 
   return std::make_unique<api::Store>([path, full] { return api::OpenSqlite(path, full); });
 }
 
+// A whole number of rupees from 1 to `max`, digits only (no sign, space, point or leading 0).
+std::optional<int64_t> ParseAmount(const std::string& text, int64_t max) {
+  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
 int Credit(const Options& o, const api::ApiSettings& settings) {
+  const std::optional<int64_t> amount = ParseAmount(o.amount, settings.max_credit);
+  if (!amount) {
+    std::cerr << "credit: the amount must be a whole number of rupees from 1 to "
+              << settings.max_credit << " (setting max_credit), digits only\n";
+    return 1;
+  }
   auto store = OpenStore(o, settings);
   auto player = store->FindPlayerByMobile(o.mobile);
   if (!player) {
     std::cerr << "credit: no player with mobile number " << o.mobile << "\n";
     return 1;
   }
-  if (o.amount <= 0) {
-    std::cerr << "credit: the amount must be a whole number of rupees above 0\n";
-    return 1;
-  }
   std::string key = o.key.empty() ? "credit:" + api::NewToken() : "credit:" + o.key;
-  auto status = store->Move(key, api::kHouseOperator, api::PlayerAccount(player->id), o.amount,
+  auto status = store->Move(key, api::kHouseOperator, api::PlayerAccount(player->id), *amount,
                             "operator_credit", api::SystemClock()());
   int64_t balance = store->Balance(api::PlayerAccount(player->id));
   switch (status) {
     case api::MoveStatus::kApplied:
-      std::cout << "credited " << o.amount << " to " << o.mobile << ", balance " << balance << "\n";
+      std::cout << "credited " << *amount << " to " << o.mobile << ", balance " << balance << "\n";
       return 0;
     case api::MoveStatus::kAlreadyApplied:
       std::cout << "already credited (key " << o.key << "), balance " << balance << "\n";
       return 0;
+    case api::MoveStatus::kOverLimit:
+      std::cerr << "credit: the balance would pass " << api::kMaxBalance
+                << ", the ledger's bound; nothing credited\n";
+      return 1;
     default:
       std::cerr << "credit: key " << o.key << " was used for another operation\n";
       return 1;
   }
+}
+
+// Blocks or unblocks one player, named by mobile number or by id. A blocked player's tokens
+// end at once; signing in again is refused until it is unblocked.
+int Block(const Options& o, const api::ApiSettings& settings, bool blocked) {
+  const char* what = blocked ? "block" : "unblock";
+  const bool digits = !o.who.empty() && o.who.size() <= 18 &&
+                      o.who.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    std::cerr << what << ": give a 10-digit mobile number or a player id\n";
+    return 1;
+  }
+  auto store = OpenStore(o, settings);
+  std::optional<api::Player> player;
+  if (o.who.size() == 10) {
+    player = store->FindPlayerByMobile(o.who);
+  } else {
+    player = store->FindPlayerById(std::stoll(o.who));
+  }
+  if (!player || !store->SetBlocked(player->id, blocked)) {
+    std::cerr << what << ": no player " << o.who << "\n";
+    return 1;
+  }
+  std::cout << (blocked ? "blocked" : "unblocked") << " player " << player->id << " ("
+            << player->mobile << ")\n";
+  return 0;
 }
 
 int Audit(const Options& o, const api::ApiSettings& settings) {
@@ -186,8 +233,13 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   CLI::App* credit = app.add_subcommand("credit", "add test money to a player's wallet");
   credit->add_option("MOBILE", o.mobile, "the player's mobile number")->required();
-  credit->add_option("AMOUNT", o.amount, "whole rupees")->required();
+  credit->add_option("AMOUNT", o.amount, "whole rupees, digits only, at most max_credit")
+      ->required();
   credit->add_option("--key", o.key, "operation key; the same key credits once");
+  CLI::App* block = app.add_subcommand("block", "block a player: its tokens end at once");
+  block->add_option("WHO", o.who, "the player's mobile number (10 digits) or id")->required();
+  CLI::App* unblock = app.add_subcommand("unblock", "let a blocked player sign in again");
+  unblock->add_option("WHO", o.who, "the player's mobile number (10 digits) or id")->required();
   CLI::App* audit = app.add_subcommand("audit", "check the ledger's invariants");
   CLI11_PARSE(app, argc, argv);
 
@@ -197,7 +249,8 @@ int main(int argc, char** argv) {
   }
   svc::SetUpLog(o.log_level);
   if (o.data_dir.empty()) o.data_dir = DefaultDataDir();
-  if (o.database_url.empty() || !credit->parsed()) {
+  const bool command = credit->parsed() || block->parsed() || unblock->parsed();
+  if (o.database_url.empty() || !command) {
     std::error_code ec;
     fs::create_directories(o.data_dir, ec);
     if (ec) {
@@ -219,6 +272,8 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   try {
     if (credit->parsed()) return Credit(o, settings);
+    if (block->parsed()) return Block(o, settings, true);
+    if (unblock->parsed()) return Block(o, settings, false);
     if (audit->parsed()) return Audit(o, settings);
     return Serve(o, settings);
   } catch (const std::exception& e) {

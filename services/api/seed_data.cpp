@@ -66,6 +66,11 @@ std::optional<SeedData> SeedData::FromJson(const nlohmann::json& json, std::stri
         throw std::runtime_error("fixed prize " + prize.kind + " " + prize.id + " is not whole");
       seed.fixed_prizes.push_back(std::move(prize));
     }
+    for (const auto& l : json.value("leagues", nlohmann::json::array())) {
+      std::string id = l.at("id").get<std::string>();
+      if (id.empty() || id.size() > 64) throw std::runtime_error("a league id of 1 to 64 bytes");
+      seed.leagues.push_back(std::move(id));
+    }
     return seed;
   } catch (const std::exception& e) {
     *error = std::string("seed data: ") + e.what();

@@ -50,6 +50,8 @@ struct SeedData {
   std::string website_url;      // download page, http or https
   SeedPages pages;              // "pages": "terms", "privacy", "contact" (each may be missing)
   std::vector<SeedPrize> fixed_prizes;  // "fixed_prizes" (may be missing)
+  std::vector<std::string> leagues;     // "leagues": [{"id": ...}], the only ids a league
+                                        // session may name (may be missing: none)
 
   // Nullopt with `error` filled when the file is missing, not JSON, or a member has the
   // wrong type.

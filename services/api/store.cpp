@@ -128,6 +128,12 @@ const std::vector<Migration>& Migrations() {
            "INSERT INTO accounts(name, balance, house) VALUES ('house:bots', 0, 1)",
            "INSERT INTO accounts(name, balance, house) VALUES ('house:commission', 0, 1)",
        }},
+      {3,
+       {
+           // A sign-in ends the player's older sessions; the sweep drops expired ones.
+           "CREATE INDEX sessions_player ON sessions(player_id, kind)",
+           "CREATE INDEX sessions_expiry ON sessions(expires_at)",
+       }},
   };
   return kMigrations;
 }
@@ -330,14 +336,17 @@ MoveStatus Store::Move(const std::string& key, const std::string& from, const st
     return InTransaction(*db, true, [&] { return MoveIn(*db, key, from, to, amount, kind, now); });
   } catch (const InsufficientFunds&) {
     return MoveStatus::kInsufficientFunds;
+  } catch (const OverLimit&) {
+    return MoveStatus::kOverLimit;
   }
 }
 
 // Inside the caller's transaction. Throws InsufficientFunds (the caller rolls back) when the
-// source would go below zero.
+// source would go below zero, OverLimit when the destination would pass kMaxBalance.
 MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from,
                          const std::string& to, int64_t amount, const std::string& kind,
                          int64_t now) {
+  if (amount > kMaxMovement) return MoveStatus::kOverLimit;
   auto inserted = db.Query(
       "INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
       " SELECT $1, $2, $3, CAST($4 AS BIGINT), $5, CAST($6 AS BIGINT)"
@@ -364,9 +373,14 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
         {from, Str(amount)});
     if (rows.empty()) throw InsufficientFunds{};
   };
+  // Checked before the sum is written: the total never passes the bound, nor overflows.
   auto credit = [&] {
     if (IsHouse(to)) return;
-    db.Query("UPDATE accounts SET balance = balance + $2 WHERE name = $1", {to, Str(amount)});
+    auto rows = db.Query(
+        "UPDATE accounts SET balance = balance + $2 WHERE name = $1 AND balance <= $3"
+        " RETURNING balance",
+        {to, Str(amount), Str(kMaxBalance - amount)});
+    if (rows.empty()) throw OverLimit{};
   };
   if (from < to) {
     debit();
@@ -426,14 +440,76 @@ void Store::AddSession(const std::string& token_hash, const SessionRecord& sessi
       {token_hash, session.kind, Str(session.player_id), session.mobile, Str(session.expires_at)});
 }
 
+void Store::AddPlayerSession(const std::string& token_hash, const SessionRecord& session) {
+  auto db = pool_.Acquire();
+  InTransaction(*db, true, [&] {
+    db->Query(
+        "UPDATE sessions SET kind = 'replaced' WHERE player_id = CAST($1 AS BIGINT)"
+        " AND kind = 'player'",
+        {Str(session.player_id)});
+    db->Query(
+        "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
+        " VALUES ($1, 'player', $2, $3, $4)",
+        {token_hash, Str(session.player_id), session.mobile, Str(session.expires_at)});
+  });
+}
+
 std::optional<SessionRecord> Store::FindSession(const std::string& token_hash) {
   auto db = pool_.Acquire();
-  auto rows =
-      db->Query("SELECT kind, player_id, mobile, expires_at FROM sessions WHERE token_hash = $1",
-                {token_hash});
+  auto rows = db->Query(
+      "SELECT s.kind, s.player_id, s.mobile, s.expires_at, COALESCE(p.banned, 0) FROM sessions s"
+      " LEFT JOIN players p ON p.id = s.player_id WHERE s.token_hash = $1",
+      {token_hash});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
-  return SessionRecord{r[0].value_or(""), ToInt(r[1]), r[2].value_or(""), ToInt(r[3])};
+  return SessionRecord{r[0].value_or(""), ToInt(r[1]), r[2].value_or(""), ToInt(r[3]),
+                       ToInt(r[4]) != 0};
+}
+
+void Store::EndSession(const std::string& token_hash) {
+  auto db = pool_.Acquire();
+  db->Query("DELETE FROM sessions WHERE token_hash = $1", {token_hash});
+}
+
+int64_t Store::SweepSessions(int64_t now) {
+  auto db = pool_.Acquire();
+  return static_cast<int64_t>(
+      db->Query("DELETE FROM sessions WHERE expires_at <= CAST($1 AS BIGINT) RETURNING kind",
+                {Str(now)})
+          .size());
+}
+
+std::optional<Player> Store::FindPlayerById(int64_t player_id) {
+  auto db = pool_.Acquire();
+  auto rows = db->Query(
+      "SELECT id, mobile, name, email, refer_code, banned FROM players WHERE id = CAST($1 AS"
+      " BIGINT)",
+      {Str(player_id)});
+  if (rows.empty()) return std::nullopt;
+  const DbRow& r = rows[0];
+  return Player{ToInt(r[0]),
+                r[1].value_or(""),
+                db->DecodeBytes(r[2].value_or("")),
+                db->DecodeBytes(r[3].value_or("")),
+                r[4].value_or(""),
+                ToInt(r[5]) != 0};
+}
+
+bool Store::SetBlocked(int64_t player_id, bool blocked) {
+  auto db = pool_.Acquire();
+  return InTransaction(*db, true, [&] {
+    if (db->Query("UPDATE players SET banned = CAST($2 AS INTEGER) WHERE id = CAST($1 AS BIGINT)"
+                  " RETURNING id",
+                  {Str(player_id), blocked ? "1" : "0"})
+            .empty()) {
+      return false;
+    }
+    // Its tokens end with the block; an unblocked player signs in again.
+    if (blocked) {
+      db->Query("DELETE FROM sessions WHERE player_id = CAST($1 AS BIGINT)", {Str(player_id)});
+    }
+    return true;
+  });
 }
 
 OtpIssue Store::IssueOtp(const std::string& mobile, const std::string& client,

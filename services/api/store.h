@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,13 @@ struct Referral {
 };
 
 struct SessionRecord {
-  std::string kind;  // "player" or "registration"
+  // "player", "registration", or "replaced": a player token ended by a later sign-in (kept
+  // until it would have expired, so its device can be told why).
+  std::string kind;
   int64_t player_id = 0;
   std::string mobile;
   int64_t expires_at = 0;
+  bool banned = false;  // its player is blocked (read, never written, through this record)
 };
 
 struct NewPlayer {
@@ -63,7 +67,15 @@ enum class MoveStatus {
   kKeyReused,          // the key was used before for another movement: nothing changed
   kInsufficientFunds,  // the source would go below zero: nothing changed
   kNoAccount,
+  kOverLimit,  // the amount, or the balance it would make, is above the ledger's bounds
 };
+
+// The ledger's bounds, far above any real figure: a movement moves at most kMaxMovement and
+// no running total passes kMaxBalance. So a stored total never overflows, and the sums the
+// audit and the house balances take stay inside 64 bits for thousands of accounts at the
+// bound and millions of movements at the bound.
+inline constexpr int64_t kMaxMovement = 1'000'000'000'000;     // 10^12 rupees
+inline constexpr int64_t kMaxBalance = 1'000'000'000'000'000;  // 10^15 rupees
 
 struct OtpLimits {
   int64_t life_seconds = 300;
@@ -87,6 +99,11 @@ struct LedgerAudit {
 // Thrown inside a transaction when a movement's source would go below zero; the caller rolls
 // back.
 struct InsufficientFunds {};
+// Thrown inside a transaction when a movement would take a total above kMaxBalance; a
+// runtime_error, so one that escapes is still a refused request, never a crash.
+struct OverLimit : std::runtime_error {
+  OverLimit() : std::runtime_error("a balance would pass the ledger's bound") {}
+};
 
 inline constexpr const char* kHouseGrant = "house:grant";
 inline constexpr const char* kHouseOperator = "house:operator";
@@ -131,7 +148,17 @@ class Store {
   void OpenAccountInTransaction(Db& db, const std::string& name) { OpenAccount(db, name); }
 
   void AddSession(const std::string& token_hash, const SessionRecord& session);
+  // A player's new sign-in: its session added and every older player session of that
+  // player marked "replaced", in one transaction.
+  void AddPlayerSession(const std::string& token_hash, const SessionRecord& session);
   std::optional<SessionRecord> FindSession(const std::string& token_hash);
+  // Logout: the session is gone.
+  void EndSession(const std::string& token_hash);
+  // Drops every session past its expiry; returns how many.
+  int64_t SweepSessions(int64_t now);
+  std::optional<Player> FindPlayerById(int64_t player_id);
+  // Blocks (ending all its sessions) or unblocks a player; false when there is no such player.
+  bool SetBlocked(int64_t player_id, bool blocked);
 
   // Counts a send for `mobile` from `client` and stores the code's hash, unless a limit says
   // no. A new code replaces the old one and starts with no wrong tries.

@@ -79,29 +79,26 @@ TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
   std::unique_ptr<BackendUnderTest> backend = test_support::MakeBackendUnderTest();
   ASSERT_TRUE(backend);
   platform::ScopedLogCapture log;
-  std::string first_token;
-  std::string first_code;
-  {
-    Device d(backend->BaseUrl());
-    d.StartRegistration(kNumber, "Meera K", "meera@example.test");
-    ASSERT_TRUE(d.WaitShown("OTPWindow"));
-    EXPECT_FALSE(d.Shown("LoadingWindow"));
-    const std::optional<std::string> code = backend->LastOtp(kNumber);
-    ASSERT_TRUE(code);
-    first_code = *code;
-    d.EnterCode(*code);
-    ASSERT_TRUE(d.WaitScene("Home"));
-    EXPECT_FALSE(d.prefs.GetString(keys::kPID).empty());
-    EXPECT_EQ(d.prefs.GetString(keys::kGName), "Meera K");
-    EXPECT_EQ(d.prefs.GetString(keys::kN), "Meera K");
-    EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 1);
-    first_token = d.prefs.GetString(keys::kSessionToken);
-    EXPECT_EQ(first_token.size(), 64u);
-    // Home shows what the backend holds for the new account: its sign-up grant.
-    ASSERT_TRUE(d.Pump([&] { return d.driver.Text("Coins") == "\xE2\x82\xB9 100"; }));
-    EXPECT_EQ(d.driver.Text("PlayerName"), "Meera K");
-    EXPECT_EQ(d.gameState.TotalCoins, 100);
-  }
+  Device first(backend->BaseUrl());
+  first.StartRegistration(kNumber, "Meera K", "meera@example.test");
+  ASSERT_TRUE(first.WaitShown("OTPWindow"));
+  EXPECT_FALSE(first.Shown("LoadingWindow"));
+  const std::optional<std::string> code = backend->LastOtp(kNumber);
+  ASSERT_TRUE(code);
+  const std::string first_code = *code;
+  first.EnterCode(*code);
+  ASSERT_TRUE(first.WaitScene("Home"));
+  EXPECT_FALSE(first.prefs.GetString(keys::kPID).empty());
+  EXPECT_EQ(first.prefs.GetString(keys::kGName), "Meera K");
+  EXPECT_EQ(first.prefs.GetString(keys::kN), "Meera K");
+  EXPECT_EQ(first.prefs.GetInt(keys::kPavixLogin), 1);
+  const std::string first_token = first.prefs.GetString(keys::kSessionToken);
+  EXPECT_EQ(first_token.size(), 64u);
+  // Home shows what the backend holds for the new account: its sign-up grant.
+  ASSERT_TRUE(first.Pump([&] { return first.driver.Text("Coins") == "\xE2\x82\xB9 100"; }));
+  EXPECT_EQ(first.driver.Text("PlayerName"), "Meera K");
+  EXPECT_EQ(first.gameState.TotalCoins, 100);
+
   Device other(backend->BaseUrl());
   other.StartLogin(kNumber);
   ASSERT_TRUE(other.WaitShown("OTPWindow"));
@@ -111,6 +108,17 @@ TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
   EXPECT_EQ(other.prefs.GetInt(keys::kPavixLogin), 1);
   EXPECT_NE(other.prefs.GetString(keys::kSessionToken), first_token);
   ASSERT_TRUE(other.Pump([&] { return other.driver.Text("Coins") == "\xE2\x82\xB9 100"; }));
+
+  // The first device's session ended with that sign-in: its next request signs it out, and
+  // the login screen says why.
+  ASSERT_TRUE(first.driver.LoadScene("Home"));
+  ASSERT_TRUE(first.WaitScene(AuthenticationController::kSceneName));
+  ASSERT_TRUE(first.WaitShown("DialohBox"));
+  first.ExpectMessage("User Used Diffrent Device");
+  EXPECT_EQ(first.prefs.GetString(keys::kSessionToken), "");
+  EXPECT_EQ(first.prefs.GetInt(keys::kPavixLogin), 0);
+  EXPECT_EQ(other.prefs.GetInt(keys::kPavixLogin), 1);
+
   // Neither the codes nor the tokens ever reach the log.
   for (const std::string& secret : {first_code, *backend->LastOtp(kNumber), first_token,
                                     other.prefs.GetString(keys::kSessionToken)}) {

@@ -118,7 +118,6 @@ StubResponse ContractStub::Handle(const StubRequest& r) {
     if (banned_.count(number) > 0) return Answer({{"message", "User Banned"}, {"otp_sent", "0"}});
     const bool known = players_.count(number) > 0;
     Json j = {{"message", known ? "User Already Exist !" : "User Not Exist !"}, {"otp_sent", "0"}};
-    if (known) j["playername"] = players_[number].name;
     if ((mode == "1") == known) {
       if (sms_fails_) {
         j["otp_error"] = "SMS Failed";
@@ -147,6 +146,15 @@ StubResponse ContractStub::Handle(const StubRequest& r) {
     otps_.erase(code);
     const std::string token = NewToken();
     if (auto p = players_.find(number); p != players_.end()) {
+      // One device per player: the sessions of earlier sign-ins end with this one.
+      for (auto s = sessions_.begin(); s != sessions_.end();) {
+        if (s->second != p->second.id) {
+          ++s;
+          continue;
+        }
+        replaced_.insert(*s);
+        s = sessions_.erase(s);
+      }
       sessions_[token] = p->second.id;
       return Answer({{"message", "OTP Verified"},
                      {"playerid", p->second.id},
@@ -176,10 +184,18 @@ StubResponse ContractStub::Handle(const StubRequest& r) {
     return Answer(
         {{"message", "User Created Successfully !"}, {"playerid", p.id}, {"token", token}});
   }
-  if (path == "api/player/details") {
+  if (path == "api/player/details" || path == "api/player/logout") {
     auto s = sessions_.find(Bearer(r));
     if (s == sessions_.end() || s->second != r.Field("playerid")) {
+      auto old = replaced_.find(Bearer(r));
+      if (old != replaced_.end() && old->second == r.Field("playerid")) {
+        return Answer({{"message", "User Used Diffrent Device"}}, 401);
+      }
       return Answer({{"message", "Unauthorized"}}, 401);
+    }
+    if (path == "api/player/logout") {
+      sessions_.erase(s);
+      return Answer({{"message", "Logged Out"}});
     }
     for (const auto& [number, p] : players_) {
       if (p.id != s->second) continue;

@@ -5,8 +5,10 @@
 // the same tests run against this in-process stand-in or against the real
 // `ludobrisk-api` process started with --listen 127.0.0.1:0 --data DIR. The
 // stand-in speaks the login part of the contract: checkuser with "mode",
-// resendotp, verifyotp with session and registration tokens, registration,
-// details behind the bearer token (401 otherwise), getbots and the version.
+// resendotp, verifyotp with session and registration tokens (a sign-in ends the
+// player's earlier sessions), registration, details and logout behind the bearer
+// token (401 otherwise, saying so for a token a later sign-in ended), getbots and
+// the version.
 #pragma once
 
 #include <map>
@@ -65,6 +67,7 @@ class ContractStub : public BackendUnderTest {
   std::map<std::string, std::string> otps_;        // number -> live code
   std::map<std::string, int> tries_;               // number -> wrong tries
   std::map<std::string, std::string> sessions_;    // token -> player id
+  std::map<std::string, std::string> replaced_;    // ended by a later sign-in: token -> id
   std::map<std::string, std::string> reg_tokens_;  // token -> verified number
   std::map<std::string, StubResponse> overrides_;
   std::set<std::string> banned_;

@@ -84,22 +84,41 @@ TEST(BackendClientTest, AnErrorStatusIsLoggedOnceAndNotRetried) {
   EXPECT_TRUE(log.Contains("error: backend api/player/details: HTTP status 500")) << log.Text();
 }
 
+// A refusal of the stored session signs out; the backend's reason, when it gives one the
+// login screen can show, is kept for it once.
 TEST(BackendClientTest, UnauthorizedEndsTheSessionWithoutLoggingTheToken) {
-  Rig rig([](const StubRequest&) { return StubResponse{401, R"({"message":"Unauthorized"})"}; });
-  rig.prefs.SetString(keys::kPID, "1001");
-  rig.prefs.SetString(keys::kSessionToken, kToken);
-  rig.prefs.SetInt(keys::kPavixLogin, 1);
-  int signed_out = 0;
-  rig.backend.onUnauthorized = [&] { ++signed_out; };
-  platform::ScopedLogCapture log;
-  auto a =
-      rig.Await(rig.backend.Post("api/player/details", rig.backend.PlayerForm(), rig.scope.Ref()));
-  ASSERT_TRUE(a);
-  EXPECT_FALSE(a->ok);
-  EXPECT_EQ(signed_out, 1);
-  EXPECT_FALSE(rig.prefs.HasKey(keys::kSessionToken));
-  EXPECT_EQ(rig.prefs.GetInt(keys::kPavixLogin), 0);
-  EXPECT_EQ(log.Text().find(std::string(kToken).substr(0, 12)), std::string::npos) << log.Text();
+  struct Case {
+    const char* body;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {R"({"message":"Unauthorized"})", ""},
+      {R"({"message":"User Used Diffrent Device"})", "User Used Diffrent Device"},
+      {R"({"message":"User Banned"})", "User Banned"},
+      {R"({"message":"Something else"})", ""},
+      {"<html>no</html>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string body = c.body;
+    Rig rig([body](const StubRequest&) { return StubResponse{401, body}; });
+    rig.prefs.SetString(keys::kPID, "1001");
+    rig.prefs.SetString(keys::kSessionToken, kToken);
+    rig.prefs.SetInt(keys::kPavixLogin, 1);
+    int signed_out = 0;
+    rig.backend.onUnauthorized = [&] { ++signed_out; };
+    platform::ScopedLogCapture log;
+    auto a = rig.Await(
+        rig.backend.Post("api/player/details", rig.backend.PlayerForm(), rig.scope.Ref()));
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->ok);
+    EXPECT_EQ(signed_out, 1);
+    EXPECT_FALSE(rig.prefs.HasKey(keys::kSessionToken));
+    EXPECT_EQ(rig.prefs.GetInt(keys::kPavixLogin), 0);
+    EXPECT_EQ(log.Text().find(std::string(kToken).substr(0, 12)), std::string::npos) << log.Text();
+    EXPECT_EQ(rig.backend.TakeSignOutNotice(), c.notice);
+    EXPECT_EQ(rig.backend.TakeSignOutNotice(), "");
+  }
 }
 
 TEST(BackendClientTest, AnUnauthorizedRequestMadeWithoutTheSessionKeepsIt) {

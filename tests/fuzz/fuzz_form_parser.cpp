@@ -1,5 +1,6 @@
-// Fuzzes what the backend reads from the network: the form parsers on their own, and whole
-// HTTP requests parsed with the server's limits and handed to the endpoints. The first byte
+// Fuzzes what the backend reads from the network: the form parsers on their own (and the
+// name check on every value they give), and whole HTTP requests parsed with the server's
+// limits and handed to the endpoints. The first byte
 // picks the target; for forms the first line is the Content-Type and the rest the body.
 // Nothing may crash, hang or leak; every request gets exactly one answer.
 #include <boost/beast/core.hpp>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "api/api_service.h"
+#include "api/player_name.h"
 #include "api/seed_data.h"
 #include "api/sms_gateway.h"
 #include "api/store.h"
@@ -55,6 +57,15 @@ void FuzzForm(std::string_view data) {
   std::string_view body = eol == std::string_view::npos ? "" : data.substr(eol + 1);
   auto form = svc::ParseForm(type, body);
   if (form && form->fields.size() > svc::kMaxFormFields) __builtin_trap();
+  if (form) {
+    for (const svc::FormField& field : form->fields) {
+      // An accepted name is trimmed, non-empty and never longer than its input.
+      auto name = api::CleanPlayerName(field.value);
+      if (name && (name->empty() || name->size() > field.value.size() || name->front() == ' ' ||
+                   name->back() == ' '))
+        __builtin_trap();
+    }
+  }
   svc::ParseUrlEncoded(data);
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "support/http_stub.h"
 
@@ -34,6 +35,14 @@ class JsonBackend {
     return counts_[path];
   }
   std::string BaseUrl() const { return http_.BaseUrl(); }
+  // Every request that came to `path`, in order.
+  std::vector<StubRequest> RequestsTo(const std::string& path) const {
+    std::vector<StubRequest> out;
+    for (StubRequest& r : http_.Requests()) {
+      if (r.target == "/" + path) out.push_back(std::move(r));
+    }
+    return out;
+  }
 
  private:
   std::mutex mu_;

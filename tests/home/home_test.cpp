@@ -231,22 +231,46 @@ TEST_F(HomeTest, CopyAndShareCarryTheCodeByteForByte) {
   EXPECT_FALSE(d.driver.IsVisible("SharePanel"));
 }
 
-TEST_F(HomeTest, LogoutThenARestartOpensTheLogin) {
-  HomeDevice d(backend);
-  d.OpenHome();
-  ASSERT_TRUE(d.driver.Tap("NoticeClose"));
-  ASSERT_TRUE(d.driver.Tap("LogoutButton"));
-  d.driver.Advance(platform::Duration(0));
-  EXPECT_EQ(d.SceneName(), "Authentication");
-  EXPECT_EQ(d.prefs.GetString(keys::kPID), "");
-  EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
-  EXPECT_EQ(d.prefs.GetString(keys::kSessionToken), "");
-  const auto& calls = d.room.Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "Disconnect"), calls.end())
-      << "the room connection ends with the session";
-  // The next start: the splash decides on the stored state.
-  ASSERT_TRUE(d.driver.LoadScene("LoginSplash"));
-  EXPECT_TRUE(d.Pump([&] { return d.SceneName() == "Authentication"; }, platform::Seconds(0.25)));
+// Logout ends the session at the backend, with the token it held, and clears the device
+// whatever the backend answers (or when it cannot be reached).
+TEST_F(HomeTest, LogoutEndsTheSessionAtTheBackendThenARestartOpensTheLogin) {
+  struct Case {
+    const char* what;
+    int status;  // 0: no logout answer at all (the path is unknown)
+  };
+  for (const Case c : {Case{"ended", 200}, Case{"already ended", 401}, Case{"unknown", 0}}) {
+    SCOPED_TRACE(c.what);
+    JsonBackend server;
+    server.Set("api/player/details", DetailsJson());
+    if (c.status != 0) {
+      server.Set("api/player/logout",
+                 c.status == 200 ? R"({"message":"Logged Out"})" : R"({"message":"Unauthorized"})",
+                 c.status);
+    }
+    HomeDevice d(server);
+    d.OpenHome();
+    ASSERT_TRUE(d.driver.Tap("NoticeClose"));
+    ASSERT_TRUE(d.driver.Tap("LogoutButton"));
+    d.driver.Advance(platform::Duration(0));
+    EXPECT_EQ(d.SceneName(), "Authentication");
+    EXPECT_EQ(d.prefs.GetString(keys::kPID), "");
+    EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
+    EXPECT_EQ(d.prefs.GetString(keys::kSessionToken), "");
+    // The request outlives the home screen, which is gone already.
+    ASSERT_TRUE(d.Pump([&] { return server.Count("api/player/logout") == 1; }));
+    const auto sent = server.RequestsTo("api/player/logout");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Header("authorization"), "Bearer t0ken");
+    EXPECT_EQ(sent[0].Field("playerid"), "1001");
+    d.PumpIdle();
+    EXPECT_EQ(d.backend.TakeSignOutNotice(), "");
+    const auto& calls = d.room.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Disconnect"), calls.end())
+        << "the room connection ends with the session";
+    // The next start: the splash decides on the stored state.
+    ASSERT_TRUE(d.driver.LoadScene("LoginSplash"));
+    EXPECT_TRUE(d.Pump([&] { return d.SceneName() == "Authentication"; }, platform::Seconds(0.25)));
+  }
 }
 
 TEST_F(HomeTest, TheLobbyReconnectBacksOffToAMinuteAndStopsWithTheScreen) {

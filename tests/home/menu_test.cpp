@@ -420,6 +420,12 @@ TEST_F(MenuTest, SwitchUserKeepsTheUnansweredSettlements) {
   EXPECT_EQ(d.prefs.GetString(keys::kPID), "");
   EXPECT_EQ(d.prefs.GetString(keys::kSessionToken), "");
   EXPECT_EQ(d.prefs.GetString(keys::kSettlementOutbox), stored);
+  // The session ends at the backend too, with the token and id the device held.
+  ASSERT_TRUE(d.Pump([&] { return backend.Count("api/player/logout") == 1; }));
+  const auto sent = backend.RequestsTo("api/player/logout");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Header("authorization"), "Bearer tok");
+  EXPECT_EQ(sent[0].Field("playerid"), "1001");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "api/token.h"
 #include "test_support.h"
 
 namespace {
@@ -117,9 +118,10 @@ TEST(ApiEndpointsTest, LoginGivesATokenGoodOnlyForItsOwnPlayer) {
   auto [bob, bob_token] = server.Register("9000000002", "Bob");
   server.Advance(120);
 
+  // Whether the number is known, and nothing of whose it is: the name comes with the code.
   auto check = PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", "9000000001"}});
   EXPECT_EQ(check.json.value("message", ""), "User Already Exist !");
-  EXPECT_EQ(check.json.value("playername", ""), "Alice");
+  EXPECT_FALSE(check.json.contains("playername")) << check.body;
   EXPECT_FALSE(check.json.contains("playerid"));
   EXPECT_EQ(check.json.value("otp_sent", ""), "1");
 
@@ -242,16 +244,115 @@ TEST(ApiEndpointsTest, RegistrationNeedsTheVerifiedNumberAndPaysTheGrantOnce) {
   EXPECT_EQ(audit.sum_of_balances, 0);
 }
 
-TEST(ApiEndpointsTest, NamesKeepEveryByteAndAnswersStayJson) {
+// A name is trimmed and must be 1 to 20 characters of text on one line; a refusal says why
+// beside the text the app shows, and creates nobody.
+TEST(ApiEndpointsTest, RegistrationNamesAreShortCleanText) {
   InProcessServer server;
-  std::string name = std::string("Q\"<\\>\n\0 \xff\xfe end", 14) + std::string(20000, 'x');
-  auto [id, token] = server.Register("9000000005", name);
-  EXPECT_EQ(server.store().FindPlayerByMobile("9000000005")->name, name);
-  auto details = PostForm(server.port(), "api/player/details", {{"playerid", id}}, token);
-  ASSERT_TRUE(details.json.is_object()) << details.body.substr(0, 200);
-  std::string shown = details.json["playerdata"].value("username", "");
-  EXPECT_EQ(shown.substr(0, 8), std::string("Q\"<\\>\n\0 ", 8));
-  EXPECT_EQ(shown.substr(8, 6), "\xEF\xBF\xBD\xEF\xBF\xBD");  // each stray byte as U+FFFD
+  struct Case {
+    std::string name;
+    const char* stored;  // nullptr: refused
+    const char* error;
+  };
+  const std::string rupee = "\xE2\x82\xB9";
+  const Case cases[] = {
+      {"  Meera K  ", "Meera K", ""},
+      {std::string(20, 'x'), "xxxxxxxxxxxxxxxxxxxx", ""},
+      {"\xE0\xA4\xAE\xE0\xA5\x80\xE0\xA4\xB0\xE0\xA4\xBE " + rupee,
+       "\xE0\xA4\xAE\xE0\xA5\x80\xE0\xA4\xB0\xE0\xA4\xBE \xE2\x82\xB9", ""},
+      {std::string(21, 'x'), nullptr, "Name is longer than 20 characters"},
+      {std::string(20000, 'x'), nullptr, "Name is longer than 20 characters"},
+      {"   ", nullptr, "Name is empty"},
+      {"", nullptr, "Name is empty"},
+      {"Q\nR", nullptr, "Name has a control character"},
+      {std::string("Q\0R", 3), nullptr, "Name has a control character"},
+      {"Q\x7fR", nullptr, "Name has a control character"},
+      {"Q\xC2\x85R", nullptr, "Name has a control character"},
+      {"Q\xE2\x80\xA8R", nullptr, "Name has a control character"},
+      {"Q\xff\xfeR", nullptr, "Name is not valid text"},
+      {"Q\xC0\xAFR", nullptr, "Name is not valid text"},
+      {"Q\xED\xA0\x80R", nullptr, "Name is not valid text"},
+      {"Q\xE2\x82", nullptr, "Name is not valid text"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string mobile = "90000001" + std::to_string(10 + n++);
+    server.Advance(60);
+    PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", mobile}, {"mode", "2"}});
+    auto verified = PostForm(
+        server.port(), "api/mobile/verifyotp",
+        {{"mobilenumber", mobile}, {"otp", server.sms().Last(mobile)}, {"device_token", "d"}});
+    auto r = PostForm(server.port(), "api/mobile/registration",
+                      {{"device_token", "d"},
+                       {"email", "e@example.test"},
+                       {"mobilenumber", mobile},
+                       {"playername", c.name},
+                       {"refer_code", ""}},
+                      verified.json.value("token", ""));
+    ASSERT_TRUE(r.json.is_object()) << r.body;
+    auto player = server.store().FindPlayerByMobile(mobile);
+    if (c.stored == nullptr) {
+      EXPECT_EQ(r.json.value("message", ""), "Something is wrong");
+      EXPECT_EQ(r.json.value("error", ""), c.error);
+      EXPECT_FALSE(player);
+      continue;
+    }
+    EXPECT_EQ(r.json.value("message", ""), "User Created Successfully !");
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->name, c.stored);
+    auto details =
+        PostForm(server.port(), "api/player/details", {{"playerid", r.json.value("playerid", "")}},
+                 r.json.value("token", ""));
+    EXPECT_EQ(details.json["playerdata"].value("username", ""), c.stored);
+  }
+}
+
+// A token ends with its logout, with a sign-in of its player elsewhere, or at its expiry; the
+// old device is told which, and what has expired is swept from the store.
+TEST(ApiEndpointsTest, TokensEndWithLogoutASignInElsewhereOrTheirExpiry) {
+  InProcessServer server;
+  auto [alice, first] = server.Register("9000000001", "Alice");
+  auto [bob, bob_token] = server.Register("9000000002", "Bob");
+  auto details = [&](const std::string& id, const std::string& token) {
+    return PostForm(server.port(), "api/player/details", {{"playerid", id}}, token);
+  };
+  ASSERT_EQ(details(alice, first).status, 200);
+  auto [same, second] = server.SignIn("9000000001");
+  ASSERT_EQ(same, alice);
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string id;
+    std::string token;
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> before_logout = {
+      {"the new sign-in", "api/player/details", alice, second, 200,
+       "All Details Fetched Successfully"},
+      {"the device signed in before", "api/player/details", alice, first, 401,
+       "User Used Diffrent Device"},
+      {"that token for another id", "api/player/details", bob, first, 401, "Unauthorized"},
+      {"its logout too", "api/player/logout", alice, first, 401, "User Used Diffrent Device"},
+      {"another player's logout", "api/player/logout", alice, bob_token, 401, "Unauthorized"},
+      {"a logout", "api/player/logout", alice, second, 200, "Logged Out"},
+      {"after the logout", "api/player/details", alice, second, 401, "Unauthorized"},
+      {"a second logout", "api/player/logout", alice, second, 401, "Unauthorized"},
+      {"another player's session", "api/player/banners", bob, bob_token, 200, nullptr},
+  };
+  for (const Case& c : before_logout) {
+    SCOPED_TRACE(c.what);
+    auto r = PostForm(server.port(), c.path, {{"playerid", c.id}}, c.token);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    if (c.message != nullptr) EXPECT_EQ(r.json.value("message", ""), c.message);
+  }
+  // Past their life: refused, then swept (and a replaced token with them).
+  server.Advance(30 * 24 * 3600);
+  EXPECT_EQ(details(bob, bob_token).json.value("message", ""), "Unauthorized");
+  EXPECT_TRUE(server.store().FindSession(api::HashSecret(bob_token)));
+  server.Sweep();
+  EXPECT_FALSE(server.store().FindSession(api::HashSecret(bob_token)));
+  EXPECT_FALSE(server.store().FindSession(api::HashSecret(first)));
 }
 
 TEST(ApiEndpointsTest, SmsFailuresAndLimitsAreReported) {

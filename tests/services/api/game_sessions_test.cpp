@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <random>
@@ -243,11 +244,12 @@ TEST_P(GameSessionsTest, RandomRunPaysEachSessionOnceAndRefundsVoidOnes) {
   EXPECT_EQ(audit.duplicate_keys, 0);
 }
 
-TEST_P(GameSessionsTest, ContestPrizeIsFixedButNeverAboveThePotLessCommission) {
+TEST_P(GameSessionsTest, ContestPrizeIsFixedButNeverAboveThePotLessCommissionAndLeaguesAreKnown) {
   auto a = store_->CreatePlayer({"9000000001", "a", "", "", {}}, 500, 0, "h1", 0, "", 0);
   auto b = store_->CreatePlayer({"9000000002", "b", "", "", {}}, 500, 0, "h2", 0, "", 0);
   games_->SetFixedPrize("contest", "7", 150);
   games_->SetFixedPrize("challenge", "8", 5000);
+  games_->SetLeagues({"3"});
   struct Case {
     const char* kind;
     const char* ref;
@@ -259,6 +261,8 @@ TEST_P(GameSessionsTest, ContestPrizeIsFixedButNeverAboveThePotLessCommission) {
       {"challenge", "8", OpenStatus::kOpened, 175},  // 2 x 100 less 12.5 %
       {"contest", "9", OpenStatus::kUnknownContest, 0},
       {"league", "3", OpenStatus::kOpened, 175},
+      {"league", "4", OpenStatus::kUnknownLeague, 0},
+      {"league", "", OpenStatus::kUnknownLeague, 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -267,6 +271,80 @@ TEST_P(GameSessionsTest, ContestPrizeIsFixedButNeverAboveThePotLessCommission) {
     EXPECT_EQ(out.status, c.status);
     EXPECT_EQ(out.first_prize, c.prize);
   }
+}
+
+// A key names one table: asked again with the same content it answers that session, open,
+// settled or void, and charges nothing; with anything else it is refused and charges nothing.
+TEST_P(GameSessionsTest, AKeyAnswersItsOwnTableOnlyWhateverItsSessionBecame) {
+  auto a = store_->CreatePlayer({"9000000001", "a", "", "", {}}, 1000, 0, "h1", 0, "", 0);
+  auto b = store_->CreatePlayer({"9000000002", "b", "", "", {}}, 1000, 0, "h2", 0, "", 0);
+  auto c = store_->CreatePlayer({"9000000003", "c", "", "", {}}, 1000, 0, "h3", 0, "", 0);
+  games_->SetFixedPrize("contest", "7", 150);
+  games_->SetFixedPrize("contest", "8", 150);
+  const api::GameOpen first{"room-1", "room", {*a, *b}, 100, "contest", "7"};
+  struct Change {
+    const char* what;
+    std::function<void(api::GameOpen&)> apply;
+  };
+  const Change changes[] = {
+      {"the same", [](api::GameOpen&) {}},
+      {"other seats",
+       [&](api::GameOpen& o) {
+         o.seats = {*a, *c};
+       }},
+      {"seats swapped",
+       [&](api::GameOpen& o) {
+         o.seats = {*b, *a};
+       }},
+      {"a computer seat",
+       [&](api::GameOpen& o) {
+         o.seats = {*a, 0};
+       }},
+      {"a third seat",
+       [&](api::GameOpen& o) {
+         o.seats = {*a, *b, *c};
+       }},
+      {"another stake", [](api::GameOpen& o) { o.stake = 50; }},
+      {"another kind", [](api::GameOpen& o) { o.kind = "menu", o.ref = ""; }},
+      {"another ref", [](api::GameOpen& o) { o.ref = "8"; }},
+      {"another room", [](api::GameOpen& o) { o.room = "room2"; }},
+  };
+  int n = 0;
+  for (const char* state : {"void", "open", "settled"}) {
+    api::GameOpen open = first;
+    open.key = std::string("key-") + state;
+    auto out = games_->Open(open, 1000);
+    ASSERT_EQ(out.status, OpenStatus::kOpened);
+    if (std::string(state) == "settled") {
+      ASSERT_EQ(games_->Record({out.session_id, {1, 0}, {}, "s"}, 1000, kVoidAfter),
+                RecordStatus::kSettled);
+    } else if (std::string(state) == "void") {
+      ASSERT_TRUE(games_->Find(out.session_id));
+      ASSERT_EQ(games_->VoidStale(1000 + kVoidAfter, kVoidAfter), 1);
+    }
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(state) + ", " + change.what);
+      api::GameOpen again = open;
+      change.apply(again);
+      const std::vector<int64_t> before = {store_->Balance(api::PlayerAccount(*a)),
+                                           store_->Balance(api::PlayerAccount(*b)),
+                                           store_->Balance(api::PlayerAccount(*c))};
+      auto repeat = games_->Open(again, 2000 + n++);
+      if (std::string(change.what) == "the same") {
+        EXPECT_EQ(repeat.status, OpenStatus::kOpened);
+        EXPECT_EQ(repeat.session_id, out.session_id);
+        EXPECT_EQ(repeat.first_prize, out.first_prize);
+      } else {
+        EXPECT_EQ(repeat.status, OpenStatus::kKeyReused);
+      }
+      EXPECT_EQ(before, (std::vector<int64_t>{store_->Balance(api::PlayerAccount(*a)),
+                                              store_->Balance(api::PlayerAccount(*b)),
+                                              store_->Balance(api::PlayerAccount(*c))}));
+      EXPECT_EQ(games_->Find(out.session_id)->state, state);
+    }
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM game_sessions"), 3);
+  EXPECT_EQ(store_->Audit().sum_of_balances, 0);
 }
 
 // The shipped seed's contests and challenges: the service writes their prizes at start, and
@@ -464,6 +542,48 @@ TEST_F(SessionEndpointsTest, SessionAnswersThePlayersAndRefusesBadRecords) {
     EXPECT_EQ(d["wincoin"], f.winnings);
     EXPECT_EQ(d["game_played_amount"], f.staked);
     EXPECT_EQ(d["game_win_amount"], f.won);
+  }
+}
+
+// Opens that name nobody's game, a league the backend does not run, or reuse the key of
+// another table are refused, and nobody is charged.
+TEST_F(SessionEndpointsTest, OpensOfNobodysGameUnknownLeaguesAndReusedKeysAreRefused) {
+  auto a = server_.Register("9000000001", "A");
+  auto b = server_.Register("9000000002", "B");
+  auto open = [&](const std::string& key, const std::string& seats, const std::string& kind,
+                  const std::string& ref) {
+    return Service("svc/session/open", {{"room", "r1"},
+                                        {"key", key},
+                                        {"kind", kind},
+                                        {"ref", ref},
+                                        {"stake", "10"},
+                                        {"seats", seats}});
+  };
+  const std::string both = a.first + "," + b.first;
+  struct Case {
+    const char* what;
+    std::string key, seats, kind, ref;
+    int status;
+    const char* answer;  // "status", or "message" for a malformed open
+  };
+  const Case cases[] = {
+      {"computer seats only", "k1", "0,0", "menu", "", 400, "Bad Request"},
+      {"four computer seats", "k2", "0,0,0,0", "private", "", 400, "Bad Request"},
+      {"an unknown league", "k3", both, "league", "L2", 404, "unknown_league"},
+      {"a league without id", "k4", both, "league", "", 404, "unknown_league"},
+      {"a known league", "k5", both, "league", "L1", 200, "opened"},
+      {"its repeat", "k5", both, "league", "L1", 200, "opened"},
+      {"its key at another table", "k5", a.first + ",0", "league", "L1", 409, "key_reused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = open(c.key, c.seats, c.kind, c.ref);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    EXPECT_EQ(r.json.value(c.status == 400 ? "message" : "status", ""), c.answer);
+    if (c.status == 409) EXPECT_FALSE(r.json.value("message", "").empty());
+  }
+  for (const auto& who : {a, b}) {
+    EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(who.first))), 90);
   }
 }
 

@@ -52,10 +52,10 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
-  EXPECT_EQ(store_->SchemaVersion(), 2);
+  EXPECT_EQ(store_->SchemaVersion(), 3);
   NewPlayer("9000000001");
   api::Store again(factory_);
-  EXPECT_EQ(again.SchemaVersion(), 2);
+  EXPECT_EQ(again.SchemaVersion(), 3);
   EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
 }
 
@@ -181,6 +181,87 @@ TEST_P(StoreTest, PlayersKeepTheirBytesAndTheGrantComesOnce) {
   EXPECT_EQ(session->kind, "player");
   EXPECT_EQ(store_->Audit().movements, 1);
   ExpectSoundLedger();
+}
+
+// Each total is checked before it is written: a movement that would take one past the
+// ledger's bound, or that is itself above the largest movement, is refused and moves nothing,
+// and the audit still adds everything up afterwards.
+TEST_P(StoreTest, AMovementPastTheLedgersBoundsIsRefusedAndTheAuditStaysSound) {
+  const std::string me = api::PlayerAccount(NewPlayer("9000000001", 0));
+  const std::string other = api::PlayerAccount(NewPlayer("9000000002", 0));
+  struct Step {
+    const char* key;
+    std::string to;
+    int64_t amount;
+    MoveStatus expected;
+  };
+  const Step steps[] = {
+      {"over-one", me, api::kMaxMovement + 1, MoveStatus::kOverLimit},
+      {"over-max", me, INT64_MAX, MoveStatus::kOverLimit},
+      {"fill", me, api::kMaxMovement, MoveStatus::kApplied},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    EXPECT_EQ(store_->Move(s.key, api::kHouseOperator, s.to, s.amount, "test", 1), s.expected);
+  }
+  // Up to the bound on a player account, one movement at a time.
+  const int64_t full = api::kMaxBalance / api::kMaxMovement;
+  for (int64_t i = 1; i < full; ++i) {
+    ASSERT_EQ(store_->Move("fill" + std::to_string(i), api::kHouseOperator, me, api::kMaxMovement,
+                           "test", 1),
+              MoveStatus::kApplied);
+  }
+  EXPECT_EQ(store_->Balance(me), api::kMaxBalance);
+  EXPECT_EQ(store_->Move("one-more", api::kHouseOperator, me, 1, "test", 1),
+            MoveStatus::kOverLimit);
+  EXPECT_EQ(store_->Balance(me), api::kMaxBalance);
+  // The same holds for a movement between players, and the key stays free.
+  ASSERT_EQ(store_->Move("gift", api::kHouseOperator, other, 5, "test", 1), MoveStatus::kApplied);
+  EXPECT_EQ(store_->Move("p2p", other, me, 5, "test", 1), MoveStatus::kOverLimit);
+  EXPECT_EQ(store_->Balance(other), 5);
+  EXPECT_EQ(store_->Move("p2p", me, other, 5, "test", 1), MoveStatus::kApplied);
+  EXPECT_EQ(store_->Audit().movements, full + 2);
+  EXPECT_EQ(store_->Balance(api::kHouseOperator), -api::kMaxBalance - 5);
+  ExpectSoundLedger();
+}
+
+// Sign-in sessions: a later sign-in marks the earlier ones replaced, a logout ends one, a
+// block ends them all and shows on every lookup, and the sweep drops the expired ones.
+TEST_P(StoreTest, SessionsEndByLogoutLaterSignInBlockAndExpiry) {
+  const int64_t id = NewPlayer("9000000001");  // its sign-up session "9000000001", expiry 0
+  const int64_t bob = NewPlayer("9000000002");
+  store_->AddPlayerSession("phone", {"player", id, "9000000001", 100});
+  store_->AddPlayerSession("tablet", {"player", id, "9000000001", 200});
+  store_->AddSession("bob", {"player", bob, "9000000002", 200});
+  store_->AddSession("reg", {"registration", 0, "9000000003", 50});
+  store_->EndSession("bob");
+  struct Expect {
+    const char* hash;
+    const char* kind;  // "" when gone
+  };
+  for (const Expect& e : {Expect{"phone", "replaced"}, Expect{"tablet", "player"},
+                          Expect{"bob", ""}, Expect{"reg", "registration"}}) {
+    SCOPED_TRACE(e.hash);
+    auto s = store_->FindSession(e.hash);
+    EXPECT_EQ(s ? s->kind : "", e.kind);
+    if (s) EXPECT_FALSE(s->banned);
+  }
+  // Expired at 100 and before: the sign-up sessions (0), "reg" (50) and "phone" (100).
+  EXPECT_EQ(store_->SweepSessions(100), 4);
+  EXPECT_FALSE(store_->FindSession("phone"));
+  EXPECT_TRUE(store_->FindSession("tablet"));
+
+  store_->AddSession("bob2", {"player", bob, "9000000002", 200});
+  EXPECT_TRUE(store_->SetBlocked(id, true));
+  EXPECT_FALSE(store_->FindSession("tablet"));
+  EXPECT_TRUE(store_->FindPlayerById(id)->banned);
+  EXPECT_TRUE(store_->FindSession("bob2"));
+  // A session made while the block was being written still shows its player blocked.
+  store_->AddSession("late", {"player", id, "9000000001", 200});
+  EXPECT_TRUE(store_->FindSession("late")->banned);
+  EXPECT_TRUE(store_->SetBlocked(id, false));
+  EXPECT_FALSE(store_->FindSession("late")->banned);
+  EXPECT_FALSE(store_->SetBlocked(424242, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, ::testing::Values("sqlite", "postgres"),

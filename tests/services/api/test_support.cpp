@@ -159,6 +159,7 @@ api::SeedData TestSeed() {
              {"username": "Bo", "playerid": "902", "photo": "https://example.test/b.png"}],
     "banners": [{"url": "https://example.test/1.png", "target_url": ""},
                 {"url": "https://example.test/2.png", "target_url": "https://example.test/x"}],
+    "leagues": [{"id": "L1"}],
     "pages": {"terms": "Terms\n\nFirst <b>rule</b>.\nSecond line.\n\nLast.",
               "privacy": "Privacy\n\nWe keep little.", "contact": "Contact\n\nWrite to us."}
   })"),
@@ -216,6 +217,19 @@ std::pair<std::string, std::string> InProcessServer::Register(const std::string&
     throw std::runtime_error("registration: " + reg.body);
   }
   return {reg.json.value("playerid", ""), reg.json.value("token", "")};
+}
+
+std::pair<std::string, std::string> InProcessServer::SignIn(const std::string& mobile) {
+  Advance(60);
+  auto check = PostForm(port_, "api/mobile/checkuser", {{"mobilenumber", mobile}, {"mode", "1"}});
+  if (check.json.value("otp_sent", "") != "1") throw std::runtime_error("checkuser: " + check.body);
+  auto verify =
+      PostForm(port_, "api/mobile/verifyotp",
+               {{"mobilenumber", mobile}, {"otp", sms_->Last(mobile)}, {"device_token", "d2"}});
+  if (verify.json.value("message", "") != "OTP Verified") {
+    throw std::runtime_error("verifyotp: " + verify.body);
+  }
+  return {verify.json.value("playerid", ""), verify.json.value("token", "")};
 }
 
 pid_t SpawnApi(const std::vector<std::string>& args, const std::string& stdout_path) {

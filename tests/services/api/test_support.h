@@ -83,6 +83,11 @@ class InProcessServer {
   // Signs a new player up through the endpoints; returns (playerid, token).
   std::pair<std::string, std::string> Register(const std::string& mobile, const std::string& name,
                                                const std::string& refer_code = "");
+  // Signs a known player in (as on another device); returns (playerid, token). Moves the
+  // clock past the wait between two codes first.
+  std::pair<std::string, std::string> SignIn(const std::string& mobile);
+  // What the server's timer does every few seconds.
+  void Sweep() { service_->SweepSessions(); }
 
  private:
   TempDir dir_;
