@@ -170,9 +170,12 @@ bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
 RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t void_after) {
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&]() -> RecordStatus {
+    // Locked until settled: a record that comes while another settles waits here and then
+    // reads the session as that one left it (settled: the same record or an unlike one).
     auto rows = db->Query(
-        "SELECT state, stake, prize, seat_count, record, renewed_at, kind, ref_id"
-        " FROM game_sessions WHERE id = CAST($1 AS BIGINT)",
+        std::string("SELECT state, stake, prize, seat_count, record, renewed_at, kind, ref_id"
+                    " FROM game_sessions WHERE id = CAST($1 AS BIGINT)") +
+            db->RowLock(),
         {Str(record.session_id)});
     if (rows.empty()) return RecordStatus::kUnknownSession;
     const DbRow& s = rows[0];

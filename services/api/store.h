@@ -134,7 +134,8 @@ class Store {
   std::optional<SessionRecord> FindSession(const std::string& token_hash);
 
   // Counts a send for `mobile` from `client` and stores the code's hash, unless a limit says
-  // no. A new code replaces the old one and starts with no wrong tries.
+  // no. A new code replaces the old one and starts with no wrong tries. Each issue and each
+  // check is one step however many run at once: the limits hold exactly.
   OtpIssue IssueOtp(const std::string& mobile, const std::string& client,
                     const std::string& code_hash, int64_t now, const OtpLimits& limits);
   // A right code is used up; the last allowed wrong try kills the code.

@@ -49,6 +49,15 @@ HttpResult PostForm(unsigned short port, const std::string& path, const Fields& 
 HttpResult PostFormWith(unsigned short port, const std::string& path, const Fields& fields,
                         const Fields& headers);
 HttpResult Get(unsigned short port, const std::string& path);
+
+// Many posts at once: every connection is opened first, then each thread writes its request
+// at the same signal and reads its answer. Answers in the order of `requests`.
+struct BurstRequest {
+  std::string path;
+  Fields fields;
+  Fields headers;
+};
+std::vector<HttpResult> PostBurst(unsigned short port, const std::vector<BurstRequest>& requests);
 // Writes `bytes` as they are (then ends its side unless `keep_open`) and reads until the
 // server closes; "" when nothing came.
 std::string SendRaw(unsigned short port, const std::string& bytes, bool keep_open = false);
