@@ -129,6 +129,9 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
       }
       const int64_t id = ToInt(inserted[0][0]);
       store_.OpenAccountInTransaction(*db, PotAccount(id));
+      std::vector<std::string> wallets;
+      for (int64_t player : open.seats) wallets.push_back(SeatAccount(player));
+      store_.LockAccountsInTransaction(*db, wallets);
       for (size_t seat = 0; seat < open.seats.size(); ++seat) {
         const int64_t player = open.seats[seat];
         db->Query(
@@ -263,6 +266,9 @@ bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
   auto seats = db.Query(
       "SELECT seat, account FROM game_seats WHERE session_id = CAST($1 AS BIGINT) ORDER BY seat",
       {Str(session_id)});
+  std::vector<std::string> wallets;
+  for (const DbRow& seat : seats) wallets.push_back(seat[1].value_or(""));
+  store_.LockAccountsInTransaction(db, wallets);
   for (const DbRow& seat : seats) {
     store_.MoveInTransaction(db, "refund:" + Str(session_id) + ":" + seat[0].value_or(""),
                              PotAccount(session_id), seat[1].value_or(""), stake, "game_refund",

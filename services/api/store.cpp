@@ -1,5 +1,6 @@
 #include "api/store.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "api/token.h"
@@ -273,6 +274,15 @@ void Store::OpenAccount(Db& db, const std::string& name) {
       {name});
 }
 
+void Store::LockAccountsInTransaction(Db& db, std::vector<std::string> names) {
+  if (db.dialect() != Dialect::kPostgres) return;
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    if (!IsHouse(name)) db.Query("SELECT 1 FROM accounts WHERE name = $1 FOR UPDATE", {name});
+  }
+}
+
 std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t signup_bonus,
                                            int64_t refer_bonus, const std::string& session_hash,
                                            int64_t session_expires,
@@ -443,7 +453,7 @@ OtpIssue Store::IssueOtp(const std::string& mobile, const std::string& client,
   return InTransaction(*db, true, [&] {
     // The counts below and the send they allow are one step: two requests for one number, or
     // from one client, take their turns here. On SQLite the write transaction already holds
-    // the file. Number before client, always, so no two sends ever wait for each other.
+    // the file. Number before client, always, so two sends never deadlock.
     if (pg) {
       db->Query("SELECT pg_advisory_xact_lock(74111, hashtext($1))", {mobile});
       db->Query("SELECT pg_advisory_xact_lock(74112, hashtext($1))", {client});

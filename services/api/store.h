@@ -129,6 +129,10 @@ class Store {
   }
   // Opens a player-like account (running total, never below zero) when it does not exist.
   void OpenAccountInTransaction(Db& db, const std::string& name) { OpenAccount(db, name); }
+  // A transaction that moves money to or from several accounts locks them all first, in name
+  // order, so two such transactions never deadlock (PostgreSQL; on SQLite the write
+  // transaction already holds the file). House accounts keep no row to lock.
+  void LockAccountsInTransaction(Db& db, std::vector<std::string> names);
 
   void AddSession(const std::string& token_hash, const SessionRecord& session);
   std::optional<SessionRecord> FindSession(const std::string& token_hash);

@@ -256,6 +256,50 @@ TEST_P(ConcurrencyTest, ConflictingRecordsAtOnceAnswerAConflictAndPayOnce) {
   EXPECT_EQ(audit.negative_players, 0);
 }
 
+// Opening charges each seat and voiding refunds each seat: tables of the same people in other
+// seat orders, opened or voided at once, must not deadlock each other on PostgreSQL.
+TEST_P(ConcurrencyTest, TablesOfTheSamePeopleInOtherSeatOrdersOpenAndVoidAtOnce) {
+  Start(R"("session_void_seconds": 0)");  // every renewal finds its session late: void
+  const int64_t a = Register("9500000001");
+  const int64_t b = Register("9500000002");
+  const int64_t c = Register("9500000003");
+  const std::vector<std::string> orders = {
+      std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c),
+      std::to_string(c) + "," + std::to_string(b) + "," + std::to_string(a)};
+  const int opens = 24;
+  auto results = Burst(opens, [&](int i) {
+    return apitest::BurstRequest{"svc/session/open",
+                                 {{"key", "k" + std::to_string(i)},
+                                  {"room", "r"},
+                                  {"seats", orders[static_cast<size_t>(i % 2)]},
+                                  {"stake", "2"},
+                                  {"kind", "menu"}},
+                                 {{"x-service-key", kServiceKey}}};
+  });
+  EXPECT_EQ(Messages(results), (std::map<std::string, int>{{"200 opened", opens}}));
+  {
+    auto store = OpenStore();
+    for (int64_t player : {a, b, c}) {
+      EXPECT_EQ(store->Balance(api::PlayerAccount(player)), 100 - 2 * opens) << player;
+    }
+  }
+  auto renewed = Burst(opens, [&](int i) {
+    return apitest::BurstRequest{"svc/session/renew",
+                                 {{"gs", Text(results[static_cast<size_t>(i)], "gs")}},
+                                 {{"x-service-key", kServiceKey}}};
+  });
+  EXPECT_EQ(Messages(renewed), (std::map<std::string, int>{{"409 not_open", opens}}));
+  server_->Stop();
+  auto store = OpenStore();
+  for (int64_t player : {a, b, c}) {
+    EXPECT_EQ(store->Balance(api::PlayerAccount(player)), 100) << "player " << player;
+  }
+  api::LedgerAudit audit = store->Audit();
+  EXPECT_EQ(audit.sum_of_balances, 0);
+  EXPECT_EQ(audit.accounts_off_ledger, 0);
+  EXPECT_EQ(audit.duplicate_keys, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ConcurrencyTest, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
