@@ -28,7 +28,7 @@ class ConcurrencyTest : public ::testing::TestWithParam<std::string> {
     api::InitCrypto();
     if (GetParam() == "postgres") {
       auto& cluster = apitest::PgCluster::Get();
-      if (!cluster.available()) GTEST_SKIP() << cluster.skip_reason();
+      LB_NEED_POSTGRES(cluster);
     }
   }
 

@@ -376,6 +376,7 @@ PgCluster::PgCluster() {
     skip_reason_ = "PostgreSQL 15 is not installed (scripts/setup.sh installs postgresql)";
     return;
   }
+  installed_ = true;
   // initdb and postgres refuse to run as root: then they run as the package's postgres user.
   const bool root = geteuid() == 0;
   std::string tmpl = "/tmp/lbpg-XXXXXX";

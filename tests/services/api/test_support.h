@@ -129,12 +129,14 @@ pid_t SpawnApi(const std::vector<std::string>& args, const std::string& stdout_p
 std::string LastSandboxCode(const std::string& data_dir, const std::string& mobile);
 
 // A PostgreSQL 15 cluster in a temporary folder on a Unix socket, for this process.
-// Skips (reason filled) when the binaries are not installed.
+// Tests skip only when the binaries are not installed; installed but not started is a
+// failure (setup installs them, so CI always runs these tests).
 class PgCluster {
  public:
   static PgCluster& Get();
   ~PgCluster();
   bool available() const { return !url_base_.empty(); }
+  bool installed() const { return installed_; }
   const std::string& skip_reason() const { return skip_reason_; }
   // A fresh, empty database; its URL.
   std::string NewDatabase();
@@ -144,9 +146,20 @@ class PgCluster {
   std::string dir_;
   std::string url_base_;  // ...?host=DIR&port=PORT
   std::string skip_reason_;
+  bool installed_ = false;
   pid_t pid_ = -1;
   pid_t postmaster_ = -1;
   int databases_ = 0;
 };
 
 }  // namespace apitest
+
+// In a fixture's SetUp: skips the test when PostgreSQL is not installed, fails it when the
+// cluster would not start.
+#define LB_NEED_POSTGRES(cluster)                                         \
+  do {                                                                    \
+    if (!(cluster).available()) {                                         \
+      if ((cluster).installed()) GTEST_FAIL() << (cluster).skip_reason(); \
+      GTEST_SKIP() << (cluster).skip_reason();                            \
+    }                                                                     \
+  } while (0)
