@@ -242,6 +242,11 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
   }
   try {
     (this->*route->second.endpoint)(Call{request, *form}, reply);
+  } catch (const DbConflict& e) {
+    // The database kept giving the transaction up (deadlocks, conflicts): nothing changed, and
+    // the same request later may well go through.
+    spdlog::warn("{} {} busy: {}", request.method, request.path, e.what());
+    reply(Message("Server Busy", 503));
   } catch (const std::exception& e) {
     // The answer tells nothing of the inside; the log says what broke, without form values.
     spdlog::error("{} {} failed: {}", request.method, request.path, e.what());

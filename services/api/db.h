@@ -17,6 +17,11 @@ namespace api {
 struct DbError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// The database gave up a transaction to break a deadlock or a serialization conflict
+// (PostgreSQL); the same transaction run again may well succeed.
+struct DbConflict : DbError {
+  using DbError::DbError;
+};
 
 using DbRow = std::vector<std::optional<std::string>>;
 using DbRows = std::vector<DbRow>;
@@ -30,7 +35,8 @@ class Db {
   // Runs one statement; every value arrives as text (NULL as nullopt). Throws DbError.
   virtual DbRows Query(std::string_view sql, const std::vector<std::string>& params) = 0;
   // `write` takes the write lock at once where the database has one (SQLite), so two writers
-  // never deadlock on an upgrade.
+  // never deadlock on an upgrade. On PostgreSQL every transaction is READ COMMITTED: each
+  // statement sees what committed before it, which the row locks below rely on.
   virtual void Begin(bool write) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
@@ -38,27 +44,43 @@ class Db {
   // every byte they were given (PostgreSQL text refuses NUL and invalid UTF-8).
   virtual std::string EncodeBytes(const std::string& bytes) const = 0;
   virtual std::string DecodeBytes(const std::string& stored) const = 0;
+
+  // What a SELECT ends with to lock the rows it reads until the transaction ends: " FOR
+  // UPDATE" on PostgreSQL; nothing on SQLite, where a write transaction holds the whole file.
+  const char* RowLock() const { return dialect() == Dialect::kPostgres ? " FOR UPDATE" : ""; }
 };
 
-// Runs `body` in one transaction; rolls back when it throws and rethrows.
+// Runs `body` in one transaction; rolls back when it throws and rethrows. A transaction the
+// database gave up (DbConflict) is run again from the start a few times, so `body` must do
+// nothing outside the database that cannot be repeated.
 template <typename F>
 auto InTransaction(Db& db, bool write, F&& body) -> decltype(body()) {
-  db.Begin(write);
-  try {
-    if constexpr (std::is_void_v<decltype(body())>) {
-      body();
-      db.Commit();
-    } else {
-      auto result = body();
-      db.Commit();
-      return result;
-    }
-  } catch (...) {
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    db.Begin(write);
     try {
-      db.Rollback();
+      if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        db.Commit();
+        return;
+      } else {
+        auto result = body();
+        db.Commit();
+        return result;
+      }
+    } catch (const DbConflict&) {
+      try {
+        db.Rollback();
+      } catch (...) {
+      }
+      if (attempt == kAttempts) throw;
     } catch (...) {
+      try {
+        db.Rollback();
+      } catch (...) {
+      }
+      throw;
     }
-    throw;
   }
 }
 

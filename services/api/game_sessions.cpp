@@ -131,6 +131,9 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
       }
       const int64_t id = ToInt(inserted[0][0]);
       store_.OpenAccountInTransaction(*db, PotAccount(id));
+      std::vector<std::string> wallets;
+      for (int64_t player : open.seats) wallets.push_back(SeatAccount(player));
+      store_.LockAccountsInTransaction(*db, wallets);
       for (size_t seat = 0; seat < open.seats.size(); ++seat) {
         const int64_t player = open.seats[seat];
         // A blocked player is not seated at a paid table, whatever token it came with.
@@ -194,9 +197,12 @@ bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
 RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t void_after) {
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&]() -> RecordStatus {
+    // Locked until settled: a record that comes while another settles waits here and then
+    // reads the session as that one left it (settled: the same record or an unlike one).
     auto rows = db->Query(
-        "SELECT state, stake, prize, seat_count, record, renewed_at, kind, ref_id"
-        " FROM game_sessions WHERE id = CAST($1 AS BIGINT)",
+        std::string("SELECT state, stake, prize, seat_count, record, renewed_at, kind, ref_id"
+                    " FROM game_sessions WHERE id = CAST($1 AS BIGINT)") +
+            db->RowLock(),
         {Str(record.session_id)});
     if (rows.empty()) return RecordStatus::kUnknownSession;
     const DbRow& s = rows[0];
@@ -284,6 +290,9 @@ bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
   auto seats = db.Query(
       "SELECT seat, account FROM game_seats WHERE session_id = CAST($1 AS BIGINT) ORDER BY seat",
       {Str(session_id)});
+  std::vector<std::string> wallets;
+  for (const DbRow& seat : seats) wallets.push_back(seat[1].value_or(""));
+  store_.LockAccountsInTransaction(db, wallets);
   for (const DbRow& seat : seats) {
     store_.MoveInTransaction(db, "refund:" + Str(session_id) + ":" + seat[0].value_or(""),
                              PotAccount(session_id), seat[1].value_or(""), stake, "game_refund",

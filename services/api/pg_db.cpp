@@ -44,12 +44,18 @@ DbRows PgDb::Query(std::string_view sql, const std::vector<std::string>& params)
     return rows;
   } catch (const DbError&) {
     throw;
+  } catch (const pqxx::statement_completion_unknown& e) {
+    throw DbError(e.what());  // may have committed: never run again blindly
+  } catch (const pqxx::transaction_rollback& e) {
+    throw DbConflict(e.what());
   } catch (const std::exception& e) {
     throw DbError(e.what());
   }
 }
 
-void PgDb::Begin(bool) { Query("BEGIN", {}); }
+// Said here, not left to the server's default_transaction_isolation: under REPEATABLE READ a
+// statement that waited for a lock would still read the rows as they were before it waited.
+void PgDb::Begin(bool) { Query("BEGIN ISOLATION LEVEL READ COMMITTED", {}); }
 void PgDb::Commit() { Query("COMMIT", {}); }
 void PgDb::Rollback() { Query("ROLLBACK", {}); }
 

@@ -1,5 +1,6 @@
 #include "api/store.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "api/token.h"
@@ -279,6 +280,15 @@ void Store::OpenAccount(Db& db, const std::string& name) {
       {name});
 }
 
+void Store::LockAccountsInTransaction(Db& db, std::vector<std::string> names) {
+  if (db.dialect() != Dialect::kPostgres) return;
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    if (!IsHouse(name)) db.Query("SELECT 1 FROM accounts WHERE name = $1 FOR UPDATE", {name});
+  }
+}
+
 std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t signup_bonus,
                                            int64_t refer_bonus, const std::string& session_hash,
                                            int64_t session_expires,
@@ -515,9 +525,21 @@ bool Store::SetBlocked(int64_t player_id, bool blocked) {
 OtpIssue Store::IssueOtp(const std::string& mobile, const std::string& client,
                          const std::string& code_hash, int64_t now, const OtpLimits& limits) {
   auto db = pool_.Acquire();
+  const bool pg = db->dialect() == Dialect::kPostgres;
   return InTransaction(*db, true, [&] {
+    // The counts below and the send they allow are one step: two requests for one number, or
+    // from one client, take their turns here. On SQLite the write transaction already holds
+    // the file. Number before client, always, so two sends never deadlock.
+    if (pg) {
+      db->Query("SELECT pg_advisory_xact_lock(74111, hashtext($1))", {mobile});
+      db->Query("SELECT pg_advisory_xact_lock(74112, hashtext($1))", {client});
+    }
     const std::string hour_ago = Str(now - 3600);
-    db->Query("DELETE FROM otp_sends WHERE sent_at <= $1", {hour_ago});
+    // Old sends go in passing; rows another send is deleting are left to it, not waited for.
+    db->Query(pg ? "DELETE FROM otp_sends WHERE id IN (SELECT id FROM otp_sends"
+                   " WHERE sent_at <= CAST($1 AS BIGINT) LIMIT 1000 FOR UPDATE SKIP LOCKED)"
+                 : "DELETE FROM otp_sends WHERE sent_at <= $1",
+              {hour_ago});
     auto by_number = db->Query(
         "SELECT COUNT(*), COALESCE(MAX(sent_at), 0) FROM otp_sends"
         " WHERE mobile = $1 AND sent_at > $2",
@@ -546,9 +568,13 @@ OtpCheck Store::CheckOtp(const std::string& mobile, const std::string& code_hash
                          const OtpLimits& limits) {
   auto db = pool_.Acquire();
   return InTransaction(*db, true, [&] {
-    auto rows =
-        db->Query("SELECT code_hash, issued_at, wrong_tries, dead FROM otp_codes WHERE mobile = $1",
-                  {mobile});
+    // Locked until this check is counted: concurrent guesses are counted one after another,
+    // each seeing the tries and the death of the code the one before it wrote.
+    auto rows = db->Query(
+        std::string(
+            "SELECT code_hash, issued_at, wrong_tries, dead FROM otp_codes WHERE mobile = $1") +
+            db->RowLock(),
+        {mobile});
     if (rows.empty()) return OtpCheck::kExpired;
     const DbRow& r = rows[0];
     if (ToInt(r[3]) != 0 || now - ToInt(r[1]) >= limits.life_seconds) return OtpCheck::kExpired;

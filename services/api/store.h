@@ -146,6 +146,10 @@ class Store {
   }
   // Opens a player-like account (running total, never below zero) when it does not exist.
   void OpenAccountInTransaction(Db& db, const std::string& name) { OpenAccount(db, name); }
+  // A transaction that moves money to or from several accounts locks them all first, in name
+  // order, so two such transactions never deadlock (PostgreSQL; on SQLite the write
+  // transaction already holds the file). House accounts keep no row to lock.
+  void LockAccountsInTransaction(Db& db, std::vector<std::string> names);
 
   void AddSession(const std::string& token_hash, const SessionRecord& session);
   // A player's new sign-in: its session added and every older player session of that
@@ -161,7 +165,8 @@ class Store {
   bool SetBlocked(int64_t player_id, bool blocked);
 
   // Counts a send for `mobile` from `client` and stores the code's hash, unless a limit says
-  // no. A new code replaces the old one and starts with no wrong tries.
+  // no. A new code replaces the old one and starts with no wrong tries. Each issue and each
+  // check is one step however many run at once: the limits hold exactly.
   OtpIssue IssueOtp(const std::string& mobile, const std::string& client,
                     const std::string& code_hash, int64_t now, const OtpLimits& limits);
   // A right code is used up; the last allowed wrong try kills the code.

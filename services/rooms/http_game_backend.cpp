@@ -29,6 +29,19 @@ struct Reply {
   nlohmann::json json;
 };
 
+// A refusal the backend decided and logged: sending the record again cannot change it. Any
+// other answer (none, a server error, a busy database, a 409 that names no such refusal) is
+// not a decision, and the record is sent again later.
+bool Refused(const Reply& reply) {
+  if (reply.status == 400) return true;
+  if (reply.status != 409 || !reply.json.is_object()) return false;
+  const auto status = reply.json.find("status");
+  if (status == reply.json.end() || !status->is_string()) return false;
+  const std::string text = status->get<std::string>();
+  return text == "unknown_session" || text == "void" || text == "unlike_first" ||
+         text == "bad_record";
+}
+
 class HttpGameBackend final : public GameBackend {
  public:
   HttpGameBackend(std::string baseUrl, std::string key) : base_(std::move(baseUrl)), key_(key) {
@@ -80,8 +93,7 @@ class HttpGameBackend final : public GameBackend {
                                                       {"places", JoinList(r.places)},
                                                       {"points", JoinList(r.points)},
                                                       {"seed", r.seed}});
-      // 409 is a refusal the backend has logged: sending again cannot change it.
-      done(reply.status == 200, reply.status == 409 || reply.status == 400);
+      done(reply.status == 200, Refused(reply));
     });
   }
 

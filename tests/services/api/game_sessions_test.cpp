@@ -61,7 +61,7 @@ class GameSessionsTest : public ::testing::TestWithParam<std::string> {
       factory_ = [path] { return api::OpenSqlite(path); };
     } else {
       auto& cluster = apitest::PgCluster::Get();
-      if (!cluster.available()) GTEST_SKIP() << cluster.skip_reason();
+      LB_NEED_POSTGRES(cluster);
       std::string url = cluster.NewDatabase();
       factory_ = [url] { return api::OpenPostgres(url); };
     }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <pqxx/pqxx>
 #include <sstream>
 #include <stdexcept>
@@ -59,12 +60,23 @@ std::string Encode(const std::string& s) {
   return out;
 }
 
-HttpResult Exchange(unsigned short port, http::request<http::string_body>& req) {
+http::request<http::string_body> FormRequest(const std::string& path, const Fields& fields,
+                                             const Fields& headers) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += '&';
+    body += Encode(name) + "=" + Encode(value);
+  }
+  http::request<http::string_body> req{http::verb::post, "/" + path, 11};
+  req.set(http::field::content_type, "application/x-www-form-urlencoded");
+  for (const auto& [name, value] : headers) req.set(name, value);
+  req.body() = body;
+  return req;
+}
+
+HttpResult ExchangeOn(tcp::socket& socket, http::request<http::string_body>& req) {
   HttpResult result;
   try {
-    net::io_context ioc;
-    tcp::socket socket(ioc);
-    socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     req.set(http::field::host, "127.0.0.1");
     req.prepare_payload();
     http::write(socket, req);
@@ -80,7 +92,43 @@ HttpResult Exchange(unsigned short port, http::request<http::string_body>& req) 
   return result;
 }
 
+HttpResult Exchange(unsigned short port, http::request<http::string_body>& req) {
+  try {
+    net::io_context ioc;
+    tcp::socket socket(ioc);
+    socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    return ExchangeOn(socket, req);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
+
+std::vector<HttpResult> PostBurst(unsigned short port, const std::vector<BurstRequest>& requests) {
+  const size_t count = requests.size();
+  std::vector<HttpResult> results(count);
+  net::io_context ioc;
+  std::vector<tcp::socket> sockets;
+  std::vector<http::request<http::string_body>> prepared;
+  sockets.reserve(count);
+  for (const BurstRequest& r : requests) {
+    sockets.emplace_back(ioc);
+    boost::system::error_code ec;
+    sockets.back().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port), ec);
+    prepared.push_back(FormRequest(r.path, r.fields, r.headers));
+  }
+  std::latch start(static_cast<std::ptrdiff_t>(count));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      if (sockets[i].is_open()) results[i] = ExchangeOn(sockets[i], prepared[i]);
+    });
+  }
+  for (auto& t : threads) t.join();
+  return results;
+}
 
 HttpResult PostForm(unsigned short port, const std::string& path, const Fields& fields,
                     const std::string& token) {
@@ -90,15 +138,7 @@ HttpResult PostForm(unsigned short port, const std::string& path, const Fields& 
 
 HttpResult PostFormWith(unsigned short port, const std::string& path, const Fields& fields,
                         const Fields& headers) {
-  std::string body;
-  for (const auto& [name, value] : fields) {
-    if (!body.empty()) body += '&';
-    body += Encode(name) + "=" + Encode(value);
-  }
-  http::request<http::string_body> req{http::verb::post, "/" + path, 11};
-  req.set(http::field::content_type, "application/x-www-form-urlencoded");
-  for (const auto& [name, value] : headers) req.set(name, value);
-  req.body() = body;
+  auto req = FormRequest(path, fields, headers);
   return Exchange(port, req);
 }
 
@@ -350,6 +390,7 @@ PgCluster::PgCluster() {
     skip_reason_ = "PostgreSQL 15 is not installed (scripts/setup.sh installs postgresql)";
     return;
   }
+  installed_ = true;
   // initdb and postgres refuse to run as root: then they run as the package's postgres user.
   const bool root = geteuid() == 0;
   std::string tmpl = "/tmp/lbpg-XXXXXX";

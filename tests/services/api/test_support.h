@@ -49,6 +49,15 @@ HttpResult PostForm(unsigned short port, const std::string& path, const Fields& 
 HttpResult PostFormWith(unsigned short port, const std::string& path, const Fields& fields,
                         const Fields& headers);
 HttpResult Get(unsigned short port, const std::string& path);
+
+// Many posts at once: every connection is opened first, then each thread writes its request
+// at the same signal and reads its answer. Answers in the order of `requests`.
+struct BurstRequest {
+  std::string path;
+  Fields fields;
+  Fields headers;
+};
+std::vector<HttpResult> PostBurst(unsigned short port, const std::vector<BurstRequest>& requests);
 // Writes `bytes` as they are (then ends its side unless `keep_open`) and reads until the
 // server closes; "" when nothing came.
 std::string SendRaw(unsigned short port, const std::string& bytes, bool keep_open = false);
@@ -125,12 +134,14 @@ pid_t SpawnApi(const std::vector<std::string>& args, const std::string& stdout_p
 std::string LastSandboxCode(const std::string& data_dir, const std::string& mobile);
 
 // A PostgreSQL 15 cluster in a temporary folder on a Unix socket, for this process.
-// Skips (reason filled) when the binaries are not installed.
+// Tests skip only when the binaries are not installed; installed but not started is a
+// failure (setup installs them, so CI always runs these tests).
 class PgCluster {
  public:
   static PgCluster& Get();
   ~PgCluster();
   bool available() const { return !url_base_.empty(); }
+  bool installed() const { return installed_; }
   const std::string& skip_reason() const { return skip_reason_; }
   // A fresh, empty database; its URL.
   std::string NewDatabase();
@@ -140,9 +151,20 @@ class PgCluster {
   std::string dir_;
   std::string url_base_;  // ...?host=DIR&port=PORT
   std::string skip_reason_;
+  bool installed_ = false;
   pid_t pid_ = -1;
   pid_t postmaster_ = -1;
   int databases_ = 0;
 };
 
 }  // namespace apitest
+
+// In a fixture's SetUp: skips the test when PostgreSQL is not installed, fails it when the
+// cluster would not start.
+#define LB_NEED_POSTGRES(cluster)                                         \
+  do {                                                                    \
+    if (!(cluster).available()) {                                         \
+      if ((cluster).installed()) GTEST_FAIL() << (cluster).skip_reason(); \
+      GTEST_SKIP() << (cluster).skip_reason();                            \
+    }                                                                     \
+  } while (0)
