@@ -1,4 +1,5 @@
-// Where the kit's test fixtures live: tests/ui/data next to this file.
+// Where the kit's test fixtures live: tests/ui/data. The folder comes from the build, not
+// from __FILE__, which a compiler cache may have made relative.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +9,7 @@
 namespace ui {
 
 inline std::string UiTestData(std::string_view name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return (std::filesystem::path(LB_TEST_PROGRAM_DIR) / "data" / name).string();
 }
 
 }  // namespace ui
