@@ -419,11 +419,14 @@ TEST(RoomService, AResumedSeatGetsTheGameSinceItsStartThenOnlyLiveFrames) {
 
 TEST(RoomService, AGameLongerThanTheReplayKeepsCannotBeResumedUntilTheNextStart) {
   Limits limits;
-  limits.maxReplayEntries = 4;
+  limits.maxReplayEntries = 8;  // each member's share: 4
   RoomRig rig(limits);
-  const ConnId a = rig.Host("a", Named("t"));
+  const ConnId a = rig.Host("a", Named("t", 2));
   const ConnId b = rig.Guest("b", "t");
+  // Two arrivals, then each member within its share: past the room's bound.
+  for (int k = 0; k < 3; ++k) rig.Send(b, SendEvent{51, Receivers::kAll, false, "x"});
   for (int k = 0; k < 4; ++k) rig.Send(a, SendEvent{51, Receivers::kAll, false, "x"});
+  EXPECT_FALSE(rig.out.closed.count(a));
   rig.service.Closed(b);
   ConnId again = rig.Connect("b");
   rig.Send(again, ResumeRoom{"t"});
