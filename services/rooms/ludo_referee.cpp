@@ -130,7 +130,8 @@ class LudoReferee final : public TableReferee {
                  const std::string& payload) override {
     Advance(nowMs);
     if (code == 50 || (code == 0 && call == "SyncBotRoll")) ++relayedRolls_;
-    if (code == 0 && call == "SynClock" && sender == channel_.MasterClient()) NoteClock(nowMs, payload);
+    if (code == 0 && call == "SynClock" && sender == channel_.MasterClient())
+      NoteClock(nowMs, payload);
     channel_.Deliver(match::TableMessage{sender, code, code == 0 ? call : std::string(), payload});
   }
   void OnProperty(const std::string& key, const std::string& value) override {

@@ -103,16 +103,16 @@ struct Room {
   // Development only (no backend), a table whose devices never sent a start: the first
   // member to roll a seat owns it (0 for a computer seat).
   std::map<int, std::uint16_t> seatOwner;
-  std::uint32_t computerRolls = 0;         // computer rolls drawn
+  std::uint32_t computerRolls = 0;  // computer rolls drawn
   bool ended = false;
   std::unique_ptr<TableRecord> record;
   // The table's game session at the backend: opened before the start is relayed.
   enum class Session { kNone, kOpening, kOpen } session = Session::kNone;
-  std::string gs;                    // the session id once open
+  std::string gs;  // the session id once open
   // Drawn with the paid table: with the start count it makes every open's key unique to
   // this room's life, so a later room of the same name never repeats a key.
   std::string sessionNonce;
-  std::string sessionKey;  // the key of the last open
+  std::string sessionKey;            // the key of the last open
   std::uint32_t sessionAttempt = 0;  // answers of an older open are dropped
   std::int64_t renewedMs = 0;
   bool resultReported = false;

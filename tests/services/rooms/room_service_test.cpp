@@ -443,6 +443,62 @@ TEST(RoomService, AGameLongerThanTheReplayKeepsCannotBeResumedUntilTheNextStart)
   EXPECT_EQ(std::get<EventDelivery>(replay->entries[0]).payload, "y");
 }
 
+// One member cannot make the game unresumable for the others: past its share of what the
+// room keeps for a replay (a quarter at a four-member room, by bytes or by entries) it is
+// told, closed and removed at once; the others resume the game without what was refused.
+TEST(RoomService, AMemberPastItsShareOfTheReplayIsDroppedAndTheOthersStillResume) {
+  struct Flood {
+    const char* what;
+    int frames;
+    std::size_t payload;
+    bool calls;
+    int kept;  // of the flooder's frames, in the replay
+  };
+  Limits limits;
+  limits.framesPerSecond = 1e6;
+  limits.frameBurst = 1e6;
+  for (const Flood& f : {Flood{"large events", 17, 16384, false, 3},
+                         Flood{"many small calls", 2100, 1, true, 2048}}) {
+    SCOPED_TRACE(f.what);
+    RoomRig rig(limits);
+    const ConnId a = rig.Host("a", Named("t", 4));
+    const ConnId b = rig.Guest("b", "t");
+    const ConnId c = rig.Guest("c", "t");
+    rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
+    rig.Send(a, SendEvent{51, Receivers::kAll, false, "honest"});
+    for (int k = 0; k < f.frames && !rig.out.closed.count(c); ++k) {
+      const std::string payload(f.payload, 'x');
+      if (f.calls)
+        rig.Send(c, SendCall{"Chat", Receivers::kOthers, false, payload});
+      else
+        rig.Send(c, SendEvent{175, Receivers::kOthers, false, payload});
+    }
+    const auto errors = rig.All<Error>(c);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().code, ErrorCode::kReplayShareUsed);
+    EXPECT_EQ(errors.back().request, f.calls ? 0x0B : 0x0A);
+    EXPECT_TRUE(rig.out.closed.count(c));
+    EXPECT_EQ(rig.service.FindRoom("t")->members.count(3), 0u) << "no time-to-live";
+    EXPECT_TRUE(rig.Take<MemberLeft>(a));
+
+    rig.service.Closed(b);
+    const ConnId again = rig.Connect("b");
+    rig.Send(again, ResumeRoom{"t"});
+    ASSERT_TRUE(rig.Take<Joined>(again)) << "the others can still resume";
+    auto replay = TakeReplay(rig, again);
+    ASSERT_TRUE(replay);
+    int flooded = 0;
+    for (const auto& e : replay->entries) {
+      const auto* ev = std::get_if<EventDelivery>(&e);
+      const auto* call = std::get_if<CallDelivery>(&e);
+      flooded += (ev != nullptr && ev->sender == 3) || (call != nullptr && call->sender == 3);
+    }
+    EXPECT_EQ(flooded, f.kept);
+    EXPECT_EQ(std::get<EventDelivery>(replay->entries.front()).payload, "honest");
+    EXPECT_TRUE(std::holds_alternative<MemberLeft>(replay->entries.back()));
+  }
+}
+
 TEST(RoomService, AnEmptyRoomStaysForItsTimeToLiveThenGoes) {
   RoomRig rig;
   CreateRoom c = Named("keep");
@@ -497,6 +553,55 @@ TEST(RoomService, AMemberOfAnotherRoomCannotReachThisOne) {
   const ConnId stranger = t.rig.Host("s", Named("other"));
   t.rig.Send(stranger, SendEvent{50, Receivers::kAll, false, "6;0"});
   for (ConnId id : {t.a, t.b, t.c}) EXPECT_TRUE(t.rig.out.got[id].empty());
+}
+
+// The others see the display name a device chose with the id its token proved in place of
+// the id it wrote, on a rejoin too, so no member can make the devices seat it as another.
+// An id the devices would take for a computer seat's, or a nickname too long once stamped,
+// is refused at the hello.
+TEST(RoomService, ARelayedNicknameCarriesTheProvenIdWhateverTheDeviceWrote) {
+  struct Nick {
+    std::string wrote;
+    std::string seen;
+  };
+  for (const Nick& n : {Nick{"Mallory|P1", "Mallory|X9"}, Nick{"Mallory", "Mallory|X9"},
+                        Nick{"", "|X9"}, Nick{"A|B|C", "A|X9"}, Nick{"|_BOT1", "|X9"}}) {
+    SCOPED_TRACE(n.wrote);
+    RoomRig rig;
+    const ConnId host = rig.Host("P1", Named("t"));
+    const ConnId x = rig.next++;
+    ASSERT_TRUE(rig.service.Open(x, "127.0.0.1"));
+    rig.Send(x, Hello{kProtocolVersion, "X9", "good", n.wrote, "", 0});
+    ASSERT_TRUE(rig.Take<Welcome>(x));
+    rig.Send(x, JoinRoom{"t"});
+    const auto joined = rig.Take<Joined>(x);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->members.back().nickname, n.seen);
+    const auto arrived = rig.Take<MemberJoined>(host);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(arrived->member.nickname, n.seen);
+    // Back after a lost connection with another forged id.
+    const std::string ticket = rig.service.FindRoom("t")->members.at(2).ticket;
+    rig.service.Closed(x);
+    const ConnId back = rig.next++;
+    ASSERT_TRUE(rig.service.Open(back, "127.0.0.1"));
+    rig.Send(back, Hello{kProtocolVersion, "X9", "good", "Eve|P1", ticket, 0});
+    ASSERT_TRUE(rig.Take<Joined>(back));
+    EXPECT_EQ(rig.Take<MemberJoined>(host)->member.nickname, "Eve|X9");
+  }
+  RoomRig rig;
+  struct Bad {
+    const char* player;
+    std::string nickname;
+  };
+  for (const Bad& bad : {Bad{"_BOT1", "n|_BOT1"}, Bad{"P_BOT", "n|P_BOT"}, Bad{"a|b", "n|a|b"},
+                         Bad{"P1234567", std::string(120, 'n')}}) {
+    const ConnId id = rig.next++;
+    ASSERT_TRUE(rig.service.Open(id, "127.0.0.1"));
+    rig.Send(id, Hello{kProtocolVersion, bad.player, "good", bad.nickname, "", 0});
+    EXPECT_EQ(rig.LastError(id), ErrorCode::kAuthFailed) << bad.player;
+    EXPECT_TRUE(rig.out.closed.count(id)) << bad.player;
+  }
 }
 
 TEST(RoomService, RoomNamesAndNicknamesOfAnyBytesAreJustBytes) {
