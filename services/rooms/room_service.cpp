@@ -754,22 +754,22 @@ void RoomService::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
     return Refuse(id, type, ErrorCode::kBadEventCode, "event codes are 1 to 199");
   if (room->dice && f.code == kDiceRollEvent)
     return Refuse(id, type, ErrorCode::kForbiddenAtPaidTable, "the service rolls at this table");
+  const bool start = f.code == kStartGameEvent || f.code == kBeginPrivateGameEvent;
+  const auto frame = Frame(EventDelivery{c.member, f.code, f.payload});
+  if (!start && f.to != Receivers::kMaster && !WithinReplayShare(*room, c.member, frame->size()))
+    return DropOverShare(id, c, type);
   if (room->dice && f.code == kAddBotEvent && c.member == room->master) {
     int slot = 0;
     for (const char ch : f.payload)
-      if (ch >= '0' && ch <= '9') slot = slot * 10 + (ch - '0');
+      if (ch >= '0' && ch <= '9' && slot < 100) slot = slot * 10 + (ch - '0');
     if (slot < 4) room->computerSlots.insert(slot);
   }
-  const bool start = f.code == kStartGameEvent || f.code == kBeginPrivateGameEvent;
   if (room->dice && games_ != nullptr && start && room->session != Room::Session::kOpen) {
     // Nothing starts before every stake is charged; a start sent again meanwhile waits on
     // the same open.
     if (room->session == Room::Session::kNone) OpenSession(*room, c.member, f);
     return;
   }
-  const auto frame = Frame(EventDelivery{c.member, f.code, f.payload});
-  if (!start && f.to != Receivers::kMaster && !WithinReplayShare(*room, c.member, frame->size()))
-    return DropOverShare(id, c, type);
   if (f.cache) {
     if (room->cachedEvents.size() + room->bufferedCalls.size() >= limits_.maxCached)
       return Refuse(id, type, ErrorCode::kBadProperty, "the room keeps no more events");
