@@ -1,7 +1,8 @@
 // The seats of a table, in the same order on every device: this device's player and
 // the opponents of the configuration, sorted by id (plain ordinal order of the id
 // texts); online each person's seat is matched with the room member whose nickname
-// carries its id.
+// carries its id, which the room service stamps with the id that member's token proved
+// (no member can pass for another).
 #pragma once
 
 #include <vector>

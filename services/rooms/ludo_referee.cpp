@@ -81,6 +81,14 @@ class RelayChannel final : public match::TableChannel {
   Handlers handlers_;
 };
 
+// Shows nothing; counts the rolls the game has begun to play, to tell how far it lags the
+// relay.
+class RollCounter final : public ludo::LudoView {
+ public:
+  void OnDiceRollStart(int, platform::Duration) override { ++rolls; }
+  std::int64_t rolls = 0;
+};
+
 ludo::LudoConfig ConfigOf(const RefereeTable& table) {
   ludo::LudoConfig c;
   c.observer = true;
@@ -121,6 +129,9 @@ class LudoReferee final : public TableReferee {
   void OnMessage(std::int64_t nowMs, std::uint16_t sender, int code, const std::string& call,
                  const std::string& payload) override {
     Advance(nowMs);
+    if (code == 50 || (code == 0 && call == "SyncBotRoll")) ++relayedRolls_;
+    if (code == 0 && call == "SynClock" && sender == channel_.MasterClient())
+      NoteClock(nowMs, payload);
     channel_.Deliver(match::TableMessage{sender, code, code == 0 ? call : std::string(), payload});
   }
   void OnProperty(const std::string& key, const std::string& value) override {
@@ -141,6 +152,20 @@ class LudoReferee final : public TableReferee {
     // The service's clock never goes back; the loop's would not either.
     const auto at = platform::Duration(std::max<std::int64_t>(0, nowMs - baseMs_) * 1000);
     if (at > loop_.Now()) loop_.AdvanceTo(at);
+  }
+
+  std::string Standing() const override {
+    if (!game_.SeatsBuilt()) return "its game never built its seats (no names from the master)";
+    if (!game_.AllPlayersReady()) return "not every seat said it was ready";
+    std::string out = "its game is at turn " + std::to_string(game_.TurnsTaken()) + " with " +
+                      std::to_string(std::max<std::int64_t>(0, relayedRolls_ - view_.rolls)) +
+                      " of " + std::to_string(relayedRolls_) + " relayed rolls not yet played";
+    if (clockAheadS_ > 0)
+      out += "; the master's game clock ran " + std::to_string(clockAheadS_) +
+             " s ahead of the service's";
+    if (relayedRolls_ > view_.rolls || clockAheadS_ > 0)
+      out += " (the devices played faster than real time)";
+    return out;
   }
 
   std::optional<Outcome> Result() const override {
@@ -166,11 +191,24 @@ class LudoReferee final : public TableReferee {
   }
 
  private:
+  // The master's time left against the time the service saw pass since the table began.
+  void NoteClock(std::int64_t nowMs, const std::string& payload) {
+    int left = 0;
+    const auto end = payload.data() + payload.size();
+    const auto [p, ec] = std::from_chars(payload.data(), end, left);
+    if (ec != std::errc() || left <= 0 || left > ludo::kGameClockSeconds) return;
+    const std::int64_t shown = ludo::kGameClockSeconds - left;
+    const std::int64_t passed = std::max<std::int64_t>(0, nowMs - baseMs_) / 1000;
+    clockAheadS_ = std::max(clockAheadS_, shown - passed);
+  }
+
   std::vector<std::string> seats_;
   std::int64_t baseMs_;
   bool league_;
+  std::int64_t relayedRolls_ = 0;
+  std::int64_t clockAheadS_ = 0;
   platform::MainLoop loop_;
-  ludo::NullLudoView view_;
+  RollCounter view_;
   RelayChannel channel_;
   ludo::GameGUIController game_;
 };

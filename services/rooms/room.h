@@ -74,6 +74,9 @@ struct GameReplay {
   std::vector<ReplayEntry> entries;  // in relay order
   std::size_t bytes = 0;
   bool overflowed = false;  // more than the service keeps: it can no longer be replayed
+  // What each member's own events, calls and rolls take of it (entries, bytes): each has
+  // only its share, so that no one member can make the game unresumable for the others.
+  std::map<std::uint16_t, std::pair<std::size_t, std::size_t>> shares;
 };
 
 struct Room {
@@ -94,13 +97,22 @@ struct Room {
   bool namedByService = false;  // created without a name: a room of random matchmaking
   // Tables with an entry fee.
   std::unique_ptr<DiceAuthority> dice;
-  std::map<int, std::uint16_t> seatOwner;  // seat index: member number, 0 for a computer seat
-  std::uint32_t computerRolls = 0;         // computer rolls drawn
+  // The seats in the engines' order (player ids, "_BOT<slot>" for a computer seat) as the
+  // last relayed start fixed them; a roll is asked only for one of them. Empty before.
+  std::vector<std::string> seats;
+  // Development only (no backend), a table whose devices never sent a start: the first
+  // member to roll a seat owns it (0 for a computer seat).
+  std::map<int, std::uint16_t> seatOwner;
+  std::uint32_t computerRolls = 0;  // computer rolls drawn
   bool ended = false;
   std::unique_ptr<TableRecord> record;
   // The table's game session at the backend: opened before the start is relayed.
   enum class Session { kNone, kOpening, kOpen } session = Session::kNone;
-  std::string gs;                    // the session id once open
+  std::string gs;  // the session id once open
+  // Drawn with the paid table: with the start count it makes every open's key unique to
+  // this room's life, so a later room of the same name never repeats a key.
+  std::string sessionNonce;
+  std::string sessionKey;            // the key of the last open
   std::uint32_t sessionAttempt = 0;  // answers of an older open are dropped
   std::int64_t renewedMs = 0;
   bool resultReported = false;

@@ -40,15 +40,30 @@ SharedBytes Frame(const ServerFrame& f) { return std::make_shared<const Bytes>(E
 std::uint8_t Type(ClientType t) { return static_cast<std::uint8_t>(t); }
 
 // A name or text for the log: printable ASCII kept, everything else as "?", cut short.
-std::string Printable(const std::string& s) {
+std::string Printable(const std::string& s, std::size_t most = 64) {
   std::string out;
-  for (const char ch : s.substr(0, 64)) out.push_back(ch >= 0x20 && ch < 0x7F ? ch : '?');
+  for (const char ch : s.substr(0, most)) out.push_back(ch >= 0x20 && ch < 0x7F ? ch : '?');
   return out;
 }
 
 // A member as the referee matches it to a seat: by the id its token proved, not by the
 // nickname it chose.
 std::string RefereeNickname(const Member& m) { return "|" + m.playerId; }
+
+bool IsComputerSeat(const std::string& id) { return id.rfind("_BOT", 0) == 0; }
+
+// The nickname the others see: the display name the device chose, then the id its token
+// proved in place of whatever id it wrote, so that every device seats the members by the
+// ids the referee and the session use.
+std::string StampedNickname(const std::string& nickname, const std::string& playerId) {
+  return nickname.substr(0, nickname.find('|')) + "|" + playerId;
+}
+
+// An id the devices could take for a computer seat, or that a nickname cannot carry, is
+// nobody's.
+bool UsablePlayerId(const std::string& id) {
+  return !id.empty() && id.find('|') == std::string::npos && id.find("_BOT") == std::string::npos;
+}
 
 bool KnownTableKind(const std::string& kind) {
   return kind == "menu" || kind == "private" || kind == "contest" || kind == "challenge" ||
@@ -227,8 +242,9 @@ void RoomService::OnHello(ConnId id, Conn& c, Hello& hello) {
     LoseConnection(id, true);
     return;
   }
-  if (hello.playerId.empty() || hello.token.empty() ||
-      hello.nickname.size() > limits_.maxNicknameBytes) {
+  if (!UsablePlayerId(hello.playerId) || hello.token.empty() ||
+      hello.nickname.size() > limits_.maxNicknameBytes ||
+      StampedNickname(hello.nickname, hello.playerId).size() > limits_.maxNicknameBytes) {
     Refuse(id, type, ErrorCode::kAuthFailed, "player id, token and a short nickname are needed");
     LoseConnection(id, true);
     return;
@@ -441,7 +457,7 @@ void RoomService::Enter(ConnId id, Conn& c, Room& room, bool created) {
   Member m;
   m.number = room.nextNumber++;
   m.playerId = c.hello.playerId;
-  m.nickname = c.hello.nickname;
+  m.nickname = StampedNickname(c.hello.nickname, c.hello.playerId);
   m.conn = id;
   std::uint8_t raw[16];
   randombytes_buf(raw, sizeof raw);
@@ -492,7 +508,7 @@ void RoomService::Rejoin(ConnId id, Conn& c, Room& room, Member& m,
     return;
   }
   m.conn = id;
-  m.nickname = c.hello.nickname.empty() ? m.nickname : c.hello.nickname;
+  if (!c.hello.nickname.empty()) m.nickname = StampedNickname(c.hello.nickname, m.playerId);
   c.room = room.name;
   c.member = m.number;
   Answer(id, JoinedFrame(room, m, false, true));
@@ -523,7 +539,7 @@ void RoomService::OnResume(ConnId id, Conn& c, const ResumeRoom& f) {
   Member& m = it->second;
   DropStaleConnection(m);
   m.conn = id;
-  m.nickname = c.hello.nickname.empty() ? m.nickname : c.hello.nickname;
+  if (!c.hello.nickname.empty()) m.nickname = StampedNickname(c.hello.nickname, m.playerId);
   c.room = room->name;
   c.member = m.number;
   Answer(id, JoinedFrame(*room, m, false, true));
@@ -545,9 +561,14 @@ void RoomService::OnResume(ConnId id, Conn& c, const ResumeRoom& f) {
   Referee(*room, [&](TableReferee& r) { r.OnMemberJoined(m.number, RefereeNickname(m)); });
 }
 
-void RoomService::Replay(Room& room, const SharedBytes& frame) {
+void RoomService::Replay(Room& room, const SharedBytes& frame, std::uint16_t by) {
   GameReplay& replay = room.replay;
   if (replay.overflowed) return;
+  if (by != 0) {
+    auto& [entries, bytes] = replay.shares[by];
+    ++entries;
+    bytes += frame->size();
+  }
   if (replay.entries.size() >= limits_.maxReplayEntries ||
       replay.bytes + frame->size() > limits_.maxReplayBytes) {
     spdlog::info("rooms: the game of {} is past what is kept for a replay", Printable(room.name));
@@ -557,6 +578,32 @@ void RoomService::Replay(Room& room, const SharedBytes& frame) {
   }
   replay.bytes += frame->size();
   replay.entries.push_back(ReplayEntry{clock_.NowMs(), frame});
+}
+
+// A member's share: the replay's bounds over the room's maximum members, and at least a
+// quarter of them (a table seats at most four).
+bool RoomService::WithinReplayShare(const Room& room, std::uint16_t member,
+                                    std::size_t bytes) const {
+  const GameReplay& replay = room.replay;
+  if (replay.overflowed) return true;  // nothing left to keep for the others
+  const std::size_t parts = std::clamp<std::size_t>(room.maxMembers, 1, 4);
+  auto it = replay.shares.find(member);
+  const std::size_t usedEntries = it == replay.shares.end() ? 0 : it->second.first;
+  const std::size_t usedBytes = it == replay.shares.end() ? 0 : it->second.second;
+  return usedEntries + 1 <= limits_.maxReplayEntries / parts &&
+         usedBytes + bytes <= limits_.maxReplayBytes / parts;
+}
+
+// Past its share the member is dropped as a flooder is: told why, closed and removed at
+// once; the table goes on without it, and the others can still resume.
+void RoomService::DropOverShare(ConnId id, Conn& c, std::uint8_t request) {
+  Room* room = RoomOf(c);
+  const std::uint16_t member = c.member;
+  spdlog::warn("rooms: member {} of {} sent more than its share of the game so far; dropped",
+               member, room == nullptr ? std::string() : Printable(room->name));
+  Refuse(id, request, ErrorCode::kReplayShareUsed, "too much sent for this game");
+  LoseConnection(id, true);
+  if (room != nullptr && room->members.count(member)) RemoveMember(*room, member);
 }
 
 void RoomService::RestartReplay(Room& room) {
@@ -707,20 +754,22 @@ void RoomService::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
     return Refuse(id, type, ErrorCode::kBadEventCode, "event codes are 1 to 199");
   if (room->dice && f.code == kDiceRollEvent)
     return Refuse(id, type, ErrorCode::kForbiddenAtPaidTable, "the service rolls at this table");
+  const bool start = f.code == kStartGameEvent || f.code == kBeginPrivateGameEvent;
+  const auto frame = Frame(EventDelivery{c.member, f.code, f.payload});
+  if (!start && f.to != Receivers::kMaster && !WithinReplayShare(*room, c.member, frame->size()))
+    return DropOverShare(id, c, type);
   if (room->dice && f.code == kAddBotEvent && c.member == room->master) {
     int slot = 0;
     for (const char ch : f.payload)
-      if (ch >= '0' && ch <= '9') slot = slot * 10 + (ch - '0');
+      if (ch >= '0' && ch <= '9' && slot < 100) slot = slot * 10 + (ch - '0');
     if (slot < 4) room->computerSlots.insert(slot);
   }
-  const bool start = f.code == kStartGameEvent || f.code == kBeginPrivateGameEvent;
   if (room->dice && games_ != nullptr && start && room->session != Room::Session::kOpen) {
     // Nothing starts before every stake is charged; a start sent again meanwhile waits on
     // the same open.
     if (room->session == Room::Session::kNone) OpenSession(*room, c.member, f);
     return;
   }
-  const auto frame = Frame(EventDelivery{c.member, f.code, f.payload});
   if (f.cache) {
     if (room->cachedEvents.size() + room->bufferedCalls.size() >= limits_.maxCached)
       return Refuse(id, type, ErrorCode::kBadProperty, "the room keeps no more events");
@@ -729,10 +778,13 @@ void RoomService::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
   if (room->dice) Note(*room, c.member, "event", std::to_string(f.code) + ":" + f.payload);
   Fan(*room, c.member, f.to, frame);
   // A start begins the game a restarted device plays again; the start itself is not in it.
-  if (start)
+  if (start) {
     RestartReplay(*room);
-  else if (f.to != Receivers::kMaster)
-    Replay(*room, frame);
+    // Without a session (development) the relayed start fixes the seats; with one its open did.
+    if (room->dice && games_ == nullptr) room->seats = TableSeats(*room);
+  } else if (f.to != Receivers::kMaster) {
+    Replay(*room, frame, c.member);
+  }
   // The referee sees what a member other than the sender sees; nothing for the master alone.
   if (f.to != Receivers::kMaster)
     Referee(*room,
@@ -747,6 +799,8 @@ void RoomService::OnCall(ConnId id, Conn& c, const SendCall& f) {
   if (room->dice && f.method == kBotRollCall)
     return Refuse(id, type, ErrorCode::kForbiddenAtPaidTable, "the service rolls at this table");
   const auto frame = Frame(CallDelivery{c.member, f.method, f.payload});
+  if (f.to != Receivers::kMaster && !WithinReplayShare(*room, c.member, frame->size()))
+    return DropOverShare(id, c, type);
   if (f.buffered) {
     if (room->cachedEvents.size() + room->bufferedCalls.size() >= limits_.maxCached)
       return Refuse(id, type, ErrorCode::kBadProperty, "the room keeps no more calls");
@@ -754,7 +808,7 @@ void RoomService::OnCall(ConnId id, Conn& c, const SendCall& f) {
   }
   if (room->dice) Note(*room, c.member, "call", f.method + ":" + f.payload);
   Fan(*room, c.member, f.to, frame);
-  if (f.to != Receivers::kMaster) Replay(*room, frame);
+  if (f.to != Receivers::kMaster) Replay(*room, frame, c.member);
   if (f.to != Receivers::kMaster)
     Referee(*room, [&](TableReferee& r) {
       r.OnMessage(clock_.NowMs(), c.member, 0, f.method, f.payload);
@@ -765,6 +819,9 @@ void RoomService::OnCall(ConnId id, Conn& c, const SendCall& f) {
 
 void RoomService::MakePaid(Room& room) {
   room.dice = std::make_unique<DiceAuthority>(DiceAuthority::FreshSeed());
+  std::uint8_t nonce[16];
+  randombytes_buf(nonce, sizeof nonce);
+  room.sessionNonce = DiceAuthority::Hex(nonce, sizeof nonce);
   room.record = std::make_unique<TableRecord>();
   room.record->room = room.name;
   room.record->entryFee = ParseInt(room.FindProperty(kFeeKey)->value).value_or(0);
@@ -779,16 +836,12 @@ void RoomService::MakePaid(Room& room) {
 void RoomService::OpenSession(Room& room, std::uint16_t sender, const SendEvent& start) {
   SessionOpenRequest request;
   request.room = room.name;
-  request.key = room.name + ":" + std::to_string(room.sessionAttempt + 1);
+  // Unique to this open of this room's life; a resend of this open carries it again.
+  request.key = room.name + ":" + room.sessionNonce + ":" + std::to_string(room.sessionAttempt + 1);
+  room.sessionKey = request.key;
   request.stake = room.record->entryFee;
-  // Seats in the engine's order: every seat's id sorted as plain text, the computer seats
-  // being "_BOT<slot>" (after any digit id).
-  std::vector<std::string> ids;
-  for (const auto& [n, m] : room.members) ids.push_back(m.playerId);
-  for (const int slot : room.computerSlots) ids.push_back("_BOT" + std::to_string(slot));
-  std::sort(ids.begin(), ids.end());
-  for (const auto& seatId : ids)
-    request.seats.push_back(seatId.rfind("_BOT", 0) == 0 ? "" : seatId);
+  const std::vector<std::string> ids = TableSeats(room);
+  for (const auto& seatId : ids) request.seats.push_back(IsComputerSeat(seatId) ? "" : seatId);
   const Property* kind = room.FindProperty(kTableKindKey);
   const Property* ref = room.FindProperty(kTableRefKey);
   if (kind != nullptr) {
@@ -813,6 +866,16 @@ void RoomService::OpenSession(Room& room, std::uint16_t sender, const SendEvent&
   games_->Open(request, [this, alive = alive_, name = room.name, attempt](SessionOpenAnswer a) {
     if (*alive) SessionOpened(name, attempt, std::move(a));
   });
+}
+
+// Seats in the engines' order: every seat's id sorted as plain text, the computer seats
+// being "_BOT<slot>" (after any digit id).
+std::vector<std::string> RoomService::TableSeats(const Room& room) {
+  std::vector<std::string> ids;
+  for (const auto& [n, m] : room.members) ids.push_back(m.playerId);
+  for (const int slot : room.computerSlots) ids.push_back("_BOT" + std::to_string(slot));
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 void RoomService::SessionOpened(const std::string& name, std::uint32_t attempt,
@@ -879,6 +942,7 @@ void RoomService::RelayHeldStart(Room& room) {
   Note(room, start.sender, "event", std::to_string(room.heldCode) + ":" + room.heldPayload);
   Fan(room, start.sender, start.to, start.frame);
   RestartReplay(room);
+  room.seats = room.sessionSeats;
 }
 
 void RoomService::StartReferee(Room& room) {
@@ -975,6 +1039,27 @@ void RoomService::Note(Room& room, std::uint16_t member, std::string what, std::
       RecordEntry{clock_.NowMs(), member, std::move(what), std::move(detail)});
 }
 
+// A person's roll is asked for its own seat only and the master's computer roll for a
+// computer seat only, by the seats the table's start fixed. The reason when not.
+std::optional<std::string> RoomService::NotItsSeat(Room& room, const Conn& c,
+                                                   const RollRequest& f) const {
+  if (room.seats.empty()) {
+    if (games_ != nullptr) return "the table has not started";
+    // Development: devices a tool seated without a start; the first to roll a seat owns it.
+    if (f.seat >= 4) return "no such seat";
+    const std::uint16_t owner = f.computer ? 0 : c.member;
+    auto [seat, fresh] = room.seatOwner.emplace(f.seat, owner);
+    if (!fresh && seat->second != owner) return "another member rolls for that seat";
+    return std::nullopt;
+  }
+  if (f.seat >= room.seats.size()) return "no such seat";
+  const std::string& holder = room.seats[f.seat];
+  if (f.computer != IsComputerSeat(holder))
+    return f.computer ? "not a computer seat" : "a computer seat is the master's to roll";
+  if (!f.computer && holder != c.hello.playerId) return "not your seat";
+  return std::nullopt;
+}
+
 void RoomService::OnRoll(ConnId id, Conn& c, const RollRequest& f) {
   const std::uint8_t type = Type(ClientType::kRollRequest);
   Room* room = RoomOf(c);
@@ -987,10 +1072,9 @@ void RoomService::OnRoll(ConnId id, Conn& c, const RollRequest& f) {
   // while the old master's roll is on its way): that roll is the turn's; none is drawn.
   if (f.computer && f.computerRolls && *f.computerRolls + 1 == room->computerRolls)
     return Refuse(id, type, ErrorCode::kRollOnItsWay, "the last computer roll is on its way");
-  const std::uint16_t owner = f.computer ? 0 : c.member;
-  auto [seat, fresh] = room->seatOwner.emplace(f.seat, owner);
-  if (!fresh && seat->second != owner)
-    return Refuse(id, type, ErrorCode::kSeatTaken, "another member rolls for that seat");
+  if (auto why = NotItsSeat(*room, c, f)) return Refuse(id, type, ErrorCode::kSeatTaken, *why);
+  // The largest a roll's frame can be ("SyncBotRoll" with "6;255"), checked before the draw.
+  if (!WithinReplayShare(*room, c.member, 32)) return DropOverShare(id, c, type);
   const int value = f.computer ? room->dice->RollComputer() : room->dice->RollPerson(f.seat);
   if (f.computer) ++room->computerRolls;
   const std::string payload = std::to_string(value) + ";" + std::to_string(f.seat);
@@ -998,7 +1082,7 @@ void RoomService::OnRoll(ConnId id, Conn& c, const RollRequest& f) {
   const auto rolled = f.computer ? Frame(CallDelivery{c.member, kBotRollCall, payload})
                                  : Frame(EventDelivery{c.member, kDiceRollEvent, payload});
   Fan(*room, c.member, Receivers::kAll, rolled);
-  Replay(*room, rolled);
+  Replay(*room, rolled, c.member);
   const std::uint16_t sender = c.member;
   Referee(*room, [&](TableReferee& r) {
     if (f.computer)
@@ -1101,10 +1185,29 @@ void RoomService::Tick() {
     if (Room* room = store_.Find(name)) Referee(*room, [now](TableReferee& r) { r.Advance(now); });
   for (const auto& name : empty) {
     Room* room = store_.Find(name);
+    LogUndecided(*room);
     if (room->record) store_.KeepRecord(std::move(room->record));
     if (--roomsByAddress_[room->creatorAddress] == 0) roomsByAddress_.erase(room->creatorAddress);
     store_.Remove(name);
   }
+}
+
+// Once per table, as its room goes: a session whose referee has not decided is left to the
+// backend, which voids it and refunds every stake, the winner unpaid; say why.
+void RoomService::LogUndecided(const Room& room) const {
+  if (room.session != Room::Session::kOpen || room.resultReported) return;
+  std::string why = "it has no referee (none was made, or it failed)";
+  if (room.referee) {
+    try {
+      why = room.referee->Standing();
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+  }
+  spdlog::warn(
+      "rooms: table {} closed before its referee decided: {}; session {} is no longer renewed "
+      "and the backend will void it and refund every stake",
+      Printable(room.name), Printable(why, 256), room.gs);
 }
 
 // ---- answers ----

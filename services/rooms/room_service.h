@@ -135,12 +135,17 @@ class RoomService {
   void OnEvent(ConnId id, Conn& c, const SendEvent& f);
   void OnCall(ConnId id, Conn& c, const SendCall& f);
   void OnRoll(ConnId id, Conn& c, const RollRequest& f);
+  std::optional<std::string> NotItsSeat(Room& room, const Conn& c, const RollRequest& f) const;
   void OnEndTable(ConnId id, Conn& c);
   void OnQueryRecord(ConnId id, Conn& c, const QueryRecord& f);
   void OnResume(ConnId id, Conn& c, const ResumeRoom& f);
-  // Keeps `frame` as part of the room's current game; `start` begins a new game after it.
-  void Replay(Room& room, const SharedBytes& frame);
+  // Keeps `frame` as part of the room's current game, on the share of member `by` (0: the
+  // service's own frame).
+  void Replay(Room& room, const SharedBytes& frame, std::uint16_t by = 0);
   void RestartReplay(Room& room);
+  // Whether `member` may add a frame of `bytes` to the replay within its share.
+  bool WithinReplayShare(const Room& room, std::uint16_t member, std::size_t bytes) const;
+  void DropOverShare(ConnId id, Conn& c, std::uint8_t request);
 
   void Enter(ConnId id, Conn& c, Room& room, bool created);
   // `received`: numbered frames the device read (from its hello); none: it cannot
@@ -152,6 +157,8 @@ class RoomService {
   void LoseConnection(ConnId id, bool closeTransport);
   void EndTable(Room& room);
   void MakePaid(Room& room);
+  static std::vector<std::string> TableSeats(const Room& room);
+  void LogUndecided(const Room& room) const;
   void OpenSession(Room& room, std::uint16_t sender, const SendEvent& start);
   void RelayHeldStart(Room& room);
   void StartReferee(Room& room);

@@ -46,6 +46,8 @@ class TableReferee {
   virtual void Advance(std::int64_t nowMs) = 0;
   // The table's result once decided.
   virtual std::optional<Outcome> Result() const = 0;
+  // Where its game stands, for the log, while it has not decided: why not yet.
+  virtual std::string Standing() const { return "its game has not ended"; }
 };
 
 using RefereeFactory = std::function<std::unique_ptr<TableReferee>(const RefereeTable&)>;

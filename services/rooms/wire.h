@@ -95,6 +95,7 @@ enum class ErrorCode : std::uint16_t {
   kSessionUnavailable = 29,   // the backend did not open the game; the start may be sent again
   kRollOnItsWay = 30,         // a computer roll asked before the last one drawn reached the asker
   kReplayUnavailable = 31,    // the game so far was longer than the service keeps
+  kReplayShareUsed = 32,      // a member sent more than its share of the game so far: dropped
 };
 
 struct Property {

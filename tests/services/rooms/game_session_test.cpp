@@ -28,8 +28,8 @@ class FakeGames final : public GameBackend {
 };
 
 struct PaidTable {
-  PaidTable() {
-    rig.service.SetGameBackend(&games);
+  explicit PaidTable(bool backend = true) {
+    if (backend) rig.service.SetGameBackend(&games);
     a = rig.Host("42", Named("paid", 4, {{"pc", "50", true}}));
     b = rig.Guest("100", "paid");
     // The master fills two slots with computer seats.
@@ -182,6 +182,110 @@ TEST(GameSession, TheSessionIsOpenedWithTheTablesKind) {
     ASSERT_EQ(games.opens.size(), 1u);
     EXPECT_EQ(games.opens[0].kind, c.opened);
     EXPECT_EQ(games.opens[0].ref, c.ref);
+  }
+}
+
+// The seats the start fixed ("100", "42", two computer seats): a person rolls its own seat
+// only and the master the computer seats only; a member without a seat, another's seat or
+// one past the table is refused and nothing is drawn. With a backend the session's open
+// fixes the seats, without one the relayed start.
+TEST(GameSession, ARollIsAskedOnlyForTheAskersOwnSeatOrByTheMasterForAComputerSeat) {
+  struct Ask {
+    int who;  // 0: the master "42" (seat 1), 1: "100" (seat 0), 2: a member without a seat
+    std::uint8_t seat;
+    bool computer;
+    std::optional<ErrorCode> refused;
+  };
+  const Ask asks[] = {
+      {1, 1, false, ErrorCode::kSeatTaken},  // the master's seat
+      {0, 1, false, std::nullopt},           // which its owner still rolls
+      {1, 0, false, std::nullopt},
+      {0, 0, false, ErrorCode::kSeatTaken},
+      {2, 0, false, ErrorCode::kSeatTaken},
+      {2, 2, true, ErrorCode::kNotMaster},
+      {1, 3, true, ErrorCode::kNotMaster},
+      {0, 2, true, std::nullopt},
+      {0, 3, false, ErrorCode::kSeatTaken},  // a computer seat, asked as a person's
+      {0, 1, true, ErrorCode::kSeatTaken},   // a person's seat, asked as a computer's
+      {0, 4, true, ErrorCode::kSeatTaken},
+      {0, 200, false, ErrorCode::kSeatTaken},
+      {1, 200, false, ErrorCode::kSeatTaken},
+  };
+  for (const bool backend : {true, false}) {
+    SCOPED_TRACE(backend ? "with a session" : "without a backend");
+    PaidTable t(backend);
+    if (backend) {
+      t.rig.Send(t.a, RollRequest{1, false});
+      EXPECT_EQ(t.rig.LastError(t.a), ErrorCode::kSeatTaken) << "no seats before the start";
+    }
+    t.rig.Send(t.a, SendEvent{174, Receivers::kAll, false, ""});
+    if (backend)
+      t.games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 180, -1});
+    const ConnId stranger = t.rig.Guest("X9", "paid");
+    const ConnId conns[] = {t.a, t.b, stranger};
+    auto rolls = [&] {
+      std::size_t n = 0;
+      for (const auto& e : t.rig.service.FindRecord("paid")->entries) n += e.what == "roll";
+      return n;
+    };
+    for (const Ask& ask : asks) {
+      SCOPED_TRACE(std::to_string(ask.who) + " asks seat " + std::to_string(ask.seat) +
+                   (ask.computer ? " (computer)" : ""));
+      const ConnId who = conns[ask.who];
+      for (ConnId id : conns) t.rig.Clear(id);
+      const std::size_t before = rolls();
+      t.rig.Send(who, RollRequest{ask.seat, ask.computer});
+      if (ask.refused) {
+        EXPECT_EQ(t.rig.LastError(who), ask.refused);
+        EXPECT_EQ(rolls(), before) << "nothing drawn";
+        EXPECT_TRUE(t.rig.out.got[t.b].empty() || ask.who == 1) << "nothing relayed";
+        continue;
+      }
+      EXPECT_EQ(rolls(), before + 1);
+      const std::string tail = ";" + std::to_string(ask.seat);
+      if (ask.computer) {
+        const auto call = t.rig.Take<CallDelivery>(t.b);
+        ASSERT_TRUE(call);
+        EXPECT_TRUE(call->payload.ends_with(tail));
+      } else {
+        const auto roll = t.rig.Take<EventDelivery>(stranger);
+        ASSERT_TRUE(roll);
+        EXPECT_EQ(roll->code, 50);
+        EXPECT_TRUE(roll->payload.ends_with(tail));
+      }
+    }
+  }
+}
+
+// Every open's key is its room's own: a later room of the same name, after the first is
+// gone or on a restarted service, never repeats one (the backend would take it for the
+// earlier table's open).
+TEST(GameSession, ALaterRoomOfTheSameNameNeverRepeatsAnOpenKey) {
+  std::vector<std::string> keys;
+  auto open = [&](PaidTable& t) {
+    t.rig.Send(t.a, SendEvent{174, Receivers::kAll, false, ""});
+    ASSERT_FALSE(t.games.opens.empty());
+    keys.push_back(t.games.opens.back().key);
+  };
+  {
+    PaidTable t;
+    open(t);
+    t.games.pending[0](SessionOpenAnswer{});  // the backend failed: a new start opens again
+    open(t);
+    t.rig.Send(t.a, LeaveRoom{});
+    t.rig.Send(t.b, LeaveRoom{});
+    t.rig.Wait(130'000, {});
+    ASSERT_EQ(t.rig.service.FindRoom("paid"), nullptr);
+    t.a = t.rig.Host("42", Named("paid", 4, {{"pc", "50", true}}));
+    open(t);
+  }
+  PaidTable restarted;  // a new service: its start counts begin again
+  open(restarted);
+  ASSERT_EQ(keys.size(), 4u);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_LE(keys[i].size(), 128u) << keys[i];
+    EXPECT_TRUE(keys[i].starts_with("paid:")) << keys[i];
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(keys[i], keys[j]);
   }
 }
 

@@ -2,12 +2,16 @@
 // people) play through the service with its dice; the fake backend gets exactly one record
 // with the devices' places and the seed reveal, whatever a member without a seat sends.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <charconv>
 #include <memory>
 #include <random>
+#include <sstream>
 
 #include "ludo/game_gui_controller.h"
+#include "ludo/ludo_seating.h"
 #include "ludo/sim/simulated_person.h"
 #include "room_rig.h"
 #include "rooms/ludo_referee.h"
@@ -422,6 +426,135 @@ TEST(RefereeSetup, NoPersonLeftToDriveTheComputerSeatsDecidesAtOnce) {
   referee->Advance(10'000);
   ASSERT_TRUE(referee->Result().has_value());
   EXPECT_EQ(referee->Result()->places, (std::vector<int>{2, 3, 1, 0}));
+}
+
+// "P3" writes "P0" into its nickname (it would sort first). Every device seats the table
+// from the nicknames the service relayed, as the room controller does, and ends with the
+// session's seats in the session's order, each person's seat matched to its member.
+TEST(RefereeSetup, DevicesSeatTheTableAsTheSessionWhateverANicknameClaims) {
+  RoomRig rig(QuietLimits());
+  FakeGames games;
+  rig.service.SetGameBackend(&games);
+  const std::vector<std::string> ids = {"P1", "P2", "P3"};
+  const std::vector<std::string> wrote = {"One|P1", "Two|P2", "Three|P0"};
+  std::vector<ConnId> conns;
+  for (int d = 0; d < 3; ++d) {
+    const ConnId id = rig.next++;
+    ASSERT_TRUE(rig.service.Open(id, "127.0.0.1"));
+    rig.Send(id, Hello{kProtocolVersion, ids[d], "good", wrote[d], "", 0});
+    if (d == 0)
+      rig.Send(id, Named("paid", 4, {{"pc", "20", true}}));
+    else
+      rig.Send(id, JoinRoom{"paid"});
+    conns.push_back(id);
+  }
+  rig.Send(conns[0], rooms::SendEvent{180, Receivers::kAll, false, "2"});
+  rig.Send(conns[0], rooms::SendEvent{174, Receivers::kAll, false, ""});
+  ASSERT_EQ(games.pending.size(), 1u);
+  games.pending[0](SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 54, -1});
+  const Room* room = rig.service.FindRoom("paid");
+  const std::vector<std::string> session = {"P1", "P2", "P3", "_BOT2"};
+  ASSERT_EQ(room->sessionSeats, session);
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(ids[d]);
+    // The members this device knows: its Joined, then each arrival.
+    const auto joined = rig.Take<Joined>(conns[d]);
+    ASSERT_TRUE(joined);
+    std::vector<match::TableMember> members;
+    for (const auto& m : joined->members) members.push_back({m.number, m.nickname});
+    for (const auto& m : rig.All<MemberJoined>(conns[d]))
+      members.push_back({m.member.number, m.member.nickname});
+    ludo::LudoConfig config;
+    config.type = ludo::MyGameType::FourPlayer;
+    config.myId = ids[d];
+    int slot = 0;
+    for (const auto& m : members)
+      if (m.number != joined->localMember)
+        config.opponentsIDs[slot++] = match::IdOfNickname(m.nickname);
+    config.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+    auto seating = ludo::LudoSeating::FromConfig(config);
+    seating.MatchMembers(members, joined->localMember);
+    ASSERT_EQ(seating.seats.size(), session.size());
+    for (std::size_t s = 0; s < session.size(); ++s) {
+      EXPECT_EQ(seating.seats[s].id, session[s]) << s;
+      if (seating.seats[s].isBot) continue;
+      const auto& owner =
+          std::find_if(room->members.begin(), room->members.end(),
+                       [&](const auto& e) { return e.second.playerId == session[s]; });
+      ASSERT_NE(owner, room->members.end());
+      EXPECT_EQ(seating.seats[s].member, owner->first) << s;
+    }
+  }
+}
+
+// Devices whose clocks run faster than real time send the table's rolls faster than the
+// referee, on the service's clock, can play them: what it has not played and how far the
+// master's game clock ran ahead is what it tells while undecided.
+TEST(RefereeSetup, ARefereeBehindTheTableSaysHowFar) {
+  RefereeTable table;
+  table.seats = {"P1", "P2"};
+  table.properties = {{"m", "ClassicTwoPlayer20TimerMode"}};
+  table.members = {{1, "|P1"}, {2, "|P2"}};
+  table.master = 1;
+  table.nowMs = 1000;
+  auto referee = MakeLudoReferee(table);
+  ASSERT_NE(referee, nullptr);
+  EXPECT_NE(referee->Standing().find("never built its seats"), std::string::npos);
+  referee->OnMessage(1000, 1, 0, "SyncNames", "");
+  referee->OnMessage(1000, 1, 179, "", "0");
+  referee->OnMessage(1000, 2, 179, "", "0");
+  // Ten seconds of the service's clock; the master's shows two minutes gone.
+  for (int k = 0; k < 10; ++k) referee->OnMessage(1000 + k * 1000, 1 + k % 2, 50, "", "3;0");
+  referee->OnMessage(11'000, 1, 0, "SynClock", "180");
+  const std::string standing = referee->Standing();
+  EXPECT_FALSE(referee->Result());
+  EXPECT_NE(standing.find("of 10 relayed rolls not yet played"), std::string::npos) << standing;
+  EXPECT_NE(standing.find("ran 110 s ahead"), std::string::npos) << standing;
+  EXPECT_NE(standing.find("faster than real time"), std::string::npos) << standing;
+}
+
+// A referee that has not decided when its room goes: the session is left to the backend's
+// refund, and the service says why, once for the table.
+TEST(RefereeSetup, ARoomGoneBeforeItsRefereeDecidedIsLoggedOnceWithWhy) {
+  class Undecided final : public TableReferee {
+   public:
+    void OnMessage(std::int64_t, std::uint16_t, int, const std::string&,
+                   const std::string&) override {}
+    void OnProperty(const std::string&, const std::string&) override {}
+    void OnMemberJoined(std::uint16_t, const std::string&) override {}
+    void OnMemberLeft(std::int64_t, std::uint16_t) override {}
+    void OnMasterSwitched(std::int64_t, std::uint16_t) override {}
+    void Advance(std::int64_t) override {}
+    std::optional<Outcome> Result() const override { return std::nullopt; }
+    std::string Standing() const override { return "12 rolls behind"; }
+  };
+  std::ostringstream log;
+  auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+      "capture", std::make_shared<spdlog::sinks::ostream_sink_st>(log)));
+  {
+    RoomRig rig(QuietLimits());
+    FakeGames games;
+    rig.service.SetGameBackend(&games);
+    rig.service.SetRefereeFactory(
+        [](const RefereeTable&) { return std::make_unique<Undecided>(); });
+    const ConnId a = rig.Host("P1", Named("paid", 2, {{"pc", "20", true}}));
+    const ConnId b = rig.Guest("P2", "paid");
+    rig.Send(a, rooms::SendEvent{174, Receivers::kAll, false, ""});
+    games.pending.at(0)(SessionOpenAnswer{SessionOpenAnswer::Outcome::kOpened, "77", 36, -1});
+    rig.Send(a, LeaveRoom{});
+    rig.Send(b, LeaveRoom{});
+    rig.Wait(300'000, {});
+    EXPECT_EQ(rig.service.FindRoom("paid"), nullptr);
+    EXPECT_TRUE(games.records.empty()) << "nothing decided, nothing recorded";
+  }
+  spdlog::set_default_logger(previous);
+  const std::string text = log.str();
+  const std::string said = "table paid closed before its referee decided: 12 rolls behind";
+  const auto at = text.find(said);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("before its referee decided", at + said.size()), std::string::npos) << "once";
+  EXPECT_NE(text.find("session 77"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

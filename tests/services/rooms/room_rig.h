@@ -125,4 +125,15 @@ inline CreateRoom Named(const std::string& name, std::uint8_t max = 4,
   return c;
 }
 
+// Three members in room "t": a (the master), b and c, with nothing yet to read.
+struct Table3 {
+  RoomRig rig;
+  ConnId a = rig.Host("a", Named("t"));
+  ConnId b = rig.Guest("b", "t");
+  ConnId c = rig.Guest("c", "t");
+  Table3() {
+    for (ConnId id : {a, b, c}) rig.Clear(id);
+  }
+};
+
 }  // namespace rooms::test

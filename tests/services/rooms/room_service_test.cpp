@@ -117,16 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- relay ----
 
-struct Table3 {
-  RoomRig rig;
-  ConnId a = rig.Host("a", Named("t"));
-  ConnId b = rig.Guest("b", "t");
-  ConnId c = rig.Guest("c", "t");
-  Table3() {
-    for (ConnId id : {a, b, c}) rig.Clear(id);
-  }
-};
-
 TEST(RoomService, EveryDeliveryCarriesTheSenderStampedByTheService) {
   Table3 t;
   t.rig.Send(t.b, SendEvent{51, Receivers::kAll, false, "1;2;6"});
@@ -349,101 +339,6 @@ TEST(RoomService, APlayerWhoLostItsTicketTakesItsSeatBackByJoiningAgain) {
   EXPECT_EQ(rig.LastError(twin), ErrorCode::kNoRoom);
 }
 
-// What a resumed seat got after its Joined, up to the replay's end: the room as the game
-// began and each replayed frame decoded.
-struct Resumed {
-  ReplayBegin begin;
-  std::vector<ServerFrame> entries;
-  std::vector<std::uint32_t> ages;
-};
-
-std::optional<Resumed> TakeReplay(RoomRig& rig, ConnId id) {
-  auto& got = rig.out.got[id];
-  if (got.empty() || !std::holds_alternative<ReplayBegin>(got.front())) return std::nullopt;
-  Resumed r;
-  r.begin = std::get<ReplayBegin>(got.front());
-  std::size_t i = 1;
-  for (; i < got.size() && r.entries.size() < r.begin.entries; ++i) {
-    const auto* e = std::get_if<Replayed>(&got[i]);
-    if (e == nullptr) return std::nullopt;
-    auto d = DecodeServer(e->frame.data(), e->frame.size());
-    if (!d.frame) return std::nullopt;
-    r.entries.push_back(*d.frame);
-    r.ages.push_back(e->ageMs);
-  }
-  if (r.entries.size() != r.begin.entries) return std::nullopt;
-  got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(i));
-  return r;
-}
-
-TEST(RoomService, AResumedSeatGetsTheGameSinceItsStartThenOnlyLiveFrames) {
-  Table3 t;
-  RoomRig& rig = t.rig;
-  rig.Send(t.a, SendEvent{180, Receivers::kAll, false, "1"});  // before the start: not replayed
-  rig.Send(t.a, SendEvent{174, Receivers::kAll, false, ""});
-  rig.clock.Advance(1000);
-  rig.Send(t.b, SendEvent{51, Receivers::kOthers, false, "b"});
-  rig.Send(t.c, SendEvent{52, Receivers::kMaster, false, "c"});  // the master's alone
-  rig.Send(t.c, SendCall{"SyncNames", Receivers::kOthers, true, "n"});
-  rig.service.Closed(t.c);  // the device dies; it was sent all of the above
-  rig.clock.Advance(500);
-  rig.Send(t.b, SendEvent{53, Receivers::kAll, false, "away"});
-  rig.Send(t.a, LeaveRoom{});
-
-  const ConnId again = rig.Connect("c");  // a fresh process: no ticket, no count
-  rig.Send(again, ResumeRoom{"t"});
-  auto joined = rig.Take<Joined>(again);
-  ASSERT_TRUE(joined);
-  EXPECT_TRUE(joined->rejoined);
-  EXPECT_EQ(joined->localMember, 3);
-  EXPECT_EQ(joined->master, 2);
-  auto replay = TakeReplay(rig, again);
-  ASSERT_TRUE(replay);
-  EXPECT_EQ(replay->begin.master, 1);
-  ASSERT_EQ(replay->begin.members.size(), 3u);
-  EXPECT_EQ(replay->begin.members[2].nickname, "Name|c");
-  ASSERT_EQ(replay->entries.size(), 5u);
-  const auto& e51 = std::get<EventDelivery>(replay->entries[0]);
-  EXPECT_EQ(e51.sender, 2);
-  EXPECT_EQ(e51.code, 51);
-  EXPECT_EQ(std::get<CallDelivery>(replay->entries[1]).sender, 3) << "its own call to others too";
-  EXPECT_EQ(std::get<EventDelivery>(replay->entries[2]).payload, "away");
-  EXPECT_EQ(std::get<MemberLeft>(replay->entries[3]).number, 1);
-  EXPECT_EQ(std::get<MasterSwitched>(replay->entries[4]).master, 2);
-  EXPECT_EQ(replay->ages[0], 500u);
-  EXPECT_EQ(replay->ages[2], 0u);
-  // Nothing kept is sent again; the live frames follow, numbered afresh.
-  EXPECT_TRUE(rig.out.got[again].empty());
-  EXPECT_EQ(rig.Take<MemberJoined>(t.b)->member.number, 3);
-  rig.Send(t.b, SendEvent{54, Receivers::kAll, false, "live"});
-  ASSERT_EQ(rig.out.got[again].size(), 1u);
-  EXPECT_EQ(std::get<EventDelivery>(rig.out.got[again][0]).code, 54);
-  EXPECT_EQ(rig.service.FindRoom("t")->members.at(3).sent, 1u);
-}
-
-TEST(RoomService, AGameLongerThanTheReplayKeepsCannotBeResumedUntilTheNextStart) {
-  Limits limits;
-  limits.maxReplayEntries = 4;
-  RoomRig rig(limits);
-  const ConnId a = rig.Host("a", Named("t"));
-  const ConnId b = rig.Guest("b", "t");
-  for (int k = 0; k < 4; ++k) rig.Send(a, SendEvent{51, Receivers::kAll, false, "x"});
-  rig.service.Closed(b);
-  ConnId again = rig.Connect("b");
-  rig.Send(again, ResumeRoom{"t"});
-  EXPECT_EQ(rig.LastError(again), ErrorCode::kReplayUnavailable);
-  EXPECT_EQ(rig.service.FindRoom("t")->members.count(2), 1u) << "the seat stays for a rejoin";
-  // A new game starts a new replay.
-  rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
-  rig.Send(a, SendEvent{51, Receivers::kAll, false, "y"});
-  rig.Send(again, ResumeRoom{"t"});
-  ASSERT_TRUE(rig.Take<Joined>(again));
-  auto replay = TakeReplay(rig, again);
-  ASSERT_TRUE(replay);
-  ASSERT_EQ(replay->entries.size(), 1u);
-  EXPECT_EQ(std::get<EventDelivery>(replay->entries[0]).payload, "y");
-}
-
 TEST(RoomService, AnEmptyRoomStaysForItsTimeToLiveThenGoes) {
   RoomRig rig;
   CreateRoom c = Named("keep");
@@ -498,6 +393,55 @@ TEST(RoomService, AMemberOfAnotherRoomCannotReachThisOne) {
   const ConnId stranger = t.rig.Host("s", Named("other"));
   t.rig.Send(stranger, SendEvent{50, Receivers::kAll, false, "6;0"});
   for (ConnId id : {t.a, t.b, t.c}) EXPECT_TRUE(t.rig.out.got[id].empty());
+}
+
+// The others see the display name a device chose with the id its token proved in place of
+// the id it wrote, on a rejoin too, so no member can make the devices seat it as another.
+// An id the devices would take for a computer seat's, or a nickname too long once stamped,
+// is refused at the hello.
+TEST(RoomService, ARelayedNicknameCarriesTheProvenIdWhateverTheDeviceWrote) {
+  struct Nick {
+    std::string wrote;
+    std::string seen;
+  };
+  for (const Nick& n : {Nick{"Mallory|P1", "Mallory|X9"}, Nick{"Mallory", "Mallory|X9"},
+                        Nick{"", "|X9"}, Nick{"A|B|C", "A|X9"}, Nick{"|_BOT1", "|X9"}}) {
+    SCOPED_TRACE(n.wrote);
+    RoomRig rig;
+    const ConnId host = rig.Host("P1", Named("t"));
+    const ConnId x = rig.next++;
+    ASSERT_TRUE(rig.service.Open(x, "127.0.0.1"));
+    rig.Send(x, Hello{kProtocolVersion, "X9", "good", n.wrote, "", 0});
+    ASSERT_TRUE(rig.Take<Welcome>(x));
+    rig.Send(x, JoinRoom{"t"});
+    const auto joined = rig.Take<Joined>(x);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->members.back().nickname, n.seen);
+    const auto arrived = rig.Take<MemberJoined>(host);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(arrived->member.nickname, n.seen);
+    // Back after a lost connection with another forged id.
+    const std::string ticket = rig.service.FindRoom("t")->members.at(2).ticket;
+    rig.service.Closed(x);
+    const ConnId back = rig.next++;
+    ASSERT_TRUE(rig.service.Open(back, "127.0.0.1"));
+    rig.Send(back, Hello{kProtocolVersion, "X9", "good", "Eve|P1", ticket, 0});
+    ASSERT_TRUE(rig.Take<Joined>(back));
+    EXPECT_EQ(rig.Take<MemberJoined>(host)->member.nickname, "Eve|X9");
+  }
+  RoomRig rig;
+  struct Bad {
+    const char* player;
+    std::string nickname;
+  };
+  for (const Bad& bad : {Bad{"_BOT1", "n|_BOT1"}, Bad{"P_BOT", "n|P_BOT"}, Bad{"a|b", "n|a|b"},
+                         Bad{"P1234567", std::string(120, 'n')}}) {
+    const ConnId id = rig.next++;
+    ASSERT_TRUE(rig.service.Open(id, "127.0.0.1"));
+    rig.Send(id, Hello{kProtocolVersion, bad.player, "good", bad.nickname, "", 0});
+    EXPECT_EQ(rig.LastError(id), ErrorCode::kAuthFailed) << bad.player;
+    EXPECT_TRUE(rig.out.closed.count(id)) << bad.player;
+  }
 }
 
 TEST(RoomService, RoomNamesAndNicknamesOfAnyBytesAreJustBytes) {

@@ -219,6 +219,7 @@ TEST(RoomServer, AClientThatDoesNotReadIsDropped) {
   options.sendQueueBytes = 64 * 1024;
   options.limits.framesPerSecond = 1e6;
   options.limits.frameBurst = 1e6;
+  options.limits.maxReplayBytes = 1 << 30;  // the sender's share of the replay is not at issue
   RunningServer server(options);
   Client a(server.Port());
   Client lazy(server.Port(), 4096);
@@ -312,6 +313,7 @@ TEST(RoomServer, FramesQueuedForASlowReaderArriveWholeAndInOrder) {
   ServerOptions options;
   options.limits.framesPerSecond = 1e6;
   options.limits.frameBurst = 1e6;
+  options.limits.maxReplayBytes = 1 << 30;
   RunningServer server(options);
   Client a(server.Port());
   Client slow(server.Port(), 4096);
