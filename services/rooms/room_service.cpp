@@ -22,6 +22,11 @@ constexpr const char* kSeedKey = "diceSeed";
 constexpr const char* kFeeKey = "pc";
 constexpr const char* kSessionKey = "gs";
 constexpr const char* kFirstPrizeKey = "firstPrize";
+// A Joined carries every property of the room in one list of at most kMaxProperties.
+constexpr std::size_t kServiceProperties = 4;
+bool ServiceProperty(const std::string& key) {
+  return key == kSeedHashKey || key == kSeedKey || key == kSessionKey || key == kFirstPrizeKey;
+}
 // Optional, set by whoever makes a contest, challenge or league table: its kind and id.
 constexpr const char* kTableKindKey = "tk";
 constexpr const char* kTableRefKey = "tr";
@@ -348,14 +353,15 @@ std::optional<std::string> RoomService::CheckProperties(const Room* room,
                                                         const std::vector<Property>& props,
                                                         bool creating) const {
   std::size_t bytes = 0;
-  std::size_t count = room == nullptr ? 0 : room->properties.size();
+  std::size_t count = 0;  // the members' own: the service's keys always fit beside them
   if (room != nullptr)
-    for (const auto& p : room->properties) bytes += p.key.size() + p.value.size();
+    for (const auto& p : room->properties) {
+      bytes += p.key.size() + p.value.size();
+      if (!ServiceProperty(p.key)) ++count;
+    }
   for (const auto& p : props) {
     if (p.key.empty() || p.key.size() > limits_.maxNameBytes) return "property key length";
-    if (p.key == kSeedHashKey || p.key == kSeedKey || p.key == kSessionKey ||
-        p.key == kFirstPrizeKey)
-      return "property set by the service only";
+    if (ServiceProperty(p.key)) return "property set by the service only";
     if (p.key == kTableKindKey && !KnownTableKind(p.value)) return "unknown table kind";
     if (p.key == kFeeKey) {
       if (!ParseInt(p.value)) return "entry fee must be an integer";
@@ -370,7 +376,7 @@ std::optional<std::string> RoomService::CheckProperties(const Room* room,
     }
     bytes += p.key.size() + p.value.size();
   }
-  if (count > kMaxProperties) return "too many properties";
+  if (count + kServiceProperties > kMaxProperties) return "too many properties";
   if (bytes > limits_.maxPropertyBytes) return "properties too large";
   return std::nullopt;
 }

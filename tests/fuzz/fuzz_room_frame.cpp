@@ -1,7 +1,8 @@
-// Fuzz target for the room service's frame decoder and for the rules behind it:
-// any bytes are decoded without reading past the end, a decoded frame encodes back
-// to the same bytes, and a service fed the bytes as frames from two connections
-// never crashes.
+// Fuzz target for the room frames' one decoder (the service's and the client's) and for
+// the rules behind it: any bytes are decoded, as a client's frame and as the service's,
+// without reading past the end; a decoded frame encodes back to the same bytes; and a
+// service fed the bytes as frames from two connections never crashes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const rooms::Bytes again = rooms::Encode(*decoded.frame);
     if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
   }
-  (void)rooms::DecodeServer(data, size);
+  auto served = rooms::DecodeServer(data, size);
+  if (served.frame) {
+    const rooms::Bytes again = rooms::Encode(*served.frame);
+    if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
+  }
 
   // The same bytes, cut at every 0xFF, as a conversation of two authenticated clients.
   rooms::ManualClock clock;

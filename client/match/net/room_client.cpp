@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "platform/log.h"
 
@@ -46,20 +48,11 @@ bool AwaitsAnswer(int type) {
   }
 }
 
-std::vector<RoomListing> ReadRoomList(wire::Reader& r) {
-  std::vector<RoomListing> rooms;
-  const int n = r.U16();
-  for (int i = 0; i < n; ++i) {
-    RoomListing l;
-    l.name = r.Str();
-    l.members = r.U8();
-    l.maxMembers = r.U8();
-    l.flags = r.U8();
-    l.props = r.Props();
-    rooms.push_back(std::move(l));
-  }
-  return rooms;
-}
+std::string Out(const rooms::ClientFrame& frame) { return rooms::EncodeText(frame); }
+
+rooms::Receivers WireTo(To to) { return static_cast<rooms::Receivers>(to); }
+
+RoomMemberInfo ViewOf(const rooms::MemberInfo& m) { return {m.number, m.active, m.nickname}; }
 
 }  // namespace
 
@@ -117,14 +110,9 @@ void RoomClient::OnOpen() {
   refilledMs_ = WallMs();
   rejoining_ = InRoom();
   // The first frame must be the hello; nothing else goes before the welcome.
-  socket_.Send(wire::Writer(wire::kHello)
-                   .U8(wire::kVersion)
-                   .Str(identity_.playerId)
-                   .Str(identity_.token)
-                   .Str(identity_.nickname)
-                   .Str(rejoining_ ? ticket_ : std::string())
-                   .U32(rejoining_ ? read_ : 0)
-                   .Take());
+  socket_.Send(
+      Out(rooms::Hello{wire::kVersion, identity_.playerId, identity_.token, identity_.nickname,
+                       rejoining_ ? ticket_ : std::string(), rejoining_ ? read_ : 0}));
   tokens_ -= 1;
   lastSentMs_ = WallMs();
 }
@@ -141,8 +129,7 @@ void RoomClient::OnClosed(const std::string& why) {
     const bool queued = std::any_of(waiting_.begin(), waiting_.end(), [](const Outgoing& o) {
       return static_cast<std::uint8_t>(o.frame[0]) == wire::kResumeRoom;
     });
-    if (!queued)
-      waiting_.push_front(Outgoing{wire::Writer(wire::kResumeRoom).Str(resuming_).Take(), true});
+    if (!queued) waiting_.push_front(Outgoing{Out(rooms::ResumeRoom{resuming_}), true});
   }
   if (state_ == State::kRefused || state_ == State::kOffline) return;
   state_ = State::kWaitingToRetry;
@@ -234,85 +221,58 @@ void RoomClient::Tick() {
   if (state_ != State::kReady || !waiting_.empty()) return;
   const std::int64_t now = WallMs();
   if (now - lastSentMs_ < options_.pingEveryMs || tokens_ < 1.0) return;
-  if (socket_.Send(wire::Writer(wire::kPing).U32(kKeepAliveNonce).Take())) {
+  if (socket_.Send(Out(rooms::Ping{kKeepAliveNonce}))) {
     tokens_ -= 1.0;
     lastSentMs_ = now;
     ++keepAlives_;
   }
 }
 
-void RoomClient::JoinLobby() { Queue(wire::Writer(wire::kJoinLobby).Take(), true); }
-void RoomClient::ListRooms() { Queue(wire::Writer(wire::kListRooms).Take(), true); }
+void RoomClient::JoinLobby() { Queue(Out(rooms::JoinLobby{}), true); }
+void RoomClient::ListRooms() { Queue(Out(rooms::ListRooms{}), true); }
 
 void RoomClient::JoinRandom(const RoomProps& expected) {
-  Queue(wire::Writer(wire::kJoinRandom).Props(expected).Take(), true);
+  Queue(Out(rooms::JoinRandom{expected}), true);
 }
 
 void RoomClient::CreateRoom(const CreateOptions& o) {
-  Queue(wire::Writer(wire::kCreateRoom)
-            .Str(o.name)
-            .U8(static_cast<std::uint8_t>(std::clamp(o.maxMembers, 0, 255)))
-            .U8(o.flags)
-            .U32(o.memberTtlMs)
-            .U32(o.emptyTtlMs)
-            .Props(o.props)
-            .Take(),
+  Queue(Out(rooms::CreateRoom{o.name, static_cast<std::uint8_t>(std::clamp(o.maxMembers, 0, 255)),
+                              o.flags, o.memberTtlMs, o.emptyTtlMs, o.props}),
         true);
 }
 
-void RoomClient::JoinRoom(const std::string& name) {
-  Queue(wire::Writer(wire::kJoinRoom).Str(name).Take(), true);
-}
+void RoomClient::JoinRoom(const std::string& name) { Queue(Out(rooms::JoinRoom{name}), true); }
 
 void RoomClient::ResumeRoom(const std::string& name) {
   resuming_ = name;
   replay_.reset();
-  Queue(wire::Writer(wire::kResumeRoom).Str(name).Take(), true);
+  Queue(Out(rooms::ResumeRoom{name}), true);
 }
 
-void RoomClient::LeaveRoom() { Queue(wire::Writer(wire::kLeaveRoom).Take(), true); }
+void RoomClient::LeaveRoom() { Queue(Out(rooms::LeaveRoom{}), true); }
 
 void RoomClient::SetProperties(const RoomProps& props) {
   for (const auto& p : props) props_[p.key] = p.value;
-  Queue(wire::Writer(wire::kSetProperties).Props(props).Take(), false);
+  Queue(Out(rooms::SetProperties{props}), false);
 }
 
-void RoomClient::SetFlags(std::uint8_t flags) {
-  Queue(wire::Writer(wire::kSetFlags).U8(flags).Take(), false);
-}
+void RoomClient::SetFlags(std::uint8_t flags) { Queue(Out(rooms::SetFlags{flags}), false); }
 
 void RoomClient::SendEvent(int code, To to, bool cache, const std::string& payload) {
-  Queue(wire::Writer(wire::kEvent)
-            .U8(static_cast<std::uint8_t>(code))
-            .U8(static_cast<std::uint8_t>(to))
-            .Flag(cache)
-            .Long(payload)
-            .Take(),
-        false);
+  Queue(Out(rooms::SendEvent{static_cast<std::uint8_t>(code), WireTo(to), cache, payload}), false);
 }
 
 void RoomClient::Call(const std::string& method, To to, bool buffered, const std::string& payload) {
-  Queue(wire::Writer(wire::kCall)
-            .Str(method)
-            .U8(static_cast<std::uint8_t>(to))
-            .Flag(buffered)
-            .Long(payload)
-            .Take(),
-        false);
+  Queue(Out(rooms::SendCall{method, WireTo(to), buffered, payload}), false);
 }
 
-void RoomClient::Ping(std::uint32_t nonce) {
-  Queue(wire::Writer(wire::kPing).U32(nonce).Take(), true);
-}
+void RoomClient::Ping(std::uint32_t nonce) { Queue(Out(rooms::Ping{nonce}), true); }
 
 void RoomClient::RequestRoll(int seat, bool computer, std::optional<std::uint32_t> computerRolls) {
-  wire::Writer w(wire::kRollRequest);
-  w.U8(static_cast<std::uint8_t>(seat)).Flag(computer);
-  if (computerRolls) w.U32(*computerRolls);
-  Queue(w.Take(), false);
+  Queue(Out(rooms::RollRequest{static_cast<std::uint8_t>(seat), computer, computerRolls}), false);
 }
 
-void RoomClient::QueryOnline() { Queue(wire::Writer(wire::kQueryOnline).Take(), true); }
+void RoomClient::QueryOnline() { Queue(Out(rooms::QueryOnline{}), true); }
 
 bool RoomClient::LeaveBeforeExit(std::chrono::milliseconds limit) {
   if (!InRoom() || state_ != State::kReady || rejoining_) return false;
@@ -325,29 +285,32 @@ bool RoomClient::LeaveBeforeExit(std::chrono::milliseconds limit) {
   return !InRoom();
 }
 
-void RoomClient::EndTable() { Queue(wire::Writer(wire::kEndTable).Take(), false); }
+void RoomClient::EndTable() { Queue(Out(rooms::EndTable{}), false); }
 
 void RoomClient::QueryRecord(const std::string& room) {
-  Queue(wire::Writer(wire::kQueryRecord).Str(room).Take(), true);
+  Queue(Out(rooms::QueryRecord{room}), true);
 }
 
-void RoomClient::OnFrame(const std::string& frame) {
-  if (frame.empty()) {
+void RoomClient::OnFrame(const std::string& bytes) {
+  if (bytes.empty()) {
     platform::Log::Warning("rooms: empty frame ignored");
     return;
   }
-  const auto type = static_cast<std::uint8_t>(frame[0]);
+  const auto type = static_cast<std::uint8_t>(bytes[0]);
   // Counted as the service numbers them, read well or not: a rejoin asks for the rest.
   if (InRoom() && wire::IsNumbered(type)) ++read_;
-  wire::Reader r(frame);
-  auto bad = [&] {
-    platform::Log::Warning("rooms: malformed frame of type " + std::to_string(type) + " ignored");
-  };
+  auto decoded =
+      rooms::DecodeServer(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (!decoded.frame) {
+    if (decoded.error.code == rooms::ErrorCode::kUnknownType)
+      platform::Log::Warning("rooms: unknown frame type " + std::to_string(type) + " ignored");
+    else
+      platform::Log::Warning("rooms: malformed frame of type " + std::to_string(type) + " ignored");
+    return;
+  }
+  rooms::ServerFrame& frame = *decoded.frame;
   switch (type) {
     case wire::kWelcome: {
-      r.U8();
-      r.Str();
-      if (!r.Done()) return bad();
       state_ = State::kReady;
       retryIn_ = platform::Duration(0);
       lostTold_ = false;
@@ -356,113 +319,84 @@ void RoomClient::OnFrame(const std::string& frame) {
       return;
     }
     case wire::kJoined: {
-      const std::string room = r.Str();
-      const int me = r.U16();
-      const int master = r.U16();
-      const int maxMembers = r.U8();
-      const std::uint8_t flags = r.U8();
-      const bool created = r.Flag();
-      const bool rejoined = r.Flag();
-      const std::string ticket = r.Str();
-      std::map<int, RoomMemberInfo> members;
-      const int n = r.U8();
-      for (int i = 0; i < n; ++i) {
-        auto m = r.Member();
-        members[m.number] = m;
-      }
-      const RoomProps props = r.Props();
-      if (!r.Done()) return bad();
-      room_ = room;
-      me_ = me;
-      master_ = master;
-      maxMembers_ = maxMembers;
-      flags_ = flags;
-      ticket_ = ticket;
+      auto& f = std::get<rooms::Joined>(frame);
+      room_ = f.room;
+      me_ = f.localMember;
+      master_ = f.master;
+      maxMembers_ = f.maxMembers;
+      flags_ = f.flags;
+      ticket_ = f.rejoinTicket;
       read_ = 0;
-      members_ = std::move(members);
+      members_.clear();
+      for (const auto& m : f.members) members_[m.number] = ViewOf(m);
       props_.clear();
-      for (const auto& p : props) props_[p.key] = p.value;
+      for (const auto& p : f.properties) props_[p.key] = p.value;
       if (rejoining_)
         rejoining_ = false;
       else
         Answered();
-      Tell([&](Listener& l) { l.OnJoined(created, rejoined); });
+      Tell([&](Listener& l) { l.OnJoined(f.created, f.rejoined); });
       Flush();
       return;
     }
     case wire::kRoomList: {
-      const auto rooms = ReadRoomList(r);
-      if (!r.Done()) return bad();
+      std::vector<RoomListing> rooms;
+      for (auto& r : std::get<rooms::RoomList>(frame).rooms)
+        rooms.push_back(RoomListing{std::move(r.name), r.members, r.maxMembers, r.flags,
+                                    std::move(r.properties)});
       Answered();
       Tell([&](Listener& l) { l.OnRoomList(rooms); });
       return;
     }
     case wire::kMemberJoined: {
-      const auto m = r.Member();
-      if (!r.Done()) return bad();
+      const RoomMemberInfo m = ViewOf(std::get<rooms::MemberJoined>(frame).member);
       members_[m.number] = m;
       Tell([&](Listener& l) { l.OnMemberJoined(m); });
       return;
     }
     case wire::kMemberLeft: {
-      RoomMemberInfo m;
-      m.number = r.U16();
-      m.nickname = r.Str();
-      m.active = false;
-      if (!r.Done()) return bad();
+      auto& f = std::get<rooms::MemberLeft>(frame);
+      const RoomMemberInfo m{f.number, false, f.nickname};
       members_.erase(m.number);
       Tell([&](Listener& l) { l.OnMemberLeft(m); });
       return;
     }
     case wire::kMasterSwitched: {
-      const int master = r.U16();
-      if (!r.Done()) return bad();
+      const int master = std::get<rooms::MasterSwitched>(frame).master;
       master_ = master;
       Tell([&](Listener& l) { l.OnMasterSwitched(master); });
       return;
     }
     case wire::kPropertiesChanged: {
-      const int sender = r.U16();
-      const RoomProps props = r.Props();
-      if (!r.Done()) return bad();
-      for (const auto& p : props) props_[p.key] = p.value;
-      Tell([&](Listener& l) { l.OnPropertiesChanged(sender, props); });
+      auto& f = std::get<rooms::PropertiesChanged>(frame);
+      for (const auto& p : f.properties) props_[p.key] = p.value;
+      Tell([&](Listener& l) { l.OnPropertiesChanged(f.sender, f.properties); });
       return;
     }
     case wire::kEventDelivery: {
-      const int sender = r.U16();
-      const int code = r.U8();
-      const std::string payload = r.Long();
-      if (!r.Done()) return bad();
-      Tell([&](Listener& l) { l.OnEvent(sender, code, payload); });
+      auto& f = std::get<rooms::EventDelivery>(frame);
+      Tell([&](Listener& l) { l.OnEvent(f.sender, f.code, f.payload); });
       return;
     }
     case wire::kCallDelivery: {
-      const int sender = r.U16();
-      const std::string method = r.Str();
-      const std::string payload = r.Long();
-      if (!r.Done()) return bad();
-      Tell([&](Listener& l) { l.OnCall(sender, method, payload); });
+      auto& f = std::get<rooms::CallDelivery>(frame);
+      Tell([&](Listener& l) { l.OnCall(f.sender, f.method, f.payload); });
       return;
     }
     case wire::kLeft: {
-      if (!r.Done()) return bad();
       Answered();
       ClearRoom();
       Tell([](Listener& l) { l.OnLeft(); });
       return;
     }
     case wire::kFlagsChanged: {
-      const int sender = r.U16();
-      const std::uint8_t flags = r.U8();
-      if (!r.Done()) return bad();
-      flags_ = flags;
-      Tell([&](Listener& l) { l.OnFlagsChanged(sender, flags); });
+      auto& f = std::get<rooms::FlagsChanged>(frame);
+      flags_ = f.flags;
+      Tell([&](Listener& l) { l.OnFlagsChanged(f.sender, f.flags); });
       return;
     }
     case wire::kPong: {
-      const std::uint32_t nonce = r.U32();
-      if (!r.Done()) return bad();
+      const std::uint32_t nonce = std::get<rooms::Pong>(frame).nonce;
       if (nonce == kKeepAliveNonce && keepAlives_ > 0) {
         --keepAlives_;
         return;
@@ -472,17 +406,13 @@ void RoomClient::OnFrame(const std::string& frame) {
       return;
     }
     case wire::kRecord: {
-      const std::string room = r.Str();
-      const std::uint32_t length = r.U32();
-      const std::string json = r.Bytes(length);
-      if (!r.Done()) return bad();
+      auto& f = std::get<rooms::Record>(frame);
       Answered();
-      Tell([&](Listener& l) { l.OnRecord(room, json); });
+      Tell([&](Listener& l) { l.OnRecord(f.room, f.json); });
       return;
     }
     case wire::kOnline: {
-      const std::uint32_t players = r.U32();
-      if (!r.Done()) return bad();
+      const std::uint32_t players = std::get<rooms::Online>(frame).players;
       Answered();
       playersOnline_ = players;
       Tell([&](Listener& l) { l.OnPlayersOnline(players); });
@@ -490,13 +420,13 @@ void RoomClient::OnFrame(const std::string& frame) {
     }
     case wire::kReplayBegin:
     case wire::kReplayed:
-      OnReplayFrame(type, r);
+      OnReplayFrame(frame);
       return;
     case wire::kError: {
-      const int request = r.U8();
-      const int code = r.U16();
-      const std::string message = r.Str();
-      if (!r.Done()) return bad();
+      auto& f = std::get<rooms::Error>(frame);
+      const int request = f.request;
+      const int code = static_cast<int>(f.code);
+      const std::string& message = f.message;
       if (request == wire::kResumeRoom) {
         resuming_.clear();
         replay_.reset();
@@ -532,69 +462,62 @@ void RoomClient::OnFrame(const std::string& frame) {
       return;
     }
     default:
-      platform::Log::Warning("rooms: unknown frame type " + std::to_string(type) + " ignored");
-      return;
+      return;  // every type the decoder knows is handled above
   }
 }
 
-void RoomClient::OnReplayFrame(std::uint8_t type, wire::Reader& r) {
+void RoomClient::OnReplayFrame(const rooms::ServerFrame& frame) {
+  const auto* begin = std::get_if<rooms::ReplayBegin>(&frame);
   // A replay is read only right after the Joined of this device's ResumeRoom.
   const bool expected = !resuming_.empty() && InRoom() &&
-                        (type == wire::kReplayBegin ? !replay_.has_value() : replay_.has_value());
+                        (begin != nullptr ? !replay_.has_value() : replay_.has_value());
   auto bad = [&](const char* why) {
     platform::Log::Warning(std::string("rooms: replay frame ignored: ") + why);
   };
   if (!expected) return bad("none expected");
-  if (type == wire::kReplayBegin) {
+  if (begin != nullptr) {
     TableReplay replay;
-    replay.master = r.U16();
-    const int n = r.U8();
-    for (int i = 0; i < n; ++i) {
-      const auto m = r.Member();
+    replay.master = begin->master;
+    for (const auto& m : begin->members)
       replay.members.push_back(TableMember{m.number, m.nickname});
-    }
-    const std::uint32_t entries = r.U32();
-    if (!r.Done()) return bad("malformed");
     replay_ = std::move(replay);
-    replayLeft_ = entries;
+    replayLeft_ = begin->entries;
   } else {
-    const std::uint32_t age = r.U32();
-    const std::string inner = r.Bytes(r.U32());
-    if (!r.Done() || inner.empty() || replayLeft_ == 0) return bad("malformed");
+    const auto& replayed = std::get<rooms::Replayed>(frame);
+    if (replayed.frame.empty() || replayLeft_ == 0) return bad("malformed");
     --replayLeft_;
-    wire::Reader in(inner);
+    auto inner = rooms::DecodeServer(replayed.frame.data(), replayed.frame.size());
     TableReplay::Entry e;
-    e.ageMs = age;
-    switch (static_cast<std::uint8_t>(inner[0])) {
-      case wire::kMemberJoined: {
-        const auto m = in.Member();
-        e.kind = TableReplay::Entry::Kind::kJoined;
-        e.member = TableMember{m.number, m.nickname};
-        break;
-      }
-      case wire::kMemberLeft:
-        e.kind = TableReplay::Entry::Kind::kLeft;
-        e.member.number = in.U16();
-        e.member.nickname = in.Str();
-        break;
-      case wire::kMasterSwitched:
-        e.kind = TableReplay::Entry::Kind::kMaster;
-        e.master = in.U16();
-        break;
-      case wire::kEventDelivery:
-        e.message.sender = in.U16();
-        e.message.code = in.U8();
-        e.message.payload = in.Long();
-        break;
-      case wire::kCallDelivery:
-        e.message.sender = in.U16();
-        e.message.call = in.Str();
-        e.message.payload = in.Long();
-        break;
-      default:
-        in.Bytes(inner.size());  // marks it bad
+    e.ageMs = replayed.ageMs;
+    bool roomFrame = inner.frame.has_value();
+    if (roomFrame) {
+      std::visit(
+          [&](const auto& f) {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, rooms::MemberJoined>) {
+              e.kind = TableReplay::Entry::Kind::kJoined;
+              e.member = TableMember{f.member.number, f.member.nickname};
+            } else if constexpr (std::is_same_v<F, rooms::MemberLeft>) {
+              e.kind = TableReplay::Entry::Kind::kLeft;
+              e.member = TableMember{f.number, f.nickname};
+            } else if constexpr (std::is_same_v<F, rooms::MasterSwitched>) {
+              e.kind = TableReplay::Entry::Kind::kMaster;
+              e.master = f.master;
+            } else if constexpr (std::is_same_v<F, rooms::EventDelivery>) {
+              e.message.sender = f.sender;
+              e.message.code = f.code;
+              e.message.payload = f.payload;
+            } else if constexpr (std::is_same_v<F, rooms::CallDelivery>) {
+              e.message.sender = f.sender;
+              e.message.call = f.method;
+              e.message.payload = f.payload;
+            } else {
+              roomFrame = false;
+            }
+          },
+          *inner.frame);
     }
-    if (in.Done())
+    if (roomFrame)
       replay_->entries.push_back(std::move(e));
     else
       bad("an entry that is no room frame");

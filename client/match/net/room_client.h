@@ -166,7 +166,7 @@ class RoomClient {
  private:
   void Open();
   void OnOpen();
-  void OnFrame(const std::string& frame);
+  void OnFrame(const std::string& bytes);
   void OnClosed(const std::string& why);
   void Queue(std::string frame, bool awaitsAnswer);
   void Flush();
@@ -174,7 +174,7 @@ class RoomClient {
   std::int64_t WallMs() const;
   void Answered();
   void ClearRoom();
-  void OnReplayFrame(std::uint8_t type, wire::Reader& r);
+  void OnReplayFrame(const rooms::ServerFrame& frame);
   template <typename F>
   void Tell(F&& f);
 

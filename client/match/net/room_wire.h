@@ -1,20 +1,18 @@
-// The room service's binary frames from the client's side: little-endian integers,
-// u8-length strings, u16-length long values, property lists. The reader never trusts
-// a length: a read past the end marks the frame bad, and a frame must be read to its
-// last byte to count as well formed.
+// The client's names for the room service's frames. The frames, their layout and their
+// codec are the one definition the service uses too (match/wire); this header only
+// names its codes the way the client's code reads them, and holds the room view's types.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "match/wire/room_codec.h"
+#include "match/wire/room_frames.h"
+
 namespace match::net {
 
-struct RoomProp {
-  std::string key;
-  std::string value;
-  bool listed = false;  // shown in the lobby's room list
-};
+using RoomProp = rooms::Property;  // `listed`: shown in the lobby's room list
 using RoomProps = std::vector<RoomProp>;
 
 struct RoomMemberInfo {
@@ -33,46 +31,49 @@ struct RoomListing {
 
 namespace wire {
 
-inline constexpr std::uint8_t kVersion = 2;
+inline constexpr std::uint8_t kVersion = rooms::kProtocolVersion;
+
+constexpr std::uint8_t Code(rooms::ClientType t) { return static_cast<std::uint8_t>(t); }
+constexpr std::uint8_t Code(rooms::ServerType t) { return static_cast<std::uint8_t>(t); }
 
 enum Client : std::uint8_t {
-  kHello = 0x01,
-  kJoinLobby = 0x02,
-  kListRooms = 0x03,
-  kJoinRandom = 0x04,
-  kCreateRoom = 0x05,
-  kJoinRoom = 0x06,
-  kLeaveRoom = 0x07,
-  kSetProperties = 0x08,
-  kSetFlags = 0x09,
-  kEvent = 0x0A,
-  kCall = 0x0B,
-  kPing = 0x0C,
-  kRollRequest = 0x0D,
-  kEndTable = 0x0E,
-  kQueryRecord = 0x0F,
-  kQueryOnline = 0x10,
-  kResumeRoom = 0x11,
+  kHello = Code(rooms::ClientType::kHello),
+  kJoinLobby = Code(rooms::ClientType::kJoinLobby),
+  kListRooms = Code(rooms::ClientType::kListRooms),
+  kJoinRandom = Code(rooms::ClientType::kJoinRandom),
+  kCreateRoom = Code(rooms::ClientType::kCreateRoom),
+  kJoinRoom = Code(rooms::ClientType::kJoinRoom),
+  kLeaveRoom = Code(rooms::ClientType::kLeaveRoom),
+  kSetProperties = Code(rooms::ClientType::kSetProperties),
+  kSetFlags = Code(rooms::ClientType::kSetFlags),
+  kEvent = Code(rooms::ClientType::kEvent),
+  kCall = Code(rooms::ClientType::kCall),
+  kPing = Code(rooms::ClientType::kPing),
+  kRollRequest = Code(rooms::ClientType::kRollRequest),
+  kEndTable = Code(rooms::ClientType::kEndTable),
+  kQueryRecord = Code(rooms::ClientType::kQueryRecord),
+  kQueryOnline = Code(rooms::ClientType::kQueryOnline),
+  kResumeRoom = Code(rooms::ClientType::kResumeRoom),
 };
 
 enum Server : std::uint8_t {
-  kWelcome = 0x81,
-  kRoomList = 0x82,
-  kJoined = 0x83,
-  kMemberJoined = 0x84,
-  kMemberLeft = 0x85,
-  kMasterSwitched = 0x86,
-  kPropertiesChanged = 0x87,
-  kEventDelivery = 0x88,
-  kCallDelivery = 0x89,
-  kLeft = 0x8A,
-  kFlagsChanged = 0x8B,
-  kPong = 0x8C,
-  kRecord = 0x8F,
-  kOnline = 0x90,
-  kReplayBegin = 0x91,
-  kReplayed = 0x92,
-  kError = 0xE0,
+  kWelcome = Code(rooms::ServerType::kWelcome),
+  kRoomList = Code(rooms::ServerType::kRoomList),
+  kJoined = Code(rooms::ServerType::kJoined),
+  kMemberJoined = Code(rooms::ServerType::kMemberJoined),
+  kMemberLeft = Code(rooms::ServerType::kMemberLeft),
+  kMasterSwitched = Code(rooms::ServerType::kMasterSwitched),
+  kPropertiesChanged = Code(rooms::ServerType::kPropertiesChanged),
+  kEventDelivery = Code(rooms::ServerType::kEvent),
+  kCallDelivery = Code(rooms::ServerType::kCall),
+  kLeft = Code(rooms::ServerType::kLeft),
+  kFlagsChanged = Code(rooms::ServerType::kFlagsChanged),
+  kPong = Code(rooms::ServerType::kPong),
+  kRecord = Code(rooms::ServerType::kRecord),
+  kOnline = Code(rooms::ServerType::kOnline),
+  kReplayBegin = Code(rooms::ServerType::kReplayBegin),
+  kReplayed = Code(rooms::ServerType::kReplayed),
+  kError = Code(rooms::ServerType::kError),
 };
 
 // The room frames the service numbers after each Joined (a rejoin says how many were read).
@@ -80,121 +81,25 @@ inline bool IsNumbered(std::uint8_t type) {
   return (type >= kMemberJoined && type <= kCallDelivery) || type == kFlagsChanged;
 }
 
-enum Flags : std::uint8_t { kOpen = 0x01, kVisible = 0x02, kCleanup = 0x04 };
+enum Flags : std::uint8_t {
+  kOpen = rooms::kFlagOpen,
+  kVisible = rooms::kFlagVisible,
+  kCleanup = rooms::kFlagCleanupOnLeave,
+};
 
 enum ErrorCode : int {
-  kNotAuthenticated = 3,
-  kAuthFailed = 4,
-  kNoRoom = 7,
-  kRateLimited = 15,
-  kRejoinRefused = 20,
-  kTimedOut = 21,
-  kNotMaster = 17,
-  kTableEnded = 19,
-  kSeatTaken = 23,
-  kNotPaidTable = 26,
-  kRollOnItsWay = 30,
-  kReplayUnavailable = 31,
-};
-
-class Writer {
- public:
-  explicit Writer(std::uint8_t type) { out_.push_back(static_cast<char>(type)); }
-  Writer& U8(std::uint8_t v) {
-    out_.push_back(static_cast<char>(v));
-    return *this;
-  }
-  Writer& U16(std::uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
-  Writer& U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-  Writer& Flag(bool v) { return U8(v ? 1 : 0); }
-  // Longer texts are cut to what the field can say; the service refuses what is too long.
-  Writer& Str(const std::string& s) {
-    const std::size_t n = s.size() > 255 ? 255 : s.size();
-    U8(static_cast<std::uint8_t>(n));
-    out_.append(s, 0, n);
-    return *this;
-  }
-  Writer& Long(const std::string& s) {
-    const std::size_t n = s.size() > 65535 ? 65535 : s.size();
-    U16(static_cast<std::uint16_t>(n));
-    out_.append(s, 0, n);
-    return *this;
-  }
-  Writer& Props(const RoomProps& props) {
-    const std::size_t n = props.size() > 255 ? 255 : props.size();
-    U8(static_cast<std::uint8_t>(n));
-    for (std::size_t i = 0; i < n; ++i)
-      Str(props[i].key).Long(props[i].value).Flag(props[i].listed);
-    return *this;
-  }
-  std::string Take() { return std::move(out_); }
-
- private:
-  std::string out_;
-};
-
-class Reader {
- public:
-  explicit Reader(const std::string& in) : in_(&in) {}
-  std::uint8_t U8() {
-    if (at_ + 1 > in_->size()) return Bad();
-    return static_cast<std::uint8_t>((*in_)[at_++]);
-  }
-  std::uint16_t U16() {
-    const std::uint16_t lo = U8();
-    return static_cast<std::uint16_t>(lo | (U8() << 8));
-  }
-  std::uint32_t U32() {
-    const std::uint32_t lo = U16();
-    return lo | (static_cast<std::uint32_t>(U16()) << 16);
-  }
-  bool Flag() {
-    const std::uint8_t v = U8();
-    if (v > 1) Bad();
-    return v == 1;
-  }
-  std::string Bytes(std::size_t n) {
-    if (at_ + n > in_->size()) {
-      Bad();
-      return {};
-    }
-    std::string s = in_->substr(at_, n);
-    at_ += n;
-    return s;
-  }
-  std::string Str() { return Bytes(U8()); }
-  std::string Long() { return Bytes(U16()); }
-  RoomProps Props() {
-    RoomProps props;
-    const int n = U8();
-    for (int i = 0; i < n && ok_; ++i) {
-      RoomProp p;
-      p.key = Str();
-      p.value = Long();
-      p.listed = Flag();
-      props.push_back(std::move(p));
-    }
-    return props;
-  }
-  RoomMemberInfo Member() {
-    RoomMemberInfo m;
-    m.number = U16();
-    m.active = Flag();
-    m.nickname = Str();
-    return m;
-  }
-  // Read well, to the last byte.
-  bool Done() const { return ok_ && at_ == in_->size(); }
-
- private:
-  std::uint8_t Bad() {
-    ok_ = false;
-    at_ = in_->size();
-    return 0;
-  }
-  const std::string* in_;
-  std::size_t at_ = 1;  // past the type byte
-  bool ok_ = true;
+  kNotAuthenticated = static_cast<int>(rooms::ErrorCode::kNotAuthenticated),
+  kAuthFailed = static_cast<int>(rooms::ErrorCode::kAuthFailed),
+  kNoRoom = static_cast<int>(rooms::ErrorCode::kNoRoom),
+  kRateLimited = static_cast<int>(rooms::ErrorCode::kRateLimited),
+  kRejoinRefused = static_cast<int>(rooms::ErrorCode::kRejoinRefused),
+  kTimedOut = static_cast<int>(rooms::ErrorCode::kTimedOut),
+  kNotMaster = static_cast<int>(rooms::ErrorCode::kNotMaster),
+  kTableEnded = static_cast<int>(rooms::ErrorCode::kTableEnded),
+  kSeatTaken = static_cast<int>(rooms::ErrorCode::kSeatTaken),
+  kNotPaidTable = static_cast<int>(rooms::ErrorCode::kNotPaidTable),
+  kRollOnItsWay = static_cast<int>(rooms::ErrorCode::kRollOnItsWay),
+  kReplayUnavailable = static_cast<int>(rooms::ErrorCode::kReplayUnavailable),
 };
 
 }  // namespace wire

@@ -160,6 +160,30 @@ TEST(RoomService, LobbyListsVisibleRoomsWithTheirListedPropertiesOnly) {
   EXPECT_EQ(list->rooms[0].properties[0].key, "m");
 }
 
+// A Joined carries all of a room's properties in one list of at most 32: the members'
+// own leave room for the four the service sets at a paid table.
+TEST(RoomService, AFullPaidTableStillFitsInAJoined) {
+  auto props = [](std::size_t n) {
+    std::vector<Property> v{{"pc", "10", true}};
+    while (v.size() < n) v.push_back({"k" + std::to_string(v.size()), "v", false});
+    return v;
+  };
+  RoomRig rig;
+  const ConnId host = rig.Connect("host");
+  rig.Send(host, Named("over", 4, props(kMaxProperties - 3)));
+  EXPECT_EQ(rig.LastError(host), ErrorCode::kBadProperty);
+  rig.Send(host, Named("paid", 4, props(kMaxProperties - 4)));
+  ASSERT_TRUE(rig.Take<Joined>(host));
+  rig.Send(host, SetProperties{{{"one-more", "v", false}}});
+  EXPECT_EQ(rig.LastError(host), ErrorCode::kBadProperty);
+  rig.Send(host, EndTable{});  // the seed is revealed as one more property
+  const ConnId late = rig.Connect("late");
+  rig.Send(late, JoinRoom{"paid"});  // the outbox decodes every frame the service sends
+  auto joined = rig.Take<Joined>(late);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->properties.size(), kMaxProperties - 2);  // with diceHash and diceSeed
+}
+
 TEST(RoomService, RandomJoinNeedsEveryExpectedPropertyAndAnOpenVisibleSeat) {
   RoomRig rig;
   CreateRoom invisible = Named("a", 4, {{"m", "k", true}});
