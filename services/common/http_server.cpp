@@ -1,12 +1,13 @@
 #include "common/http_server.h"
 
+#include <spdlog/spdlog.h>
+
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <spdlog/spdlog.h>
-#include <atomic>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -37,7 +38,7 @@ enum class Slot { kPlayer, kProbation, kReserved };
 struct ConnectionPools {
   std::mutex mutex;
   size_t players = 0;
-  size_t reserved = 0;  // on probation or earned
+  size_t reserved = 0;                                    // on probation or earned
   std::map<std::string, size_t, std::less<>> by_address;  // player slots
   std::map<std::string, size_t, std::less<>> probation_by_address;
   std::string reserved_header;

@@ -45,8 +45,8 @@ using HttpReply = std::function<void(HttpResponse)>;
 using HttpHandler = std::function<void(HttpRequest request, HttpReply reply)>;
 
 struct HttpLimits {
-  size_t max_connections = 1024;  // the players' pool, every caller but the reserved ones
-  size_t per_address = 32;        // of those, from one address
+  size_t max_connections = 1024;     // the players' pool, every caller but the reserved ones
+  size_t per_address = 32;           // of those, from one address
   size_t reserved_connections = 64;  // the service callers' own slots (see ReserveFor)
   size_t header_limit = 8 * 1024;    // header and a chunked body's trailer together
   size_t body_limit = 256 * 1024;

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
       ->capture_default_str();
   app.add_option("--api", api,
-                 "base URL of the backend that checks session tokens; without it every token "
-                 "is accepted (development only)");
+                 "base URL of the backend that checks session tokens (with the key in "
+                 "LUDOBRISK_SERVICE_KEY); without it every token is accepted (development only)");
   app.add_option("--connections-per-address", perAddress, "most connections from one address")
       ->capture_default_str();
   app.add_option("--rooms-per-address", roomsPerAddress, "most live rooms created from one address")
@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
     games = rooms::MakeHttpGameBackend(api, serviceKey);
     options.games = games.get();
   } else {
-    spdlog::warn(
-        "rooms: no --api: paid tables start without a game session (development only)");
+    spdlog::warn("rooms: no --api: paid tables start without a game session (development only)");
   }
 
   // One descriptor per client: take all the system allows this process.

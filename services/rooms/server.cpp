@@ -12,7 +12,6 @@
 #include <span>
 
 #include "common/request_parser.h"
-
 #include "rooms/ludo_referee.h"
 
 namespace rooms {

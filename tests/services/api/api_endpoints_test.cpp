@@ -1,11 +1,11 @@
 // The endpoints against the service on a loopback port: their answers and failure texts,
 // the token check, and bad input of every kind.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <cstdio>
-#include <sys/socket.h>
 
 #include "test_support.h"
 
@@ -309,11 +309,12 @@ TEST(ApiEndpointsTest, MalformedAndOversizedRequestsGetClearErrors) {
   };
   // A chunked form body followed by the given trailer fields.
   auto chunked = [&](const std::string& trailer) {
-    return chunked_head + chunk(body.substr(0, 10)) + chunk(body.substr(10)) + "0\r\n" +
-           trailer + "\r\n";
+    return chunked_head + chunk(body.substr(0, 10)) + chunk(body.substr(10)) + "0\r\n" + trailer +
+           "\r\n";
   };
   std::string many_fields;
-  for (int i = 0; i < 40; ++i) many_fields += "X-T" + std::to_string(i) + ": " + std::string(30, 'v') + "\r\n";
+  for (int i = 0; i < 40; ++i)
+    many_fields += "X-T" + std::to_string(i) + ": " + std::string(30, 'v') + "\r\n";
   struct Case {
     const char* what;
     std::string request;
@@ -321,31 +322,28 @@ TEST(ApiEndpointsTest, MalformedAndOversizedRequestsGetClearErrors) {
     bool shipped_limits = false;
   };
   const Case cases[] = {
-      {"a body over the limit",
-       form_head + "Content-Length: 2000\r\n\r\n" + std::string(2000, 'a'),
+      {"a body over the limit", form_head + "Content-Length: 2000\r\n\r\n" + std::string(2000, 'a'),
        "HTTP/1.1 413 Payload Too Large"},
-      {"a header over the limit", "GET /health HTTP/1.1\r\nHost: x\r\nX-Long: " +
-                                      std::string(2000, 'h') + "\r\n\r\n",
+      {"a header over the limit",
+       "GET /health HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(2000, 'h') + "\r\n\r\n",
        "HTTP/1.1 413 Payload Too Large"},
       {"not HTTP", "NOT HTTP AT ALL\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"a chunked body", chunked(""), "HTTP/1.1 200 OK"},
       {"a chunked body with a small trailer", chunked("X-Checksum: 1\r\n"), "HTTP/1.1 200 OK"},
-      {"chunks over the body limit", chunked_head + chunk(std::string(800, 'a')) +
-                                         chunk(std::string(800, 'a')) + "0\r\n\r\n",
+      {"chunks over the body limit",
+       chunked_head + chunk(std::string(800, 'a')) + chunk(std::string(800, 'a')) + "0\r\n\r\n",
        "HTTP/1.1 413 Payload Too Large"},
       {"a bad chunk size", chunked_head + "zz\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request"},
-      {"a trailer field over the header limit", chunked("X-Big: " + std::string(2000, 't') + "\r\n"),
-       "HTTP/1.1 413 Payload Too Large"},
+      {"a trailer field over the header limit",
+       chunked("X-Big: " + std::string(2000, 't') + "\r\n"), "HTTP/1.1 413 Payload Too Large"},
       {"a trailer of many fields over the header limit", chunked(many_fields),
        "HTTP/1.1 413 Payload Too Large"},
-      {"a trailer field of 60000 bytes",
-       chunked("X-Big: " + std::string(60000, 't') + "\r\n"), "HTTP/1.1 413 Payload Too Large",
-       true},
-      {"a trailer field of 70000 bytes",
-       chunked("X-Big: " + std::string(70000, 't') + "\r\n"), "HTTP/1.1 413 Payload Too Large",
-       true},
-      {"a trailer without an end", chunked_head + chunk(body) + "0\r\nX-Big: " +
-                                       std::string(200000, 't'),
+      {"a trailer field of 60000 bytes", chunked("X-Big: " + std::string(60000, 't') + "\r\n"),
+       "HTTP/1.1 413 Payload Too Large", true},
+      {"a trailer field of 70000 bytes", chunked("X-Big: " + std::string(70000, 't') + "\r\n"),
+       "HTTP/1.1 413 Payload Too Large", true},
+      {"a trailer without an end",
+       chunked_head + chunk(body) + "0\r\nX-Big: " + std::string(200000, 't'),
        "HTTP/1.1 413 Payload Too Large", true},
   };
   for (const Case& c : cases) {
@@ -419,19 +417,21 @@ TEST(ApiEndpointsTest, OneCallerCannotTakeEverySlotNorTheServiceCallersOwn) {
   settings.service_key = "room-service-key-for-tests";
   InProcessServer server(settings);
   auto status_of = [&](const std::string& from, const std::string& key) {
-    std::string request = "POST /svc/token/owner HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                          "Content-Type: application/x-www-form-urlencoded\r\n";
+    std::string request =
+        "POST /svc/token/owner HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n";
     if (!key.empty()) request += "X-Service-Key: " + key + "\r\n";
     request += "Content-Length: 70\r\n\r\ntoken=" + std::string(64, 'a');
     std::string answer = apitest::SendRaw(server.port(), request, false, from);
     return answer.substr(0, answer.find("\r\n"));
   };
   const std::string busy = "HTTP/1.1 503 Service Unavailable";
-  const std::string unknown = "HTTP/1.1 404 Not Found";  // a served token check
+  const std::string unknown = "HTTP/1.1 404 Not Found";          // a served token check
   const std::string unauthorized = "HTTP/1.1 401 Unauthorized";  // served, without the key
   // One address holds its share; the next of its connections is refused, others' are not.
   std::vector<std::unique_ptr<HeldConnection>> held;
-  for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<HeldConnection>(server.port(), "127.0.0.1"));
+  for (int i = 0; i < 2; ++i)
+    held.push_back(std::make_unique<HeldConnection>(server.port(), "127.0.0.1"));
   EXPECT_EQ(status_of("127.0.0.1", ""), busy);
   EXPECT_EQ(status_of("127.0.0.2", ""), unauthorized);
   // The room service's call comes through from the crowded address.

@@ -14,14 +14,14 @@ namespace {
 class Recorder {
  public:
   Recorder() {
-    server_ = std::make_unique<svc::HttpServer>(
-        ioc_, svc::HttpLimits{}, [this](svc::HttpRequest r, svc::HttpReply reply) {
-          {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(std::move(r));
-          }
-          reply({200, "{}", "application/json"});
-        });
+    server_ = std::make_unique<svc::HttpServer>(ioc_, svc::HttpLimits{},
+                                                [this](svc::HttpRequest r, svc::HttpReply reply) {
+                                                  {
+                                                    std::lock_guard lock(mutex_);
+                                                    requests_.push_back(std::move(r));
+                                                  }
+                                                  reply({200, "{}", "application/json"});
+                                                });
     std::string error;
     EXPECT_TRUE(server_->Listen("127.0.0.1", 0, &error)) << error;
     thread_ = std::thread([this] { ioc_.run(); });
@@ -71,9 +71,8 @@ TEST(HttpCallTest, AHeaderOrAddressThatCouldEndEarlyIsNeverSent) {
   }
   EXPECT_TRUE(stub.requests().empty());
 
-  const svc::CallReply clean =
-      svc::PostForm(stub.url() + "?a=b%20c", {{"playerid", "7\r\n"}}, "Authorization: Bearer " + token,
-                    1024, "test call");
+  const svc::CallReply clean = svc::PostForm(stub.url() + "?a=b%20c", {{"playerid", "7\r\n"}},
+                                             "Authorization: Bearer " + token, 1024, "test call");
   EXPECT_EQ(clean.status, 200);
   const auto seen = stub.requests();
   ASSERT_EQ(seen.size(), 1u);

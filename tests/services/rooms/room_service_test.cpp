@@ -547,12 +547,12 @@ TEST(RoomService, SilentClientsAreClosedOnTheClock) {
 }
 
 TEST(RoomService, AHelloIsWelcomedOnlyForItsTokensOwner) {
-  struct Case {
+  struct HelloCase {
     const char* player;
     const char* token;
     bool welcomed;
   };
-  const Case cases[] = {
+  const HelloCase cases[] = {
       {"victim", "of:victim", true},
       {"victim", "of:attacker", false},  // a live token, of someone else
       {"victim", "of:", false},          // no owner
@@ -561,7 +561,7 @@ TEST(RoomService, AHelloIsWelcomedOnlyForItsTokensOwner) {
   };
   RoomRig rig;
   ConnId id = 200;
-  for (const Case& c : cases) {
+  for (const HelloCase& c : cases) {
     ASSERT_TRUE(rig.service.Open(++id, "10.0.0.1"));
     rig.Send(id, Hello{kProtocolVersion, c.player, c.token, std::string("n|") + c.player, "", 0});
     if (c.welcomed) {

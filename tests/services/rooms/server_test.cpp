@@ -279,7 +279,8 @@ TEST(RoomServer, HostileUpgradeRequestsEndOnlyTheirOwnConnection) {
       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
   const std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n0\r\n";
   std::string manyFields;
-  for (int i = 0; i < 400; ++i) manyFields += "X-T" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+  for (int i = 0; i < 400; ++i)
+    manyFields += "X-T" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
   struct Case {
     const char* what;
     std::string bytes;
