@@ -124,6 +124,11 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRequest(beast::error_code ec, std::size_t) {
+    if (ec == beast::http::error::header_limit || ec == beast::http::error::buffer_overflow)
+      return RefuseRequest("413 Payload Too Large");
+    if (ec &&
+        &ec.category() == &beast::http::make_error_code(beast::http::error::bad_target).category())
+      return RefuseRequest("400 Bad Request");
     if (ec) return Abandon();
     request_ = parser_->release();
     parser_.reset();
@@ -159,6 +164,31 @@ class Server::Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     socket_.close(ignored);
     timer_.cancel();
+  }
+
+  // An upgrade request the service will not read is answered with `status`, then dropped.
+  void RefuseRequest(const char* status) {
+    refusal_ =
+        std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    asio::async_write(socket_, asio::buffer(refusal_),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        beast::error_code ignored;
+                        self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                        if (ec) return self->Abandon();
+                        // Closing with unread input would reset the connection and could
+                        // destroy the answer: read what still comes for a short while.
+                        self->CloseUnless(std::chrono::seconds(2), self->closed_);
+                        self->Drain();
+                      });
+  }
+
+  void Drain() {
+    in_.consume(in_.size());
+    socket_.async_read_some(in_.prepare(512),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->Abandon();
+                              self->Drain();
+                            });
   }
 
   void DoRead() {
@@ -412,6 +442,7 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer in_;
   std::optional<svc::BoundedRequestParser<beast::http::empty_body>> parser_;
   beast::http::request<beast::http::empty_body> request_;
+  std::string refusal_;  // the answer to an upgrade request refused
   std::unique_ptr<websocket::stream<Socket&>> handshake_;
   std::size_t need_ = 0;  // bytes the frame being read still lacks
   Bytes message_;         // a fragmented message so far

@@ -284,14 +284,17 @@ TEST(RoomServer, HostileUpgradeRequestsEndOnlyTheirOwnConnection) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* status;
   };
   const Case cases[] = {
-      {"a trailer field of 70000 bytes",
-       chunked + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n"},
-      {"a trailer field of 60000 bytes",
-       chunked + "X-Big: " + std::string(60000, 'a') + "\r\n\r\n"},
-      {"a trailer of many fields", chunked + manyFields + "\r\n"},
-      {"a header field of 70000 bytes", head + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n"},
+      {"a trailer field of 70000 bytes", chunked + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 413 "},
+      {"a trailer field of 60000 bytes", chunked + "X-Big: " + std::string(60000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 413 "},
+      {"a trailer of many fields", chunked + manyFields + "\r\n", "HTTP/1.1 413 "},
+      {"not HTTP", "NOT HTTP AT ALL\r\n\r\n", "HTTP/1.1 400 "},
+      {"a header field of 70000 bytes", head + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 413 "},
   };
   RunningServer server;
   Client a(server.Port());
@@ -299,7 +302,7 @@ TEST(RoomServer, HostileUpgradeRequestsEndOnlyTheirOwnConnection) {
   std::uint32_t nonce = 0;
   for (const Case& c : cases) {
     const std::string answer = SendRaw(server.Port(), c.bytes);
-    EXPECT_EQ(answer.find(" 101 "), std::string::npos) << c.what;
+    EXPECT_EQ(answer.substr(0, 13), c.status) << c.what;
     a.Send(Ping{++nonce});
     auto pong = a.Expect<Pong>();
     ASSERT_TRUE(pong) << "the service is gone after " << c.what;
