@@ -185,6 +185,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"svc/session/open", {"POST", &ApiService::SessionOpen}},
       {"svc/session/renew", {"POST", &ApiService::SessionRenew}},
       {"svc/session/record", {"POST", &ApiService::SessionRecord}},
+      {"svc/token/owner", {"POST", &ApiService::TokenOwner}},
       {"api/join/game", {"POST", &ApiService::JoinGame}},
       {"api/gameplay/status", {"POST", &ApiService::GameplayStatus}},
       {"api/player/playerhistory", {"POST", &ApiService::PlayerHistory}},
@@ -222,7 +223,8 @@ int ApiService::SweepSessions() {
 void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
   // Form values (codes, names) stay out of the log; the token only masked.
   std::string_view bearer = request.Header("authorization");
-  spdlog::debug("{} {} from {} token {}", request.method, request.path, request.client_address,
+  spdlog::debug("{} {} from {} token {}", request.method, svc::Printable(request.path),
+                request.client_address,
                 svc::MaskSecret(bearer.substr(std::min<size_t>(bearer.size(), 7))));
   std::string_view path = request.path;
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -249,7 +251,7 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
     reply(Message("Server Busy", 503));
   } catch (const std::exception& e) {
     // The answer tells nothing of the inside; the log says what broke, without form values.
-    spdlog::error("{} {} failed: {}", request.method, request.path, e.what());
+    spdlog::error("{} {} failed: {}", request.method, svc::Printable(request.path), e.what());
     reply(Message("Server Error", 500));
   }
 }
@@ -577,7 +579,7 @@ namespace api {
 bool ApiService::AuthorizeService(const Call& call, svc::HttpReply& reply) {
   std::string_view key = call.request.Header("x-service-key");
   if (!settings_.service_key.empty() && SameSecret(key, settings_.service_key)) return true;
-  spdlog::warn("{} from {} without the service key", call.request.path,
+  spdlog::warn("{} from {} without the service key", svc::Printable(call.request.path),
                call.request.client_address);
   reply(Message("Unauthorized", 401));
   return false;

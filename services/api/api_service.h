@@ -67,6 +67,8 @@ class ApiService {
   void SessionOpen(const Call& call, svc::HttpReply& reply);
   void SessionRenew(const Call& call, svc::HttpReply& reply);
   void SessionRecord(const Call& call, svc::HttpReply& reply);
+  // Whose player session a token is (the room service's hello check); token_owner.cpp.
+  void TokenOwner(const Call& call, svc::HttpReply& reply);
   // Players' game requests, answered from the session named by "gamesession".
   void JoinGame(const Call& call, svc::HttpReply& reply);
   void GameplayStatus(const Call& call, svc::HttpReply& reply);

@@ -40,6 +40,12 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
   a.gateway.timeout_seconds = s.Integer("sms_timeout_seconds", a.gateway.timeout_seconds);
   a.http.max_connections = static_cast<size_t>(
       s.Integer("max_connections", static_cast<int64_t>(a.http.max_connections)));
+  a.http.per_address = static_cast<size_t>(
+      s.Integer("connections_per_address", static_cast<int64_t>(a.http.per_address)));
+  a.http.reserved_connections = static_cast<size_t>(
+      s.Integer("service_connections", static_cast<int64_t>(a.http.reserved_connections)));
+  a.http.header_timeout = std::chrono::milliseconds(
+      s.Integer("header_timeout_ms", static_cast<int64_t>(a.http.header_timeout.count())));
   a.http.header_limit =
       static_cast<size_t>(s.Integer("header_limit", static_cast<int64_t>(a.http.header_limit)));
   a.http.body_limit =

@@ -180,6 +180,8 @@ int Serve(const Options& o, api::ApiSettings settings) {
   svc::HttpServer server(ioc, settings.http, [&service](svc::HttpRequest r, svc::HttpReply reply) {
     service.Handle(std::move(r), std::move(reply));
   });
+  // The room service's calls have slots of their own: players cannot crowd them out.
+  if (!settings.service_key.empty()) server.ReserveFor("x-service-key", settings.service_key);
   if (!server.Listen(host, port, &error)) {
     std::cerr << error << "\n";
     return 1;
@@ -209,8 +211,9 @@ int Serve(const Options& o, api::ApiSettings settings) {
     ioc.stop();
   });
   std::vector<std::thread> threads;
-  for (int64_t i = 1; i < settings.threads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
-  ioc.run();
+  for (int64_t i = 1; i < settings.threads; ++i)
+    threads.emplace_back([&ioc] { svc::RunServing(ioc); });
+  svc::RunServing(ioc);
   for (auto& t : threads) t.join();
   server.Stop();
   return 0;

@@ -21,6 +21,21 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 
 }  // namespace
 
+bool SafeHeader(std::string_view header) {
+  for (char c : header) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+bool SafeUrl(std::string_view url) {
+  for (char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F) return false;
+  }
+  return !url.empty();
+}
+
 std::string UrlEncode(const FormFields& fields) {
   std::string out;
   for (const auto& [k, v] : fields) {
@@ -33,6 +48,18 @@ std::string UrlEncode(const FormFields& fields) {
 
 CallReply Perform(const HttpCall& call) {
   CallReply out;
+  // A value that would end its header (or the URL) early could smuggle in headers or a
+  // second request of the caller's choosing: such a call is not sent at all.
+  for (const std::string& h : call.headers) {
+    if (!SafeHeader(h)) {
+      spdlog::warn("{} not sent: a header holds a line break or NUL", call.what);
+      return out;
+    }
+  }
+  if (!SafeUrl(call.url)) {
+    spdlog::warn("{} not sent: the address holds a space or control character", call.what);
+    return out;
+  }
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return out;
   curl_slist* headers = nullptr;

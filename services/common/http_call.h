@@ -1,10 +1,12 @@
 // One blocking outgoing HTTP call over libcurl, for the services' worker threads
 // (never a strand that serves clients): http and https only, a time limit, and the
-// answer capped so an endless one is cut off as a failure.
+// answer capped so an endless one is cut off as a failure. A header or address that could
+// end early (a line break, NUL, a space) is never sent: the call fails at once.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,12 @@ struct CallReply {
   long status = 0;  // HTTP status; 0 when the transfer failed
   std::string body;
 };
+
+// False for a header line holding CR, LF or NUL; Perform never sends such a call.
+bool SafeHeader(std::string_view header);
+// False for an address holding a space or a control character (outside values in an
+// address are URL-encoded first); Perform never sends such a call.
+bool SafeUrl(std::string_view url);
 
 // Fields URL-encoded in order, for a form body or a query string.
 std::string UrlEncode(const FormFields& fields);

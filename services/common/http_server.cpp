@@ -1,12 +1,20 @@
 #include "common/http_server.h"
 
+#include <spdlog/spdlog.h>
+
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <optional>
+
+#include "common/log.h"
+#include "common/request_parser.h"
 
 namespace svc {
 
@@ -22,7 +30,78 @@ std::string_view HttpRequest::Header(std::string_view name) const {
   return {};
 }
 
+// Which pool each open connection holds. A connection takes a player slot when the players'
+// pool and its address's share have room; otherwise a reserved slot on probation, which its
+// request must earn with the service key.
+enum class Slot { kPlayer, kProbation, kReserved };
+
+struct ConnectionPools {
+  std::mutex mutex;
+  size_t players = 0;
+  size_t reserved = 0;                                    // on probation or earned
+  std::map<std::string, size_t, std::less<>> by_address;  // player slots
+  std::map<std::string, size_t, std::less<>> probation_by_address;
+  std::string reserved_header;
+  std::string reserved_key;
+
+  // A caller holds a few reserved slots at a time; one address cannot take them all.
+  static constexpr size_t kProbationPerAddress = 8;
+
+  std::optional<Slot> Admit(const HttpLimits& limits, const std::string& address) {
+    std::lock_guard lock(mutex);
+    auto& mine = by_address[address];
+    if (players < limits.max_connections && mine < limits.per_address) {
+      ++players;
+      ++mine;
+      return Slot::kPlayer;
+    }
+    if (mine == 0) by_address.erase(address);
+    if (reserved_key.empty() || reserved >= limits.reserved_connections) return std::nullopt;
+    auto& probation = probation_by_address[address];
+    if (probation >= kProbationPerAddress) return std::nullopt;
+    ++reserved;
+    ++probation;
+    return Slot::kProbation;
+  }
+
+  // A probation slot whose request carried the key: kept, no longer counted on probation.
+  void Earn(const std::string& address) {
+    std::lock_guard lock(mutex);
+    Drop(probation_by_address, address);
+  }
+
+  void Release(Slot slot, const std::string& address) {
+    std::lock_guard lock(mutex);
+    if (slot == Slot::kPlayer) {
+      --players;
+      Drop(by_address, address);
+      return;
+    }
+    --reserved;
+    if (slot == Slot::kProbation) Drop(probation_by_address, address);
+  }
+
+  size_t Open() {
+    std::lock_guard lock(mutex);
+    return players + reserved;
+  }
+
+ private:
+  static void Drop(std::map<std::string, size_t, std::less<>>& counts, const std::string& key) {
+    auto it = counts.find(key);
+    if (it != counts.end() && --it->second == 0) counts.erase(it);
+  }
+};
+
 namespace {
+
+// Equal texts, compared in time independent of where they differ.
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -35,27 +114,26 @@ std::string Lower(std::string_view s) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, const HttpLimits& limits, std::shared_ptr<HttpHandler> handler,
-          std::shared_ptr<std::atomic<size_t>> open)
+          std::shared_ptr<ConnectionPools> pools, Slot slot, std::string address)
       : stream_(std::move(socket)),
+        buffer_(RequestBufferLimit(limits.header_limit)),
         limits_(limits),
         handler_(std::move(handler)),
-        open_(std::move(open)) {}
-  ~Session() { open_->fetch_sub(1); }
+        pools_(std::move(pools)),
+        slot_(slot),
+        client_address_(std::move(address)) {}
+  ~Session() { pools_->Release(slot_, client_address_); }
 
   void Start() {
-    beast::error_code ec;
-    auto remote = stream_.socket().remote_endpoint(ec);
-    if (!ec) client_address_ = remote.address().to_string();
     net::dispatch(stream_.get_executor(),
                   beast::bind_front_handler(&Session::DoRead, shared_from_this()));
   }
 
  private:
   void DoRead() {
-    parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(limits_.header_limit));
+    parser_.emplace(limits_.header_limit);
     parser_->body_limit(limits_.body_limit);
-    stream_.expires_after(limits_.read_timeout);
+    stream_.expires_after(limits_.header_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::OnReadHeader, shared_from_this()));
   }
@@ -63,6 +141,11 @@ class Session : public std::enable_shared_from_this<Session> {
   // A client that asks before sending its body ("Expect: 100-continue") is told to go on,
   // instead of waiting out its own timer.
   void OnReadHeader(beast::error_code ec, std::size_t bytes) {
+    if (!ec && !MayUseSlot()) {
+      WriteError(503);
+      return;
+    }
+    stream_.expires_after(limits_.read_timeout);
     if (ec || parser_->is_done()) {
       OnRead(ec, bytes);
       return;
@@ -81,6 +164,20 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     ReadBody();
+  }
+
+  // A reserved slot serves only requests that carry the service key; a probation slot that
+  // shows it keeps its place.
+  bool MayUseSlot() {
+    if (slot_ == Slot::kPlayer) return true;
+    const auto& header = parser_->get();
+    auto it = header.find(pools_->reserved_header);
+    const bool keyed = it != header.end() && SameKey(it->value(), pools_->reserved_key);
+    if (keyed && slot_ == Slot::kProbation) {
+      pools_->Earn(client_address_);
+      slot_ = Slot::kReserved;
+    }
+    return keyed;
   }
 
   void ReadBody() {
@@ -122,11 +219,19 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // The answer may come from another thread; it is written on this session's strand.
     auto self = shared_from_this();
-    (*handler_)(std::move(request), [self](HttpResponse response) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    HttpReply reply = [self, answered](HttpResponse response) {
+      if (answered->exchange(true)) return;
       net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
         self->Write(std::move(response));
       });
-    });
+    };
+    try {
+      (*handler_)(std::move(request), reply);
+    } catch (const std::exception& e) {
+      spdlog::error("{} {} failed: {}", raw.method_string(), Printable(raw.target()), e.what());
+      reply(HttpResponse{500, R"({"message":"Server Error"})"});
+    }
   }
 
   void WriteError(int status) {
@@ -134,7 +239,7 @@ class Session : public std::enable_shared_from_this<Session> {
     version_ = 11;
     HttpResponse response;
     response.status = status;
-    response.body = R"({"message":"Bad Request"})";
+    response.body = status == 503 ? R"({"message":"Too Busy"})" : R"({"message":"Bad Request"})";
     Write(std::move(response));
   }
 
@@ -194,8 +299,9 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   const HttpLimits limits_;
   std::shared_ptr<HttpHandler> handler_;
-  std::shared_ptr<std::atomic<size_t>> open_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::shared_ptr<ConnectionPools> pools_;
+  Slot slot_;
+  std::optional<BoundedRequestParser<http::string_body>> parser_;
   std::optional<http::response<http::string_body>> response_;
   std::string client_address_;
   char drain_[512];
@@ -255,7 +361,7 @@ HttpServer::HttpServer(net::io_context& ioc, HttpLimits limits, HttpHandler hand
       limits_(limits),
       handler_(std::make_shared<HttpHandler>(std::move(handler))),
       acceptor_(net::make_strand(ioc)),
-      open_(std::make_shared<std::atomic<size_t>>(0)) {}
+      pools_(std::make_shared<ConnectionPools>()) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
@@ -285,6 +391,13 @@ unsigned short HttpServer::LocalPort() const {
   return ec ? 0 : endpoint.port();
 }
 
+void HttpServer::ReserveFor(std::string name, std::string key) {
+  pools_->reserved_header = std::move(name);
+  pools_->reserved_key = std::move(key);
+}
+
+size_t HttpServer::OpenConnections() const { return pools_->Open(); }
+
 void HttpServer::Stop() {
   beast::error_code ec;
   acceptor_.close(ec);
@@ -294,15 +407,32 @@ void HttpServer::DoAccept() {
   acceptor_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
     if (!ec) {
-      if (open_->load() >= limits_.max_connections) {
-        std::make_shared<Refusal>(std::move(socket))->Start();
+      beast::error_code address_ec;
+      auto remote = socket.remote_endpoint(address_ec);
+      std::string address = address_ec ? std::string("?") : remote.address().to_string();
+      if (auto slot = pools_->Admit(limits_, address)) {
+        std::make_shared<Session>(std::move(socket), limits_, handler_, pools_, *slot,
+                                  std::move(address))
+            ->Start();
       } else {
-        open_->fetch_add(1);
-        std::make_shared<Session>(std::move(socket), limits_, handler_, open_)->Start();
+        std::make_shared<Refusal>(std::move(socket))->Start();
       }
     }
     DoAccept();
   });
+}
+
+void RunServing(net::io_context& ioc) {
+  for (;;) {
+    try {
+      ioc.run();
+      return;
+    } catch (const std::exception& e) {
+      spdlog::error("a handler failed and was dropped: {}", e.what());
+    } catch (...) {
+      spdlog::error("a handler failed and was dropped");
+    }
+  }
 }
 
 }  // namespace svc

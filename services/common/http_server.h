@@ -1,11 +1,14 @@
 // A small HTTP/1.1 server on Boost.Beast for the services. Each connection is one session on
 // its own strand: it reads one request, hands it to the handler, writes the one answer and
 // reads the next (keep-alive). Limits hold for every outside input: the number of open
-// connections (the rest get 503 and are closed, never queued), the header and body sizes
-// (413), and the time a request may take to arrive (the connection is closed).
+// connections, in all and from one address (the rest get 503 and are closed, never queued),
+// the header, trailer and body sizes (413), and the time a request header and body may take
+// to arrive (the connection is closed). Connections of the service callers (the header
+// named by ReserveFor carrying its key) have slots of their own that no other caller takes.
+// Nothing a parser or a handler throws leaves the server: the request gets 500, or the
+// connection is closed.
 #pragma once
 
-#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -42,11 +45,18 @@ using HttpReply = std::function<void(HttpResponse)>;
 using HttpHandler = std::function<void(HttpRequest request, HttpReply reply)>;
 
 struct HttpLimits {
-  size_t max_connections = 1024;
-  size_t header_limit = 8 * 1024;
+  size_t max_connections = 1024;     // the players' pool, every caller but the reserved ones
+  size_t per_address = 32;           // of those, from one address
+  size_t reserved_connections = 64;  // the service callers' own slots (see ReserveFor)
+  size_t header_limit = 8 * 1024;    // header and a chunked body's trailer together
   size_t body_limit = 256 * 1024;
-  std::chrono::milliseconds read_timeout{20000};
+  // A whole request header must arrive this soon after the connection opens or its last
+  // answer is written: an idle or slowly talking connection gives its slot back.
+  std::chrono::milliseconds header_timeout{5000};
+  std::chrono::milliseconds read_timeout{20000};  // the body, and the answer's write
 };
+
+struct ConnectionPools;
 
 class HttpServer {
  public:
@@ -59,11 +69,16 @@ class HttpServer {
   // taken. Port 0 picks a free port; LocalPort() then tells which.
   bool Listen(const std::string& address, unsigned short port, std::string* error);
   unsigned short LocalPort() const;
+  // Requests whose header `name` (lower case) carries `key` are served in the reserved pool;
+  // a connection admitted there only because the players' pool (or its address's share)
+  // was full is answered 503 and closed when its request does not carry the key. The
+  // handler still checks the key itself. Call before Listen.
+  void ReserveFor(std::string name, std::string key);
   // Stops accepting; open sessions end as their clients go. Call it, and destroy the server,
   // only while no thread runs the io_context (stop and join first).
   void Stop();
 
-  size_t OpenConnections() const { return open_->load(); }
+  size_t OpenConnections() const;
 
  private:
   void DoAccept();
@@ -72,8 +87,13 @@ class HttpServer {
   HttpLimits limits_;
   std::shared_ptr<HttpHandler> handler_;
   boost::asio::ip::tcp::acceptor acceptor_;
-  std::shared_ptr<std::atomic<size_t>> open_;  // sessions alive, shared with them
+  std::shared_ptr<ConnectionPools> pools_;  // shared with the sessions
 };
+
+// Runs `ioc` until it is stopped. An exception that still escapes a completion handler
+// ends only that handler (its connection closes as its objects go): it is logged and the
+// loop serves on.
+void RunServing(boost::asio::io_context& ioc);
 
 // "127.0.0.1:8080" -> ("127.0.0.1", 8080); "[::1]:0" -> ("::1", 0). False when malformed.
 bool SplitHostPort(std::string_view text, std::string* host, unsigned short* port);

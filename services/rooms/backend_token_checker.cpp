@@ -12,42 +12,58 @@
 namespace rooms {
 namespace {
 
-constexpr const char* kValidMessage = "All Details Fetched Successfully";
-constexpr std::size_t kMaxAnswer = 1 << 20;
+constexpr std::size_t kMaxAnswer = 1 << 12;
 
 class BackendTokenChecker final : public TokenChecker {
  public:
-  explicit BackendTokenChecker(std::string baseUrl) : url_(std::move(baseUrl)) {
+  BackendTokenChecker(std::string baseUrl, std::string key)
+      : url_(std::move(baseUrl)), key_(std::move(key)) {
     if (!url_.empty() && url_.back() != '/') url_.push_back('/');
-    url_ += "api/player/details";
+    url_ += "svc/token/owner";
     curl_global_init(CURL_GLOBAL_DEFAULT);
   }
   ~BackendTokenChecker() override { pool_.join(); }
 
-  void Check(const std::string& playerId, const std::string& token, Done done) override {
-    boost::asio::post(
-        pool_, [this, playerId, token, done = std::move(done)] { done(Ask(playerId, token)); });
+  void Check(const std::string&, const std::string& token, Done done) override {
+    // A token of another form (a control character, a wrong length) goes nowhere.
+    if (!IsBackendToken(token)) {
+      done("");
+      return;
+    }
+    boost::asio::post(pool_, [this, token, done = std::move(done)] { done(Ask(token)); });
   }
 
  private:
-  bool Ask(const std::string& playerId, const std::string& token) const {
-    const svc::CallReply reply =
-        svc::PostForm(url_, {{"playerid", playerId}}, "Authorization: Bearer " + token, kMaxAnswer,
-                      "rooms: token check");
-    if (reply.status != 200) return false;
+  std::string Ask(const std::string& token) const {
+    const svc::CallReply reply = svc::PostForm(url_, {{"token", token}}, "X-Service-Key: " + key_,
+                                               kMaxAnswer, "rooms: token check");
+    if (reply.status != 200) return "";
     const auto answer = nlohmann::json::parse(reply.body, nullptr, false);
-    return answer.is_object() && answer.contains("message") && answer["message"].is_string() &&
-           answer["message"].get<std::string>() == kValidMessage;
+    const auto text = [&answer](const char* k) {
+      return answer.is_object() && answer.contains(k) && answer[k].is_string()
+                 ? answer[k].get<std::string>()
+                 : std::string();
+    };
+    return text("status") == "valid" ? text("playerid") : "";
   }
 
   std::string url_;
+  std::string key_;  // never logged
   mutable boost::asio::thread_pool pool_{2};
 };
 
 }  // namespace
 
-std::unique_ptr<TokenChecker> MakeBackendTokenChecker(std::string baseUrl) {
-  return std::make_unique<BackendTokenChecker>(std::move(baseUrl));
+bool IsBackendToken(const std::string& token) {
+  if (token.size() != 64) return false;
+  for (char c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<TokenChecker> MakeBackendTokenChecker(std::string baseUrl, std::string serviceKey) {
+  return std::make_unique<BackendTokenChecker>(std::move(baseUrl), std::move(serviceKey));
 }
 
 }  // namespace rooms

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/http_call.h"
+#include "common/log.h"
 #include "rooms/game_backend.h"
 
 namespace rooms {
@@ -77,7 +78,8 @@ class HttpGameBackend final : public GameBackend {
         a.outcome = SessionOpenAnswer::Outcome::kCannotPay;
         a.seat = std::atoi(text("seat").c_str());
       } else {
-        spdlog::warn("rooms: session open for {} failed: HTTP {}", r.room, reply.status);
+        spdlog::warn("rooms: session open for {} failed: HTTP {}", svc::Printable(r.room),
+                     reply.status);
       }
       done(a);
     });

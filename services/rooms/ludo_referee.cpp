@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "common/log.h"
 #include "ludo/game_gui_controller.h"
 #include "ludo/ludo_view.h"
 #include "match/table_channel.h"
@@ -217,7 +218,8 @@ class LudoReferee final : public TableReferee {
 
 std::unique_ptr<TableReferee> MakeLudoReferee(const RefereeTable& table) {
   if (table.seats.size() < 2 || table.seats.size() > 4) {
-    spdlog::warn("rooms: no referee for {}: {} seats", table.room, table.seats.size());
+    spdlog::warn("rooms: no referee for {}: {} seats", svc::Printable(table.room),
+                 table.seats.size());
     return nullptr;
   }
   return std::make_unique<LudoReferee>(table);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/http_server.h"
 #include "rooms/game_backend.h"
 #include "rooms/server.h"
 #include "rooms/token_checker.h"
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
       ->capture_default_str();
   app.add_option("--api", api,
-                 "base URL of the backend that checks session tokens; without it every token "
-                 "is accepted (development only)");
+                 "base URL of the backend that checks session tokens (with the key in "
+                 "LUDOBRISK_SERVICE_KEY); without it every token is accepted (development only)");
   app.add_option("--connections-per-address", perAddress, "most connections from one address")
       ->capture_default_str();
   app.add_option("--rooms-per-address", roomsPerAddress, "most live rooms created from one address")
@@ -50,24 +51,29 @@ int main(int argc, char** argv) {
   options.limits.connectionsPerAddress = perAddress;
   options.limits.roomsPerAddress = roomsPerAddress;
 
+  // The backend's token checks and game sessions are service calls; the key comes only from
+  // the environment.
+  const char* serviceKey = std::getenv("LUDOBRISK_SERVICE_KEY");
+  const bool keyed = serviceKey != nullptr && *serviceKey != '\0';
   std::unique_ptr<rooms::TokenChecker> tokens;
   if (api.empty()) {
     spdlog::warn("rooms: no --api given: development mode, every token is accepted");
     tokens = std::make_unique<rooms::AcceptAnyToken>();
+  } else if (!keyed) {
+    std::cerr << "--api needs LUDOBRISK_SERVICE_KEY: the backend checks tokens only for the "
+                 "room service\n";
+    return 2;
   } else {
-    tokens = rooms::MakeBackendTokenChecker(api);
+    tokens = rooms::MakeBackendTokenChecker(api, serviceKey);
   }
 
-  // Paid tables need the backend's game sessions; its key comes only from the environment.
+  // Paid tables need the backend's game sessions.
   std::unique_ptr<rooms::GameBackend> games;
-  const char* serviceKey = std::getenv("LUDOBRISK_SERVICE_KEY");
-  if (!api.empty() && serviceKey != nullptr && *serviceKey != '\0') {
+  if (keyed && !api.empty()) {
     games = rooms::MakeHttpGameBackend(api, serviceKey);
     options.games = games.get();
   } else {
-    spdlog::warn(
-        "rooms: no --api or no LUDOBRISK_SERVICE_KEY: paid tables start without a "
-        "game session (development only)");
+    spdlog::warn("rooms: no --api: paid tables start without a game session (development only)");
   }
 
   // One descriptor per client: take all the system allows this process.
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
     server.Stop();
     io.stop();
   });
-  io.run();
+  svc::RunServing(io);
   // Its pool may still post answers: finish it while the strand it posts to exists.
   games.reset();
   return 0;

@@ -261,17 +261,18 @@ void RoomService::OnHello(ConnId id, Conn& c, Hello& hello) {
   hello.token.clear();
   c.hello = std::move(hello);
   const std::uint64_t attempt = c.attempt;
-  tokens_.Check(player, token, [this, alive = alive_, id, attempt](bool valid) {
-    if (*alive) TokenChecked(id, attempt, valid);
+  tokens_.Check(player, token, [this, alive = alive_, id, attempt](const std::string& owner) {
+    if (*alive) TokenChecked(id, attempt, owner);
   });
 }
 
-void RoomService::TokenChecked(ConnId id, std::uint64_t attempt, bool valid) {
+void RoomService::TokenChecked(ConnId id, std::uint64_t attempt, const std::string& owner) {
   auto it = conns_.find(id);
   if (it == conns_.end() || it->second.attempt != attempt || it->second.stage != Stage::kChecking)
     return;
   Conn& c = it->second;
-  if (!valid) {
+  // Only the token's own player: a live token of someone else's is no pass for this id.
+  if (owner.empty() || owner != c.hello.playerId) {
     spdlog::info("rooms: connection {} from {}: token refused for player {}", id, c.address,
                  Printable(c.hello.playerId));
     Refuse(id, Type(ClientType::kHello), ErrorCode::kAuthFailed, "token not valid");

@@ -97,7 +97,7 @@ class RoomService {
   std::size_t PendingRecords() const { return records_.size(); }
 
   // For the token checker's answer, which may arrive later.
-  void TokenChecked(ConnId conn, std::uint64_t attempt, bool valid);
+  void TokenChecked(ConnId conn, std::uint64_t attempt, const std::string& owner);
 
   std::size_t Connections() const { return conns_.size(); }
   // Distinct players with a welcomed connection (the figure QueryOnline answers).

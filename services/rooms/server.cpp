@@ -7,8 +7,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <limits>
+#include <optional>
 #include <span>
 
+#include "common/request_parser.h"
 #include "rooms/ludo_referee.h"
 
 namespace rooms {
@@ -23,6 +26,7 @@ using Executor = asio::io_context::executor_type;
 using Socket = tcp::socket::rebind_executor<Executor>::other;
 constexpr auto kHandshakeTime = std::chrono::seconds(10);
 constexpr auto kCloseTime = std::chrono::seconds(5);
+constexpr std::size_t kUpgradeHeaderLimit = 8 * 1024;
 
 // Delivers RoomService's frames to sessions.
 class Server::Relay final : public Outbox {
@@ -83,7 +87,10 @@ class Server::Session : public std::enable_shared_from_this<Session> {
 
   void Run() {
     CloseUnless(kHandshakeTime, accepted_);
-    beast::http::async_read(socket_, in_, request_,
+    // The upgrade request is bounded as the backend's requests are, a chunked trailer too.
+    parser_.emplace(kUpgradeHeaderLimit);
+    in_.max_size(svc::RequestBufferLimit(kUpgradeHeaderLimit));
+    beast::http::async_read(socket_, in_, *parser_,
                             beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
   }
 
@@ -117,7 +124,15 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRequest(beast::error_code ec, std::size_t) {
+    if (ec == beast::http::error::header_limit || ec == beast::http::error::buffer_overflow)
+      return RefuseRequest("413 Payload Too Large");
+    if (ec &&
+        &ec.category() == &beast::http::make_error_code(beast::http::error::bad_target).category())
+      return RefuseRequest("400 Bad Request");
     if (ec) return Abandon();
+    request_ = parser_->release();
+    parser_.reset();
+    in_.max_size(std::numeric_limits<std::size_t>::max());
     // Bytes the peer sent after its request stay in `in_`: they are its first frames.
     handshake_ = std::make_unique<websocket::stream<Socket&>>(socket_);
     handshake_->async_accept(request_,
@@ -149,6 +164,31 @@ class Server::Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     socket_.close(ignored);
     timer_.cancel();
+  }
+
+  // An upgrade request the service will not read is answered with `status`, then dropped.
+  void RefuseRequest(const char* status) {
+    refusal_ =
+        std::string("HTTP/1.1 ") + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    asio::async_write(socket_, asio::buffer(refusal_),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        beast::error_code ignored;
+                        self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                        if (ec) return self->Abandon();
+                        // Closing with unread input would reset the connection and could
+                        // destroy the answer: read what still comes for a short while.
+                        self->CloseUnless(std::chrono::seconds(2), self->closed_);
+                        self->Drain();
+                      });
+  }
+
+  void Drain() {
+    in_.consume(in_.size());
+    socket_.async_read_some(in_.prepare(512),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->Abandon();
+                              self->Drain();
+                            });
   }
 
   void DoRead() {
@@ -262,7 +302,14 @@ class Server::Session : public std::enable_shared_from_this<Session> {
 
   void Hand(bool binary, const std::uint8_t* data, std::size_t size) {
     if (closing_) return;  // the service has let this connection go
-    server_.service_->Receive(id_, data, binary ? size : 0);  // a text frame is not ours
+    try {
+      server_.service_->Receive(id_, data, binary ? size : 0);  // a text frame is not ours
+    } catch (const std::exception& e) {
+      // One connection's frame must not end every table: this connection goes, the rest stay.
+      spdlog::error("rooms: a frame of connection {} failed: {}; closed", id_, e.what());
+      closing_ = true;
+      Fail(websocket::close_code::internal_error);
+    }
   }
 
   // Fails the connection: a close frame with the reason, and the socket closes once it is
@@ -393,7 +440,9 @@ class Server::Session : public std::enable_shared_from_this<Session> {
   Server& server_;
   ConnId id_;
   beast::flat_buffer in_;
+  std::optional<svc::BoundedRequestParser<beast::http::empty_body>> parser_;
   beast::http::request<beast::http::empty_body> request_;
+  std::string refusal_;  // the answer to an upgrade request refused
   std::unique_ptr<websocket::stream<Socket&>> handshake_;
   std::size_t need_ = 0;  // bytes the frame being read still lacks
   Bytes message_;         // a fragmented message so far
@@ -439,8 +488,8 @@ class StrandTokens final : public TokenChecker {
  public:
   StrandTokens(TokenChecker& inner, Executor strand) : inner_(inner), strand_(std::move(strand)) {}
   void Check(const std::string& playerId, const std::string& token, Done done) override {
-    inner_.Check(playerId, token, [strand = strand_, done = std::move(done)](bool valid) {
-      asio::post(strand, [done, valid] { done(valid); });
+    inner_.Check(playerId, token, [strand = strand_, done = std::move(done)](std::string owner) {
+      asio::post(strand, [done, owner = std::move(owner)] { done(owner); });
     });
   }
 

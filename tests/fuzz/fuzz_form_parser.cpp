@@ -1,6 +1,6 @@
 // Fuzzes what the backend reads from the network: the form parsers on their own (and the
-// name check on every value they give), and whole HTTP requests parsed with the server's
-// limits and handed to the endpoints. The first byte
+// name check on every value they give), and whole HTTP requests (chunked bodies and trailers
+// too) parsed with the server's parser and limits and handed to the endpoints. The first byte
 // picks the target; for forms the first line is the Content-Type and the rest the body.
 // Nothing may crash, hang or leak; every request gets exactly one answer.
 #include <boost/beast/core.hpp>
@@ -19,6 +19,7 @@
 #include "api/token.h"
 #include "common/form.h"
 #include "common/http_server.h"
+#include "common/request_parser.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ void FuzzForm(std::string_view data) {
 
 void FuzzRequest(std::string_view data) {
   const svc::HttpLimits limits;
-  http::request_parser<http::string_body> parser;
-  parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));
+  // The server's own parser: a chunked body's trailer counts against the header limit.
+  svc::BoundedRequestParser<http::string_body> parser(limits.header_limit);
   parser.body_limit(limits.body_limit);
   parser.eager(true);
   beast::error_code ec;

@@ -147,10 +147,13 @@ HttpResult Get(unsigned short port, const std::string& path) {
   return Exchange(port, req);
 }
 
-std::string SendRaw(unsigned short port, const std::string& bytes, bool keep_open) {
+std::string SendRaw(unsigned short port, const std::string& bytes, bool keep_open,
+                    const std::string& from) {
   try {
     net::io_context ioc;
     tcp::socket socket(ioc);
+    socket.open(tcp::v4());
+    socket.bind(tcp::endpoint(net::ip::make_address(from), 0));
     socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     net::write(socket, net::buffer(bytes));
     if (!keep_open) socket.shutdown(tcp::socket::shutdown_send);
@@ -222,6 +225,7 @@ InProcessServer::InProcessServer(api::ApiSettings settings) {
                                               [this](svc::HttpRequest r, svc::HttpReply reply) {
                                                 service_->Handle(std::move(r), std::move(reply));
                                               });
+  if (!settings.service_key.empty()) server_->ReserveFor("x-service-key", settings.service_key);
   std::string error;
   if (!server_->Listen("127.0.0.1", 0, &error)) throw std::runtime_error(error);
   port_ = server_->LocalPort();

@@ -59,8 +59,9 @@ struct BurstRequest {
 };
 std::vector<HttpResult> PostBurst(unsigned short port, const std::vector<BurstRequest>& requests);
 // Writes `bytes` as they are (then ends its side unless `keep_open`) and reads until the
-// server closes; "" when nothing came.
-std::string SendRaw(unsigned short port, const std::string& bytes, bool keep_open = false);
+// server closes; "" when nothing came. `from`: the loopback address to connect from.
+std::string SendRaw(unsigned short port, const std::string& bytes, bool keep_open = false,
+                    const std::string& from = "127.0.0.1");
 
 // Every code the service sent, by number, in order.
 class RecordingGateway : public api::SmsGateway {

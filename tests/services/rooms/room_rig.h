@@ -1,6 +1,6 @@
 // A RoomService with no sockets: an outbox that decodes what each connection got,
-// a token checker that answers at once (valid when the token is "good"), and the
-// manual clock that drives every time rule.
+// a token checker that answers at once ("good" is the named player's token, "of:ID" the
+// token of player ID), and the manual clock that drives every time rule.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@ class RecordingOutbox final : public Outbox {
 
 class GoodTokens final : public TokenChecker {
  public:
-  void Check(const std::string&, const std::string& token, Done done) override {
-    done(token == "good");
+  void Check(const std::string& playerId, const std::string& token, Done done) override {
+    done(token == "good" ? playerId : token.rfind("of:", 0) == 0 ? token.substr(3) : "");
   }
 };
 

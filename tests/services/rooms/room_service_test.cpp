@@ -518,6 +518,36 @@ TEST(RoomService, SilentClientsAreClosedOnTheClock) {
   EXPECT_FALSE(rig.service.FindRoom("t")->members.at(1).conn) << "away, within its time-to-live";
 }
 
+TEST(RoomService, AHelloIsWelcomedOnlyForItsTokensOwner) {
+  struct HelloCase {
+    const char* player;
+    const char* token;
+    bool welcomed;
+  };
+  const HelloCase cases[] = {
+      {"victim", "of:victim", true},
+      {"victim", "of:attacker", false},  // a live token, of someone else
+      {"victim", "of:", false},          // no owner
+      {"victim", "of:victim2", false},
+      {"attacker", "of:attacker", true},
+  };
+  RoomRig rig;
+  ConnId id = 200;
+  for (const HelloCase& c : cases) {
+    ASSERT_TRUE(rig.service.Open(++id, "10.0.0.1"));
+    rig.Send(id, Hello{kProtocolVersion, c.player, c.token, std::string("n|") + c.player, "", 0});
+    if (c.welcomed) {
+      const auto w = rig.Take<Welcome>(id);
+      ASSERT_TRUE(w) << c.player << " with " << c.token;
+      EXPECT_EQ(w->playerId, c.player);
+      EXPECT_FALSE(rig.out.closed.count(id));
+    } else {
+      EXPECT_EQ(rig.LastError(id), ErrorCode::kAuthFailed) << c.player << " with " << c.token;
+      EXPECT_TRUE(rig.out.closed.count(id));
+    }
+  }
+}
+
 TEST(RoomService, WrongSpeakersAreRefusedAndClosedBeforeTheirHello) {
   RoomRig rig;
   ASSERT_TRUE(rig.service.Open(100, "10.0.0.1"));

@@ -254,6 +254,63 @@ TEST(RoomServer, AFrameSentWithTheUpgradeRequestIsRead) {
   ASSERT_TRUE(welcome && std::holds_alternative<Welcome>(*welcome));
 }
 
+// Writes `bytes` on a new connection and reads until the service closes it (or 5 s pass).
+std::string SendRaw(unsigned short port, const std::string& bytes) {
+  asio::io_context io;
+  tcp::socket s(io);
+  s.open(tcp::v4());
+  timeval tv{5, 0};
+  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::error_code ec;
+  asio::write(s, asio::buffer(bytes), ec);
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    const std::size_t n = s.read_some(asio::buffer(buf), ec);
+    if (ec) break;
+    got.append(buf, n);
+  }
+  return got;
+}
+
+TEST(RoomServer, HostileUpgradeRequestsEndOnlyTheirOwnConnection) {
+  const std::string head =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+  const std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n0\r\n";
+  std::string manyFields;
+  for (int i = 0; i < 400; ++i)
+    manyFields += "X-T" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"a trailer field of 70000 bytes", chunked + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 413 "},
+      {"a trailer field of 60000 bytes", chunked + "X-Big: " + std::string(60000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 413 "},
+      {"a trailer of many fields", chunked + manyFields + "\r\n", "HTTP/1.1 413 "},
+      {"not HTTP", "NOT HTTP AT ALL\r\n\r\n", "HTTP/1.1 400 "},
+      {"a header field of 70000 bytes", head + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 413 "},
+  };
+  RunningServer server;
+  Client a(server.Port());
+  a.Hello("1");
+  std::uint32_t nonce = 0;
+  for (const Case& c : cases) {
+    const std::string answer = SendRaw(server.Port(), c.bytes);
+    EXPECT_EQ(answer.substr(0, 13), c.status) << c.what;
+    a.Send(Ping{++nonce});
+    auto pong = a.Expect<Pong>();
+    ASSERT_TRUE(pong) << "the service is gone after " << c.what;
+    EXPECT_EQ(pong->nonce, nonce);
+  }
+}
+
 TEST(RoomServer, AFragmentedFrameWithAPingBetweenItsPartsIsOneFrame) {
   RunningServer server;
   RawPeer peer(server.Port());
