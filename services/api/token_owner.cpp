@@ -21,7 +21,7 @@ void ApiService::TokenOwner(const Call& call, svc::HttpReply& reply) {
   }
   // Looked up afresh, not from the request cache: a hello is rare next to player requests.
   auto session = store_.FindSession(HashSecret(*token));
-  if (!session || session->kind != "player" || session->expires_at <= clock_()) {
+  if (!session || session->kind != "player" || session->banned || session->expires_at <= clock_()) {
     answer("unknown", 404);
     return;
   }
