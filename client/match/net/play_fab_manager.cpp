@@ -29,7 +29,7 @@ PlayFabManager::PlayFabManager(platform::IoPump& pump, core::GameManager& gm, Op
       matchmaker_(loop_, client_, gm_, rng_, MatchmakerOptions()),
       seats_(loop_, client_, gm_, rng_, room_, SeatOptions()),
       pictures_(loop_, gm_, rng_, room_, PictureOptions()),
-      privateRooms_(client_, gm_, loop_, rng_, view_, PrivateOptions()),
+      privateRooms_(client_, gm_, rng_, view_, PrivateOptions()),
       resume_(options_.prefs, gm_) {
   client_.AddListener(this);
 }
@@ -83,10 +83,7 @@ OpponentPictures::Options PlayFabManager::PictureOptions() {
 
 PrivateRooms::Options PlayFabManager::PrivateOptions() {
   PrivateRooms::Options o;
-  o.maxCreateAttempts = options_.maxCreateAttempts;
-  o.createRetryFirst = options_.createRetryFirst;
   o.fourPlayerEnabled = options_.fourPlayerEnabled;
-  o.showFailsDialog = options_.showFailsDialog;
   o.leaveOldRoom = [this] { LeaveOldRoom(); };
   o.ask = [this](RoomAsk ask) { Ask(ask); };
   o.status = [this](const std::string& text) { Status(text); };
@@ -157,11 +154,27 @@ void PlayFabManager::MatchPlayer(bool showBack) {
   }
 }
 
-void PlayFabManager::JoinRoomAndStartGame() { matchmaker_.JoinRoomAndStartGame(); }
+// A table the player asks for gets every try of its creation; a try again does not
+// come through these.
+void PlayFabManager::JoinRoomAndStartGame() {
+  NewTableAsk();
+  matchmaker_.JoinRoomAndStartGame();
+}
 
-void PlayFabManager::CreatePrivateRoom() { privateRooms_.CreatePrivateRoom(); }
+void PlayFabManager::CreatePrivateRoom() {
+  NewTableAsk();
+  privateRooms_.CreatePrivateRoom();
+}
 
-void PlayFabManager::CreateChallengeRoom() { privateRooms_.CreateChallengeRoom(); }
+void PlayFabManager::CreateChallengeRoom() {
+  NewTableAsk();
+  privateRooms_.CreateChallengeRoom();
+}
+
+void PlayFabManager::NewTableAsk() {
+  createAttempts_ = 0;
+  ++tableAsks_;
+}
 
 bool PlayFabManager::JoinChallengeRoom(const std::string& name) {
   return privateRooms_.JoinChallengeRoom(name);
@@ -196,7 +209,7 @@ void PlayFabManager::OnRefused(int request, int code, const std::string& message
   Log::Warning("room: request " + std::to_string(request) + " refused (" + std::to_string(code) +
                "): " + message);
   if (request == wire::kCreateRoom) {
-    privateRooms_.CreateRefused(message);
+    CreateRefused(message);
     return;
   }
   if (request == wire::kResumeRoom) {
@@ -220,6 +233,48 @@ void PlayFabManager::OnRefused(int request, int code, const std::string& message
   }
 }
 
+void PlayFabManager::CreateRefused(const std::string& message) {
+  Log::Info("room: Failed to create room: " + message);
+  const RoomAsk ask = pending_;
+  if (ask != RoomAsk::kRandom && ask != RoomAsk::kPrivate && ask != RoomAsk::kChallenge)
+    return;  // the player no longer waits for that table
+  if (++createAttempts_ >= options_.maxCreateAttempts) {
+    createAttempts_ = 0;
+    pending_ = RoomAsk::kNone;
+    if (MatchPlayersView* v = view_.Get())
+      v->ShowJoinFailed("Could not create a room: " + message);
+    else if (options_.showFailsDialog)
+      options_.showFailsDialog();
+    return;
+  }
+  // The same kind of room (a private one with a fresh code): a random table never turns
+  // into a private room, and a table the player left is not created behind its back.
+  const double wait = options_.createRetryFirst * static_cast<double>(1 << (createAttempts_ - 1));
+  loop_.CallLater(
+      platform::Seconds(wait),
+      [this, ask, asked = tableAsks_] {
+        if (pending_ == ask && tableAsks_ == asked && !client_.InRoom()) CreateAgain(ask);
+      },
+      life_.Ref());
+}
+
+void PlayFabManager::CreateAgain(RoomAsk ask) {
+  switch (ask) {
+    case RoomAsk::kRandom:
+      matchmaker_.CreateRandomRoom();
+      return;
+    case RoomAsk::kPrivate:
+      privateRooms_.CreatePrivateRoom();
+      return;
+    case RoomAsk::kChallenge:
+      privateRooms_.CreateChallengeRoom();
+      return;
+    case RoomAsk::kNone:
+    case RoomAsk::kJoinByName:
+      return;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // In a room
 
@@ -232,6 +287,7 @@ void PlayFabManager::OnJoined(bool created, bool rejoined) {
   seats_.ResetDraws();
   const RoomAsk was = pending_;
   pending_ = RoomAsk::kNone;
+  createAttempts_ = 0;
   if (created) gm_.roomOwner = true;
   const auto& props = client_.Properties();
   auto prop = [&](const char* key) -> std::optional<int> {

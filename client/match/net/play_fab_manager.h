@@ -169,6 +169,12 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   // A new ask (anything but kNone is a new table, whose scene is not asked for yet).
   void Ask(RoomAsk ask);
   void LeaveOldRoom();
+  // A create the service refused: the same create again after a pause that doubles
+  // each time, while the player still waits for that table; after the last try the failure.
+  void CreateRefused(const std::string& message);
+  void CreateAgain(RoomAsk ask);
+  // The player asks for a table: its creation gets every try again.
+  void NewTableAsk();
   void LoadGameScene();
   void Status(const std::string& text);
   void Tick();
@@ -191,6 +197,8 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
 
   bool sceneStarted_ = false;  // this room's game scene was asked for
   RoomAsk pending_ = RoomAsk::kNone;
+  int createAttempts_ = 0;  // refused creates of the table waited for
+  int tableAsks_ = 0;       // tables the player asked for: a late try of an older one is dropped
   platform::TimerId tick_ = 0;
   platform::TimePoint waitingSince_{};
   std::string statusBase_;

@@ -9,10 +9,9 @@ namespace match::net {
 
 using platform::Log;
 
-PrivateRooms::PrivateRooms(RoomClient& client, core::GameManager& gm, platform::MainLoop& loop,
-                           std::mt19937_64& rng, const platform::Registered<MatchPlayersView>& view,
-                           Options options)
-    : client_(client), gm_(gm), loop_(loop), rng_(rng), view_(view), options_(std::move(options)) {}
+PrivateRooms::PrivateRooms(RoomClient& client, core::GameManager& gm, std::mt19937_64& rng,
+                           const platform::Registered<MatchPlayersView>& view, Options options)
+    : client_(client), gm_(gm), rng_(rng), view_(view), options_(std::move(options)) {}
 
 void PrivateRooms::CreatePrivateRoom() {
   gm_.JoinedByID = false;
@@ -94,25 +93,7 @@ void PrivateRooms::JoinByRoomID(const std::string& code) {
 
 void PrivateRooms::JoinWaitingName() { client_.JoinRoom(joinName_); }
 
-void PrivateRooms::CreateRefused(const std::string& message) {
-  Log::Info("room: Failed to create room: " + message);
-  if (++createAttempts_ >= options_.maxCreateAttempts) {
-    createAttempts_ = 0;
-    options_.ask(RoomAsk::kNone);
-    if (MatchPlayersView* v = view_.Get())
-      v->ShowJoinFailed("Could not create a room: " + message);
-    else if (options_.showFailsDialog)
-      options_.showFailsDialog();
-    return;
-  }
-  // A fresh code after a pause that doubles with each failure.
-  const double wait = options_.createRetryFirst * static_cast<double>(1 << (createAttempts_ - 1));
-  loop_.CallLater(
-      platform::Seconds(wait), [this] { CreatePrivateRoom(); }, life_.Ref());
-}
-
 void PrivateRooms::Joined(bool created, RoomAsk was) {
-  createAttempts_ = 0;
   if (created && was == RoomAsk::kPrivate) {
     if (MatchPlayersView* v = view_.Get()) v->UpdateRoomID(privateCode_);
     gm_.privateRoomID = privateCode_;

@@ -1,10 +1,10 @@
-// Private and challenge rooms: a private room created under a fresh eight-digit code
-// (a refused create is tried again with a new code, each pause twice the last, then
-// the failure is shown), joined by its code once in the lobby; a challenge room
-// created open but unlisted, joined by a name the last room list held.
+// Private and challenge rooms: a private room created under a fresh eight-digit code,
+// joined by its code once in the lobby; a challenge room created open but unlisted,
+// joined by a name the last room list held.
 //
-// The room controller around it leaves the last game's room and keeps what was asked
-// (`ask`); this piece only builds the rooms and their names.
+// The room controller around it leaves the last game's room, keeps what was asked
+// (`ask`) and tries a refused create again; this piece only builds the rooms and
+// their names.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,6 @@
 #include "match/match_players_view.h"
 #include "match/net/room_client.h"
 #include "match/net/room_props.h"
-#include "platform/main_loop.h"
 #include "platform/owner.h"
 
 namespace core {
@@ -27,11 +26,8 @@ namespace match::net {
 class PrivateRooms {
  public:
   struct Options {
-    int maxCreateAttempts = 4;      // then the failure message
-    double createRetryFirst = 0.5;  // seconds, doubling
     bool fourPlayerEnabled = true;
-    std::function<void()> showFailsDialog;  // when no match-players screen is open
-    std::function<void()> leaveOldRoom;     // the last game's room, if still in it
+    std::function<void()> leaveOldRoom;  // the last game's room, if still in it
     // What the controller now waits for; anything but kNone is a new table.
     std::function<void(RoomAsk)> ask;
     std::function<void(const std::string&)> status;  // the match-players screen's line
@@ -39,9 +35,8 @@ class PrivateRooms {
     std::function<void()> joinLobby;
   };
 
-  PrivateRooms(RoomClient& client, core::GameManager& gm, platform::MainLoop& loop,
-               std::mt19937_64& rng, const platform::Registered<MatchPlayersView>& view,
-               Options options);
+  PrivateRooms(RoomClient& client, core::GameManager& gm, std::mt19937_64& rng,
+               const platform::Registered<MatchPlayersView>& view, Options options);
 
   void CreatePrivateRoom();
   void JoinByRoomID(const std::string& code);
@@ -53,23 +48,18 @@ class PrivateRooms {
   void KeepRoomList(const std::vector<RoomListing>& rooms) { roomList_ = rooms; }
   // The lobby is there: the join by name waiting for it goes out.
   void JoinWaitingName();
-  // The service refused a create: a new code later, or after the last try the failure.
-  void CreateRefused(const std::string& message);
-  // In a room: the tries start again; a created private room shows its code.
+  // In a room: a created private room shows its code.
   void Joined(bool created, RoomAsk was);
 
  private:
   RoomClient& client_;
   core::GameManager& gm_;
-  platform::MainLoop& loop_;
   std::mt19937_64& rng_;
   const platform::Registered<MatchPlayersView>& view_;
   Options options_;
   std::vector<RoomListing> roomList_;
   std::string joinName_;     // the room a join by name asks for
   std::string privateCode_;  // the code of the private room being created
-  int createAttempts_ = 0;
-  platform::Owner life_;  // the retries end with this piece
 };
 
 }  // namespace match::net
