@@ -376,6 +376,37 @@ TEST_F(PlayFabManagerTest, ARefusedRoomCreationTriesAFreshCodeAndGivesUpAfterIts
   EXPECT_NE(c.view.failed.find("Could not create a room"), std::string::npos) << c.view.failed;
 }
 
+// The service takes no more rooms from this address (its bound of live rooms): a
+// refused random table is tried again as a random table, never as a private room, and
+// fails after its bound; a table the player has left is not created behind its back.
+TEST_F(PlayFabManagerTest, ARefusedRandomTableIsTriedAgainAsItselfAndNotOnceLeft) {
+  Device& filler = Add("F1", "Filler");
+  std::string last;
+  for (int stake = 1; stake <= 16; ++stake) {
+    filler.Choose(core::MyGameType::TwoPlayer, stake);
+    ASSERT_TRUE(Run([&] {
+      return filler.manager->Client().InRoom() && filler.manager->Client().RoomName() != last;
+    }));
+    last = filler.manager->Client().RoomName();
+  }
+  PlayFabManager::Options three;
+  three.maxCreateAttempts = 3;
+  Device& b = Add("B2", "Bilal", three);
+  b.Choose(core::MyGameType::TwoPlayer, 99);
+  ASSERT_TRUE(Run([&] { return !b.view.failed.empty(); }, 10));
+  EXPECT_NE(b.view.failed.find("Could not create a room"), std::string::npos) << b.view.failed;
+  EXPECT_EQ(b.gm.type, core::MyGameType::TwoPlayer);
+  EXPECT_TRUE(b.view.code.empty()) << "no private room was asked for";
+
+  Device& c = Add("C3", "Chen");
+  c.Choose(core::MyGameType::TwoPlayer, 98);
+  Run([] { return false; }, 0.1);  // the first refusal is in
+  c.manager->CancelWaitingForPlayer();
+  Run([] { return false; }, 10);
+  EXPECT_TRUE(c.view.failed.empty()) << c.view.failed;
+  EXPECT_FALSE(c.manager->Client().InRoom());
+}
+
 // Nobody signed in: no connection the service would refuse. The sign-in reconnects with
 // the new identity at once; the sign-out ends the connection.
 TEST_F(PlayFabManagerTest, TheConnectionFollowsTheSignedInPlayer) {

@@ -1,7 +1,10 @@
-// The room controller over the room service: one connection, the default lobby,
-// random matchmaking by the matching key "m", private rooms by an eight-digit code,
-// challenge rooms, computer-played seats after the master's seat-filling timer, and
-// the game scene started on every member with a table channel over the room.
+// The room controller over the room service: the one connection and the table from
+// the ask to the game scene. It keeps what was asked, follows the room (members,
+// master, the start events) and opens the game scene on every member with a table
+// channel over the room; the jobs around that are pieces of their own, each with a
+// small interface: lobby and random matchmaking (Matchmaker), computer-played seats
+// (SeatFiller), private and challenge rooms (PrivateRooms), the opponents' pictures
+// (OpponentPictures) and the record of an unfinished game (TableResume).
 //
 // The controller decides everything (who is counted, when to fill, when to start);
 // the match-players screen only shows what it is told. Everything runs on the main
@@ -13,7 +16,6 @@
 // details (picture address) and picture downloads.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,8 +27,14 @@
 
 #include "core/screen_refs.h"
 #include "match/match_players_view.h"
+#include "match/net/matchmaker.h"
 #include "match/net/net_table_channel.h"
+#include "match/net/opponent_pictures.h"
+#include "match/net/private_rooms.h"
 #include "match/net/room_client.h"
+#include "match/net/room_props.h"
+#include "match/net/seat_filler.h"
+#include "match/net/table_resume.h"
 #include "match/room_controller.h"
 #include "platform/main_loop.h"
 #include "platform/owner.h"
@@ -38,24 +46,9 @@ class GameManager;
 
 namespace match::net {
 
-// The room property "m": rule mode, table type, stake and variant label.
-std::string MatchingKey(const core::GameManager& gm);
-// Takes the rule mode and the variant from a room's "m", so every member plays the
-// room's game; false (nothing changed) when the key names no mode or no variant.
-bool TakeModeFromKey(const std::string& key, core::GameManager& gm);
-// Eight decimal digits; a leading zero stays.
-std::string DrawPrivateCode(std::mt19937_64& rng);
-// The bot script "bt": 100 dice values ";" 100 delays.
-std::string GenerateBotScript(std::mt19937_64& rng, double playerTime);
-void ExtractBotScript(const std::string& script, core::GameManager& gm);
-// The room identity from the store: nickname "N" (default "Guest123") "|" "PID",
-// and the session token.
-RoomClient::Identity IdentityFromPrefs(const platform::PreferenceStore& prefs);
-
 class PlayFabManager final : public IRoomController, private RoomClient::Listener {
  public:
-  // The connection as the windows show it.
-  enum class Link { kUp, kReconnecting, kLost };
+  using Link = RoomLink;
 
   struct Options {
     std::string url;                                 // ws://host:port/ of the room service
@@ -103,10 +96,8 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void JoinByRoomID(const std::string& code) override;
   void StartPrivateGame() override;
   void CancelWaitingForPlayer() override;
-  bool IsConnected() const override {
-    return isInMaster_ && client_.GetState() == RoomClient::State::kReady;
-  }
-  bool IsInLobby() const override { return isInLobby_; }
+  bool IsConnected() const override { return matchmaker_.IsConnected(); }
+  bool IsInLobby() const override { return matchmaker_.IsInLobby(); }
   // Connects with the identity of the signed-in player; with nobody signed in (no
   // session token) it stays offline: the service would only refuse it. Sign-in calls
   // Disconnect and Connect, so the new identity is taken at once; sign-out Disconnect.
@@ -140,24 +131,22 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   // The game's channel over the room, made when the game scene is asked for (so no
   // message of the others is lost before the screen listens); null outside a game.
   TableChannel* Channel() { return channel_.get(); }
-  const std::string& MyId() const { return myId_; }
+  const std::string& MyId() const { return matchmaker_.MyId(); }
   RoomClient& Client() { return client_; }
   bool SeatTimerPending() const;
   // Opponents whose details could not be fetched (shown with a stock picture).
-  int DetailsFailures() const { return detailsFailures_; }
+  int DetailsFailures() const { return pictures_.DetailsFailures(); }
   platform::OwnerRef Ref() const { return life_.Ref(); }
 
   // The service's figure of players online as last received (nullopt before one came).
   // Each call may ask for a fresh one, at most once per kOnlineRefresh of loop time, so
   // a screen that reads it every frame costs one small request every few seconds.
   std::optional<std::uint32_t> PlayersOnline();
-  static constexpr platform::Duration kOnlineRefresh = platform::Seconds(5);
+  static constexpr platform::Duration kOnlineRefresh = Matchmaker::kOnlineRefresh;
   // How long the app's end waits for the service to confirm the leave of a room.
   static constexpr std::chrono::milliseconds kLeaveAtExit{500};
 
  private:
-  enum class Pending { kNone, kRandom, kPrivate, kChallenge, kJoinByName };
-
   void OnReady() override;
   void OnRoomList(const std::vector<RoomListing>& rooms) override;
   void OnJoined(bool created, bool rejoined) override;
@@ -172,65 +161,47 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void OnConnectionLost(const std::string& why) override;
   void OnReplay(const TableReplay& replay) override;
 
-  bool IsMaster() const;
-  // A room at a stake ("pc" above 0): the service opens its game session before the start.
-  bool PaidRoom() const;
-  int RequiredFromType() const;
-  void CreateRandomRoom();
-  void AddEntryFee(CreateOptions& o) const;
-  // "tk" (and "tr"): what kind of table the room is, for the game session the service
-  // opens; `random` for the rooms of random matchmaking.
-  RoomProps TableKind(bool random) const;
+  Matchmaker::Options MatchmakerOptions();
+  SeatFiller::Options SeatOptions();
+  OpponentPictures::Options PictureOptions();
+  PrivateRooms::Options PrivateOptions();
+
+  // A new ask (anything but kNone is a new table, whose scene is not asked for yet).
+  void Ask(RoomAsk ask);
   void LeaveOldRoom();
-  void IdentifyMember(const std::string& nickname);
-  void PictureFor(int slot, const std::string& id, std::optional<std::string> photo);
-  void StockPicture(int slot, const std::string& id, int attempt);
-  void StartGameWithBots();
-  void LoadBots();
-  void AddBots();
-  void AddBot(int slot);
+  // A create the service refused: the same create again after a pause that doubles
+  // each time, while the player still waits for that table; after the last try the failure.
+  void CreateRefused(const std::string& message);
+  void CreateAgain(RoomAsk ask);
+  // The player asks for a table: its creation gets every try again.
+  void NewTableAsk();
   void LoadGameScene();
-  void CancelSeatTimer();
   void Status(const std::string& text);
   void Tick();
-  void ResetDraws();
   void StartResume();
-  void SaveResume();
-  void ClearResume();
-  bool RestoreTable(const std::string& json);
-  std::string NewSeed();
 
   platform::MainLoop& loop_;
   core::GameManager& gm_;
   Options options_;
   RoomClient client_;
-  std::mt19937_64 rng_;
+  std::mt19937_64 rng_;  // every draw of this device, in one order
   platform::Registered<MatchPlayersView> view_;
-  LobbyCallbacks lobby_;
+  platform::Owner room_;  // timers of the current room end with it
+  // The pieces hold references to the members above.
+  Matchmaker matchmaker_;
+  SeatFiller seats_;
+  OpponentPictures pictures_;
+  PrivateRooms privateRooms_;
+  TableResume resume_;
   std::unique_ptr<NetTableChannel> channel_;
-  std::vector<RoomListing> roomList_;
 
-  bool isInMaster_ = false;
-  bool isInLobby_ = false;
-  bool roomOwner_ = false;
   bool sceneStarted_ = false;  // this room's game scene was asked for
-  bool resumeWanted_ = false;  // go back into the recorded game once connected
-  bool resuming_ = false;      // asked; the game so far is on its way
-  Pending pending_ = Pending::kNone;
-  std::string joinName_;
-  std::string privateCode_;
-  std::string myId_;
-  int createAttempts_ = 0;
-  int detailsFailures_ = 0;
-  std::array<int, 6> dexes_{};  // stock avatars given to this table's computer seats
-  std::size_t y_ = 0;
-  std::vector<std::string> botNamesUsed_;  // names given at this table: never twice
-  platform::TimerId seatTimer_ = 0;
+  RoomAsk pending_ = RoomAsk::kNone;
+  int createAttempts_ = 0;  // refused creates of the table waited for
+  int tableAsks_ = 0;       // tables the player asked for: a late try of an older one is dropped
   platform::TimerId tick_ = 0;
   platform::TimePoint waitingSince_{};
-  std::optional<platform::TimePoint> onlineAsked_;
   std::string statusBase_;
-  platform::Owner room_;  // timers of the current room end with it
   platform::Owner life_;
 };
 
