@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, CatchUpTest,
                                            Case{4, 2, LudoVariant::kClassic, 0, 0.05},
                                            Case{4, 3, LudoVariant::kSkill, 10, 0.02},
                                            Case{2, 1, LudoVariant::kTimer, 10, 0.02}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           const Case& c = info.param;
+                         [](const ::testing::TestParamInfo<Case>& row) {
+                           const Case& c = row.param;
                            return test_support::CaseName(std::to_string(c.seats) + " seats " +
                                                          std::to_string(c.humans) + " people " +
                                                          VariantName(c.variant) + " fee " +

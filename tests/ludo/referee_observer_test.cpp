@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ObserverCase{2, 1, LudoVariant::kTimer, MyGameMode::Quick, 10, 0.02},
                       ObserverCase{4, 2, LudoVariant::kSkill, MyGameMode::Master, 0, 0.0},
                       ObserverCase{4, 4, LudoVariant::kClassic, MyGameMode::Classic, 25, 0.05}),
-    [](const ::testing::TestParamInfo<ObserverCase>& info) {
-      const ObserverCase& c = info.param;
+    [](const ::testing::TestParamInfo<ObserverCase>& row) {
+      const ObserverCase& c = row.param;
       return test_support::CaseName(std::to_string(c.seats) + " seats " + std::to_string(c.humans) +
                                     " people " + std::string(ModeText(c.mode)) + " " +
                                     VariantName(c.variant) + " fee " + std::to_string(c.fee));

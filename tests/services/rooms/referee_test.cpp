@@ -575,8 +575,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 ludo::LudoVariant::kClassic, false, 0, 14},
                       TableCase{4, 4, "ClassicFourPlayer20ClassicMode", ludo::MyGameMode::Classic,
                                 ludo::LudoVariant::kClassic, false, 2, 11}),
-    [](const ::testing::TestParamInfo<TableCase>& info) {
-      const TableCase& c = info.param;
+    [](const ::testing::TestParamInfo<TableCase>& row) {
+      const TableCase& c = row.param;
       std::string name = std::string(c.key) + " " + std::to_string(c.humans) + " people";
       if (c.forger) name += " and a forger";
       if (c.leaver >= 0)

@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
              ErrorCode::kNotInRoom},
         Case{"resume an unknown room", false, ResumeRoom{"nope"}, ErrorCode::kRoomNotFound},
         Case{"resume while in a room", true, ResumeRoom{"open4"}, ErrorCode::kAlreadyInRoom}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-      return test_support::CaseName(info.param.what);
+    [](const ::testing::TestParamInfo<Case>& row) {
+      return test_support::CaseName(row.param.what);
     });
 
 // ---- relay ----
