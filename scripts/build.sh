@@ -3,9 +3,11 @@
 # or only the targets named after it (and what they need).
 #   scripts/build.sh [PRESET [TARGET...]]
 # With ccache installed the compilers run through it, with one cache for every clone
-# of the user's (CCACHE_DIR, default ${XDG_CACHE_HOME:-~/.cache}/ludobrisk/ccache):
-# paths inside the clone are hashed relative to it and the build folder is not hashed,
-# so a fresh clone builds from what an earlier one compiled. LB_CCACHE=0 turns it off.
+# of the user's (CCACHE_DIR, default ${XDG_CACHE_HOME:-~/.cache}/ludobrisk/ccache), so
+# a fresh clone in the same place builds from what an earlier one compiled. No
+# base_dir, not even one from the environment: it would make __FILE__ relative to the
+# build folder, and tests find their data beside their source through it.
+# LB_CCACHE=0 builds without the cache.
 # Settings: LB_BUILD_JOBS (default: the cores this process may use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,7 @@ if [ "${LB_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
   mkdir -p "$ccache_dir"
   # The settings go in the launcher itself, so a later `cmake --build` of this folder
   # uses the same cache whatever its environment.
-  launcher="$(command -v env);CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=true;$(command -v ccache)"
+  launcher="$(command -v env);CCACHE_DIR=$ccache_dir;CCACHE_BASEDIR=;$(command -v ccache)"
   cache=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher")
 fi
 
