@@ -31,8 +31,8 @@ fi
 
 echo "fuzz: building the fuzz preset"
 mkdir -p build
-if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "${LB_FUZZ_JOBS:-6}"; } \
-  >build/fuzz-build.log 2>&1; then
+# The preset builds the fuzz targets and the libraries they link, nothing else.
+if ! LB_BUILD_JOBS="${LB_FUZZ_JOBS:-6}" bash scripts/build.sh fuzz >build/fuzz-build.log 2>&1; then
   cat build/fuzz-build.log >&2
   echo "fuzz: the build failed" >&2
   exit 1
