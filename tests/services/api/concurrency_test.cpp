@@ -37,7 +37,9 @@ class ConcurrencyTest : public ::testing::TestWithParam<std::string> {
     server_.reset();
     dir_ = std::make_unique<apitest::TempDir>();
     const std::string file = dir_->path() + "/settings.json";
-    std::ofstream(file) << R"({"threads": 16, "service_key": ")" << kServiceKey << "\""
+    // Every burst comes from one loopback address: let it hold them all at once.
+    std::ofstream(file) << R"({"threads": 16, "connections_per_address": 512, "service_key": ")"
+                        << kServiceKey << "\""
                         << (settings.empty() ? "" : ", ") << settings << "}";
     std::vector<std::string> args = {"--settings", file, "--log-level", "error"};
     if (GetParam() == "postgres") {
