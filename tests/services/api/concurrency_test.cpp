@@ -39,8 +39,7 @@ class ConcurrencyTest : public ::testing::TestWithParam<std::string> {
     const std::string file = dir_->path() + "/settings.json";
     // Every burst comes from one loopback address: let it hold them all at once.
     std::ofstream(file) << R"({"threads": 16, "connections_per_address": 512, "service_key": ")"
-                        << kServiceKey << "\""
-                        << (settings.empty() ? "" : ", ") << settings << "}";
+                        << kServiceKey << "\"" << (settings.empty() ? "" : ", ") << settings << "}";
     std::vector<std::string> args = {"--settings", file, "--log-level", "error"};
     if (GetParam() == "postgres") {
       url_ = apitest::PgCluster::Get().NewDatabase();
