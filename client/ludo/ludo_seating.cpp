@@ -1,4 +1,4 @@
-// Seat order and member matching.
+// Seat order, member matching and the leavers.
 #include "ludo/ludo_seating.h"
 
 #include <algorithm>
@@ -18,6 +18,7 @@ LudoSeating LudoSeating::FromConfig(const LudoConfig& config) {
     if (s.seats[i].id == config.myId) s.myIndex = i;
     if (local) s.seats[i].isBot = false;
   }
+  s.gone_.assign(s.seats.size(), false);
   return s;
 }
 
@@ -28,6 +29,23 @@ void LudoSeating::MatchMembers(const std::vector<match::TableMember>& members, i
       if (match::IdOfNickname(m.nickname) == seat.id) seat.member = m.number;
   }
   if (localMember >= 0) seats[myIndex].member = localMember;
+}
+
+void LudoSeating::MarkGone(int seat) {
+  if (seat < 0 || seat >= static_cast<int>(gone_.size()) || gone_[seat]) return;
+  gone_[seat] = true;
+  goneOrder_.push_back(seat);
+}
+
+bool LudoSeating::CannotGoOn() const {
+  int played = 0;
+  int people = 0;
+  for (std::size_t s = 0; s < seats.size(); ++s) {
+    if (gone_[s]) continue;
+    ++played;
+    if (!seats[s].isBot) ++people;
+  }
+  return played < 2 || people == 0;
 }
 
 }  // namespace ludo

@@ -1,7 +1,9 @@
 // The seats of a table, in the same order on every device: this device's player and
 // the opponents of the configuration, sorted by id (plain ordinal order of the id
 // texts); online each person's seat is matched with the room member whose nickname
-// carries its id.
+// carries its id. It also keeps who has gone: a seat whose member left for good (it
+// left, or its time-to-live ran out) is not waited for and ranks after the seats still
+// played.
 #pragma once
 
 #include <vector>
@@ -22,8 +24,23 @@ class LudoSeating {
   // referee plays no seat).
   void MatchMembers(const std::vector<match::TableMember>& members, int localMember);
 
+  // The seat's member is gone for good; the first call for a seat counts.
+  void MarkGone(int seat);
+  bool Gone(int seat) const {
+    return seat >= 0 && seat < static_cast<int>(gone_.size()) && gone_[seat];
+  }
+  // The gone seats, in the order they went.
+  const std::vector<int>& GoneOrder() const { return goneOrder_; }
+  // Fewer than two seats are still played, or no person is left to drive the computer
+  // seats: the game cannot go on.
+  bool CannotGoOn() const;
+
   std::vector<PlayerObject> seats;
   int myIndex = 0;  // this device's seat (0 when its id is not found)
+
+ private:
+  std::vector<bool> gone_;
+  std::vector<int> goneOrder_;
 };
 
 }  // namespace ludo
