@@ -54,6 +54,9 @@ void GameGUIController::Start() {
   auto replay = Observer() ? std::nullopt : channel_->TakeReplay();
   if (replay) {
     catchUp_.Run(*replay, *channel_);
+    // The person's forced-six schedule goes on where the replay leaves it.
+    if (!ServiceRolls())
+      diceSource_->ResumeSchedule(catchUp_.OwnRollsSinceSix(), catchUp_.OwnSixSeen());
     GoLive();
   }
   const auto ref = Life();
@@ -260,13 +263,13 @@ void GameGUIController::SetTurn() {
     return;
   }
   if (table.needToKillOpponentToEnterHome) {
-    // Pawns barred from home with no capture left: after three full rounds in which
-    // no seat could move at all, the game ends by score.
-    stuckTurns_ = table.SeatCanEverMove(cur) ? 0 : stuckTurns_ + 1;
+    // Pawns barred from home with no capture left: after three full rounds of played
+    // turns in which no seat could move at all, the game ends by score.
     if (stuckTurns_ >= 3 * std::max(1, table.ActiveSeatCount())) {
       GameOver(EndWhy::kStalled);
       return;
     }
+    turnStuck_ = !table.SeatCanEverMove(cur);
   }
   ++turnsTaken_;
   ++seatTurns_[cur];
@@ -340,6 +343,7 @@ void GameGUIController::StartRoll(int value) {
   phase_ = LudoTurnPhase::kRolling;
   PauseTimers();
   dice_[seat].RollDiceStart(value);
+  if (catchUp_.Active() && seat == myIndex_ && !SeatIsBot(seat)) catchUp_.OwnRoll(value);
   if (recorder_ != nullptr) recorder_->OnRoll(seat, value);
   view_->OnDiceRollStart(seat, kDiceRollTime);
   view_->OnSound(LudoSound::kDice);
@@ -392,6 +396,7 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
 void GameGUIController::HandOver(int seat, PassWhy why) {
   if (halted_) return;
   phase_ = LudoTurnPhase::kIdle;
+  stuckTurns_ = turnStuck_ ? stuckTurns_ + 1 : 0;  // a turn counts once it is played
   if (recorder_ != nullptr) recorder_->OnPass(seat, why);
   if (why == PassWhy::kClock && Online() && !SeatIsBot(seat) && CountSkips(seat)) return;
   if (config_.variant == LudoVariant::kSkill && SkillLimitReached()) {

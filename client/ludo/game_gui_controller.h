@@ -278,7 +278,8 @@ class GameGUIController final : private LudoTurnHost,
   bool goneCheckPending_ = false;
   int myTurnCount_ = 0;
   int turnsTaken_ = 0;
-  int stuckTurns_ = 0;  // turns in a row whose seat could not move with any value
+  int stuckTurns_ = 0;      // played turns in a row whose seat could not move with any value
+  bool turnStuck_ = false;  // the current turn's seat could not move with any value
   int BotScore_ = 0;
   bool localPassScheduled_ = false;
   bool remoteMoveOpen_ = false;  // another device's roll was shown; its move may come

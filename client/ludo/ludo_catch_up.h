@@ -49,6 +49,18 @@ class LudoCatchUp {
   bool Active() const { return active_; }
   // The game was caught up from a replay.
   bool Done() const { return done_; }
+  // While active: a roll of this device's person was replayed.
+  void OwnRoll(int value) {
+    if (value == 6) {
+      ownRollsSinceSix_ = 0;
+      ownSix_ = true;
+    } else {
+      ++ownRollsSinceSix_;
+    }
+  }
+  // This device's person's rolls replayed since its last six (`OwnSixSeen`) or the start.
+  int OwnRollsSinceSix() const { return ownRollsSinceSix_; }
+  bool OwnSixSeen() const { return ownSix_; }
   // While active: `call` runs (if `owner` lives) once the current replayed step is done.
   void Defer(std::function<void()> call, platform::OwnerRef owner) {
     due_.emplace_back(std::move(call), std::move(owner));
@@ -61,6 +73,8 @@ class LudoCatchUp {
   NullLudoView quietView_;  // what the game draws on while catching up
   bool active_ = false;
   bool done_ = false;
+  int ownRollsSinceSix_ = 0;
+  bool ownSix_ = false;
   std::deque<std::pair<std::function<void()>, platform::OwnerRef>> due_;
 };
 

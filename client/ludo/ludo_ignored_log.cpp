@@ -18,8 +18,7 @@ void LudoIgnoredLog::Note(const match::TableMessage& msg, std::string_view why) 
   Seen& seen = it->second;
   ++seen.since;
   if (!first && now - seen.lastLine < window_) return;
-  if (!first)
-    line += " (" + std::to_string(seen.since) + " since the last such line)";
+  if (!first) line += " (" + std::to_string(seen.since) + " since the last such line)";
   platform::Log::Warning(line);
   seen.lastLine = now;
   seen.since = 0;

@@ -19,9 +19,9 @@ namespace ludo {
 class LudoInbox {
  public:
   struct Entry {
-    match::TableMessage msg;  // a departure: msg.sender is the member that left
-    int master = -1;          // the master client when the table relayed it
-    bool left = false;        // a member's departure, not a message
+    match::TableMessage msg;   // a departure: msg.sender is the member that left
+    int master = -1;           // the master client when the table relayed it
+    bool left = false;         // a member's departure, not a message
     std::uint64_t serial = 0;  // set by Push
     bool IsCall() const { return !left && msg.code == 0; }
   };

@@ -70,8 +70,9 @@ void LudoTableMessages::OnCall(const match::TableMessage& msg, int master) {
     const auto roll = SyncBotRollCall::Parse(msg.payload);
     if (msg.sender != master)
       Ignore(msg, "a computer roll not from the master client");
-    else if (!roll || (roll->seat && (*roll->seat < 0 || *roll->seat >= host_->Table().SeatCount() ||
-                                      !host_->SeatIsBot(*roll->seat))))
+    else if (!roll ||
+             (roll->seat && (*roll->seat < 0 || *roll->seat >= host_->Table().SeatCount() ||
+                             !host_->SeatIsBot(*roll->seat))))
       Ignore(msg, "bad computer roll");
     else
       host_->ApplyBotRoll(roll->seat.value_or(host_->CurrentSeat()), roll->value);

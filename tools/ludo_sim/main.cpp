@@ -279,6 +279,7 @@ int main(int argc, char** argv) {
     return Fail("--resume and --kill-at are for one --device");
   if (setup.onlyDevice >= 0) {
     one.url = roomsUrl;
+    setup.resumed = one.resume;
     if (!net || one.room.empty() || games != 1)
       return Fail("--device plays one game of --kind net in a --room");
     std::unique_ptr<std::ofstream> file;
