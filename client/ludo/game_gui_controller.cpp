@@ -387,8 +387,10 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
   if (Online() && !Silent()) {
     DeparturesBeforeSending();
     if (halted_) return;
+    // To all: its copy back tells this device where the table put it.
     channel_->SendEvent(kEventNextPlayerTurn, NextPlayerTurnMessage{seat, why}.Format(),
-                        match::Receivers::kOthers);
+                        match::Receivers::kAll);
+    ++handOversSent_;
   }
   HandOver(seat, why);
 }
@@ -420,7 +422,7 @@ bool GameGUIController::CountSkips(int seat) {
   view_->OnMissedTurn(seat, panel.skipsCOunt);
   if (panel.skipsCOunt < kSkipsToLose) return false;
   // The seat that missed its turns takes the last place; the others rank by score.
-  EndGame(EndWhy::kSkips, Places({}, seat));
+  EndGame(EndWhy::kSkips, {}, seat);
   return true;
 }
 
@@ -470,7 +472,7 @@ void GameGUIController::PlayBotRoll(int value) {
 // Messages
 
 void GameGUIController::OnMessage(const match::TableMessage& msg) {
-  if (halted_) return;
+  if (halted_ && !pendingEnd_) return;
   if (msg.code == kEventReadyToPlay || (msg.code == 0 && msg.call == kCallSyncNames)) {
     // Set-up messages never wait behind game messages that wait for the set-up.
     HandleEntry({msg, channel_->MasterClient()});
@@ -482,7 +484,7 @@ void GameGUIController::OnMessage(const match::TableMessage& msg) {
 
 void GameGUIController::PumpInbox() {
   inbox_.Pump([this](const LudoInbox::Entry& e) { return HandleEntry(e); },
-              [this] { return halted_; });
+              [this] { return halted_ && !pendingEnd_; });
   EndIfCannotGoOn();
 }
 
@@ -493,6 +495,12 @@ bool GameGUIController::HandleEntry(const LudoInbox::Entry& e) {
     MemberGone(msg.sender);
     return true;
   }
+  if (msg.code == kEventNextPlayerTurn && !Silent() && msg.sender == channel_->LocalMember()) {
+    // This device's own hand-over, back from the table: all it relayed before is applied.
+    if (++handOverEchoes_ >= handOversSent_) FinishPendingEnd();
+    return true;
+  }
+  if (pendingEnd_) return true;  // over here: only the leaves before that hand-over count
   if (msg.code == kEventReadyToPlay) {
     readyMembers_.insert(msg.sender);
     CheckReady();
@@ -610,7 +618,7 @@ void GameGUIController::EndIfCannotGoOn() {
         Life());
     return;
   }
-  EndGame(EndWhy::kLeft, Places({}));
+  EndGame(EndWhy::kLeft);
 }
 
 std::vector<int> GameGUIController::Places(const std::vector<int>& first, int last) const {
@@ -713,13 +721,34 @@ void GameGUIController::SetFinishGame(int seat) {
   if (Online() && seat == myIndex_ && !Silent())
     channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
                         match::Receivers::kAll);
-  EndGame(EndWhy::kPawns, Places({seat}));
+  EndGame(EndWhy::kPawns, {seat});
 }
 
-void GameGUIController::GameOver(EndWhy why) { EndGame(why, Places({})); }
+void GameGUIController::GameOver(EndWhy why) { EndGame(why); }
 
-void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {
-  if (result_) return;  // a game ends exactly once
+// This device's own hand-over reaches the others through the table, after whatever the
+// table relayed before it; a leave among that counts in their places. So an end reached
+// here right after this device's hand-over waits for the table to relay it back.
+void GameGUIController::EndGame(EndWhy why, std::vector<int> first, int last) {
+  if (result_ || pendingEnd_) return;  // a game ends exactly once
+  if (Online() && !Silent() && handOverEchoes_ < handOversSent_) {
+    pendingEnd_ = PendingEnd{why, std::move(first), last};
+    Halt();
+    loop_->CallLater(
+        kEndEchoWait, [this] { FinishPendingEnd(); }, Life());
+    return;
+  }
+  Decide(why, Places(first, last));
+}
+
+void GameGUIController::FinishPendingEnd() {
+  if (!pendingEnd_) return;
+  const PendingEnd end = std::move(*pendingEnd_);
+  pendingEnd_.reset();
+  Decide(end.why, Places(end.first, end.last));
+}
+
+void GameGUIController::Decide(EndWhy why, std::vector<int> places) {
   LudoResult r;
   r.why = why;
   r.places = std::move(places);

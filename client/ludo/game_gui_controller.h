@@ -113,7 +113,7 @@ class GameGUIController final : private LudoTurnHost,
   const std::vector<int>& PawnsToChoose() const { return ludo_.PawnsToChoose(); }
   const std::optional<LudoResult>& Result() const { return result_; }
   // No more turns will be played here: the result is decided.
-  bool Halted() const override { return halted_; }
+  bool Halted() const override { return halted_ && !pendingEnd_; }
   int GameClock() const { return gameClock_.Timer(); }
   int TurnsTaken() const override { return turnsTaken_; }
   int BotScore() const { return BotScore_; }
@@ -238,7 +238,12 @@ class GameGUIController final : private LudoTurnHost,
   void OnRollShown();
 
   void GameOver(EndWhy why);
-  void EndGame(EndWhy why, std::vector<int> places);
+  // Ends the game: the seats of `first` in their order, then the others by score, then
+  // `last` (-1: none), then the gone seats. Online, an end reached right after this
+  // device's own hand-over is decided once the table has relayed that hand-over back.
+  void EndGame(EndWhy why, std::vector<int> first = {}, int last = -1);
+  void FinishPendingEnd();
+  void Decide(EndWhy why, std::vector<int> places);
   void Halt();
 
   platform::MainLoop* loop_;
@@ -274,7 +279,15 @@ class GameGUIController final : private LudoTurnHost,
   bool allPlayersReady_ = false;
   bool halted_ = false;
   std::optional<LudoResult> result_;
-  std::vector<int> seatTurns_;  // turns started per seat
+  struct PendingEnd {
+    EndWhy why;
+    std::vector<int> first;
+    int last;
+  };
+  std::optional<PendingEnd> pendingEnd_;  // the end waits for this device's hand-over back
+  int handOversSent_ = 0;                 // by this device to the table
+  int handOverEchoes_ = 0;                // of those, back from the table
+  std::vector<int> seatTurns_;            // turns started per seat
   bool goneCheckPending_ = false;
   int myTurnCount_ = 0;
   int turnsTaken_ = 0;
