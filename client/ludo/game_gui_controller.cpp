@@ -759,7 +759,12 @@ void GameGUIController::Decide(EndWhy why, std::vector<int> places) {
   r.firstPlacePrize = config_.firstplaceprize;
   result_ = r;
   Halt();
-  if (recorder_ != nullptr) recorder_->OnEnd(*result_);
+  if (recorder_ != nullptr) {
+    // The leavers, in the order they went, as the places count them; the moment a leave
+    // came may differ by a network delay between devices, its place in that order not.
+    for (const int seat : seating_.GoneOrder()) recorder_->OnLeft(seat);
+    recorder_->OnEnd(*result_);
+  }
   if (settlement_ != nullptr) {
     // One report, by seat: this device speaks for its own seat only, once.
     if (r.localWon) settlement_->ReportWin(r.firstPlacePrize);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "ludo/game_gui_controller.h"
+#include "ludo/sim/ludo_game_log.h"
 #include "ludo/sim/sim_table.h"
 #include "sim_test_util.h"
 
@@ -22,10 +24,13 @@ struct Referee {
     LudoConfig c = table.Config(0);  // the same table: its seats, rules and variant
     c.observer = true;
     game = std::make_unique<GameGUIController>(table.Loop(), c, view, channel);
+    game->SetRecorder(&log);
     game->Start();
   }
   match::TableChannel* channel;
   NullLudoView view;
+  std::ostringstream out;
+  LudoGameLog log{out};
   std::unique_ptr<GameGUIController> game;
 };
 
@@ -61,10 +66,16 @@ TEST(Departure, ALeaveAroundAnEndByScoreRanksAlikeOnTheDevicesAndAtTheReferee) {
       ASSERT_TRUE(table.RunUntil([&] { return table.AllEnded() && referee.game->Result(); },
                                  platform::Seconds(3600)))
           << what;
+      // Gone before the end in the table's order: named by a left line, and last.
+      const int leaver = table.Game(0).GetPlayerPosition(table.Config(2).myId);
+      const std::string left =
+          "{\"e\":\"left\",\"game\":1,\"seat\":" + std::to_string(leaver) + "}";
+      if (referee.out.str().find(left) != std::string::npos)
+        EXPECT_EQ(referee.game->Result()->places.back(), leaver) << what;
       for (const int d : {0, 1, 3}) {
         EXPECT_EQ(table.Game(d).Result()->places, referee.game->Result()->places)
             << what << ", device " << d;
-        EXPECT_EQ(test::FirstDifference(logged.Log(d), logged.Log(0)), "")
+        EXPECT_EQ(test::FirstDifference(logged.Log(d), referee.out.str()), "")
             << what << ", device " << d;
       }
     }
