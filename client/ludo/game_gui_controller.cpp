@@ -8,11 +8,8 @@
 #include "ludo/game_gui_controller.h"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
 #include <utility>
 
-#include "ludo/ludo_ranking.h"
 #include "platform/log.h"
 
 namespace ludo {
@@ -32,7 +29,8 @@ GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config
       botRolls_(loop, shared_, botIntel_, *diceSource_, *this),
       serviceDice_(*this),
       catchUp_(*this),
-      messages_(*this, loop) {
+      messages_(*this, loop),
+      end_(loop, config_, *this) {
   botIntel_.botDifficulty = config_.botDifficulty;
 }
 
@@ -53,10 +51,7 @@ void GameGUIController::Start() {
   }
   auto replay = Observer() ? std::nullopt : channel_->TakeReplay();
   if (replay) {
-    catchUp_.Run(*replay, *channel_);
-    // The person's forced-six schedule goes on where the replay leaves it.
-    if (!ServiceRolls())
-      diceSource_->ResumeSchedule(catchUp_.OwnRollsSinceSix(), catchUp_.OwnSixSeen());
+    catchUp_.Run(*replay, *channel_, ServiceRolls() ? nullptr : diceSource_);
     GoLive();
   }
   const auto ref = Life();
@@ -109,18 +104,6 @@ int GameGUIController::GetPlayerPosition(const std::string& id) const {
   return state_ ? messages_.SeatOf(id) : -1;
 }
 
-bool GameGUIController::Busy() const {
-  switch (phase_) {
-    case LudoTurnPhase::kRolling:
-    case LudoTurnPhase::kMoveDelay:
-    case LudoTurnPhase::kMoving:
-    case LudoTurnPhase::kPassPending:
-      return true;
-    default:
-      return !allPlayersReady_;
-  }
-}
-
 void GameGUIController::AfterInTurn(platform::Duration delay, std::function<void()> call) {
   Later(delay, std::move(call), TurnLife());
 }
@@ -156,13 +139,6 @@ void GameGUIController::SendBotRoll(const SyncBotRollCall& call) {
 // ---------------------------------------------------------------------------
 // Seats
 
-void GameGUIController::SyncNames(const SyncNamesCall& names) {
-  for (const auto& [id, name] : names.seats)
-    for (int k = 0; k < 3; ++k)
-      if (config_.opponentsIDs[k] == id) config_.opponentsNames[k] = name;
-  Proceed();
-}
-
 void GameGUIController::Proceed() {
   if (state_) return;
   seating_ = LudoSeating::FromConfig(config_);
@@ -170,15 +146,8 @@ void GameGUIController::Proceed() {
   myIndex_ = seating_.myIndex;
   if (Online()) {
     seating_.MatchMembers(channel_->Members(), Observer() ? -1 : channel_->LocalMember());
-    if (const auto seed = channel_->RoomProperty("seed")) {
-      std::uint64_t v = 0;
-      const auto res = std::from_chars(seed->data(), seed->data() + seed->size(), v);
-      if (res.ec == std::errc())
-        shared_.Seed(v);
-      else
-        platform::Log::Warning("ludo: the room's seed is not a number; using the table seed");
-    }
-    ReadSession();
+    if (const auto seed = LudoSeating::RoomSeed(*channel_)) shared_.Seed(*seed);
+    LudoSeating::ReadSession(*channel_, config_);
   }
   state_ = std::make_unique<LudoTableState>(
       seating_.seats, LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal),
@@ -202,29 +171,6 @@ void GameGUIController::Proceed() {
   if (settlement_ != nullptr && Online()) settlement_->OpenTable(config_);
   view_->OnSeatsBuilt(*this);
   CheckReady();
-}
-
-// The paid table's game session and first prize, set by the room service before the
-// start; the settlement decides what a table without them may send.
-void GameGUIController::ReadSession() {
-  if (const auto gs = channel_->RoomProperty("gs")) {
-    std::uint64_t v = 0;
-    const auto res = std::from_chars(gs->data(), gs->data() + gs->size(), v);
-    if (res.ec == std::errc() && res.ptr == gs->data() + gs->size())
-      config_.gameSession = *gs;
-    else
-      platform::Log::Warning("ludo: the room's game session is not a number");
-  }
-  if (const auto prize = channel_->RoomProperty("firstPrize")) {
-    int v = 0;
-    const auto res = std::from_chars(prize->data(), prize->data() + prize->size(), v);
-    if (res.ec == std::errc() && res.ptr == prize->data() + prize->size() && v >= 0) {
-      config_.sessionPrize = v;
-      config_.firstplaceprize = v;
-    } else {
-      platform::Log::Warning("ludo: the room's first prize is not a whole number");
-    }
-  }
 }
 
 void GameGUIController::CheckReady() {
@@ -390,7 +336,7 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
     // To all: its copy back tells this device where the table put it.
     channel_->SendEvent(kEventNextPlayerTurn, NextPlayerTurnMessage{seat, why}.Format(),
                         match::Receivers::kAll);
-    ++handOversSent_;
+    end_.HandOverSent();
   }
   HandOver(seat, why);
 }
@@ -422,7 +368,7 @@ bool GameGUIController::CountSkips(int seat) {
   view_->OnMissedTurn(seat, panel.skipsCOunt);
   if (panel.skipsCOunt < kSkipsToLose) return false;
   // The seat that missed its turns takes the last place; the others rank by score.
-  EndGame(EndWhy::kSkips, {}, seat);
+  end_.End(EndWhy::kSkips, {}, seat);
   return true;
 }
 
@@ -472,7 +418,7 @@ void GameGUIController::PlayBotRoll(int value) {
 // Messages
 
 void GameGUIController::OnMessage(const match::TableMessage& msg) {
-  if (halted_ && !pendingEnd_) return;
+  if (halted_ && !end_.Pending()) return;
   if (msg.code == kEventReadyToPlay || (msg.code == 0 && msg.call == kCallSyncNames)) {
     // Set-up messages never wait behind game messages that wait for the set-up.
     HandleEntry({msg, channel_->MasterClient()});
@@ -484,7 +430,7 @@ void GameGUIController::OnMessage(const match::TableMessage& msg) {
 
 void GameGUIController::PumpInbox() {
   inbox_.Pump([this](const LudoInbox::Entry& e) { return HandleEntry(e); },
-              [this] { return halted_ && !pendingEnd_; });
+              [this] { return halted_ && !end_.Pending(); });
   EndIfCannotGoOn();
 }
 
@@ -497,52 +443,16 @@ bool GameGUIController::HandleEntry(const LudoInbox::Entry& e) {
   }
   if (msg.code == kEventNextPlayerTurn && !Silent() && msg.sender == channel_->LocalMember()) {
     // This device's own hand-over, back from the table: all it relayed before is applied.
-    if (++handOverEchoes_ >= handOversSent_) FinishPendingEnd();
+    end_.HandOverBack();
     return true;
   }
-  if (pendingEnd_) return true;  // over here: only the leaves before that hand-over count
-  if (msg.code == kEventReadyToPlay) {
-    readyMembers_.insert(msg.sender);
-    CheckReady();
-    return true;
-  }
-  if (msg.code == 0 && msg.call == kCallSyncNames) {
-    if (msg.sender != e.master)
-      messages_.Ignore(msg, "not from the master client");
-    else if (!state_)
-      SyncNames(SyncNamesCall::Parse(msg.payload));
-    return true;
-  }
-  if (!allPlayersReady_) return false;  // kept until the first turn
-  if (msg.code == kEventChatText || msg.code == kEventChatEmoji) {
-    messages_.OnChat(msg);
-    return true;
-  }
-  if (msg.code == 0) {
-    messages_.OnCall(msg, e.master);
-    return true;
-  }
-  switch (msg.code) {
-    case kEventDiceRoll:
-    case kEventPawnMove:
-    case kEventNextPlayerTurn:
-    case kEventFinishedGame:
-      break;
-    default:
-      if (std::find(std::begin(kMatchCodes), std::end(kMatchCodes), msg.code) !=
-          std::end(kMatchCodes))
-        platform::Log::Info("ludo: matchmaking event " + std::to_string(msg.code) +
-                            " at the table; nothing to do");
-      else
-        messages_.Ignore(msg, "not a game event");
-      return true;
-  }
-  if (msg.code == kEventDiceRoll && !Silent() && !ServiceRolls() &&
-      msg.sender == channel_->LocalMember())
-    return true;  // our roll's echo
-  if (Busy() || SeatIsBot(currentPlayerIndex_)) return false;
-  messages_.OnGameEvent(msg, e.master);
-  return true;
+  if (end_.Pending()) return true;  // over here: only the leaves before that hand-over count
+  return messages_.Handle(msg, e.master);
+}
+
+void GameGUIController::MemberReady(int member) {
+  readyMembers_.insert(member);
+  CheckReady();
 }
 
 bool GameGUIController::MemberAway(int seat) const {
@@ -618,11 +528,7 @@ void GameGUIController::EndIfCannotGoOn() {
         Life());
     return;
   }
-  EndGame(EndWhy::kLeft);
-}
-
-std::vector<int> GameGUIController::Places(const std::vector<int>& first, int last) const {
-  return LudoRanking::OrderByScore(*state_, first, last, seating_.GoneOrder());
+  end_.End(EndWhy::kLeft);
 }
 
 void GameGUIController::OnMasterSwitched(int /*master*/) {
@@ -633,11 +539,16 @@ void GameGUIController::OnMasterSwitched(int /*master*/) {
     Proceed();
     return;
   }
+  if (allPlayersReady_) MasterDuties();
+}
+
+// What a new master owes the table now: a computer seat's roll that is due and not yet
+// sent, the hand-over of a gone seat whose clock ran out, the game clock's end.
+void GameGUIController::MasterDuties() {
   const int cur = currentPlayerIndex_;
-  // The new master sends a computer seat's roll that is due and not yet sent.
-  if (allPlayersReady_ && SeatIsBot(cur)) botRolls_.SendIfDue();
-  if (allPlayersReady_ && SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
-  if (allPlayersReady_ && config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
+  if (SeatIsBot(cur)) botRolls_.SendIfDue();
+  if (SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
+  if (config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
 }
 
 bool GameGUIController::AwaitsServiceRoll(int seat, bool computer) const {
@@ -675,7 +586,7 @@ void GameGUIController::GoLive() {
     }
   }
   if (halted_) {
-    if (result_) view_->OnResult(*result_);
+    if (end_.Result()) view_->OnResult(*end_.Result());
     return;
   }
   // The process that was here may have gone before it said it was ready.
@@ -703,78 +614,24 @@ void GameGUIController::GoLive() {
       ludo_.HighlightPawnsToMove(dice_[cur].steps);
     }
   }
-  if (IsMaster()) {
-    if (SeatIsBot(cur)) botRolls_.SendIfDue();
-    if (SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
-    if (config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
-  }
+  if (IsMaster()) MasterDuties();
 }
 
 // ---------------------------------------------------------------------------
 // The end
 
 void GameGUIController::SetFinishGame(int seat) {
-  if (result_) return;
+  if (end_.Result()) return;
   auto& panel = state_->panels[seat];
   panel.Active = false;
   panel.finished = true;
   if (Online() && seat == myIndex_ && !Silent())
     channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
                         match::Receivers::kAll);
-  EndGame(EndWhy::kPawns, {seat});
+  end_.End(EndWhy::kPawns, {seat});
 }
 
-void GameGUIController::GameOver(EndWhy why) { EndGame(why); }
-
-// This device's own hand-over reaches the others through the table, after whatever the
-// table relayed before it; a leave among that counts in their places. So an end reached
-// here right after this device's hand-over waits for the table to relay it back.
-void GameGUIController::EndGame(EndWhy why, std::vector<int> first, int last) {
-  if (result_ || pendingEnd_) return;  // a game ends exactly once
-  if (Online() && !Silent() && handOverEchoes_ < handOversSent_) {
-    pendingEnd_ = PendingEnd{why, std::move(first), last};
-    Halt();
-    loop_->CallLater(
-        kEndEchoWait, [this] { FinishPendingEnd(); }, Life());
-    return;
-  }
-  Decide(why, Places(first, last));
-}
-
-void GameGUIController::FinishPendingEnd() {
-  if (!pendingEnd_) return;
-  const PendingEnd end = std::move(*pendingEnd_);
-  pendingEnd_.reset();
-  Decide(end.why, Places(end.first, end.last));
-}
-
-void GameGUIController::Decide(EndWhy why, std::vector<int> places) {
-  LudoResult r;
-  r.why = why;
-  r.places = std::move(places);
-  for (int s = 0; s < state_->SeatCount() && s < 4; ++s) r.scores[s] = state_->panels[s].Score;
-  r.winner = r.places.empty() ? -1 : r.places.front();
-  r.localWon = r.winner == myIndex_ && !SeatIsBot(myIndex_) && !Observer();
-  r.computerWon = r.winner >= 0 && SeatIsBot(r.winner);
-  r.firstPlacePrize = config_.firstplaceprize;
-  result_ = r;
-  Halt();
-  if (recorder_ != nullptr) {
-    // The leavers, in the order they went, as the places count them; the moment a leave
-    // came may differ by a network delay between devices, its place in that order not.
-    for (const int seat : seating_.GoneOrder()) recorder_->OnLeft(seat);
-    recorder_->OnEnd(*result_);
-  }
-  if (settlement_ != nullptr) {
-    // One report, by seat: this device speaks for its own seat only, once.
-    if (r.localWon) settlement_->ReportWin(r.firstPlacePrize);
-    if (config_.isLeague && Online() && myIndex_ >= 0 && myIndex_ < 4 && !SeatIsBot(myIndex_))
-      settlement_->ReportLeaguePoints(r.scores[myIndex_]);
-    settlement_->RecordHistory(false);
-  }
-  if (r.localWon) view_->OnSound(LudoSound::kWin);
-  view_->OnResult(*result_);
-}
+void GameGUIController::GameOver(EndWhy why) { end_.End(why); }
 
 void GameGUIController::Halt() {
   halted_ = true;

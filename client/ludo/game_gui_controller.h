@@ -4,8 +4,9 @@
 // devices through the table channel, and ends the game exactly once with its ranking.
 // The jobs with their own state are pieces it owns: the turn logic
 // (LudoGameController), the dice, the turn clock, the game clock, the computer
-// seats' rolls, the room service's dice, the catch-up from a replay, the seats and
-// their leavers, the inbox; each reaches back only through its small host interface.
+// seats' rolls, the room service's dice, the catch-up from a replay, the checks of the
+// other devices' messages, the inbox, the seats and their leavers, the end; each
+// reaches back only through its small host interface.
 //
 // All timing is deadlines on the main loop owned by this object, so a destroyed
 // game's calls drop and a headless loop can jump from deadline to deadline.
@@ -38,6 +39,7 @@
 #include "ludo/ludo_config.h"
 #include "ludo/ludo_game_clock.h"
 #include "ludo/ludo_game_controller.h"
+#include "ludo/ludo_game_end.h"
 #include "ludo/ludo_inbox.h"
 #include "ludo/ludo_messages.h"
 #include "ludo/ludo_recorder.h"
@@ -61,7 +63,8 @@ class GameGUIController final : private LudoTurnHost,
                                 private LudoBotRollFlow::Host,
                                 private LudoServiceDice::Host,
                                 private LudoCatchUp::Host,
-                                private LudoTableMessages::Host {
+                                private LudoTableMessages::Host,
+                                private LudoGameEnd::Host {
  public:
   // `channel` is null for a game on one device (it must outlive the game); `dice` null
   // for the device's own dice.
@@ -71,8 +74,14 @@ class GameGUIController final : private LudoTurnHost,
   GameGUIController(const GameGUIController&) = delete;
   GameGUIController& operator=(const GameGUIController&) = delete;
 
-  void SetRecorder(LudoRecorder* recorder) { recorder_ = recorder; }
-  void SetSettlement(LudoSettlement* settlement) { settlement_ = settlement; }
+  void SetRecorder(LudoRecorder* recorder) {
+    recorder_ = recorder;
+    end_.SetRecorder(recorder);
+  }
+  void SetSettlement(LudoSettlement* settlement) {
+    settlement_ = settlement;
+    end_.SetSettlement(settlement);
+  }
   // Chat texts (event 175) and emoji (176) from the table go to `chat`; without one they are
   // dropped.
   void SetChat(LudoChat* chat) { messages_.SetChat(chat); }
@@ -106,14 +115,14 @@ class GameGUIController final : private LudoTurnHost,
   bool Silent() const { return Observer() || catchUp_.Active(); }
   const LudoTableState& State() const { return *state_; }
   const LudoBoard& Board() const { return state_->board; }
-  int myIndex() const { return myIndex_; }
+  int myIndex() const override { return myIndex_; }
   int GetCurrentPlayerIndex() const { return currentPlayerIndex_; }
   bool AllPlayersReady() const { return allPlayersReady_; }
   bool CanRoll() const { return phase_ == LudoTurnPhase::kAwaitRoll; }
   const std::vector<int>& PawnsToChoose() const { return ludo_.PawnsToChoose(); }
-  const std::optional<LudoResult>& Result() const { return result_; }
+  const std::optional<LudoResult>& Result() const { return end_.Result(); }
   // No more turns will be played here: the result is decided.
-  bool Halted() const override { return halted_ && !pendingEnd_; }
+  bool Halted() const override { return halted_ && !end_.Pending(); }
   int GameClock() const { return gameClock_.Timer(); }
   int TurnsTaken() const override { return turnsTaken_; }
   int BotScore() const { return BotScore_; }
@@ -138,8 +147,11 @@ class GameGUIController final : private LudoTurnHost,
   // A person at this device plays the current seat.
   bool PersonHere() const { return PersonAt(currentPlayerIndex_); }
   bool Responsible() const override { return PersonHere() || SeatIsBot(currentPlayerIndex_); }
-  bool Busy() const;
-  platform::OwnerRef Life() const { return life_.Ref(); }
+  // A roll, a move or a hand-over delay plays here, or the first turn has not begun.
+  bool Busy() const { return !allPlayersReady_ || StepPlaying(phase_); }
+  platform::OwnerRef Life() const override { return life_.Ref(); }
+  const std::vector<int>& GoneOrder() const override { return seating_.GoneOrder(); }
+  bool Speaks() const override { return Online() && !Silent(); }
   platform::OwnerRef TurnLife() const override { return turn_.Ref(); }
 
   // What the pieces ask of the game (their host interfaces).
@@ -200,6 +212,16 @@ class GameGUIController final : private LudoTurnHost,
   void ApplyHandOver(int seat, PassWhy why, bool gone) override;
   void ApplyBotRoll(int seat, int value) override { dice_[seat].SyncBotRoll(value); }
   void ApplyClock(const SynClockCall& call) override { gameClock_.OnSynClock(call); }
+  void MemberReady(int member) override;
+  void NamesArrived(const SyncNamesCall& names) override {
+    if (state_) return;
+    LudoSeating::TakeComputerNames(names, config_);
+    Proceed();
+  }
+  bool HoldsGameEvents() const override { return Busy() || SeatIsBot(currentPlayerIndex_); }
+  bool OwnRollEcho(const match::TableMessage& msg) const override {
+    return !Silent() && !ServiceRolls() && msg.sender == channel_->LocalMember();
+  }
 
   // What the table relays, in relay order through the inbox; false when the entry must
   // wait (it stays at the head of the inbox).
@@ -212,13 +234,12 @@ class GameGUIController final : private LudoTurnHost,
   void OnMasterSwitched(int master);
   // After a catch-up: the view draws the table, and what this device owes it now it does.
   void GoLive();
+  void MasterDuties();
   // `call` after `delay` while `owner` lives; at once (in order) while catching up.
   void Later(platform::Duration delay, std::function<void()> call, platform::OwnerRef owner);
 
   void SendNames();
-  void SyncNames(const SyncNamesCall& names);
   void Proceed();
-  void ReadSession();
   void CheckReady();
   void SetTurn();
   void setCurrentPlayerIndex(int current);
@@ -228,7 +249,6 @@ class GameGUIController final : private LudoTurnHost,
   // The table cannot go on without its leavers: the game is decided now, once what was
   // sent before the leave has played.
   void EndIfCannotGoOn();
-  std::vector<int> Places(const std::vector<int>& first, int last = -1) const;
   bool CountSkips(int seat);
   bool SkillLimitReached() const;
   void OnTurnClockEnd();
@@ -238,13 +258,7 @@ class GameGUIController final : private LudoTurnHost,
   void OnRollShown();
 
   void GameOver(EndWhy why);
-  // Ends the game: the seats of `first` in their order, then the others by score, then
-  // `last` (-1: none), then the gone seats. Online, an end reached right after this
-  // device's own hand-over is decided once the table has relayed that hand-over back.
-  void EndGame(EndWhy why, std::vector<int> first = {}, int last = -1);
-  void FinishPendingEnd();
-  void Decide(EndWhy why, std::vector<int> places);
-  void Halt();
+  void Halt() override;
 
   platform::MainLoop* loop_;
   LudoConfig config_;
@@ -268,6 +282,7 @@ class GameGUIController final : private LudoTurnHost,
   LudoTableMessages messages_;
   LudoInbox inbox_;
   LudoSeating seating_;  // the seats as built, and who has gone
+  LudoGameEnd end_;
 
   platform::Owner life_;  // everything this game scheduled
   platform::Owner turn_;  // the current turn's deadlines; reset when the turn changes
@@ -278,16 +293,7 @@ class GameGUIController final : private LudoTurnHost,
   bool started_ = false;
   bool allPlayersReady_ = false;
   bool halted_ = false;
-  std::optional<LudoResult> result_;
-  struct PendingEnd {
-    EndWhy why;
-    std::vector<int> first;
-    int last;
-  };
-  std::optional<PendingEnd> pendingEnd_;  // the end waits for this device's hand-over back
-  int handOversSent_ = 0;                 // by this device to the table
-  int handOverEchoes_ = 0;                // of those, back from the table
-  std::vector<int> seatTurns_;            // turns started per seat
+  std::vector<int> seatTurns_;  // turns started per seat
   bool goneCheckPending_ = false;
   int myTurnCount_ = 0;
   int turnsTaken_ = 0;

@@ -64,7 +64,8 @@ class HistoryChannel final : public match::TableChannel {
 
 // Every seat's messages are the table's, none is this device's to answer. Nothing waits
 // for the clock: each delay runs at once, in the order it was asked for.
-void LudoCatchUp::Run(const match::TableReplay& replay, match::TableChannel& live) {
+void LudoCatchUp::Run(const match::TableReplay& replay, match::TableChannel& live,
+                      DiceSource* dice) {
   HistoryChannel history(live, replay);
   match::TableChannel* liveChannel = host_->SwapChannel(&history);
   LudoView* liveView = host_->SwapView(&quietView_);
@@ -101,6 +102,7 @@ void LudoCatchUp::Run(const match::TableReplay& replay, match::TableChannel& liv
   done_ = true;
   host_->SwapChannel(liveChannel);
   host_->SwapView(liveView);
+  if (dice != nullptr) dice->ResumeSchedule(ownRollsSinceSix_, ownSix_);
 }
 
 void LudoCatchUp::RunDue() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <utility>
 
+#include "ludo/dice_source.h"
 #include "ludo/ludo_view.h"
 #include "match/table_channel.h"
 #include "platform/owner.h"
@@ -43,8 +44,10 @@ class LudoCatchUp {
   LudoCatchUp(const LudoCatchUp&) = delete;
   LudoCatchUp& operator=(const LudoCatchUp&) = delete;
 
-  // Plays `replay` through the host; `live` is the room as it is now.
-  void Run(const match::TableReplay& replay, match::TableChannel& live);
+  // Plays `replay` through the host; `live` is the room as it is now. The person's
+  // forced-six schedule of `dice` (null: the service draws the dice) then goes on where
+  // the replay leaves it.
+  void Run(const match::TableReplay& replay, match::TableChannel& live, DiceSource* dice);
   // A replay is being played now: the game sends nothing and plays no seat.
   bool Active() const { return active_; }
   // The game was caught up from a replay.
@@ -58,9 +61,6 @@ class LudoCatchUp {
       ++ownRollsSinceSix_;
     }
   }
-  // This device's person's rolls replayed since its last six (`OwnSixSeen`) or the start.
-  int OwnRollsSinceSix() const { return ownRollsSinceSix_; }
-  bool OwnSixSeen() const { return ownSix_; }
   // While active: `call` runs (if `owner` lives) once the current replayed step is done.
   void Defer(std::function<void()> call, platform::OwnerRef owner) {
     due_.emplace_back(std::move(call), std::move(owner));

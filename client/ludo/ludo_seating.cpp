@@ -2,6 +2,10 @@
 #include "ludo/ludo_seating.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "platform/log.h"
 
 namespace ludo {
 
@@ -35,6 +39,42 @@ void LudoSeating::MarkGone(int seat) {
   if (seat < 0 || seat >= static_cast<int>(gone_.size()) || gone_[seat]) return;
   gone_[seat] = true;
   goneOrder_.push_back(seat);
+}
+
+std::optional<std::uint64_t> LudoSeating::RoomSeed(const match::TableChannel& room) {
+  const auto seed = room.RoomProperty("seed");
+  if (!seed) return std::nullopt;
+  std::uint64_t v = 0;
+  if (std::from_chars(seed->data(), seed->data() + seed->size(), v).ec == std::errc()) return v;
+  platform::Log::Warning("ludo: the room's seed is not a number; using the table seed");
+  return std::nullopt;
+}
+
+void LudoSeating::ReadSession(const match::TableChannel& room, LudoConfig& config) {
+  if (const auto gs = room.RoomProperty("gs")) {
+    std::uint64_t v = 0;
+    const auto res = std::from_chars(gs->data(), gs->data() + gs->size(), v);
+    if (res.ec == std::errc() && res.ptr == gs->data() + gs->size())
+      config.gameSession = *gs;
+    else
+      platform::Log::Warning("ludo: the room's game session is not a number");
+  }
+  if (const auto prize = room.RoomProperty("firstPrize")) {
+    int v = 0;
+    const auto res = std::from_chars(prize->data(), prize->data() + prize->size(), v);
+    if (res.ec == std::errc() && res.ptr == prize->data() + prize->size() && v >= 0) {
+      config.sessionPrize = v;
+      config.firstplaceprize = v;
+    } else {
+      platform::Log::Warning("ludo: the room's first prize is not a whole number");
+    }
+  }
+}
+
+void LudoSeating::TakeComputerNames(const SyncNamesCall& names, LudoConfig& config) {
+  for (const auto& [id, name] : names.seats)
+    for (int k = 0; k < 3; ++k)
+      if (config.opponentsIDs[k] == id) config.opponentsNames[k] = name;
 }
 
 bool LudoSeating::CannotGoOn() const {

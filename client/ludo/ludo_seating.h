@@ -6,9 +6,12 @@
 // played.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ludo/ludo_config.h"
+#include "ludo/ludo_messages.h"
 #include "ludo/player_object.h"
 #include "match/table_channel.h"
 
@@ -23,6 +26,14 @@ class LudoSeating {
   // `localMember` whatever nickname the room shows for it (none when negative: a
   // referee plays no seat).
   void MatchMembers(const std::vector<match::TableMember>& members, int localMember);
+  // The room's shared seed ("seed"), when it is a number (logged when it is not).
+  static std::optional<std::uint64_t> RoomSeed(const match::TableChannel& room);
+  // A paid table's game session ("gs") and first prize ("firstPrize"), which the room
+  // service sets before the start, into `config`; a value that is not a whole number is
+  // logged and left out (the settlement decides what a table without them may send).
+  static void ReadSession(const match::TableChannel& room, LudoConfig& config);
+  // The master's names for the computer seats ("SyncNames") into `config`.
+  static void TakeComputerNames(const SyncNamesCall& names, LudoConfig& config);
 
   // The seat's member is gone for good; the first call for a seat counts.
   void MarkGone(int seat);

@@ -1,7 +1,12 @@
 // One check per game message; what fits is applied through the host.
 #include "ludo/ludo_table_messages.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <string>
+
+#include "platform/log.h"
 
 namespace ludo {
 
@@ -17,6 +22,48 @@ bool LudoTableMessages::SenderOwnsSeat(int sender, int seat) const {
   if (seat < 0 || seat >= table.SeatCount()) return false;
   const auto& s = table.seats[seat];
   return !s.isBot && s.member >= 0 && s.member == sender;
+}
+
+bool LudoTableMessages::Handle(const match::TableMessage& msg, int master) {
+  if (msg.code == kEventReadyToPlay) {
+    host_->MemberReady(msg.sender);
+    return true;
+  }
+  if (msg.code == 0 && msg.call == kCallSyncNames) {
+    if (msg.sender != master)
+      Ignore(msg, "not from the master client");
+    else
+      host_->NamesArrived(SyncNamesCall::Parse(msg.payload));
+    return true;
+  }
+  if (!host_->GameUnderWay()) return false;  // kept until the first turn
+  if (msg.code == kEventChatText || msg.code == kEventChatEmoji) {
+    OnChat(msg);
+    return true;
+  }
+  if (msg.code == 0) {
+    OnCall(msg, master);
+    return true;
+  }
+  switch (msg.code) {
+    case kEventDiceRoll:
+    case kEventPawnMove:
+    case kEventNextPlayerTurn:
+    case kEventFinishedGame:
+      break;
+    default:
+      if (std::find(std::begin(kMatchCodes), std::end(kMatchCodes), msg.code) !=
+          std::end(kMatchCodes))
+        platform::Log::Info("ludo: matchmaking event " + std::to_string(msg.code) +
+                            " at the table; nothing to do");
+      else
+        Ignore(msg, "not a game event");
+      return true;
+  }
+  if (msg.code == kEventDiceRoll && host_->OwnRollEcho(msg)) return true;
+  if (host_->HoldsGameEvents()) return false;
+  OnGameEvent(msg, master);
+  return true;
 }
 
 void LudoTableMessages::OnGameEvent(const match::TableMessage& msg, int master) {

@@ -44,6 +44,17 @@ class LudoTableMessages {
     virtual void ApplyBotRoll(int seat, int value) = 0;
     virtual void ApplyClock(const SynClockCall& call) = 0;
 
+    // The set-up: a member is ready; the master's names for the computer seats.
+    virtual void MemberReady(int member) = 0;
+    virtual void NamesArrived(const SyncNamesCall& names) = 0;
+    // The first turn has started.
+    virtual bool GameUnderWay() const = 0;
+    // Game events wait now: a roll, a move or a hand-over delay plays here, or a
+    // computer seat's turn runs (which every device plays from the master's rolls).
+    virtual bool HoldsGameEvents() const = 0;
+    // This device's own roll, back from the table (it played it when it sent it).
+    virtual bool OwnRollEcho(const match::TableMessage& msg) const = 0;
+
    protected:
     ~Host() = default;
   };
@@ -56,16 +67,18 @@ class LudoTableMessages {
   void SetChat(LudoChat* chat) { chat_ = chat; }
   LudoIgnoredLog& IgnoredLog() { return ignored_; }
 
-  // Event 50, 51, 172 or 178, at a point where the game may apply it.
-  void OnGameEvent(const match::TableMessage& msg, int master);
-  void OnChat(const match::TableMessage& msg);
-  void OnCall(const match::TableMessage& msg, int master);
+  // One message from the table, relayed while `master` was the master client: applied,
+  // or ignored (and logged); false when it must wait (set-up messages never do).
+  bool Handle(const match::TableMessage& msg, int master);
   void Ignore(const match::TableMessage& msg, const char* why) { ignored_.Note(msg, why); }
   // The seat of a player id, or -1.
   int SeatOf(const std::string& id) const;
 
  private:
   bool SenderOwnsSeat(int sender, int seat) const;
+  void OnChat(const match::TableMessage& msg);
+  void OnCall(const match::TableMessage& msg, int master);
+  void OnGameEvent(const match::TableMessage& msg, int master);
   void OnDiceRoll(const match::TableMessage& msg);
   void OnPawnMove(const match::TableMessage& msg);
   void OnNextPlayerTurn(const match::TableMessage& msg, int master);

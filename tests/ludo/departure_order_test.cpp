@@ -70,8 +70,9 @@ TEST(Departure, ALeaveAroundAnEndByScoreRanksAlikeOnTheDevicesAndAtTheReferee) {
       const int leaver = table.Game(0).GetPlayerPosition(table.Config(2).myId);
       const std::string left =
           "{\"e\":\"left\",\"game\":1,\"seat\":" + std::to_string(leaver) + "}";
-      if (referee.out.str().find(left) != std::string::npos)
+      if (referee.out.str().find(left) != std::string::npos) {
         EXPECT_EQ(referee.game->Result()->places.back(), leaver) << what;
+      }
       for (const int d : {0, 1, 3}) {
         EXPECT_EQ(table.Game(d).Result()->places, referee.game->Result()->places)
             << what << ", device " << d;
