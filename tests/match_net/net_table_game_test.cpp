@@ -258,7 +258,7 @@ TEST_P(NetGame, AtAPaidTableEveryRollIsTheServicesAndReplaysFromTheRevealedSeed)
     for (std::string line; std::getline(lines, line);) {
       const auto entry = nlohmann::json::parse(line);
       if (entry["e"] == "start")
-        for (const auto& seat : entry["seats"]) botSeat.push_back(seat["bot"]);
+        for (const auto& s : entry["seats"]) botSeat.push_back(s["bot"]);
       if (entry["e"] == "room") {
         room = entry["name"];
         seedHash = entry["diceHash"];
