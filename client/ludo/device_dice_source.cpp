@@ -1,6 +1,8 @@
 // The device's own dice and the forced-six schedule.
 #include "ludo/device_dice_source.h"
 
+#include <algorithm>
+
 namespace ludo {
 
 DeviceDiceSource::DeviceDiceSource(std::uint64_t seed) : random_(seed) {
@@ -16,6 +18,13 @@ int DeviceDiceSource::DrawPerson() {
   }
   ++diceIndex;
   return v;
+}
+
+void DeviceDiceSource::ResumeSchedule(int rolls, bool afterASix) {
+  // A six's own roll counts in diceIndex; a schedule not yet due is one of those still open.
+  diceIndex = afterASix ? rolls + 1 : rolls;
+  const int earliest = std::max(afterASix ? 4 : 3, diceIndex);
+  nextSixAppearnce = earliest > 7 ? diceIndex : random_.Int(earliest, 7);
 }
 
 void DeviceDiceSource::Draw(RollKind kind, int /*seat*/, std::function<void(int)> deliver) {

@@ -15,6 +15,9 @@ class DeviceDiceSource final : public DiceSource {
   explicit DeviceDiceSource(std::uint64_t seed);
   void Draw(RollKind kind, int seat, std::function<void(int)> deliver) override;
   int DrawPerson();
+  // The schedule as it stands after `rolls` since the last six (or the start): the next six
+  // comes where the schedule could still put it, at once if it is overdue.
+  void ResumeSchedule(int rolls, bool afterASix) override;
 
   int diceIndex = 0;         // rolls since the last forced six
   int nextSixAppearnce = 3;  // diceIndex at which the next roll is a six

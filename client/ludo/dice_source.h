@@ -19,6 +19,9 @@ class DiceSource {
  public:
   virtual ~DiceSource() = default;
   virtual void Draw(RollKind kind, int seat, std::function<void(int)> deliver) = 0;
+  // A game this device lost goes on: `rolls` of its person's were played since the last
+  // six (`afterASix`) or since the start. The forced-six schedule goes on from there.
+  virtual void ResumeSchedule(int /*rolls*/, bool /*afterASix*/) {}
 };
 
 }  // namespace ludo

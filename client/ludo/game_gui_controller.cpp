@@ -8,68 +8,11 @@
 #include "ludo/game_gui_controller.h"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
-#include <map>
 #include <utility>
 
-#include "ludo/ludo_ranking.h"
-#include "ludo/ludo_seating.h"
 #include "platform/log.h"
 
 namespace ludo {
-namespace {
-
-// The room as it stood at a point of a replay: its members and master then. What a
-// game does not change (this device's number, the properties, who draws the dice) is
-// the live room's. A game catching up sends nothing; anything it tried would be a fault.
-class HistoryChannel final : public match::TableChannel {
- public:
-  HistoryChannel(match::TableChannel& live, const match::TableReplay& replay)
-      : live_(&live), master_(replay.master) {
-    for (const auto& m : replay.members) members_[m.number] = m.nickname;
-  }
-
-  int LocalMember() const override { return live_->LocalMember(); }
-  int MasterClient() const override { return master_; }
-  std::vector<match::TableMember> Members() const override {
-    std::vector<match::TableMember> out;
-    for (const auto& [n, nick] : members_) out.push_back(match::TableMember{n, nick});
-    return out;
-  }
-  std::optional<std::string> RoomProperty(const std::string& key) const override {
-    return live_->RoomProperty(key);
-  }
-  void SetRoomProperty(const std::string& key, const std::string&) override { Refused(key); }
-  void SendEvent(int code, const std::string&, match::Receivers) override {
-    Refused("event " + std::to_string(code));
-  }
-  void Call(const std::string& method, const std::string&, match::Receivers, bool) override {
-    Refused(method);
-  }
-  void SetHandlers(Handlers) override {}
-  bool ServiceDrawsDice() const override { return live_->ServiceDrawsDice(); }
-  void RequestRoll(int seat, bool) override { Refused("a roll for seat " + std::to_string(seat)); }
-
-  // The master is the lowest number in the room: the first to come into an empty one.
-  void Joined(const match::TableMember& m) {
-    members_[m.number] = m.nickname;
-    if (master_ <= 0 || m.number < master_) master_ = m.number;
-  }
-  void Left(int number) { members_.erase(number); }
-  void SetMaster(int master) { master_ = master; }
-
- private:
-  static void Refused(const std::string& what) {
-    platform::Log::Error("ludo: catching up, the game tried to send " + what + "; dropped");
-  }
-
-  match::TableChannel* live_;
-  int master_;
-  std::map<int, std::string> members_;
-};
-
-}  // namespace
 
 GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config, LudoView& view,
                                      match::TableChannel* channel, DiceSource* dice)
@@ -83,7 +26,11 @@ GameGUIController::GameGUIController(platform::MainLoop& loop, LudoConfig config
       shared_(config_.tableSeed),
       turnClock_(loop, view, config_.playerTime, [this] { OnTurnClockEnd(); }),
       gameClock_(loop, view, *this),
-      botRolls_(loop, shared_, botIntel_, *diceSource_, *this) {
+      botRolls_(loop, shared_, botIntel_, *diceSource_, *this),
+      serviceDice_(*this),
+      catchUp_(*this),
+      messages_(*this, loop),
+      end_(loop, config_, *this) {
   botIntel_.botDifficulty = config_.botDifficulty;
 }
 
@@ -104,7 +51,7 @@ void GameGUIController::Start() {
   }
   auto replay = Observer() ? std::nullopt : channel_->TakeReplay();
   if (replay) {
-    CatchUp(*replay);
+    catchUp_.Run(*replay, *channel_, ServiceRolls() ? nullptr : diceSource_);
     GoLive();
   }
   const auto ref = Life();
@@ -120,7 +67,7 @@ void GameGUIController::Start() {
   };
   channel_->SetHandlers(std::move(handlers));
   channel_->SetRollRefused([this, ref](int seat, bool computer, match::RollRefusal why) {
-    if (ref.Alive()) OnRollRefused(seat, computer, why);
+    if (ref.Alive()) serviceDice_.OnRefused(seat, computer, why);
   });
   if (Observer() || replay) return;  // the seats are built when the master's names arrive
   channel_->SendEvent(kEventReadyToPlay, ReadyToPlayMessage{}.Format(), match::Receivers::kAll);
@@ -154,26 +101,7 @@ bool GameGUIController::TapPawn(int seat, int pawn) {
 }
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
-  if (!state_) return -1;
-  for (int s = 0; s < state_->SeatCount(); ++s)
-    if (state_->seats[s].id == id) return s;
-  return -1;
-}
-
-bool GameGUIController::SeatMemberGone(int seat) const {
-  return seat >= 0 && seat < static_cast<int>(gone_.size()) && gone_[seat];
-}
-
-bool GameGUIController::Busy() const {
-  switch (phase_) {
-    case LudoTurnPhase::kRolling:
-    case LudoTurnPhase::kMoveDelay:
-    case LudoTurnPhase::kMoving:
-    case LudoTurnPhase::kPassPending:
-      return true;
-    default:
-      return !allPlayersReady_;
-  }
+  return state_ ? messages_.SeatOf(id) : -1;
 }
 
 void GameGUIController::AfterInTurn(platform::Duration delay, std::function<void()> call) {
@@ -182,14 +110,15 @@ void GameGUIController::AfterInTurn(platform::Duration delay, std::function<void
 
 void GameGUIController::Later(platform::Duration delay, std::function<void()> call,
                               platform::OwnerRef owner) {
-  if (catchingUp_)
-    catchUpDue_.emplace_back(std::move(call), std::move(owner));
+  if (catchUp_.Active())
+    catchUp_.Defer(std::move(call), std::move(owner));
   else
     loop_->CallLater(delay, std::move(call), std::move(owner));
 }
 
 void GameGUIController::SendMove(const PawnMoveMessage& move) {
   if (Silent()) return;
+  DeparturesBeforeSending();
   channel_->SendEvent(kEventPawnMove, move.Format(), match::Receivers::kOthers);
 }
 
@@ -210,32 +139,18 @@ void GameGUIController::SendBotRoll(const SyncBotRollCall& call) {
 // ---------------------------------------------------------------------------
 // Seats
 
-void GameGUIController::SyncNames(const SyncNamesCall& names) {
-  for (const auto& [id, name] : names.seats)
-    for (int k = 0; k < 3; ++k)
-      if (config_.opponentsIDs[k] == id) config_.opponentsNames[k] = name;
-  Proceed();
-}
-
 void GameGUIController::Proceed() {
   if (state_) return;
-  auto seating = LudoSeating::FromConfig(config_);
-  const int n = static_cast<int>(seating.seats.size());
-  myIndex_ = seating.myIndex;
+  seating_ = LudoSeating::FromConfig(config_);
+  const int n = static_cast<int>(seating_.seats.size());
+  myIndex_ = seating_.myIndex;
   if (Online()) {
-    seating.MatchMembers(channel_->Members(), Observer() ? -1 : channel_->LocalMember());
-    if (const auto seed = channel_->RoomProperty("seed")) {
-      std::uint64_t v = 0;
-      const auto res = std::from_chars(seed->data(), seed->data() + seed->size(), v);
-      if (res.ec == std::errc())
-        shared_.Seed(v);
-      else
-        platform::Log::Warning("ludo: the room's seed is not a number; using the table seed");
-    }
-    ReadSession();
+    seating_.MatchMembers(channel_->Members(), Observer() ? -1 : channel_->LocalMember());
+    if (const auto seed = LudoSeating::RoomSeed(*channel_)) shared_.Seed(*seed);
+    LudoSeating::ReadSession(*channel_, config_);
   }
   state_ = std::make_unique<LudoTableState>(
-      std::move(seating.seats), LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal),
+      seating_.seats, LudoBoard::AssignSlots(n, myIndex_, config_.SecondPlayerOnDiagonal),
       config_.mode);
   auto& table = *state_;
   table.needToKillOpponentToEnterHome =
@@ -243,14 +158,12 @@ void GameGUIController::Proceed() {
   dice_.clear();
   dice_.reserve(n);
   for (int s = 0; s < n; ++s) dice_.emplace_back(static_cast<LudoTurnHost&>(*this), s);
-  gone_.assign(n, false);
-  goneOrder_.clear();
   seatTurns_.assign(n, 0);
   for (int s = 0; s < n; ++s) {
     if (Online()) {
       // Online every pawn starts on its start cell; a seat without a member is not waited for.
       for (auto& pawn : table.pawns[s]) table.AddInstantly(pawn, 0);
-      if (!table.seats[s].isBot && table.seats[s].member < 0) MarkGone(s);
+      if (!table.seats[s].isBot && table.seats[s].member < 0) seating_.MarkGone(s);
       table.panels[s].computerMark = table.seats[s].isBot && PaidTable();
     }
   }
@@ -260,35 +173,12 @@ void GameGUIController::Proceed() {
   CheckReady();
 }
 
-// The paid table's game session and first prize, set by the room service before the
-// start; the settlement decides what a table without them may send.
-void GameGUIController::ReadSession() {
-  if (const auto gs = channel_->RoomProperty("gs")) {
-    std::uint64_t v = 0;
-    const auto res = std::from_chars(gs->data(), gs->data() + gs->size(), v);
-    if (res.ec == std::errc() && res.ptr == gs->data() + gs->size())
-      config_.gameSession = *gs;
-    else
-      platform::Log::Warning("ludo: the room's game session is not a number");
-  }
-  if (const auto prize = channel_->RoomProperty("firstPrize")) {
-    int v = 0;
-    const auto res = std::from_chars(prize->data(), prize->data() + prize->size(), v);
-    if (res.ec == std::errc() && res.ptr == prize->data() + prize->size() && v >= 0) {
-      config_.sessionPrize = v;
-      config_.firstplaceprize = v;
-    } else {
-      platform::Log::Warning("ludo: the room's first prize is not a whole number");
-    }
-  }
-}
-
 void GameGUIController::CheckReady() {
   if (!state_ || allPlayersReady_ || halted_) return;
   if (Online()) {
     for (int s = 0; s < state_->SeatCount(); ++s) {
       const auto& seat = state_->seats[s];
-      if (seat.isBot || gone_[s]) continue;
+      if (seat.isBot || seating_.Gone(s)) continue;
       if (readyMembers_.count(seat.member) == 0) return;
     }
   }
@@ -307,7 +197,7 @@ void GameGUIController::SetTurn() {
   turnClock_.NewTurn();
   localPassScheduled_ = false;
   remoteMoveOpen_ = false;
-  rollResends_ = 0;
+  serviceDice_.NewRoll();
   ludo_.ForgetChoice();
   ludo_.SixStepsCount = 0;
   ludo_.nextShotPossible = false;
@@ -319,13 +209,13 @@ void GameGUIController::SetTurn() {
     return;
   }
   if (table.needToKillOpponentToEnterHome) {
-    // Pawns barred from home with no capture left: after three full rounds in which
-    // no seat could move at all, the game ends by score.
-    stuckTurns_ = table.SeatCanEverMove(cur) ? 0 : stuckTurns_ + 1;
+    // Pawns barred from home with no capture left: after three full rounds of played
+    // turns in which no seat could move at all, the game ends by score.
     if (stuckTurns_ >= 3 * std::max(1, table.ActiveSeatCount())) {
       GameOver(EndWhy::kStalled);
       return;
     }
+    turnStuck_ = !table.SeatCanEverMove(cur);
   }
   ++turnsTaken_;
   ++seatTurns_[cur];
@@ -383,19 +273,23 @@ void GameGUIController::RollPerson(RollKind kind) {
                            "; rolling 1 instead");
       value = 1;
     }
-    if (Online())
+    if (Online()) {
+      DeparturesBeforeSending();
+      if (halted_) return;
       channel_->SendEvent(kEventDiceRoll, DiceRollMessage{value, seat}.Format(),
                           match::Receivers::kAll);
+    }
     StartRoll(value);
   });
 }
 
 void GameGUIController::StartRoll(int value) {
   const int seat = currentPlayerIndex_;
-  rollResends_ = 0;
+  serviceDice_.NewRoll();
   phase_ = LudoTurnPhase::kRolling;
   PauseTimers();
   dice_[seat].RollDiceStart(value);
+  if (catchUp_.Active() && seat == myIndex_ && !SeatIsBot(seat)) catchUp_.OwnRoll(value);
   if (recorder_ != nullptr) recorder_->OnRoll(seat, value);
   view_->OnDiceRollStart(seat, kDiceRollTime);
   view_->OnSound(LudoSound::kDice);
@@ -436,15 +330,21 @@ void GameGUIController::SendFinishTurn(PassWhy why) {
   const int seat = currentPlayerIndex_;
   ludo_.Unhighlight();
   view_->OnRollEnabled(seat, false);
-  if (Online() && !Silent())
+  if (Online() && !Silent()) {
+    DeparturesBeforeSending();
+    if (halted_) return;
+    // To all: its copy back tells this device where the table put it.
     channel_->SendEvent(kEventNextPlayerTurn, NextPlayerTurnMessage{seat, why}.Format(),
-                        match::Receivers::kOthers);
+                        match::Receivers::kAll);
+    end_.HandOverSent();
+  }
   HandOver(seat, why);
 }
 
 void GameGUIController::HandOver(int seat, PassWhy why) {
   if (halted_) return;
   phase_ = LudoTurnPhase::kIdle;
+  stuckTurns_ = turnStuck_ ? stuckTurns_ + 1 : 0;  // a turn counts once it is played
   if (recorder_ != nullptr) recorder_->OnPass(seat, why);
   if (why == PassWhy::kClock && Online() && !SeatIsBot(seat) && CountSkips(seat)) return;
   if (config_.variant == LudoVariant::kSkill && SkillLimitReached()) {
@@ -468,7 +368,7 @@ bool GameGUIController::CountSkips(int seat) {
   view_->OnMissedTurn(seat, panel.skipsCOunt);
   if (panel.skipsCOunt < kSkipsToLose) return false;
   // The seat that missed its turns takes the last place; the others rank by score.
-  EndGame(EndWhy::kSkips, Places({}, seat));
+  end_.End(EndWhy::kSkips, {}, seat);
   return true;
 }
 
@@ -518,218 +418,88 @@ void GameGUIController::PlayBotRoll(int value) {
 // Messages
 
 void GameGUIController::OnMessage(const match::TableMessage& msg) {
-  if (halted_) return;
+  if (halted_ && !end_.Pending()) return;
   if (msg.code == kEventReadyToPlay || (msg.code == 0 && msg.call == kCallSyncNames)) {
     // Set-up messages never wait behind game messages that wait for the set-up.
-    HandleMessage(msg);
+    HandleEntry({msg, channel_->MasterClient()});
     return;
   }
-  inbox_.Push(msg);
+  inbox_.Push({msg, channel_->MasterClient()});
   PumpInbox();
 }
 
 void GameGUIController::PumpInbox() {
-  inbox_.Pump([this](const match::TableMessage& msg) { return HandleMessage(msg); },
-              [this] { return halted_; });
+  inbox_.Pump([this](const LudoInbox::Entry& e) { return HandleEntry(e); },
+              [this] { return halted_ && !end_.Pending(); });
   EndIfCannotGoOn();
 }
 
-bool GameGUIController::SenderOwnsSeat(int sender, int seat) const {
-  if (seat < 0 || seat >= state_->SeatCount()) return false;
-  const auto& s = state_->seats[seat];
-  return !s.isBot && s.member >= 0 && s.member == sender;
-}
-
-void GameGUIController::Ignore(const match::TableMessage& msg, const char* why) const {
-  platform::Log::Warning(
-      "ludo: ignored " +
-      (msg.code != 0 ? "event " + std::to_string(msg.code) : "call " + msg.call) + " from member " +
-      std::to_string(msg.sender) + ": " + why);
-}
-
-bool GameGUIController::HandleMessage(const match::TableMessage& msg) {
-  if (msg.code == kEventReadyToPlay) {
-    readyMembers_.insert(msg.sender);
-    CheckReady();
+bool GameGUIController::HandleEntry(const LudoInbox::Entry& e) {
+  const auto& msg = e.msg;
+  if (e.left) {
+    if (Busy()) return false;  // between steps, as on every device
+    MemberGone(msg.sender);
     return true;
   }
-  if (msg.code == 0 && msg.call == kCallSyncNames) {
-    if (msg.sender != channel_->MasterClient())
-      Ignore(msg, "not from the master client");
-    else if (!state_)
-      SyncNames(SyncNamesCall::Parse(msg.payload));
+  if (msg.code == kEventNextPlayerTurn && !Silent() && msg.sender == channel_->LocalMember()) {
+    // This device's own hand-over, back from the table: all it relayed before is applied.
+    end_.HandOverBack();
     return true;
   }
-  if (!allPlayersReady_) return false;  // kept until the first turn
-  if (msg.code == kEventChatText || msg.code == kEventChatEmoji) return OnChat(msg);
-  if (msg.code == 0) return OnCall(msg);
-  switch (msg.code) {
-    case kEventDiceRoll:
-    case kEventPawnMove:
-    case kEventNextPlayerTurn:
-    case kEventFinishedGame:
-      break;
-    default:
-      if (std::find(std::begin(kMatchCodes), std::end(kMatchCodes), msg.code) !=
-          std::end(kMatchCodes))
-        platform::Log::Info("ludo: matchmaking event " + std::to_string(msg.code) +
-                            " at the table; nothing to do");
-      else
-        Ignore(msg, "not a game event");
-      return true;
-  }
-  if (msg.code == kEventDiceRoll && !Silent() && !ServiceRolls() &&
-      msg.sender == channel_->LocalMember())
-    return true;  // our roll's echo
-  if (Busy() || SeatIsBot(currentPlayerIndex_)) return false;
-  switch (msg.code) {
-    case kEventDiceRoll:
-      OnDiceRoll(msg);
-      break;
-    case kEventPawnMove:
-      OnPawnMove(msg);
-      break;
-    case kEventNextPlayerTurn:
-      OnNextPlayerTurn(msg);
-      break;
-    case kEventFinishedGame:
-      OnFinishedGame(msg);
-      break;
-  }
+  if (end_.Pending()) return true;  // over here: only the leaves before that hand-over count
+  return messages_.Handle(msg, e.master);
+}
+
+void GameGUIController::MemberReady(int member) {
+  readyMembers_.insert(member);
+  CheckReady();
+}
+
+bool GameGUIController::MemberAway(int seat) const {
+  if (SeatMemberGone(seat)) return true;
+  for (const auto& m : channel_->Members())
+    if (m.number == state_->seats[seat].member) return false;
   return true;
 }
 
-bool GameGUIController::OnChat(const match::TableMessage& msg) {
-  // Shown at the seat of the sender's id, if it has one and the sender owns it.
-  int seat = -1;
-  std::optional<ChatTextMessage> text;
-  std::optional<ChatEmojiMessage> emoji;
-  if (msg.code == kEventChatText) {
-    text = ChatTextMessage::Parse(msg.payload);
-    if (text) seat = GetPlayerPosition(match::IdOfNickname(text->nickname));
-  } else {
-    emoji = ChatEmojiMessage::Parse(msg.payload);
-    if (emoji) seat = GetPlayerPosition(emoji->id);
-  }
-  if (!text && !emoji) {
-    Ignore(msg, "bad chat");
-    return true;
-  }
-  if (seat < 0 || !SenderOwnsSeat(msg.sender, seat)) {
-    Ignore(msg, "a chat not from that seat's member");
-    return true;
-  }
-  if (chat_ == nullptr) return true;
-  if (text)
-    chat_->ShowMessage(seat, text->text);
-  else
-    chat_->ShowEmoji(seat, emoji->emoji);
-  return true;
+void GameGUIController::ApplyMove(int pawn, int value) {
+  remoteMoveOpen_ = false;
+  ludo_.steps = value;
+  ludo_.MakeMovePC(state_->Pawn(currentPlayerIndex_, pawn));
 }
 
-bool GameGUIController::OnCall(const match::TableMessage& msg) {
-  if (msg.call == kCallSyncBotRoll) {
-    const auto roll = SyncBotRollCall::Parse(msg.payload);
-    if (msg.sender != channel_->MasterClient())
-      Ignore(msg, "a computer roll not from the master client");
-    else if (!roll || (roll->seat && (*roll->seat < 0 || *roll->seat >= state_->SeatCount() ||
-                                      !SeatIsBot(*roll->seat))))
-      Ignore(msg, "bad computer roll");
-    else
-      dice_[roll->seat.value_or(currentPlayerIndex_)].SyncBotRoll(roll->value);
-    return true;
-  }
-  if (msg.call == kCallSynClock) {
-    const auto clock = SynClockCall::Parse(msg.payload);
-    if (msg.sender != channel_->MasterClient())
-      Ignore(msg, "not from the master client");
-    else if (!clock)
-      Ignore(msg, "bad clock");
-    else if (config_.variant != LudoVariant::kTimer)
-      Ignore(msg, "no game clock at this table");  // else a master could end it early
-    else
-      gameClock_.OnSynClock(*clock);
-    return true;
-  }
-  Ignore(msg, "unknown call");
-  return true;
+void GameGUIController::ApplyHandOver(int seat, PassWhy why, bool gone) {
+  if (gone) seating_.MarkGone(seat);
+  remoteMoveOpen_ = false;
+  HandOver(seat, why);
 }
 
-void GameGUIController::OnDiceRoll(const match::TableMessage& msg) {
-  const int cur = currentPlayerIndex_;
-  const auto roll = DiceRollMessage::Parse(msg.payload);
-  if (!roll)
-    Ignore(msg, "bad roll");
-  else if (roll->seat != cur || !SenderOwnsSeat(msg.sender, cur))
-    Ignore(msg, "a roll not from the current seat's member");
-  else if (phase_ != LudoTurnPhase::kAwaitRemote || remoteMoveOpen_)
-    Ignore(msg, "no roll expected");
-  else
-    StartRoll(roll->value);
-}
-
-void GameGUIController::OnPawnMove(const match::TableMessage& msg) {
-  const int cur = currentPlayerIndex_;
-  const auto move = PawnMoveMessage::Parse(msg.payload);
-  if (!move) {
-    Ignore(msg, "bad move");
-  } else if (move->seat != cur || !SenderOwnsSeat(msg.sender, cur)) {
-    Ignore(msg, "a move not from the current seat's member");
-  } else if (phase_ != LudoTurnPhase::kAwaitRemote || !remoteMoveOpen_ ||
-             move->value != dice_[cur].steps ||
-             !state_->Pawn(cur, move->pawn).CheckIfCanMove(move->value, *state_)) {
-    Ignore(msg, "a move that does not fit the roll");
-  } else {
-    remoteMoveOpen_ = false;
-    ludo_.steps = move->value;
-    ludo_.MakeMovePC(state_->Pawn(cur, move->pawn));
-  }
-}
-
-void GameGUIController::OnNextPlayerTurn(const match::TableMessage& msg) {
-  const auto pass = NextPlayerTurnMessage::Parse(msg.payload);
-  if (!pass) {
-    Ignore(msg, "bad hand-over");
-    return;
-  }
-  const int seat = pass->seat;
-  if (seat != currentPlayerIndex_ || !state_->panels[seat].Active) {
-    Ignore(msg, "a hand-over of a seat whose turn it is not");
-  } else if (SenderOwnsSeat(msg.sender, seat) && phase_ == LudoTurnPhase::kAwaitRemote) {
-    remoteMoveOpen_ = false;
-    HandOver(seat, pass->why);
-  } else if (msg.sender == channel_->MasterClient() && !SeatIsBot(seat) &&
-             pass->why == PassWhy::kClock) {
-    // The master hands on the turn of a seat whose member is gone.
-    bool present = false;
-    for (const auto& m : channel_->Members())
-      present = present || m.number == state_->seats[seat].member;
-    if (!SeatMemberGone(seat) && present) {
-      Ignore(msg, "a hand-over for a seat whose member is still here");
-    } else {
-      MarkGone(seat);
-      remoteMoveOpen_ = false;
-      HandOver(seat, pass->why);
-    }
-  } else {
-    Ignore(msg, "a hand-over not from the seat's member");
-  }
-}
-
-void GameGUIController::OnFinishedGame(const match::TableMessage& msg) {
-  const int seat = GetPlayerPosition(FinishedGameMessage::Parse(msg.payload).id);
-  if (seat < 0 || !SenderOwnsSeat(msg.sender, seat) ||
-      state_->seats[seat].finishedPawns < state_->PawnsToFinish())
-    Ignore(msg, "a finish that does not fit the table");
-  else
-    SetFinishGame(seat);  // already decided here by the move itself: nothing more
-}
-
+// A departure waits in the inbox behind what the table relayed before it; before the
+// first turn nothing is applied yet, so it counts at once (its seat is not waited for).
 void GameGUIController::OnMemberLeft(const match::TableMember& member) {
   if (!state_) return;
+  if (!allPlayersReady_ || halted_) {
+    MemberGone(member.number);
+    return;
+  }
+  LudoInbox::Entry e;
+  e.msg.sender = member.number;
+  e.left = true;
+  inbox_.Push(std::move(e));
+  PumpInbox();
+}
+
+// This device's own steps do not wait in the inbox, so a departure that came while one
+// played would count here after the step that the table, and every other device, put
+// after it: it counts now, before this device sends its next message.
+void GameGUIController::DeparturesBeforeSending() {
+  for (const int member : inbox_.TakeDepartures()) MemberGone(member);
+}
+
+void GameGUIController::MemberGone(int member) {
   for (int s = 0; s < state_->SeatCount(); ++s) {
-    if (state_->seats[s].member != member.number || gone_[s]) continue;
-    MarkGone(s);
+    if (state_->seats[s].member != member || seating_.Gone(s)) continue;
+    seating_.MarkGone(s);
     view_->OnSeatLeft(s);
     view_->OnSound(LudoSound::kPlayerLeft);
   }
@@ -739,26 +509,9 @@ void GameGUIController::OnMemberLeft(const match::TableMember& member) {
     SendGoneHandOver(currentPlayerIndex_);
 }
 
-void GameGUIController::MarkGone(int seat) {
-  if (gone_[seat]) return;
-  gone_[seat] = true;
-  goneOrder_.push_back(seat);
-}
-
-bool GameGUIController::CannotGoOn() const {
-  int played = 0;
-  int people = 0;
-  for (int s = 0; s < state_->SeatCount(); ++s) {
-    if (gone_[s]) continue;
-    ++played;
-    if (!state_->seats[s].isBot) ++people;
-  }
-  return played < 2 || people == 0;
-}
-
 void GameGUIController::EndIfCannotGoOn() {
-  if (!Online() || !state_ || halted_ || !allPlayersReady_ || goneOrder_.empty() ||
-      inbox_.Pumping() || !CannotGoOn())
+  if (!Online() || !state_ || halted_ || !allPlayersReady_ || seating_.GoneOrder().empty() ||
+      inbox_.Pumping() || !seating_.CannotGoOn())
     return;
   // What the leavers sent before they went plays first, here as on every device and at the
   // referee: a winning move already sent still wins. A roll or move that plays ends by
@@ -775,11 +528,7 @@ void GameGUIController::EndIfCannotGoOn() {
         Life());
     return;
   }
-  EndGame(EndWhy::kLeft, Places({}));
-}
-
-std::vector<int> GameGUIController::Places(const std::vector<int>& first, int last) const {
-  return LudoRanking::OrderByScore(*state_, first, last, goneOrder_);
+  end_.End(EndWhy::kLeft);
 }
 
 void GameGUIController::OnMasterSwitched(int /*master*/) {
@@ -790,11 +539,16 @@ void GameGUIController::OnMasterSwitched(int /*master*/) {
     Proceed();
     return;
   }
+  if (allPlayersReady_) MasterDuties();
+}
+
+// What a new master owes the table now: a computer seat's roll that is due and not yet
+// sent, the hand-over of a gone seat whose clock ran out, the game clock's end.
+void GameGUIController::MasterDuties() {
   const int cur = currentPlayerIndex_;
-  // The new master sends a computer seat's roll that is due and not yet sent.
-  if (allPlayersReady_ && SeatIsBot(cur)) botRolls_.SendIfDue();
-  if (allPlayersReady_ && SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
-  if (allPlayersReady_ && config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
+  if (SeatIsBot(cur)) botRolls_.SendIfDue();
+  if (SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
+  if (config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
 }
 
 bool GameGUIController::AwaitsServiceRoll(int seat, bool computer) const {
@@ -803,20 +557,7 @@ bool GameGUIController::AwaitsServiceRoll(int seat, bool computer) const {
   return PersonHere() && phase_ == LudoTurnPhase::kAwaitRemote;
 }
 
-void GameGUIController::OnRollRefused(int seat, bool computer, match::RollRefusal why) {
-  // Its roll is drawn already and comes next; or the turn has moved on meanwhile.
-  if (why == match::RollRefusal::kOnItsWay || !AwaitsServiceRoll(seat, computer)) return;
-  constexpr int kResends = 3;
-  if (why == match::RollRefusal::kRetry && rollResends_ < kResends) {
-    const auto wait = platform::Seconds(0.5 * static_cast<double>(1 << rollResends_));
-    ++rollResends_;
-    AfterInTurn(wait, [this, seat, computer] {
-      if (AwaitsServiceRoll(seat, computer)) channel_->RequestRoll(seat, computer);
-    });
-    return;
-  }
-  platform::Log::Warning("ludo: the room service drew no roll for seat " + std::to_string(seat) +
-                         "; the turn clock decides");
+void GameGUIController::ServiceRollWithheld(bool computer) {
   if (computer) {
     botRolls_.Refused();
     return;
@@ -829,53 +570,9 @@ void GameGUIController::OnRollRefused(int seat, bool computer, match::RollRefusa
 // ---------------------------------------------------------------------------
 // Coming back to a game
 
-// Plays the game so far as the referee would: every seat's messages are the table's, none
-// is this device's to answer. Nothing waits for the clock: each delay runs at once, in
-// the order it was asked for, before the next message.
-void GameGUIController::CatchUp(const match::TableReplay& replay) {
-  HistoryChannel history(*channel_, replay);
-  match::TableChannel* live = channel_;
-  LudoView* view = view_;
-  channel_ = &history;
-  view_ = &quietView_;
-  catchingUp_ = true;
-  using Kind = match::TableReplay::Entry::Kind;
-  // How long ago the game clock was last set (its start, or the master's last time).
-  std::int64_t clockSetAgoMs = 0;
-  for (const auto& e : replay.entries) {
-    const bool wasReady = allPlayersReady_;
-    switch (e.kind) {
-      case Kind::kMessage:
-        OnMessage(e.message);
-        break;
-      case Kind::kJoined:
-        history.Joined(e.member);
-        break;
-      case Kind::kLeft:
-        history.Left(e.member.number);
-        OnMemberLeft(e.member);
-        break;
-      case Kind::kMaster:
-        history.SetMaster(e.master);
-        OnMasterSwitched(e.master);
-        break;
-    }
-    while (!catchUpDue_.empty()) {
-      auto [call, owner] = std::move(catchUpDue_.front());
-      catchUpDue_.pop_front();
-      if (owner.Alive()) call();
-    }
-    if ((!wasReady && allPlayersReady_) ||
-        (e.kind == Kind::kMessage && e.message.code == 0 && e.message.call == kCallSynClock))
-      clockSetAgoMs = e.ageMs;
-  }
-  // The game clock goes on from where the table's stands now.
+void GameGUIController::ElapseGameClock(int seconds) {
   if (allPlayersReady_ && !halted_ && config_.variant == LudoVariant::kTimer)
-    gameClock_.Elapse(static_cast<int>(clockSetAgoMs / 1000));
-  catchingUp_ = false;
-  caughtUp_ = true;
-  channel_ = live;
-  view_ = view;
+    gameClock_.Elapse(seconds);
 }
 
 // From where the table stands: the view draws it, and what this device owes the table
@@ -885,11 +582,11 @@ void GameGUIController::GoLive() {
     view_->OnSeatsBuilt(*this);
     for (int s = 0; s < state_->SeatCount(); ++s) {
       view_->OnScore(s, state_->panels[s].Score);
-      if (gone_[s]) view_->OnSeatLeft(s);
+      if (seating_.Gone(s)) view_->OnSeatLeft(s);
     }
   }
   if (halted_) {
-    if (result_) view_->OnResult(*result_);
+    if (end_.Result()) view_->OnResult(*end_.Result());
     return;
   }
   // The process that was here may have gone before it said it was ready.
@@ -917,52 +614,24 @@ void GameGUIController::GoLive() {
       ludo_.HighlightPawnsToMove(dice_[cur].steps);
     }
   }
-  if (IsMaster()) {
-    if (SeatIsBot(cur)) botRolls_.SendIfDue();
-    if (SeatMemberGone(cur) && turnClock_.Expired()) SendGoneHandOver(cur);
-    if (config_.variant == LudoVariant::kTimer) gameClock_.SendEndIfDue();
-  }
+  if (IsMaster()) MasterDuties();
 }
 
 // ---------------------------------------------------------------------------
 // The end
 
 void GameGUIController::SetFinishGame(int seat) {
-  if (result_) return;
+  if (end_.Result()) return;
   auto& panel = state_->panels[seat];
   panel.Active = false;
   panel.finished = true;
   if (Online() && seat == myIndex_ && !Silent())
     channel_->SendEvent(kEventFinishedGame, FinishedGameMessage{config_.myId}.Format(),
                         match::Receivers::kAll);
-  EndGame(EndWhy::kPawns, Places({seat}));
+  end_.End(EndWhy::kPawns, {seat});
 }
 
-void GameGUIController::GameOver(EndWhy why) { EndGame(why, Places({})); }
-
-void GameGUIController::EndGame(EndWhy why, std::vector<int> places) {
-  if (result_) return;  // a game ends exactly once
-  LudoResult r;
-  r.why = why;
-  r.places = std::move(places);
-  for (int s = 0; s < state_->SeatCount() && s < 4; ++s) r.scores[s] = state_->panels[s].Score;
-  r.winner = r.places.empty() ? -1 : r.places.front();
-  r.localWon = r.winner == myIndex_ && !SeatIsBot(myIndex_) && !Observer();
-  r.computerWon = r.winner >= 0 && SeatIsBot(r.winner);
-  r.firstPlacePrize = config_.firstplaceprize;
-  result_ = r;
-  Halt();
-  if (recorder_ != nullptr) recorder_->OnEnd(*result_);
-  if (settlement_ != nullptr) {
-    // One report, by seat: this device speaks for its own seat only, once.
-    if (r.localWon) settlement_->ReportWin(r.firstPlacePrize);
-    if (config_.isLeague && Online() && myIndex_ >= 0 && myIndex_ < 4 && !SeatIsBot(myIndex_))
-      settlement_->ReportLeaguePoints(r.scores[myIndex_]);
-    settlement_->RecordHistory(false);
-  }
-  if (r.localWon) view_->OnSound(LudoSound::kWin);
-  view_->OnResult(*result_);
-}
+void GameGUIController::GameOver(EndWhy why) { end_.End(why); }
 
 void GameGUIController::Halt() {
   halted_ = true;

@@ -4,7 +4,9 @@
 // devices through the table channel, and ends the game exactly once with its ranking.
 // The jobs with their own state are pieces it owns: the turn logic
 // (LudoGameController), the dice, the turn clock, the game clock, the computer
-// seats' rolls, the inbox; each reaches back only through its small host interface.
+// seats' rolls, the room service's dice, the catch-up from a replay, the checks of the
+// other devices' messages, the inbox, the seats and their leavers, the end; each
+// reaches back only through its small host interface.
 //
 // All timing is deadlines on the main loop owned by this object, so a destroyed
 // game's calls drop and a headless loop can jump from deadline to deadline.
@@ -20,12 +22,12 @@
 // past turn), and then plays on live from where the table stands.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/shared_random.h"
@@ -33,14 +35,19 @@
 #include "ludo/device_dice_source.h"
 #include "ludo/game_dice_controller.h"
 #include "ludo/ludo_bot_roll_flow.h"
+#include "ludo/ludo_catch_up.h"
 #include "ludo/ludo_config.h"
 #include "ludo/ludo_game_clock.h"
 #include "ludo/ludo_game_controller.h"
+#include "ludo/ludo_game_end.h"
 #include "ludo/ludo_inbox.h"
 #include "ludo/ludo_messages.h"
 #include "ludo/ludo_recorder.h"
 #include "ludo/ludo_result.h"
+#include "ludo/ludo_seating.h"
+#include "ludo/ludo_service_dice.h"
 #include "ludo/ludo_settlement.h"
+#include "ludo/ludo_table_messages.h"
 #include "ludo/ludo_table_state.h"
 #include "ludo/ludo_turn_clock.h"
 #include "ludo/ludo_turn_host.h"
@@ -53,7 +60,11 @@ namespace ludo {
 
 class GameGUIController final : private LudoTurnHost,
                                 private LudoGameClock::Host,
-                                private LudoBotRollFlow::Host {
+                                private LudoBotRollFlow::Host,
+                                private LudoServiceDice::Host,
+                                private LudoCatchUp::Host,
+                                private LudoTableMessages::Host,
+                                private LudoGameEnd::Host {
  public:
   // `channel` is null for a game on one device (it must outlive the game); `dice` null
   // for the device's own dice.
@@ -63,18 +74,27 @@ class GameGUIController final : private LudoTurnHost,
   GameGUIController(const GameGUIController&) = delete;
   GameGUIController& operator=(const GameGUIController&) = delete;
 
-  void SetRecorder(LudoRecorder* recorder) { recorder_ = recorder; }
-  void SetSettlement(LudoSettlement* settlement) { settlement_ = settlement; }
+  void SetRecorder(LudoRecorder* recorder) {
+    recorder_ = recorder;
+    end_.SetRecorder(recorder);
+  }
+  void SetSettlement(LudoSettlement* settlement) {
+    settlement_ = settlement;
+    end_.SetSettlement(settlement);
+  }
   // Chat texts (event 175) and emoji (176) from the table go to `chat`; without one they are
   // dropped.
-  void SetChat(LudoChat* chat) { chat_ = chat; }
+  void SetChat(LudoChat* chat) { messages_.SetChat(chat); }
+  // Ignored messages logged at most once per member and reason per `window` (the
+  // referee, which a seatless member may flood).
+  void ThrottleIgnoredLog(platform::Duration window) { messages_.IgnoredLog().Throttle(window); }
 
   // Screen set-up: tells the table this device is ready; builds the seats at once
   // (one device, or the master client) or when the master's names arrive. With a replay
   // on the channel it catches up with the game so far instead, then plays on.
   void Start();
   // The game was caught up from a replay (tests and tools).
-  bool CaughtUp() const { return caughtUp_; }
+  bool CaughtUp() const { return catchUp_.Done(); }
 
   // A person's roll at this device: the local player's turn, or any seat in local
   // play. False when no roll is expected now.
@@ -92,23 +112,23 @@ class GameGUIController final : private LudoTurnHost,
   // The table's referee: it plays no seat and sends nothing.
   bool Observer() const { return config_.observer && Online(); }
   // Sends nothing and plays no seat now: the referee, or a device catching up.
-  bool Silent() const { return Observer() || catchingUp_; }
+  bool Silent() const { return Observer() || catchUp_.Active(); }
   const LudoTableState& State() const { return *state_; }
   const LudoBoard& Board() const { return state_->board; }
-  int myIndex() const { return myIndex_; }
+  int myIndex() const override { return myIndex_; }
   int GetCurrentPlayerIndex() const { return currentPlayerIndex_; }
   bool AllPlayersReady() const { return allPlayersReady_; }
   bool CanRoll() const { return phase_ == LudoTurnPhase::kAwaitRoll; }
   const std::vector<int>& PawnsToChoose() const { return ludo_.PawnsToChoose(); }
-  const std::optional<LudoResult>& Result() const { return result_; }
+  const std::optional<LudoResult>& Result() const { return end_.Result(); }
   // No more turns will be played here: the result is decided.
-  bool Halted() const override { return halted_; }
+  bool Halted() const override { return halted_ && !end_.Pending(); }
   int GameClock() const { return gameClock_.Timer(); }
   int TurnsTaken() const override { return turnsTaken_; }
   int BotScore() const { return BotScore_; }
   // The seat of a player id, or -1.
   int GetPlayerPosition(const std::string& id) const;
-  bool SeatMemberGone(int seat) const;
+  bool SeatMemberGone(int seat) const { return seating_.Gone(seat); }
   // Tests and tools: the table state, to set up a position before a roll.
   LudoTableState& EditState() { return *state_; }
 
@@ -127,8 +147,11 @@ class GameGUIController final : private LudoTurnHost,
   // A person at this device plays the current seat.
   bool PersonHere() const { return PersonAt(currentPlayerIndex_); }
   bool Responsible() const override { return PersonHere() || SeatIsBot(currentPlayerIndex_); }
-  bool Busy() const;
-  platform::OwnerRef Life() const { return life_.Ref(); }
+  // A roll, a move or a hand-over delay plays here, or the first turn has not begun.
+  bool Busy() const { return !allPlayersReady_ || StepPlaying(phase_); }
+  platform::OwnerRef Life() const override { return life_.Ref(); }
+  const std::vector<int>& GoneOrder() const override { return seating_.GoneOrder(); }
+  bool Speaks() const override { return Online() && !Silent(); }
   platform::OwnerRef TurnLife() const override { return turn_.Ref(); }
 
   // What the pieces ask of the game (their host interfaces).
@@ -157,47 +180,75 @@ class GameGUIController final : private LudoTurnHost,
   bool AwaitingBotRoll() const override { return phase_ == LudoTurnPhase::kBotRollWait; }
   void SendBotRoll(const SyncBotRollCall& call) override;
   void PlayBotRoll(int value) override;
+  void RequestServiceRoll(int seat, bool computer) override {
+    channel_->RequestRoll(seat, computer);
+  }
+  bool AwaitsServiceRoll(int seat, bool computer) const override;
+  void ServiceRollWithheld(bool computer) override;
+  match::TableChannel* SwapChannel(match::TableChannel* channel) override {
+    return std::exchange(channel_, channel);
+  }
+  LudoView* SwapView(LudoView* view) override { return std::exchange(view_, view); }
+  void ReplayMessage(const match::TableMessage& msg) override { OnMessage(msg); }
+  void ReplayMemberLeft(const match::TableMember& member) override { OnMemberLeft(member); }
+  void ReplayMasterSwitched(int master) override { OnMasterSwitched(master); }
+  bool GameUnderWay() const override { return allPlayersReady_; }
+  void ElapseGameClock(int seconds) override;
 
-  // Messages from the table, one handler each; false when the message must wait (it
-  // stays at the head of the inbox).
+  // What the messages' checks read and apply.
+  bool MemberAway(int seat) const override;
+  bool HasGameClock() const override { return config_.variant == LudoVariant::kTimer; }
+  bool AwaitsRemoteRoll() const override {
+    return phase_ == LudoTurnPhase::kAwaitRemote && !remoteMoveOpen_;
+  }
+  bool AwaitsRemoteMove(int* value) const override {
+    if (phase_ != LudoTurnPhase::kAwaitRemote || !remoteMoveOpen_) return false;
+    *value = dice_[currentPlayerIndex_].steps;
+    return true;
+  }
+  bool AwaitsRemoteHandOver() const override { return phase_ == LudoTurnPhase::kAwaitRemote; }
+  void ApplyRoll(int value) override { StartRoll(value); }
+  void ApplyMove(int pawn, int value) override;
+  void ApplyHandOver(int seat, PassWhy why, bool gone) override;
+  void ApplyBotRoll(int seat, int value) override { dice_[seat].SyncBotRoll(value); }
+  void ApplyClock(const SynClockCall& call) override { gameClock_.OnSynClock(call); }
+  void MemberReady(int member) override;
+  void NamesArrived(const SyncNamesCall& names) override {
+    if (state_) return;
+    LudoSeating::TakeComputerNames(names, config_);
+    Proceed();
+  }
+  bool HoldsGameEvents() const override { return Busy() || SeatIsBot(currentPlayerIndex_); }
+  bool OwnRollEcho(const match::TableMessage& msg) const override {
+    return !Silent() && !ServiceRolls() && msg.sender == channel_->LocalMember();
+  }
+
+  // What the table relays, in relay order through the inbox; false when the entry must
+  // wait (it stays at the head of the inbox).
   void OnMessage(const match::TableMessage& msg);
-  bool HandleMessage(const match::TableMessage& msg);
-  bool OnChat(const match::TableMessage& msg);
-  bool OnCall(const match::TableMessage& msg);
-  void OnDiceRoll(const match::TableMessage& msg);
-  void OnPawnMove(const match::TableMessage& msg);
-  void OnNextPlayerTurn(const match::TableMessage& msg);
-  void OnFinishedGame(const match::TableMessage& msg);
+  bool HandleEntry(const LudoInbox::Entry& e);
   void OnMemberLeft(const match::TableMember& member);
+  // The member's departure, applied: its seats are gone for good.
+  void MemberGone(int member);
+  void DeparturesBeforeSending();
   void OnMasterSwitched(int master);
-  // The room service drew no roll for this device's request: asked again a few times
-  // while the turn still waits for it, then left to the turn clock.
-  void OnRollRefused(int seat, bool computer, match::RollRefusal why);
-  bool AwaitsServiceRoll(int seat, bool computer) const;
-  void CatchUp(const match::TableReplay& replay);
+  // After a catch-up: the view draws the table, and what this device owes it now it does.
   void GoLive();
+  void MasterDuties();
   // `call` after `delay` while `owner` lives; at once (in order) while catching up.
   void Later(platform::Duration delay, std::function<void()> call, platform::OwnerRef owner);
-  bool SenderOwnsSeat(int sender, int seat) const;
-  void Ignore(const match::TableMessage& msg, const char* why) const;
 
   void SendNames();
-  void SyncNames(const SyncNamesCall& names);
   void Proceed();
-  void ReadSession();
   void CheckReady();
   void SetTurn();
   void setCurrentPlayerIndex(int current);
   void SendFinishTurn(PassWhy why);
   void HandOver(int seat, PassWhy why);
   void SendGoneHandOver(int seat);
-  // The seat's member is gone for good (it left, or its time-to-live ran out).
-  void MarkGone(int seat);
-  // Fewer than two seats are still played, or no person is left to drive the computer
-  // seats: the game is decided now, once what was sent before the leave has played.
-  bool CannotGoOn() const;
+  // The table cannot go on without its leavers: the game is decided now, once what was
+  // sent before the leave has played.
   void EndIfCannotGoOn();
-  std::vector<int> Places(const std::vector<int>& first, int last = -1) const;
   bool CountSkips(int seat);
   bool SkillLimitReached() const;
   void OnTurnClockEnd();
@@ -207,8 +258,7 @@ class GameGUIController final : private LudoTurnHost,
   void OnRollShown();
 
   void GameOver(EndWhy why);
-  void EndGame(EndWhy why, std::vector<int> places);
-  void Halt();
+  void Halt() override;
 
   platform::MainLoop* loop_;
   LudoConfig config_;
@@ -218,7 +268,6 @@ class GameGUIController final : private LudoTurnHost,
   DiceSource* diceSource_;
   LudoRecorder* recorder_ = nullptr;
   LudoSettlement* settlement_ = nullptr;
-  LudoChat* chat_ = nullptr;
 
   std::unique_ptr<LudoTableState> state_;
   LudoGameController ludo_;
@@ -228,7 +277,12 @@ class GameGUIController final : private LudoTurnHost,
   LudoTurnClock turnClock_;
   LudoGameClock gameClock_;
   LudoBotRollFlow botRolls_;
+  LudoServiceDice serviceDice_;
+  LudoCatchUp catchUp_;
+  LudoTableMessages messages_;
   LudoInbox inbox_;
+  LudoSeating seating_;  // the seats as built, and who has gone
+  LudoGameEnd end_;
 
   platform::Owner life_;  // everything this game scheduled
   platform::Owner turn_;  // the current turn's deadlines; reset when the turn changes
@@ -238,24 +292,17 @@ class GameGUIController final : private LudoTurnHost,
   int currentPlayerIndex_ = 0;
   bool started_ = false;
   bool allPlayersReady_ = false;
-  int rollResends_ = 0;  // of the current roll, after refusals
   bool halted_ = false;
-  std::optional<LudoResult> result_;
   std::vector<int> seatTurns_;  // turns started per seat
-  std::vector<bool> gone_;      // the seat's member has left the table
-  std::vector<int> goneOrder_;  // the gone seats, in the order they went
   bool goneCheckPending_ = false;
   int myTurnCount_ = 0;
   int turnsTaken_ = 0;
-  int stuckTurns_ = 0;  // turns in a row whose seat could not move with any value
+  int stuckTurns_ = 0;      // played turns in a row whose seat could not move with any value
+  bool turnStuck_ = false;  // the current turn's seat could not move with any value
   int BotScore_ = 0;
   bool localPassScheduled_ = false;
   bool remoteMoveOpen_ = false;  // another device's roll was shown; its move may come
   std::set<int> readyMembers_;
-  NullLudoView quietView_;  // what a game catching up draws on
-  bool catchingUp_ = false;
-  bool caughtUp_ = false;
-  std::deque<std::pair<std::function<void()>, platform::OwnerRef>> catchUpDue_;
 };
 
 }  // namespace ludo

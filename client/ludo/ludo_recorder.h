@@ -37,6 +37,9 @@ class LudoRecorder {
   virtual void OnPass(int /*seat*/, PassWhy /*why*/) {}
   virtual void OnTurn(int /*seat*/) {}
   virtual void OnMissed(int /*seat*/, int /*count*/) {}
+  // Just before the end: a seat whose member left the table for good, one call per seat
+  // in the order they went (a seat whose member was gone before the start included).
+  virtual void OnLeft(int /*seat*/) {}
   virtual void OnEnd(const LudoResult& /*result*/) {}
 };
 

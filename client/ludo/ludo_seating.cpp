@@ -1,7 +1,11 @@
-// Seat order and member matching.
+// Seat order, member matching and the leavers.
 #include "ludo/ludo_seating.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "platform/log.h"
 
 namespace ludo {
 
@@ -18,6 +22,7 @@ LudoSeating LudoSeating::FromConfig(const LudoConfig& config) {
     if (s.seats[i].id == config.myId) s.myIndex = i;
     if (local) s.seats[i].isBot = false;
   }
+  s.gone_.assign(s.seats.size(), false);
   return s;
 }
 
@@ -28,6 +33,59 @@ void LudoSeating::MatchMembers(const std::vector<match::TableMember>& members, i
       if (match::IdOfNickname(m.nickname) == seat.id) seat.member = m.number;
   }
   if (localMember >= 0) seats[myIndex].member = localMember;
+}
+
+void LudoSeating::MarkGone(int seat) {
+  if (seat < 0 || seat >= static_cast<int>(gone_.size()) || gone_[seat]) return;
+  gone_[seat] = true;
+  goneOrder_.push_back(seat);
+}
+
+std::optional<std::uint64_t> LudoSeating::RoomSeed(const match::TableChannel& room) {
+  const auto seed = room.RoomProperty("seed");
+  if (!seed) return std::nullopt;
+  std::uint64_t v = 0;
+  if (std::from_chars(seed->data(), seed->data() + seed->size(), v).ec == std::errc()) return v;
+  platform::Log::Warning("ludo: the room's seed is not a number; using the table seed");
+  return std::nullopt;
+}
+
+void LudoSeating::ReadSession(const match::TableChannel& room, LudoConfig& config) {
+  if (const auto gs = room.RoomProperty("gs")) {
+    std::uint64_t v = 0;
+    const auto res = std::from_chars(gs->data(), gs->data() + gs->size(), v);
+    if (res.ec == std::errc() && res.ptr == gs->data() + gs->size())
+      config.gameSession = *gs;
+    else
+      platform::Log::Warning("ludo: the room's game session is not a number");
+  }
+  if (const auto prize = room.RoomProperty("firstPrize")) {
+    int v = 0;
+    const auto res = std::from_chars(prize->data(), prize->data() + prize->size(), v);
+    if (res.ec == std::errc() && res.ptr == prize->data() + prize->size() && v >= 0) {
+      config.sessionPrize = v;
+      config.firstplaceprize = v;
+    } else {
+      platform::Log::Warning("ludo: the room's first prize is not a whole number");
+    }
+  }
+}
+
+void LudoSeating::TakeComputerNames(const SyncNamesCall& names, LudoConfig& config) {
+  for (const auto& [id, name] : names.seats)
+    for (int k = 0; k < 3; ++k)
+      if (config.opponentsIDs[k] == id) config.opponentsNames[k] = name;
+}
+
+bool LudoSeating::CannotGoOn() const {
+  int played = 0;
+  int people = 0;
+  for (std::size_t s = 0; s < seats.size(); ++s) {
+    if (gone_[s]) continue;
+    ++played;
+    if (!seats[s].isBot) ++people;
+  }
+  return played < 2 || people == 0;
 }
 
 }  // namespace ludo

@@ -28,6 +28,12 @@ enum class LudoTurnPhase {
   kBotRollWait,  // a computer seat's roll is due or awaited from the master
 };
 
+// A roll, a move or a hand-over delay is playing: the turn moves on by itself.
+inline bool StepPlaying(LudoTurnPhase phase) {
+  return phase == LudoTurnPhase::kRolling || phase == LudoTurnPhase::kMoveDelay ||
+         phase == LudoTurnPhase::kMoving || phase == LudoTurnPhase::kPassPending;
+}
+
 class LudoTurnHost {
  public:
   virtual LudoTableState& Table() = 0;

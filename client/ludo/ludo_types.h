@@ -45,5 +45,8 @@ inline constexpr int kGameClockSeconds = 300;      // timer variant
 inline constexpr int kSkipsToLose = 3;
 // How often a table that cannot go on looks again whether a roll or move still plays.
 inline constexpr platform::Duration kGoneCheckDelay = platform::Seconds(0.1);
+// How long an end reached right after this device's own hand-over waits for the table to
+// relay that hand-over back (it decides without it after that).
+inline constexpr platform::Duration kEndEchoWait = platform::Seconds(5.0);
 
 }  // namespace ludo

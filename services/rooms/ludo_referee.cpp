@@ -124,6 +124,9 @@ class LudoReferee final : public TableReferee {
         league_(table.properties.count("tk") != 0 && table.properties.at("tk") == "league"),
         channel_(table),
         game_(loop_, ConfigOf(table), view_, &channel_) {
+    // A seatless member may send dozens of messages a second: one line per member and
+    // reason per 10 s, with the count.
+    game_.ThrottleIgnoredLog(platform::Seconds(10.0));
     game_.Start();
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ludo/device_dice_source.h"
 #include "ludo/sim/ludo_game_log.h"
 #include "ludo/sim/sim_table.h"
 #include "replay_test_util.h"
@@ -21,10 +22,10 @@ using test::Spectator;
 
 struct Restarted {
   Restarted(const SimTable& table, int device, match::TableChannel& room,
-            const match::TableReplay& replay)
+            const match::TableReplay& replay, DiceSource* dice = nullptr)
       : channel(room, table.Member(device), replay),
         log(out, 1),
-        game(loop, table.Config(device), view, &channel) {
+        game(loop, table.Config(device), view, &channel, dice) {
     game.SetRecorder(&log);
     game.Start();
   }
@@ -102,6 +103,41 @@ TEST_P(CatchUpTest, MidGameTheReplayedTableIsWhereTheLiveOneWasAndPlaysOnFromThe
   const std::string whole = live.Log(device);
   EXPECT_EQ(whole.compare(0, caughtUp.size(), caughtUp), 0)
       << test::FirstDifference(caughtUp, whole.substr(0, caughtUp.size()));
+}
+
+// A device started again draws its person's dice afresh, yet its next six comes where the
+// forced-six schedule could put it, counted from the last six the replay shows: never at
+// once after a recent six, never later than the seventh roll since it.
+TEST(CatchUpDice, TheForcedSixScheduleGoesOnFromTheReplay) {
+  for (const int cut : {6, 11, 17, 23, 30}) {
+    SimSetup setup = SetupOf(Case{2, 2, LudoVariant::kClassic, 0, 0.0});
+    test::LoggedTable live(setup, 1);
+    Spectator spectator(live.table.Loop(), *live.table.Table());
+    live.table.Start();
+    const int device = 1;
+    ASSERT_TRUE(live.table.RunUntil([&] { return live.table.Game(device).TurnsTaken() >= cut; },
+                                    platform::Seconds(3600.0)));
+    DeviceDiceSource fresh(12345);  // not the seed the device began with
+    Restarted again(live.table, device, spectator.Channel(), spectator.Replay(), &fresh);
+    ASSERT_TRUE(again.game.SeatsBuilt());
+    const std::string seat = std::to_string(again.game.myIndex());
+    int since = 0;  // the person's rolls since its last six (or the start)
+    bool sawSix = false;
+    std::istringstream lines(again.out.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"e\":\"roll\"") == std::string::npos ||
+          line.find("\"seat\":" + seat + ",") == std::string::npos)
+        continue;
+      const bool six = line.find("\"value\":6}") != std::string::npos;
+      sawSix = sawSix || six;
+      since = six ? 0 : since + 1;
+    }
+    int k = 1;
+    while (fresh.DrawPerson() != 6) ++k;
+    // After a six the next is the 4th to 7th roll since it; the first the 4th to 8th.
+    EXPECT_GE(since + k, 4) << "cut " << cut << ", " << since << " rolls since";
+    EXPECT_LE(since + k, sawSix ? 7 : 8) << "cut " << cut << ", " << since << " rolls since";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CatchUpTest,

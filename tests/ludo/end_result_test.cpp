@@ -68,27 +68,31 @@ TEST(GameEnd, TheLocalSeatsOwnScoreDecidesItsWinWhateverItsSeat) {
   }
 }
 
-TEST(GameEnd, StallEndsQuickAndMasterGamesButNotClassic) {
-  for (const auto mode : {MyGameMode::Quick, MyGameMode::Master, MyGameMode::Classic}) {
-    EndBench b;
-    auto config = LudoConfig::PlayLocal("A100", "Owner", {"Second"});
-    config.mode = mode;
-    for (int i = 0; i < 3000; ++i) b.dice.values.push_back(i % 6 + 1);
-    b.Open(config);
-    // Every pawn stands before its home stretch, barred from it, nobody can capture.
-    for (int s = 0; s < 2; ++s)
-      for (int p = 0; p < 4; ++p) b.T().AddInstantly(b.T().Pawn(s, p), 50);
-    b.T().panels[1].Score = 7;
-    ASSERT_TRUE(b.RunToEnd()) << static_cast<int>(mode) << " " << b.log.lines.size() << " "
-                              << b.log.Last();
-    if (mode == MyGameMode::Classic) {
-      EXPECT_EQ(b.game->Result()->why, EndWhy::kPawns);
-      continue;
+TEST(GameEnd, StallEndsQuickAndMasterGamesAfterThreeFullRoundsButNotClassic) {
+  for (const auto mode : {MyGameMode::Quick, MyGameMode::Master, MyGameMode::Classic})
+    for (const int seats : {2, 4}) {
+      EndBench b;
+      std::vector<std::string> others = {"Second", "Third", "Fourth"};
+      others.resize(seats - 1);
+      auto config = LudoConfig::PlayLocal("A100", "Owner", others);
+      config.mode = mode;
+      for (int i = 0; i < 3000; ++i) b.dice.values.push_back(i % 6 + 1);
+      b.Open(config);
+      // Every pawn stands before its home stretch, barred from it, nobody can capture.
+      for (int s = 0; s < seats; ++s)
+        for (int p = 0; p < 4; ++p) b.T().AddInstantly(b.T().Pawn(s, p), 50);
+      b.T().panels[1].Score = 7;
+      ASSERT_TRUE(b.RunToEnd()) << static_cast<int>(mode) << " " << b.log.lines.size() << " "
+                                << b.log.Last();
+      if (mode == MyGameMode::Classic) {
+        EXPECT_EQ(b.game->Result()->why, EndWhy::kPawns);
+        continue;
+      }
+      EXPECT_EQ(b.log.Last().rfind("end stalled 1 0", 0), 0u) << b.log.Last();
+      // The first turn (begun before the position was set), then three full rounds of
+      // played turns that could not move; the end comes instead of the next turn.
+      EXPECT_EQ(b.game->TurnsTaken(), 1 + 3 * seats) << seats << " seats";
     }
-    EXPECT_EQ(b.log.Last(), "end stalled 1 0");
-    // Three full rounds of turns that could not move, after the first.
-    EXPECT_EQ(b.game->TurnsTaken(), 6);
-  }
 }
 
 }  // namespace

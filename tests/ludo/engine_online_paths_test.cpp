@@ -356,8 +356,28 @@ TEST(OnlinePaths, GameClockEndsEveryDeviceAtTheNamedTurn) {
   EXPECT_EQ(b.log.Last(), "turn 1");
   ASSERT_TRUE(b.game->RollDice());
   b.loop.AdvanceBy(platform::Seconds(3));
+  // B handed on and reached the end turn: the end waits for B's hand-over to come back
+  // from the table, which puts it after whatever it relayed first.
+  EXPECT_EQ(b.log.Last(), "pass 1 moved");
+  ASSERT_EQ(b.ch.Payloads(kEventNextPlayerTurn).size(), 1u);
+  b.ch.Deliver(2, kEventNextPlayerTurn, b.ch.Payloads(kEventNextPlayerTurn).front());
   EXPECT_EQ(b.log.Last(), "end clock 1 0");  // B moved once: the higher score
   EXPECT_EQ(b.game->TurnsTaken(), 2);
+}
+
+// The table never relays the hand-over back (the connection went): the end does not
+// wait for it for ever.
+TEST(OnlinePaths, AnEndAfterTheOwnHandOverIsDecidedEvenWithoutItsCopyBack) {
+  OnlineBench b;
+  b.people.rolls = false;
+  b.Open("B", {"A", "B"}, 1, [](LudoConfig& c) { c.variant = LudoVariant::kTimer; });
+  b.ch.DeliverCall(1, "SynClock", "0;3");
+  b.ch.Deliver(1, kEventNextPlayerTurn, "0;1");
+  ASSERT_TRUE(b.game->RollDice());
+  b.loop.AdvanceBy(platform::Seconds(3));
+  EXPECT_FALSE(b.game->Result().has_value());
+  b.loop.AdvanceBy(kEndEchoWait);
+  EXPECT_EQ(b.log.Last(), "end clock 1 0");
 }
 
 TEST(OnlinePaths, MasterKeepsTheOthersGameClockInStep) {

@@ -2,10 +2,13 @@
 // compared byte for byte and other tools read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ludo/sim/ludo_game_log.h"
+#include "ludo/sim/sim_table.h"
 
 namespace ludo {
 namespace {
@@ -35,6 +38,8 @@ TEST(GameLog, LinesHaveTheFixedShape) {
   log.OnPass(1, PassWhy::kThreeSixes);
   log.OnTurn(0);
   log.OnMissed(0, 2);
+  log.OnLeft(0);
+  log.OnDiceSeed("00ff");
   LudoResult result;
   result.why = EndWhy::kStalled;
   result.places = {1, 0};
@@ -52,8 +57,37 @@ TEST(GameLog, LinesHaveTheFixedShape) {
       "{\"e\":\"pass\",\"game\":2,\"seat\":1,\"why\":\"threesixes\"}\n"
       "{\"e\":\"turn\",\"game\":2,\"seat\":0}\n"
       "{\"e\":\"missed\",\"game\":2,\"seat\":0,\"count\":2}\n"
+      "{\"e\":\"left\",\"game\":2,\"seat\":0}\n"
+      "{\"e\":\"seed\",\"game\":2,\"seed\":\"00ff\"}\n"
       "{\"e\":\"end\",\"game\":2,\"why\":\"stalled\",\"places\":[1,0],\"scores\":[12,80,0,0]}\n");
-  EXPECT_EQ(log.Lines(), 7u);
+  EXPECT_EQ(log.Lines(), 9u);
+}
+
+// A paid table's room line comes right after its start line, for that game only.
+TEST(GameLog, TheRoomLineFollowsTheStartOfItsGame) {
+  std::ostringstream out;
+  LudoGameLog log(out);
+  for (int game = 1; game <= 2; ++game) {
+    SimTable table(SimSetup{}, game);
+    log.SetNextGame(game);
+    if (game == 1) log.SetRoom("table-\"7\"", "ab12");
+    table.SetRecorder(0, &log);
+    table.Start();
+    ASSERT_TRUE(table.Run());
+  }
+  std::istringstream lines(out.str());
+  std::vector<std::string> events;  // the "e" of every line but the board's
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("{\"e\":\"board\"", 0) != 0)
+      events.push_back(line.substr(6, line.find('"', 6) - 6));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0], "start");
+  EXPECT_EQ(events[1], "room");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "room"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "start"), 2);
+  const std::string room =
+      "{\"e\":\"room\",\"game\":1,\"name\":\"table-\\\"7\\\"\",\"diceHash\":\"ab12\"}\n";
+  EXPECT_NE(out.str().find(room), std::string::npos);
 }
 
 TEST(GameLog, EveryPassAndEndReasonHasItsWord) {

@@ -245,24 +245,41 @@ TEST_P(NetGame, AtAPaidTableEveryRollIsTheServicesAndReplaysFromTheRevealedSeed)
   for (int d = 1; d < t.Table().DeviceCount(); ++d)
     EXPECT_EQ(FirstDifference(t.Log(0), t.Log(d)), "") << "device " << d;
 
-  // The master ends the table: the seed comes out, and it replays the game's rolls.
-  auto& master =
-      t.Client(0).MasterClient() == t.Client(0).LocalMember() ? t.Client(0) : t.Client(1);
-  master.EndTable();
-  const auto revealed = [&] { return t.Client(0).Properties().count("diceSeed") > 0; };
-  ASSERT_TRUE(ludo::PumpRoomsUntil(t.Pump(), t.Table().Loop(), revealed));
-  const auto seed = rooms::DiceAuthority::SeedFromHex(t.Client(0).Properties().at("diceSeed"));
+  // The table ends: the seed comes out. The log alone checks the game: its room line names
+  // the room and the hash published before any roll, its seed line the revealed seed,
+  // which hashes to it and replays every roll of the game.
+  const auto revealed = t.RevealDice();
+  ASSERT_TRUE(revealed);
+  for (int d = 1; d < t.Table().DeviceCount(); ++d)
+    EXPECT_EQ(FirstDifference(t.Log(0), t.Log(d)), "") << "device " << d;
+  std::string room, seedHash, seedHex;
+  std::vector<nlohmann::json> rollLines;
+  std::vector<bool> botSeat;
+  {
+    std::istringstream lines(t.Log(0));
+    for (std::string line; std::getline(lines, line);) {
+      const auto entry = nlohmann::json::parse(line);
+      if (entry["e"] == "start")
+        for (const auto& s : entry["seats"]) botSeat.push_back(s["bot"]);
+      if (entry["e"] == "room") {
+        room = entry["name"];
+        seedHash = entry["diceHash"];
+      }
+      if (entry["e"] == "seed") seedHex = entry["seed"];
+      if (entry["e"] == "roll") rollLines.push_back(entry);
+    }
+  }
+  EXPECT_EQ(room, t.RoomName());
+  EXPECT_EQ(seedHash, hash->second);
+  EXPECT_EQ(seedHex, *revealed);
+  const auto seed = rooms::DiceAuthority::SeedFromHex(seedHex);
   ASSERT_TRUE(seed);
-  EXPECT_EQ(rooms::DiceAuthority(*seed).SeedHashHex(), hash->second);
+  EXPECT_EQ(rooms::DiceAuthority(*seed).SeedHashHex(), seedHash);
   rooms::DiceAuthority replay(*seed);
-  const auto& game = t.Table().Game(0);
-  std::istringstream log(t.Log(0));
   int rolls = 0;
-  for (std::string line; std::getline(log, line);) {
-    const auto entry = nlohmann::json::parse(line);
-    if (entry["e"] != "roll") continue;
+  for (const auto& entry : rollLines) {
     const int s = entry["seat"];
-    const int expected = game.State().seats[s].isBot ? replay.RollComputer() : replay.RollPerson(s);
+    const int expected = botSeat.at(s) ? replay.RollComputer() : replay.RollPerson(s);
     ASSERT_EQ(entry["value"], expected) << "roll " << rolls << " of seat " << s;
     ++rolls;
   }

@@ -140,7 +140,13 @@ int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoG
           *pump, table.Loop(),
           [&] { return static_cast<int>(client->Members().size()) == setup.humans; }, 60))
     return Fail("the other devices did not come to room " + room);
-  if (log != nullptr) table.SetRecorder(me, log);
+  if (log != nullptr) {
+    table.SetRecorder(me, log);
+    // A paid table's log names the room and the dice hash published before any roll.
+    const auto& props = client->Properties();
+    if (setup.fee > 0)
+      log->SetRoom(room, props.count("diceHash") != 0 ? props.at("diceHash") : std::string());
+  }
   table.Start();
   const auto until = Clock::now() + std::chrono::minutes(10);
   auto last = Clock::now();
@@ -158,6 +164,23 @@ int PlayOneDevice(const ludo::SimSetup& setup, const OneDevice& one, ludo::LudoG
     last = now;
     table.Loop().AdvanceBy(platform::Duration(
         static_cast<std::int64_t>(static_cast<double>(real.count()) * one.speed)));
+  }
+  if (setup.fee > 0) {
+    // The master ends the paid table and the service reveals its dice seed: the log's last
+    // line, so the log alone replays every roll. Whoever is master by then asks, once.
+    bool asked = false;
+    const bool revealed = ludo::PumpRoomsUntil(
+        *pump, table.Loop(),
+        [&] {
+          if (!asked && client->LocalMember() == client->MasterClient()) {
+            client->EndTable();
+            asked = true;
+          }
+          return client->Properties().count("diceSeed") != 0;
+        },
+        30);
+    if (!revealed) return Fail("the room service did not reveal the dice seed of room " + room);
+    if (log != nullptr) log->OnDiceSeed(client->Properties().at("diceSeed"));
   }
   // Let the last frames go out before the connection closes.
   ludo::PumpRoomsUntil(
@@ -279,6 +302,7 @@ int main(int argc, char** argv) {
     return Fail("--resume and --kill-at are for one --device");
   if (setup.onlyDevice >= 0) {
     one.url = roomsUrl;
+    setup.resumed = one.resume;
     if (!net || one.room.empty() || games != 1)
       return Fail("--device plays one game of --kind net in a --room");
     std::unique_ptr<std::ofstream> file;
@@ -326,6 +350,7 @@ int main(int argc, char** argv) {
     ludo::SimTable& table = net ? remote->Table() : *local;
     for (int d = 0; d < static_cast<int>(logs.size()); ++d) {
       logs[d]->SetNextGame(static_cast<int>(g));
+      if (net && setup.fee > 0) logs[d]->SetRoom(remote->RoomName(), remote->DiceHash());
       table.SetRecorder(d, logs[d].get());
     }
     table.Start();
@@ -333,6 +358,10 @@ int main(int argc, char** argv) {
       ++stuck;
       std::fprintf(stderr, "ludo-sim: game %lld did not end (seed %llu)\n", g,
                    static_cast<unsigned long long>(setup.seed));
+    } else if (net && setup.fee > 0) {
+      const auto seed = remote->RevealDice();
+      if (!seed) return Fail("the room service did not reveal the dice seed");
+      for (auto& log : logs) log->OnDiceSeed(*seed);
     }
     for (int d = 0; d < table.DeviceCount(); ++d) {
       if (!table.Present(d)) continue;

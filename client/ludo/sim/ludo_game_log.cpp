@@ -111,6 +111,27 @@ void LudoGameLog::OnGameStart(const GameGUIController& game) {
   line_ += "\",\"fee\":";
   AppendInt(line_, config.payoutCoins);
   End();
+  if (!room_.empty()) {
+    Begin("room");
+    line_ += ",\"game\":";
+    AppendInt(line_, game_);
+    line_ += ",\"name\":";
+    line_ += Quote(room_);
+    line_ += ",\"diceHash\":";
+    line_ += Quote(diceHash_);
+    End();
+    room_.clear();
+    diceHash_.clear();
+  }
+}
+
+void LudoGameLog::OnDiceSeed(const std::string& seed) {
+  Begin("seed");
+  line_ += ",\"game\":";
+  AppendInt(line_, game_);
+  line_ += ",\"seed\":";
+  line_ += Quote(seed);
+  End();
 }
 
 void LudoGameLog::OnRoll(int seat, int value) {
@@ -183,6 +204,15 @@ void LudoGameLog::OnMissed(int seat, int count) {
   AppendInt(line_, seat);
   line_ += ",\"count\":";
   AppendInt(line_, count);
+  End();
+}
+
+void LudoGameLog::OnLeft(int seat) {
+  Begin("left");
+  line_ += ",\"game\":";
+  AppendInt(line_, game_);
+  line_ += ",\"seat\":";
+  AppendInt(line_, seat);
   End();
 }
 

@@ -1,10 +1,14 @@
 // The game log: one JSON Lines file per device, one line per logical step of a game
-// (board once, then start, roll, move, pass, turn, missed, end of every game).
+// (board once, then start, roll, move, pass, turn, missed, then left lines and end, of every game).
 //
 // Every device of an online table must write the same roll, move, turn, missed and
 // end lines in the same order, so the lines hold only shared facts: cell ids and
 // seat indices that are the same everywhere, never screen slots. Keys are written in
 // a fixed order with no spaces; a test compares files byte for byte.
+//
+// At a paid table the log can be checked on its own: a "room" line after the start
+// names the room and the dice hash the service published before any roll, and a "seed"
+// line after the end gives the seed it revealed, from which every roll replays.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,14 @@ class LudoGameLog final : public LudoRecorder {
   void OnPass(int seat, PassWhy why) override;
   void OnTurn(int seat) override;
   void OnMissed(int seat, int count) override;
+  void OnLeft(int seat) override;
+  // The next start line is followed by a room line with `room` and `diceHash`.
+  void SetRoom(std::string room, std::string diceHash) {
+    room_ = std::move(room);
+    diceHash_ = std::move(diceHash);
+  }
+  // The seed the service revealed at the end of the current game.
+  void OnDiceSeed(const std::string& seed);
   void OnEnd(const LudoResult& result) override;
 
   // A JSON string literal of `text`, quotes included.
@@ -44,6 +56,8 @@ class LudoGameLog final : public LudoRecorder {
   std::string line_;
   int game_;
   bool boardWritten_ = false;
+  std::string room_;      // for the next start: the room's name ...
+  std::string diceHash_;  // ... and its published dice hash
   std::uint64_t lines_ = 0;
 };
 

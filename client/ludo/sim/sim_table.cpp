@@ -91,6 +91,8 @@ SimTable::SimTable(const SimSetup& setup, int game, Join join) : setup_(setup) {
             botNames[static_cast<std::size_t>(slot - (setup.humans - 1))];
       }
       dev.config.deviceSeed = draw.Next();
+      if (setup.resumed && setup.onlyDevice == d)
+        dev.config.deviceSeed = Mix(dev.config.deviceSeed, 7);
       devices_.push_back(std::move(dev));
     }
     // The games take their shared seed from the room's "seed" property, which the

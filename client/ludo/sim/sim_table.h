@@ -40,6 +40,8 @@ struct SimSetup {
   // Online through a caller's room: build only this device's game (the others play
   // in other processes); every device's draws are made alike all the same. -1: all.
   int onlyDevice = -1;
+  // That one device starts again in its game: its own dice draw afresh, as an app would.
+  bool resumed = false;
 };
 
 // Text forms for options and logs; false/nullopt for an unknown word.

@@ -93,6 +93,43 @@ NetSimTable::NetSimTable(const std::string& url, const SimSetup& setup, int game
         return false;
     return true;
   });
+  if (ready_ && fee_ > 0)
+    for (auto& log : logs_) log->SetRoom(RoomName(), DiceHash());
+}
+
+std::string NetSimTable::RoomName() const {
+  return devices_.empty() ? std::string() : devices_[0]->client->RoomName();
+}
+
+std::string NetSimTable::DiceHash() const {
+  if (devices_.empty()) return {};
+  const auto& props = devices_[0]->client->Properties();
+  const auto it = props.find("diceHash");
+  return it == props.end() ? std::string() : it->second;
+}
+
+std::optional<std::string> NetSimTable::RevealDice(double seconds) {
+  if (fee_ <= 0) return std::nullopt;
+  auto revealed = [&]() -> const std::string* {
+    for (const auto& d : devices_) {
+      if (!d->live) continue;
+      const auto& props = d->client->Properties();
+      const auto it = props.find("diceSeed");
+      if (it == props.end()) return nullptr;
+    }
+    for (const auto& d : devices_)
+      if (d->live) return &d->client->Properties().at("diceSeed");
+    return nullptr;
+  };
+  for (const auto& d : devices_)
+    if (d->live && d->client->LocalMember() == d->client->MasterClient()) d->client->EndTable();
+  if (!PumpRoomsUntil(
+          *pump_, table_->Loop(), [&] { return revealed() != nullptr; }, seconds))
+    return std::nullopt;
+  const std::string seed = *revealed();
+  for (std::size_t d = 0; d < devices_.size(); ++d)
+    if (devices_[d]->live) logs_[d]->OnDiceSeed(seed);
+  return seed;
 }
 
 NetSimTable::~NetSimTable() {

@@ -58,6 +58,14 @@ class NetSimTable {
   std::string Log(int device) const { return streams_[device]->str(); }
   platform::IoPump& Pump() { return *pump_; }
   const std::vector<Sent>& Traffic() const { return sent_; }
+  // The room's name and, at a paid table, the dice hash the service published (empty at a
+  // free table). The devices' own logs name them after their start line.
+  std::string RoomName() const;
+  std::string DiceHash() const;
+  // A paid table whose games have ended: the master ends the table and the service
+  // reveals its dice seed, which every device's own log gets as its seed line. The seed,
+  // or nothing at a free table or when it did not come within `seconds` of real time.
+  std::optional<std::string> RevealDice(double seconds = 10);
 
   // Plays until `done` (or every game has its result), within `seconds` of real time.
   bool Run(const std::function<bool()>& done = {}, double seconds = 120);

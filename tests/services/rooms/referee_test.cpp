@@ -13,6 +13,7 @@
 #include "ludo/game_gui_controller.h"
 #include "ludo/ludo_seating.h"
 #include "ludo/sim/simulated_person.h"
+#include "platform/log.h"
 #include "room_rig.h"
 #include "rooms/ludo_referee.h"
 #include "support/case_name.h"
@@ -404,6 +405,33 @@ TEST(RefereeSetup, BadTablesAndGarbageMessagesDecideNothing) {
     referee->Advance(now);
   }
   EXPECT_FALSE(referee->Result().has_value());
+}
+
+// A member without a seat floods the table: the referee says so once per member and reason
+// every 10 s of its clock, with how many it ignored, not once a message.
+TEST(RefereeSetup, AFloodOfIgnoredMessagesIsLoggedOncePerMemberAndReasonPerTenSeconds) {
+  RefereeTable table;
+  table.seats = {"P1", "P2"};
+  table.members = {{1, "|P1"}, {2, "|P2"}};
+  table.master = 1;
+  auto referee = MakeLudoReferee(table);
+  ASSERT_NE(referee, nullptr);
+  referee->OnMessage(0, 1, 0, "SyncNames", "");
+  referee->OnMessage(0, 1, 179, "", "0");
+  referee->OnMessage(0, 2, 179, "", "0");
+  platform::ScopedLogCapture log;
+  // 40 a second for 25 s from member 3, and a few of another reason.
+  for (int i = 0; i < 1000; ++i) referee->OnMessage(i * 25, 3, 199, "", "x");
+  for (int i = 0; i < 3; ++i) referee->OnMessage(25'000, 3, 0, "Other", "");
+  auto count = [&](const std::string& s) {
+    int n = 0;
+    for (auto at = log.Text().find(s); at != std::string::npos; at = log.Text().find(s, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("ignored event 199 from member 3"), 3) << log.Text();  // at 0, 10 and 20 s
+  EXPECT_EQ(count("(400 since the last such line)"), 2) << log.Text();
+  EXPECT_EQ(count("ignored call Other from member 3: unknown call"), 1) << log.Text();
 }
 
 // Computer seats need a person's device to roll for them: when the last person leaves, the
