@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "auth/player_name.h"
 #include "backend/backend_client.h"
 #include "core/device_identifier.h"
 #include "core/game_manager.h"
@@ -26,6 +27,11 @@ namespace {
 
 constexpr std::string_view kSendFailedTitle = "OTP Sending Failed";
 constexpr std::string_view kSendFailedText = "Error sending SMS, Please Try After Sometimes";
+
+// "4 tries left", "1 try left".
+std::string TriesLeftText(int left) {
+  return "Wrong code: " + std::to_string(left) + (left == 1 ? " try left" : " tries left");
+}
 
 bool AllDigits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -63,7 +69,9 @@ void AuthenticationController::Open() {
   Timer = FindNode("Timer");
   resentbtn = FindNode("resentbtn");
   otpHint_ = FindNode("OtpHint");
-  timerOTP.Attach(Loop(), FindNode("OtpClock"), FindNode("OtpResend"));
+  otpTries_ = FindNode("OtpTries");
+  adultCheck_ = FindNode("adultCheck");
+  dialogRegister_ = FindNode("DialogRegister");
 
   auto on = [this](const char* name, void (AuthenticationController::*action)()) {
     if (ui::Node* n = FindNode(name)) n->on_tap = [this, action] { (this->*action)(); };
@@ -72,7 +80,7 @@ void AuthenticationController::Open() {
   on("SignupButton", &AuthenticationController::Signup);
   on("VerifyButton", &AuthenticationController::VerifyOTP);
   on("resentbtn", &AuthenticationController::ReSendSMS);
-  on("OtpResend", &AuthenticationController::ReSendSMS);
+  on("DialogRegister", &AuthenticationController::RegisterThisNumber);
   on("ContactUsButton", &AuthenticationController::ContactUS);
   on("TermsLink", &AuthenticationController::OpenTerms);
   on("PrivacyLink", &AuthenticationController::OpenPrivacy);
@@ -115,17 +123,26 @@ void AuthenticationController::ShowSignupPanel() {
   if (OTPWindow != nullptr) OTPWindow->visible = false;
 }
 
+void AuthenticationController::RegisterThisNumber() {
+  if (DialohBox != nullptr) DialohBox->visible = false;
+  if (SignupPhone != nullptr) SignupPhone->text = TextOf(Loginphone);
+  ShowSignupPanel();
+}
+
 void AuthenticationController::ShowOtpPanel(const std::string& number) {
   if (LoginWindow != nullptr) LoginWindow->visible = false;
   if (SignupWindow != nullptr) SignupWindow->visible = false;
   if (otpHint_ != nullptr) otpHint_->text = "Code sent by SMS to +91 " + number;
-  const bool was_shown = OTPWindow != nullptr && OTPWindow->visible;
   if (OTPWindow != nullptr) OTPWindow->visible = true;
-  if (!was_shown) timerOTP.OnEnable();
+}
+
+void AuthenticationController::ShowTries(std::string_view text) {
+  if (otpTries_ != nullptr) otpTries_->text = std::string(text);
 }
 
 void AuthenticationController::ShowMessage(std::string_view text, std::string_view title) {
   SetLoading(false);
+  if (dialogRegister_ != nullptr) dialogRegister_->visible = false;
   if (Dialogtitle != nullptr) Dialogtitle->text = std::string(title);
   if (DilogDescription != nullptr) DilogDescription->text = std::string(text);
   if (DialohBox != nullptr) DialohBox->visible = true;
@@ -151,10 +168,19 @@ void AuthenticationController::Signup() {
     ShowMessage("Please Accept Terms & Condition");
     return;
   }
+  if (adultCheck_ == nullptr || !adultCheck_->on) {
+    ShowMessage(kConfirmAdult);
+    return;
+  }
   publicmode = 2;
   const std::string number = TextOf(SignupPhone);
   if (number.empty() || TextOf(SignupName).empty() || TextOf(SingupEmail).empty()) {
     ShowMessage("Please Fill All Details");
+    return;
+  }
+  std::string why;
+  if (!CleanPlayerName(TextOf(SignupName), &why)) {
+    ShowMessage(why);
     return;
   }
   if (std::optional<std::string> problem = MobileNumberProblem(number)) {
@@ -182,6 +208,7 @@ platform::Task AuthenticationController::CheckUser(std::string number, int mode)
       AfterSend(*a->json, number);
     } else {
       ShowMessage("User Not Exist !");
+      if (dialogRegister_ != nullptr) dialogRegister_->visible = true;
     }
   } else if (message == "User Already Exist !") {
     SetLoading(false);
@@ -206,16 +233,20 @@ void AuthenticationController::AfterSend(const platform::Json& answer, const std
     ShowMessage(kSendFailedText, kSendFailedTitle);
     return;
   }
-  if (otpField != nullptr) otpField->text.clear();
   ShowOtpPanel(number);
   RestartCountdown();
 }
 
 void AuthenticationController::RestartCountdown() {
   // The backend refuses a new code within 60 s of the last one, so the
-  // countdown starts again with every code that went out.
+  // countdown starts again with every code that went out. A new code takes all
+  // its tries, and the old one typed would only fail.
   timercount = kResendSeconds;
   resendcheck = true;
+  triesOver_ = false;
+  ShowTries("");
+  if (otpField != nullptr) otpField->text.clear();
+  TickCountdown(platform::Duration::zero());
 }
 
 void AuthenticationController::TickCountdown(platform::Duration dt) {
@@ -249,7 +280,6 @@ platform::Task AuthenticationController::ResendTask() {
     ShowOtpPanel(number);
     SetLoading(false);
     RestartCountdown();
-    timerOTP.resendOTP();
     co_return;
   }
   SetLoading(false);
@@ -257,6 +287,10 @@ platform::Task AuthenticationController::ResendTask() {
 }
 
 void AuthenticationController::VerifyOTP() {
+  if (triesOver_) {
+    ShowMessage(kNoTriesLeft);
+    return;
+  }
   const std::string otp = TextOf(otpField);
   // Five digits exactly, leading zeros included: anything else cannot match and
   // would only spend one of the code's tries.
@@ -282,7 +316,25 @@ platform::Task AuthenticationController::VerifyTask(std::string otp) {
   }
   const platform::Json& j = *a->json;
   const std::string message = platform::ReadTextOr(j, "message", "");
-  if (message == "OTP Verification Failed!" || message == "OTP Expired") {
+  if (message == "OTP Verification Failed!") {
+    // The backend says how many tries the code still takes (an older one says nothing).
+    const std::string left_text = platform::ReadTextOr(j, "tries_left", "");
+    int left = -1;
+    if (!left_text.empty() && left_text.size() <= 2 && AllDigits(left_text)) {
+      left = std::stoi(left_text);
+    }
+    if (left == 0) {
+      triesOver_ = true;
+      if (otpField != nullptr) otpField->text.clear();
+      ShowTries(kNoTriesLeft);
+      ShowMessage(kNoTriesLeft);
+      co_return;
+    }
+    ShowTries(left > 0 ? TriesLeftText(left) : std::string());
+    ShowMessage(message);
+    co_return;
+  }
+  if (message == "OTP Expired") {
     ShowMessage(message);
     co_return;
   }
@@ -305,13 +357,15 @@ platform::Task AuthenticationController::VerifyTask(std::string otp) {
 
 platform::Task AuthenticationController::ProceedRegister(std::string registrationToken) {
   platform::PreferenceStore& prefs = *services_.prefs;
-  const std::string name = TextOf(SignupName);
+  // Checked before the code was asked for; trimmed as the backend stores it.
+  const std::string name = CleanPlayerName(TextOf(SignupName)).value_or(TextOf(SignupName));
   // The number the code was checked for, whatever the field holds by now.
   platform::FormFields form = {{"device_token", core::DeviceIdentifier(prefs)},
                                {"email", TextOf(SingupEmail)},
                                {"mobilenumber", resendnumber},
                                {"playername", name},
-                               {"refer_code", TextOf(ReferralCode)}};
+                               {"refer_code", TextOf(ReferralCode)},
+                               {"adult", adultCheck_ != nullptr && adultCheck_->on ? "1" : "0"}};
   std::optional<backend::BackendAnswer> a = co_await services_.backend->PostWithToken(
       "api/mobile/registration", std::move(form), std::move(registrationToken), Tasks().Ref());
   if (!a) co_return;
@@ -331,7 +385,9 @@ platform::Task AuthenticationController::ProceedRegister(std::string registratio
   } else if (message == "Invalid Refer Code") {
     ShowMessage("Invalid Refer Code");
   } else if (message == "Something is wrong") {
-    ShowMessage("Something is wrong!");
+    // The backend's reason, when it gives one, under the text the player knows.
+    const std::string why = platform::ReadTextOr(*a->json, "error", "");
+    ShowMessage(why.empty() ? std::string("Something is wrong!") : "Something is wrong!\n" + why);
   } else {
     SetLoading(false);
   }
