@@ -1,10 +1,7 @@
 // The login scene driven headless through its real screen code, against a
 // backend on loopback that makes, sends and checks the codes.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,8 +12,8 @@
 #include "legal/legal_page.h"
 #include "platform/log.h"
 #include "platform/ui/node.h"
-#include "platform/ui/picture.h"
 #include "support/screen_rig.h"
+#include "support/text_fit_check.h"
 
 namespace auth {
 namespace {
@@ -273,27 +270,7 @@ TEST(AuthenticationTest, ALongNameStaysInsideItsField) {
   ASSERT_TRUE(d.driver.Tap("ToSignup"));
   ASSERT_TRUE(d.driver.Type("SignupName", std::string(20, 'W')));
   EXPECT_EQ(d.driver.Text("SignupName"), std::string(20, 'W'));
-  const std::string path = ::testing::TempDir() + "lb_auth_long_name.png";
-  ASSERT_TRUE(d.driver.Screenshot(path));
-  std::shared_ptr<ui::Picture> shot = ui::Picture::FromFile(path);
-  std::remove(path.c_str());
-  ASSERT_NE(shot, nullptr);
-  // Right of the field, inside the white panel, on the field's rows: nothing but white.
-  const ui::Rect field = d.driver.Find("SignupName")->WorldRect();
-  const ui::Rect panel = d.driver.Find("SignupWindow")->WorldRect();
-  const float sx = shot->Width() / 720.0f;
-  const float sy = shot->Height() / 1280.0f;
-  int dark = 0;
-  for (int y = static_cast<int>(field.y * sy); y < static_cast<int>((field.y + field.h) * sy);
-       ++y) {
-    const auto* row =
-        static_cast<const std::uint8_t*>(shot->Surface()->pixels) + y * shot->Surface()->pitch;
-    for (int x = static_cast<int>((field.x + field.w) * sx) + 2;
-         x < static_cast<int>((panel.x + panel.w) * sx) - 2; ++x) {
-      if (row[x * 4] < 200) ++dark;
-    }
-  }
-  EXPECT_EQ(dark, 0);
+  test_support::ExpectFitsAtItsSize(d.driver, *d.driver.Find("SignupName"));
 }
 
 TEST(AuthenticationTest, CheckAnswersShowTheirMessages) {

@@ -328,11 +328,11 @@ void Painter::DrawText(const std::string& text, const Rect& r, float font_size_p
   const int wrap_px = wrap ? std::max(1, static_cast<int>(r.w)) : 0;
   TextEntry* e = TextTexture(text, px, bold, wrap_px, align);
   if (e == nullptr) return;
-  if (ellipsize != 0 && !wrap && !fit && e->w > r.w && r.w >= 1.0f) {
+  if (ellipsize != 0 && !wrap && e->w > r.w && r.w >= 1.0f) {
+    // Cut at the font size asked for: a name stays readable, however long.
     e = TextTexture(Ellipsized(text, r.w, px, bold, ellipsize == 2), px, bold, 0, align);
     if (e == nullptr) return;
-  }
-  if (fit && !wrap && e->w > r.w && r.w >= 1.0f) {
+  } else if (fit && !wrap && e->w > r.w && r.w >= 1.0f) {
     // One line that is too long: a smaller font, in proportion (rounded down, so it fits).
     const int smaller = std::max(1, static_cast<int>(px * r.w / static_cast<float>(e->w)));
     e = TextTexture(text, smaller, bold, 0, align);

@@ -36,8 +36,8 @@ std::string EllipsizeText(std::string_view text, float max_width, const TextMeas
     }
     return s;
   };
-  std::size_t lo = 0;                 // always fits (or nothing does)
-  std::size_t hi = cuts.size() - 1;   // the whole text, which does not
+  std::size_t lo = 0;                // always fits (or nothing does)
+  std::size_t hi = cuts.size() - 1;  // the whole text, which does not
   while (hi - lo > 1) {
     const std::size_t mid = (lo + hi) / 2;
     (measure(shown(mid)) <= max_width ? lo : hi) = mid;
