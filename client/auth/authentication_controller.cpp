@@ -28,6 +28,14 @@ namespace {
 constexpr std::string_view kSendFailedTitle = "OTP Sending Failed";
 constexpr std::string_view kSendFailedText = "Error sending SMS, Please Try After Sometimes";
 
+// What the player reads when no code went out: the backend's limits say so in
+// words of their own, anything else is the gateway's failure.
+std::string SendFailedText(std::string_view backend_error) {
+  if (backend_error == "Please Wait") return "A code was sent a moment ago: ask again in a minute";
+  if (backend_error == "Too Many Requests") return "Too many codes asked for: try again later";
+  return std::string(kSendFailedText);
+}
+
 // "4 tries left", "1 try left".
 std::string TriesLeftText(int left) {
   return "Wrong code: " + std::to_string(left) + (left == 1 ? " try left" : " tries left");
@@ -230,7 +238,7 @@ platform::Task AuthenticationController::CheckUser(std::string number, int mode)
 void AuthenticationController::AfterSend(const platform::Json& answer, const std::string& number) {
   resendnumber = number;
   if (platform::ReadTextOr(answer, "otp_sent", "0") != "1") {
-    ShowMessage(kSendFailedText, kSendFailedTitle);
+    ShowMessage(SendFailedText(platform::ReadTextOr(answer, "otp_error", "")), kSendFailedTitle);
     return;
   }
   ShowOtpPanel(number);
@@ -276,14 +284,16 @@ platform::Task AuthenticationController::ResendTask() {
   std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
       "api/mobile/resendotp", std::move(form), Tasks().Ref(), backend::Auth::kNone);
   if (!a) co_return;
-  if (a->ok && a->json && platform::ReadTextOr(*a->json, "message", "") == "OTP Sent") {
+  const std::string message =
+      a->ok && a->json ? platform::ReadTextOr(*a->json, "message", "") : std::string();
+  if (message == "OTP Sent") {
     ShowOtpPanel(number);
     SetLoading(false);
     RestartCountdown();
     co_return;
   }
   SetLoading(false);
-  ShowMessage(kSendFailedText, kSendFailedTitle);
+  ShowMessage(SendFailedText(message), kSendFailedTitle);
 }
 
 void AuthenticationController::VerifyOTP() {
@@ -330,8 +340,10 @@ platform::Task AuthenticationController::VerifyTask(std::string otp) {
       ShowMessage(kNoTriesLeft);
       co_return;
     }
+    // The text the player knows, and under it what is left (on the panel too, once
+    // the message is closed).
     ShowTries(left > 0 ? TriesLeftText(left) : std::string());
-    ShowMessage(message);
+    ShowMessage(left > 0 ? message + "\n" + TriesLeftText(left) : message);
     co_return;
   }
   if (message == "OTP Expired") {

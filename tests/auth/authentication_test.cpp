@@ -115,7 +115,7 @@ TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
   // A wrong code first: the backend says how many tries are left.
   other.EnterCode(WrongCode(*backend->LastOtp(kNumber)));
   ASSERT_TRUE(other.WaitShown("DialohBox"));
-  other.ExpectMessage("OTP Verification Failed!");
+  other.ExpectMessage("OTP Verification Failed!\nWrong code: 4 tries left");
   EXPECT_EQ(other.driver.Text("OtpTries"), "Wrong code: 4 tries left");
   ASSERT_TRUE(other.driver.Tap("DialogOk"));
   other.driver.Find("otpField")->text.clear();
@@ -291,6 +291,25 @@ TEST(AuthenticationTest, CheckAnswersShowTheirMessages) {
       {"gateway down", true, false, true, false, "OTP Sending Failed",
        "Error sending SMS, Please Try After Sometimes"},
   };
+  // The backend's own limits are said as such.
+  const std::pair<const char*, const char*> limits[] = {
+      {"Please Wait", "A code was sent a moment ago: ask again in a minute"},
+      {"Too Many Requests", "Too many codes asked for: try again later"},
+  };
+  for (const auto& [error, text] : limits) {
+    SCOPED_TRACE(error);
+    ContractStub backend;
+    backend.AddPlayer(kNumber, "Asha", 50);
+    backend.OverrideOnce("api/mobile/checkuser",
+                         StubResponse{200,
+                                      std::string(R"({"message":"User Already Exist !",)") +
+                                          R"("otp_sent":"0","otp_error":")" + error + R"("})",
+                                      "application/json"});
+    Device d(backend.BaseUrl());
+    d.StartLogin(kNumber);
+    ASSERT_TRUE(d.WaitShown("DialohBox"));
+    d.ExpectMessage(text, "OTP Sending Failed");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ContractStub backend;
@@ -319,7 +338,7 @@ TEST(AuthenticationTest, AWrongCodeKeepsTheOtpPanelAndSignsNobodyIn) {
   const std::string code = *backend.LastOtp(kNumber);
   d.EnterCode(WrongCode(code));
   ASSERT_TRUE(d.WaitShown("DialohBox"));
-  d.ExpectMessage("OTP Verification Failed!");
+  d.ExpectMessage("OTP Verification Failed!\nWrong code: 4 tries left");
   EXPECT_EQ(d.driver.Text("OtpTries"), "Wrong code: 4 tries left");
   EXPECT_TRUE(d.Shown("OTPWindow"));
   EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
@@ -370,7 +389,7 @@ TEST(AuthenticationTest, WrongCodesCountDownTheirTriesAndTheLastAsksForANewCode)
     d.driver.Find("otpField")->text.clear();
     d.EnterCode(WrongCode(code));
     ASSERT_TRUE(d.WaitShown("DialohBox"));
-    d.ExpectMessage("OTP Verification Failed!");
+    d.ExpectMessage(std::string("OTP Verification Failed!\nWrong code: ") + left);
     EXPECT_EQ(d.driver.Text("OtpTries"), std::string("Wrong code: ") + left);
     ASSERT_TRUE(d.driver.Tap("DialogOk"));
   }
