@@ -1,5 +1,5 @@
 // The login scene "Authentication": login, registration and OTP panels, the
-// message box, the loading window and the resend countdowns.
+// message box, the loading window and the resend countdown.
 //
 // The backend makes, sends and checks the OTP: "api/mobile/checkuser" (with
 // "mode") starts a send when the flow goes on, "api/mobile/resendotp" sends a
