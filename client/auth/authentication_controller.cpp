@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "auth/player_name.h"
 #include "backend/backend_client.h"
 #include "core/device_identifier.h"
 #include "core/game_manager.h"
@@ -26,6 +27,19 @@ namespace {
 
 constexpr std::string_view kSendFailedTitle = "OTP Sending Failed";
 constexpr std::string_view kSendFailedText = "Error sending SMS, Please Try After Sometimes";
+
+// What the player reads when no code went out: the backend's limits say so in
+// words of their own, anything else is the gateway's failure.
+std::string SendFailedText(std::string_view backend_error) {
+  if (backend_error == "Please Wait") return "A code was sent a moment ago: ask again in a minute";
+  if (backend_error == "Too Many Requests") return "Too many codes asked for: try again later";
+  return std::string(kSendFailedText);
+}
+
+// "4 tries left", "1 try left".
+std::string TriesLeftText(int left) {
+  return "Wrong code: " + std::to_string(left) + (left == 1 ? " try left" : " tries left");
+}
 
 bool AllDigits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -63,7 +77,9 @@ void AuthenticationController::Open() {
   Timer = FindNode("Timer");
   resentbtn = FindNode("resentbtn");
   otpHint_ = FindNode("OtpHint");
-  timerOTP.Attach(Loop(), FindNode("OtpClock"), FindNode("OtpResend"));
+  otpTries_ = FindNode("OtpTries");
+  adultCheck_ = FindNode("adultCheck");
+  dialogRegister_ = FindNode("DialogRegister");
 
   auto on = [this](const char* name, void (AuthenticationController::*action)()) {
     if (ui::Node* n = FindNode(name)) n->on_tap = [this, action] { (this->*action)(); };
@@ -72,7 +88,7 @@ void AuthenticationController::Open() {
   on("SignupButton", &AuthenticationController::Signup);
   on("VerifyButton", &AuthenticationController::VerifyOTP);
   on("resentbtn", &AuthenticationController::ReSendSMS);
-  on("OtpResend", &AuthenticationController::ReSendSMS);
+  on("DialogRegister", &AuthenticationController::RegisterThisNumber);
   on("ContactUsButton", &AuthenticationController::ContactUS);
   on("TermsLink", &AuthenticationController::OpenTerms);
   on("PrivacyLink", &AuthenticationController::OpenPrivacy);
@@ -115,17 +131,26 @@ void AuthenticationController::ShowSignupPanel() {
   if (OTPWindow != nullptr) OTPWindow->visible = false;
 }
 
+void AuthenticationController::RegisterThisNumber() {
+  if (DialohBox != nullptr) DialohBox->visible = false;
+  if (SignupPhone != nullptr) SignupPhone->text = TextOf(Loginphone);
+  ShowSignupPanel();
+}
+
 void AuthenticationController::ShowOtpPanel(const std::string& number) {
   if (LoginWindow != nullptr) LoginWindow->visible = false;
   if (SignupWindow != nullptr) SignupWindow->visible = false;
   if (otpHint_ != nullptr) otpHint_->text = "Code sent by SMS to +91 " + number;
-  const bool was_shown = OTPWindow != nullptr && OTPWindow->visible;
   if (OTPWindow != nullptr) OTPWindow->visible = true;
-  if (!was_shown) timerOTP.OnEnable();
+}
+
+void AuthenticationController::ShowTries(std::string_view text) {
+  if (otpTries_ != nullptr) otpTries_->text = std::string(text);
 }
 
 void AuthenticationController::ShowMessage(std::string_view text, std::string_view title) {
   SetLoading(false);
+  if (dialogRegister_ != nullptr) dialogRegister_->visible = false;
   if (Dialogtitle != nullptr) Dialogtitle->text = std::string(title);
   if (DilogDescription != nullptr) DilogDescription->text = std::string(text);
   if (DialohBox != nullptr) DialohBox->visible = true;
@@ -151,10 +176,19 @@ void AuthenticationController::Signup() {
     ShowMessage("Please Accept Terms & Condition");
     return;
   }
+  if (adultCheck_ == nullptr || !adultCheck_->on) {
+    ShowMessage(kConfirmAdult);
+    return;
+  }
   publicmode = 2;
   const std::string number = TextOf(SignupPhone);
   if (number.empty() || TextOf(SignupName).empty() || TextOf(SingupEmail).empty()) {
     ShowMessage("Please Fill All Details");
+    return;
+  }
+  std::string why;
+  if (!CleanPlayerName(TextOf(SignupName), &why)) {
+    ShowMessage(why);
     return;
   }
   if (std::optional<std::string> problem = MobileNumberProblem(number)) {
@@ -182,6 +216,7 @@ platform::Task AuthenticationController::CheckUser(std::string number, int mode)
       AfterSend(*a->json, number);
     } else {
       ShowMessage("User Not Exist !");
+      if (dialogRegister_ != nullptr) dialogRegister_->visible = true;
     }
   } else if (message == "User Already Exist !") {
     SetLoading(false);
@@ -203,19 +238,23 @@ platform::Task AuthenticationController::CheckUser(std::string number, int mode)
 void AuthenticationController::AfterSend(const platform::Json& answer, const std::string& number) {
   resendnumber = number;
   if (platform::ReadTextOr(answer, "otp_sent", "0") != "1") {
-    ShowMessage(kSendFailedText, kSendFailedTitle);
+    ShowMessage(SendFailedText(platform::ReadTextOr(answer, "otp_error", "")), kSendFailedTitle);
     return;
   }
-  if (otpField != nullptr) otpField->text.clear();
   ShowOtpPanel(number);
   RestartCountdown();
 }
 
 void AuthenticationController::RestartCountdown() {
   // The backend refuses a new code within 60 s of the last one, so the
-  // countdown starts again with every code that went out.
+  // countdown starts again with every code that went out. A new code takes all
+  // its tries, and the old one typed would only fail.
   timercount = kResendSeconds;
   resendcheck = true;
+  triesOver_ = false;
+  ShowTries("");
+  if (otpField != nullptr) otpField->text.clear();
+  TickCountdown(platform::Duration::zero());
 }
 
 void AuthenticationController::TickCountdown(platform::Duration dt) {
@@ -245,18 +284,23 @@ platform::Task AuthenticationController::ResendTask() {
   std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
       "api/mobile/resendotp", std::move(form), Tasks().Ref(), backend::Auth::kNone);
   if (!a) co_return;
-  if (a->ok && a->json && platform::ReadTextOr(*a->json, "message", "") == "OTP Sent") {
+  const std::string message =
+      a->ok && a->json ? platform::ReadTextOr(*a->json, "message", "") : std::string();
+  if (message == "OTP Sent") {
     ShowOtpPanel(number);
     SetLoading(false);
     RestartCountdown();
-    timerOTP.resendOTP();
     co_return;
   }
   SetLoading(false);
-  ShowMessage(kSendFailedText, kSendFailedTitle);
+  ShowMessage(SendFailedText(message), kSendFailedTitle);
 }
 
 void AuthenticationController::VerifyOTP() {
+  if (triesOver_) {
+    ShowMessage(kNoTriesLeft);
+    return;
+  }
   const std::string otp = TextOf(otpField);
   // Five digits exactly, leading zeros included: anything else cannot match and
   // would only spend one of the code's tries.
@@ -282,7 +326,27 @@ platform::Task AuthenticationController::VerifyTask(std::string otp) {
   }
   const platform::Json& j = *a->json;
   const std::string message = platform::ReadTextOr(j, "message", "");
-  if (message == "OTP Verification Failed!" || message == "OTP Expired") {
+  if (message == "OTP Verification Failed!") {
+    // The backend says how many tries the code still takes (an older one says nothing).
+    const std::string left_text = platform::ReadTextOr(j, "tries_left", "");
+    int left = -1;
+    if (!left_text.empty() && left_text.size() <= 2 && AllDigits(left_text)) {
+      left = std::stoi(left_text);
+    }
+    if (left == 0) {
+      triesOver_ = true;
+      if (otpField != nullptr) otpField->text.clear();
+      ShowTries(kNoTriesLeft);
+      ShowMessage(kNoTriesLeft);
+      co_return;
+    }
+    // The text the player knows, and under it what is left (on the panel too, once
+    // the message is closed).
+    ShowTries(left > 0 ? TriesLeftText(left) : std::string());
+    ShowMessage(left > 0 ? message + "\n" + TriesLeftText(left) : message);
+    co_return;
+  }
+  if (message == "OTP Expired") {
     ShowMessage(message);
     co_return;
   }
@@ -305,13 +369,15 @@ platform::Task AuthenticationController::VerifyTask(std::string otp) {
 
 platform::Task AuthenticationController::ProceedRegister(std::string registrationToken) {
   platform::PreferenceStore& prefs = *services_.prefs;
-  const std::string name = TextOf(SignupName);
+  // Checked before the code was asked for; trimmed as the backend stores it.
+  const std::string name = CleanPlayerName(TextOf(SignupName)).value_or(TextOf(SignupName));
   // The number the code was checked for, whatever the field holds by now.
   platform::FormFields form = {{"device_token", core::DeviceIdentifier(prefs)},
                                {"email", TextOf(SingupEmail)},
                                {"mobilenumber", resendnumber},
                                {"playername", name},
-                               {"refer_code", TextOf(ReferralCode)}};
+                               {"refer_code", TextOf(ReferralCode)},
+                               {"adult", adultCheck_ != nullptr && adultCheck_->on ? "1" : "0"}};
   std::optional<backend::BackendAnswer> a = co_await services_.backend->PostWithToken(
       "api/mobile/registration", std::move(form), std::move(registrationToken), Tasks().Ref());
   if (!a) co_return;
@@ -331,7 +397,9 @@ platform::Task AuthenticationController::ProceedRegister(std::string registratio
   } else if (message == "Invalid Refer Code") {
     ShowMessage("Invalid Refer Code");
   } else if (message == "Something is wrong") {
-    ShowMessage("Something is wrong!");
+    // The backend's reason, when it gives one, under the text the player knows.
+    const std::string why = platform::ReadTextOr(*a->json, "error", "");
+    ShowMessage(why.empty() ? std::string("Something is wrong!") : "Something is wrong!\n" + why);
   } else {
     SetLoading(false);
   }

@@ -1,5 +1,5 @@
 // The login scene "Authentication": login, registration and OTP panels, the
-// message box, the loading window and the resend countdowns.
+// message box, the loading window and the resend countdown.
 //
 // The backend makes, sends and checks the OTP: "api/mobile/checkuser" (with
 // "mode") starts a send when the flow goes on, "api/mobile/resendotp" sends a
@@ -8,6 +8,12 @@
 // "api/mobile/registration" of that number accepts). The code is never on the
 // device before the player types it, and never logged. A login ends by storing
 // "PID", "g_name", "N", the session token and "pavixlogin" = 1, then "Home".
+//
+// One countdown (the resend button's own text) runs from every code that went out,
+// and the button takes taps only once it shows "Resend". A wrong code says how many
+// tries the backend still allows; after the last, only a new code helps. Registering
+// needs the terms, the player's word of being 18 or older, and a name the backend's
+// rule accepts (checked here first, with the backend's words).
 //
 // Every message goes to the message box, titled "Alert..!" unless named, after
 // the loading window is hidden. A request whose answer is unusable ends its
@@ -19,7 +25,6 @@
 #include <string>
 #include <string_view>
 
-#include "auth/timer_otp.h"
 #include "platform/json_reader.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
@@ -41,6 +46,8 @@ class AuthenticationController : public ui::SceneController {
   static constexpr const char* kSceneName = "Authentication";
   static constexpr double kResendSeconds = 60.0;
   static constexpr std::string_view kAlertTitle = "Alert..!";
+  static constexpr std::string_view kNoTriesLeft = "Too many wrong codes: ask for a new one";
+  static constexpr std::string_view kConfirmAdult = "Please confirm you are 18 or older";
 
   explicit AuthenticationController(start::ScreenServices services)
       : services_(std::move(services)) {}
@@ -58,6 +65,8 @@ class AuthenticationController : public ui::SceneController {
   void OpenPrivacy();
   void ShowLoginPanel();
   void ShowSignupPanel();
+  // From the message for an unknown number: the registration panel with that number.
+  void RegisterThisNumber();
 
   int publicmode = 1;        // 1 login flow, 2 registration flow
   std::string resendnumber;  // number the last code went to
@@ -65,7 +74,6 @@ class AuthenticationController : public ui::SceneController {
   std::string playerid;
   double timercount = kResendSeconds;  // resend countdown, seconds
   bool resendcheck = true;             // the countdown is running
-  TimerOTP timerOTP;
 
  private:
   platform::Task CheckUser(std::string number, int mode);
@@ -80,6 +88,7 @@ class AuthenticationController : public ui::SceneController {
   void FinishLogin(const std::string& id, const std::string& name, const std::string& token);
   void ShowMessage(std::string_view text) { ShowMessage(text, kAlertTitle); }
   void ShowMessage(std::string_view text, std::string_view title);
+  void ShowTries(std::string_view text);
   void SetLoading(bool shown);
   void TickCountdown(platform::Duration dt);
   void OpenAddress(const std::string& address, std::string_view what);
@@ -93,6 +102,7 @@ class AuthenticationController : public ui::SceneController {
   ui::Node* ReferralCode = nullptr;
   ui::Node* otpField = nullptr;
   ui::Node* check = nullptr;
+  ui::Node* adultCheck_ = nullptr;  // "I am 18 or older"
   ui::Node* LoginWindow = nullptr;
   ui::Node* SignupWindow = nullptr;
   ui::Node* OTPWindow = nullptr;
@@ -103,6 +113,9 @@ class AuthenticationController : public ui::SceneController {
   ui::Node* Timer = nullptr;
   ui::Node* resentbtn = nullptr;
   ui::Node* otpHint_ = nullptr;
+  ui::Node* otpTries_ = nullptr;        // tries left after a wrong code
+  ui::Node* dialogRegister_ = nullptr;  // the message box's way to register
+  bool triesOver_ = false;              // the code took its last wrong try
 };
 
 }  // namespace auth

@@ -235,7 +235,7 @@ platform::Task InitHome::GetReferral() {
       name.text = platform::ReadTextOr(entry, "username", "");
       name.color = ui::Color{20, 33, 61, 255};  // a text node draws in its colour
       name.text_style.font_size = 26;
-      name.text_style.fit = true;
+      name.text_style.ellipsize = true;
       ui::Node& gain = row.Add("Amount", ui::NodeType::kText);
       gain.size = ui::Vec2{150, row.size.y};
       gain.position = ui::Vec2{row.size.x - 165, 0};

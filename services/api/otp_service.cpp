@@ -25,8 +25,9 @@ OtpService::Issued OtpService::Issue(const std::string& mobile, const std::strin
   return {outcome, code};
 }
 
-OtpCheck OtpService::Verify(const std::string& mobile, const std::string& code) {
-  return store_.CheckOtp(mobile, CodeHash(mobile, code), clock_(), limits_);
+OtpCheck OtpService::Verify(const std::string& mobile, const std::string& code,
+                            int64_t* tries_left) {
+  return store_.CheckOtp(mobile, CodeHash(mobile, code), clock_(), limits_, tries_left);
 }
 
 }  // namespace api

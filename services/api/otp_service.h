@@ -25,7 +25,9 @@ class OtpService {
     std::string code;  // five digits when outcome is kIssued
   };
   Issued Issue(const std::string& mobile, const std::string& client);
-  OtpCheck Verify(const std::string& mobile, const std::string& code);
+  // After kWrong, `tries_left` (when given) says how many tries the code still allows.
+  OtpCheck Verify(const std::string& mobile, const std::string& code,
+                  int64_t* tries_left = nullptr);
 
   int64_t Now() const { return clock_(); }
 

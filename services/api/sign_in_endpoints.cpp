@@ -111,9 +111,12 @@ void ApiService::VerifyOtp(const Call& call, svc::HttpReply& reply) {
     reply(Message("Bad Request", 400));
     return;
   }
-  switch (otp_.Verify(*mobile, *code)) {
+  int64_t tries_left = 0;
+  switch (otp_.Verify(*mobile, *code, &tries_left)) {
     case OtpCheck::kWrong:
-      reply(Message("OTP Verification Failed!"));
+      // How many more the code takes, so the app can say so (0: ask for a new one).
+      reply(Answer(
+          {{"message", "OTP Verification Failed!"}, {"tries_left", std::to_string(tries_left)}}));
       return;
     case OtpCheck::kExpired:
       reply(Message("OTP Expired"));
@@ -173,7 +176,13 @@ void ApiService::Registration(const Call& call, svc::HttpReply& reply) {
     reply(Answer({{"message", "Something is wrong"}, {"error", why}}));
     return;
   }
-  NewPlayer player{*mobile, *clean, email ? *email : "", device ? *device : "", std::nullopt};
+  // The terms admit only players of 18 or older: the form must say the player confirmed it.
+  const std::string* adult = call.form.Find("adult");
+  if (adult == nullptr || *adult != "1") {
+    reply(Answer({{"message", "Something is wrong"}, {"error", "Confirm you are 18 or older"}}));
+    return;
+  }
+  NewPlayer player{*mobile, *clean, email ? *email : "", device ? *device : "", std::nullopt, true};
   if (refer != nullptr && !refer->empty()) {
     player.referred_by = store_.FindPlayerByReferCode(*refer);
     if (!player.referred_by) {

@@ -135,6 +135,12 @@ const std::vector<Migration>& Migrations() {
            "CREATE INDEX sessions_player ON sessions(player_id, kind)",
            "CREATE INDEX sessions_expiry ON sessions(expires_at)",
        }},
+      {4,
+       {
+           // When the player confirmed being 18 or older at registration; 0 for accounts
+           // made before the question was asked.
+           "ALTER TABLE players ADD COLUMN adult_confirmed_at BIGINT NOT NULL DEFAULT 0",
+       }},
   };
   return kMigrations;
 }
@@ -211,9 +217,10 @@ int Store::SchemaVersion() {
 
 std::optional<Player> Store::FindPlayerByMobile(const std::string& mobile) {
   auto db = pool_.Acquire();
-  auto rows =
-      db->Query("SELECT id, mobile, name, email, refer_code, banned FROM players WHERE mobile = $1",
-                {mobile});
+  auto rows = db->Query(
+      "SELECT id, mobile, name, email, refer_code, banned, adult_confirmed_at FROM players"
+      " WHERE mobile = $1",
+      {mobile});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
   return Player{ToInt(r[0]),
@@ -221,7 +228,8 @@ std::optional<Player> Store::FindPlayerByMobile(const std::string& mobile) {
                 db->DecodeBytes(r[2].value_or("")),
                 db->DecodeBytes(r[3].value_or("")),
                 r[4].value_or(""),
-                ToInt(r[5]) != 0};
+                ToInt(r[5]) != 0,
+                ToInt(r[6])};
 }
 
 std::optional<int64_t> Store::FindPlayerByReferCode(const std::string& code) {
@@ -301,11 +309,13 @@ std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t sign
     auto id = InTransaction(*db, true, [&]() -> std::optional<int64_t> {
       auto rows = db->Query(
           "INSERT INTO players(mobile, name, email, device_token, refer_code, referred_by,"
-          " banned, created_at) VALUES ($1, $2, $3, $4, $5, CAST($6 AS BIGINT), 0,"
-          " CAST($7 AS BIGINT)) ON CONFLICT DO NOTHING RETURNING id",
+          " banned, created_at, adult_confirmed_at) VALUES ($1, $2, $3, $4, $5,"
+          " CAST($6 AS BIGINT), 0, CAST($7 AS BIGINT), CAST($8 AS BIGINT))"
+          " ON CONFLICT DO NOTHING RETURNING id",
           {player.mobile, db->EncodeBytes(player.name), db->EncodeBytes(player.email),
            db->EncodeBytes(player.device_token), refer_code,
-           player.referred_by ? Str(*player.referred_by) : "0", Str(now)});
+           player.referred_by ? Str(*player.referred_by) : "0", Str(now),
+           Str(player.adult_confirmed ? now : 0)});
       if (rows.empty()) {
         // Either the number is taken (done) or the drawn referral code is (draw again).
         bool taken =
@@ -492,8 +502,8 @@ int64_t Store::SweepSessions(int64_t now) {
 std::optional<Player> Store::FindPlayerById(int64_t player_id) {
   auto db = pool_.Acquire();
   auto rows = db->Query(
-      "SELECT id, mobile, name, email, refer_code, banned FROM players WHERE id = CAST($1 AS"
-      " BIGINT)",
+      "SELECT id, mobile, name, email, refer_code, banned, adult_confirmed_at FROM players"
+      " WHERE id = CAST($1 AS BIGINT)",
       {Str(player_id)});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
@@ -502,7 +512,8 @@ std::optional<Player> Store::FindPlayerById(int64_t player_id) {
                 db->DecodeBytes(r[2].value_or("")),
                 db->DecodeBytes(r[3].value_or("")),
                 r[4].value_or(""),
-                ToInt(r[5]) != 0};
+                ToInt(r[5]) != 0,
+                ToInt(r[6])};
 }
 
 bool Store::SetBlocked(int64_t player_id, bool blocked) {
@@ -565,7 +576,7 @@ OtpIssue Store::IssueOtp(const std::string& mobile, const std::string& client,
 }
 
 OtpCheck Store::CheckOtp(const std::string& mobile, const std::string& code_hash, int64_t now,
-                         const OtpLimits& limits) {
+                         const OtpLimits& limits, int64_t* tries_left) {
   auto db = pool_.Acquire();
   return InTransaction(*db, true, [&] {
     // Locked until this check is counted: concurrent guesses are counted one after another,
@@ -585,6 +596,7 @@ OtpCheck Store::CheckOtp(const std::string& mobile, const std::string& code_hash
     int64_t tries = ToInt(r[2]) + 1;
     db->Query("UPDATE otp_codes SET wrong_tries = $2, dead = $3 WHERE mobile = $1",
               {mobile, Str(tries), tries >= limits.max_wrong_tries ? "1" : "0"});
+    if (tries_left != nullptr) *tries_left = std::max<int64_t>(0, limits.max_wrong_tries - tries);
     return OtpCheck::kWrong;
   });
 }

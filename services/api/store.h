@@ -28,6 +28,7 @@ struct Player {
   std::string email;
   std::string refer_code;
   bool banned = false;
+  int64_t adult_confirmed_at = 0;  // when the player confirmed being 18 or older; 0: never
 };
 
 struct PlayerDetails {
@@ -59,6 +60,7 @@ struct NewPlayer {
   std::string email;
   std::string device_token;
   std::optional<int64_t> referred_by;
+  bool adult_confirmed = false;  // the player confirmed being 18 or older
 };
 
 enum class MoveStatus {
@@ -169,9 +171,10 @@ class Store {
   // check is one step however many run at once: the limits hold exactly.
   OtpIssue IssueOtp(const std::string& mobile, const std::string& client,
                     const std::string& code_hash, int64_t now, const OtpLimits& limits);
-  // A right code is used up; the last allowed wrong try kills the code.
+  // A right code is used up; the last allowed wrong try kills the code. After a wrong try
+  // `tries_left` (when given) gets how many the code still allows (0: it is dead).
   OtpCheck CheckOtp(const std::string& mobile, const std::string& code_hash, int64_t now,
-                    const OtpLimits& limits);
+                    const OtpLimits& limits, int64_t* tries_left = nullptr);
 
  private:
   void Migrate();

@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/ui/node.h"
 #include "support/screen_rig.h"
+#include "support/text_fit_check.h"
 
 namespace auth {
 namespace {
@@ -63,16 +64,25 @@ struct Device : ScreenRig {
                          const std::string& email, const std::string& refer = "") {
     Open();
     ASSERT_TRUE(driver.Tap("ToSignup"));
-    ASSERT_TRUE(driver.Type("SignupName", name));
+    driver.Find("SignupName")->text = name;  // as if pasted: the field's own limit aside
     ASSERT_TRUE(driver.Type("SignupPhone", number));
     ASSERT_TRUE(driver.Type("SingupEmail", email));
     if (!refer.empty()) {
       ASSERT_TRUE(driver.Type("ReferralCode", refer));
     }
     ASSERT_TRUE(driver.Tap("check"));
+    ASSERT_TRUE(driver.Tap("adultCheck"));
     ASSERT_TRUE(driver.Tap("SignupButton"));
   }
+  // Signs in up to the OTP panel with the code the backend sent.
+  std::string ReachOtpPanel(BackendUnderTest& server, const std::string& number) {
+    StartLogin(number);
+    EXPECT_TRUE(WaitShown("OTPWindow"));
+    return server.LastOtp(number).value_or("");
+  }
 };
+
+std::string WrongCode(const std::string& code) { return code == "11111" ? "22222" : "11111"; }
 
 // Runs against the stand-in, or the real service when LB_API_BIN names it.
 TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
@@ -102,6 +112,13 @@ TEST(AuthenticationFlowTest, ANewPlayerRegistersAndThenSignsInOnAnotherDevice) {
   Device other(backend->BaseUrl());
   other.StartLogin(kNumber);
   ASSERT_TRUE(other.WaitShown("OTPWindow"));
+  // A wrong code first: the backend says how many tries are left.
+  other.EnterCode(WrongCode(*backend->LastOtp(kNumber)));
+  ASSERT_TRUE(other.WaitShown("DialohBox"));
+  other.ExpectMessage("OTP Verification Failed!\nWrong code: 4 tries left");
+  EXPECT_EQ(other.driver.Text("OtpTries"), "Wrong code: 4 tries left");
+  ASSERT_TRUE(other.driver.Tap("DialogOk"));
+  other.driver.Find("otpField")->text.clear();
   other.EnterCode(*backend->LastOtp(kNumber));
   ASSERT_TRUE(other.WaitScene("Home"));
   EXPECT_EQ(other.prefs.GetString(keys::kGName), "Meera K");
@@ -147,7 +164,7 @@ TEST(AuthenticationTest, RegistrationSendsItsFieldsInOrderUnderTheRegistrationTo
   const StubRequest reg = find("/api/mobile/registration");
   EXPECT_EQ(reg.body, "device_token=" + device +
                           "&email=ravi%40example.test&mobilenumber=9876543210&playername=Ravi"
-                          "&refer_code=FRIEND1");
+                          "&refer_code=FRIEND1&adult=1");
   EXPECT_FALSE(reg.Header("authorization").empty());
   EXPECT_NE(reg.Header("authorization"), "Bearer " + d.prefs.GetString(keys::kSessionToken));
 }
@@ -177,26 +194,83 @@ TEST(AuthenticationTest, ABadNumberGetsItsMessageAndNothingIsSent) {
   EXPECT_EQ(backend.Http().RequestCount(), 0u);
 }
 
-TEST(AuthenticationTest, RegistrationWantsTheTermsThenEveryDetail) {
+TEST(AuthenticationTest, RegistrationWantsTheTermsTheAgeEveryDetailAndAFittingName) {
+  struct Case {
+    bool terms;
+    bool adult;
+    std::string name;
+    const char* email;
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, true, "Ravi", "r@example.test", "Please Accept Terms & Condition"},
+      {true, false, "Ravi", "r@example.test", "Please confirm you are 18 or older"},
+      {true, true, "Ravi", "", "Please Fill All Details"},
+      {true, true, std::string(21, 'R'), "r@example.test", "Name is longer than 20 characters"},
+      {true, true, "   ", "r@example.test", "Name is empty"},
+      {true, true, "Ra\tvi", "r@example.test", "Name has a control character"},
+  };
   ContractStub backend;
-  {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     Device d(backend.BaseUrl());
     d.Open();
     ASSERT_TRUE(d.driver.Tap("ToSignup"));
-    ASSERT_TRUE(d.driver.Tap("SignupButton"));
-    d.ExpectMessage("Please Accept Terms & Condition");
-  }
-  {
-    Device d(backend.BaseUrl());
-    d.Open();
-    ASSERT_TRUE(d.driver.Tap("ToSignup"));
-    ASSERT_TRUE(d.driver.Type("SignupName", "Ravi"));
+    d.driver.Find("SignupName")->text = c.name;
     ASSERT_TRUE(d.driver.Type("SignupPhone", kNumber));
-    ASSERT_TRUE(d.driver.Tap("check"));
+    ASSERT_TRUE(d.driver.Type("SingupEmail", c.email));
+    if (c.terms) {
+      ASSERT_TRUE(d.driver.Tap("check"));
+    }
+    if (c.adult) {
+      ASSERT_TRUE(d.driver.Tap("adultCheck"));
+    }
     ASSERT_TRUE(d.driver.Tap("SignupButton"));
-    d.ExpectMessage("Please Fill All Details");
+    d.ExpectMessage(c.message);
   }
   EXPECT_EQ(backend.Http().RequestCount(), 0u);
+}
+
+// One and twenty characters register (the name trimmed as the backend keeps it).
+TEST(AuthenticationTest, NamesOfOneToTwentyCharactersRegister) {
+  for (const std::string& name : {std::string("R"), std::string(20, 'W')}) {
+    SCOPED_TRACE(name);
+    ContractStub backend;
+    Device d(backend.BaseUrl());
+    d.StartRegistration(kNumber, " " + name + " ", "w@example.test");
+    ASSERT_TRUE(d.WaitShown("OTPWindow"));
+    d.EnterCode(*backend.LastOtp(kNumber));
+    ASSERT_TRUE(d.WaitScene("Home"));
+    EXPECT_EQ(d.prefs.GetString(keys::kGName), name);
+  }
+}
+
+// The backend's refusal shows its reason under the text the player knows.
+TEST(AuthenticationTest, ARefusedRegistrationSaysWhy) {
+  ContractStub backend;
+  backend.OverrideOnce(
+      "api/mobile/registration",
+      StubResponse{
+          200, R"({"message":"Something is wrong","error":"Name is longer than 20 characters"})",
+          "application/json"});
+  Device d(backend.BaseUrl());
+  d.StartRegistration(kNumber, "Ravi", "r@example.test");
+  ASSERT_TRUE(d.WaitShown("OTPWindow"));
+  d.EnterCode(*backend.LastOtp(kNumber));
+  ASSERT_TRUE(d.WaitShown("DialohBox"));
+  d.ExpectMessage("Something is wrong!\nName is longer than 20 characters");
+  EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
+}
+
+// A twenty-character name of wide letters stays inside its field: the field shows its end.
+TEST(AuthenticationTest, ALongNameStaysInsideItsField) {
+  ContractStub backend;
+  Device d(backend.BaseUrl());
+  d.Open();
+  ASSERT_TRUE(d.driver.Tap("ToSignup"));
+  ASSERT_TRUE(d.driver.Type("SignupName", std::string(20, 'W')));
+  EXPECT_EQ(d.driver.Text("SignupName"), std::string(20, 'W'));
+  test_support::ExpectFitsAtItsSize(d.driver, *d.driver.Find("SignupName"));
 }
 
 TEST(AuthenticationTest, CheckAnswersShowTheirMessages) {
@@ -217,6 +291,25 @@ TEST(AuthenticationTest, CheckAnswersShowTheirMessages) {
       {"gateway down", true, false, true, false, "OTP Sending Failed",
        "Error sending SMS, Please Try After Sometimes"},
   };
+  // The backend's own limits are said as such.
+  const std::pair<const char*, const char*> limits[] = {
+      {"Please Wait", "A code was sent a moment ago: ask again in a minute"},
+      {"Too Many Requests", "Too many codes asked for: try again later"},
+  };
+  for (const auto& [error, text] : limits) {
+    SCOPED_TRACE(error);
+    ContractStub backend;
+    backend.AddPlayer(kNumber, "Asha", 50);
+    backend.OverrideOnce("api/mobile/checkuser",
+                         StubResponse{200,
+                                      std::string(R"({"message":"User Already Exist !",)") +
+                                          R"("otp_sent":"0","otp_error":")" + error + R"("})",
+                                      "application/json"});
+    Device d(backend.BaseUrl());
+    d.StartLogin(kNumber);
+    ASSERT_TRUE(d.WaitShown("DialohBox"));
+    d.ExpectMessage(text, "OTP Sending Failed");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ContractStub backend;
@@ -243,9 +336,10 @@ TEST(AuthenticationTest, AWrongCodeKeepsTheOtpPanelAndSignsNobodyIn) {
   d.StartLogin(kNumber);
   ASSERT_TRUE(d.WaitShown("OTPWindow"));
   const std::string code = *backend.LastOtp(kNumber);
-  d.EnterCode(code == "11111" ? "22222" : "11111");
+  d.EnterCode(WrongCode(code));
   ASSERT_TRUE(d.WaitShown("DialohBox"));
-  d.ExpectMessage("OTP Verification Failed!");
+  d.ExpectMessage("OTP Verification Failed!\nWrong code: 4 tries left");
+  EXPECT_EQ(d.driver.Text("OtpTries"), "Wrong code: 4 tries left");
   EXPECT_TRUE(d.Shown("OTPWindow"));
   EXPECT_EQ(d.prefs.GetInt(keys::kPavixLogin), 0);
   EXPECT_FALSE(d.prefs.HasKey(keys::kSessionToken));
@@ -286,31 +380,83 @@ TEST(AuthenticationTest, AnUnauthorizedAnswerReturnsToTheLoginScene) {
   EXPECT_TRUE(d.Shown("LoginWindow"));
 }
 
-TEST(AuthenticationTest, TheCountdownsRunOutAndThenANewCodeCanBeAskedFor) {
+TEST(AuthenticationTest, WrongCodesCountDownTheirTriesAndTheLastAsksForANewCode) {
   ContractStub backend;
   backend.AddPlayer(kNumber, "Asha", 50);
   Device d(backend.BaseUrl());
-  d.StartLogin(kNumber);
-  ASSERT_TRUE(d.WaitShown("OTPWindow"));
-  EXPECT_EQ(d.driver.Text("OtpClock"), "60 s");
-  for (int i = 0; i < 10; ++i) d.driver.Advance(platform::Seconds(1));
-  EXPECT_EQ(d.driver.Text("OtpClock"), "50 s");
-  EXPECT_EQ(d.driver.Text("Timer"), "50 Secs");
-  EXPECT_FALSE(d.driver.Tap("resentbtn"));  // not before the countdown ends
-  EXPECT_FALSE(d.Shown("OtpResend"));
-  for (int i = 0; i < 51; ++i) d.driver.Advance(platform::Seconds(1));
-  EXPECT_EQ(d.driver.Text("OtpClock"), "0 s");
-  EXPECT_TRUE(d.Shown("OtpResend"));
-  EXPECT_EQ(d.driver.Text("Timer"), "Resend");
+  const std::string code = d.ReachOtpPanel(backend, kNumber);
+  for (const char* left : {"4 tries left", "3 tries left", "2 tries left", "1 try left"}) {
+    d.driver.Find("otpField")->text.clear();
+    d.EnterCode(WrongCode(code));
+    ASSERT_TRUE(d.WaitShown("DialohBox"));
+    d.ExpectMessage(std::string("OTP Verification Failed!\nWrong code: ") + left);
+    EXPECT_EQ(d.driver.Text("OtpTries"), std::string("Wrong code: ") + left);
+    ASSERT_TRUE(d.driver.Tap("DialogOk"));
+  }
+  d.driver.Find("otpField")->text.clear();
+  d.EnterCode(WrongCode(code));
+  ASSERT_TRUE(d.WaitShown("DialohBox"));
+  d.ExpectMessage("Too many wrong codes: ask for a new one");
+  EXPECT_EQ(d.driver.Text("OtpTries"), "Too many wrong codes: ask for a new one");
+  EXPECT_EQ(d.driver.Text("otpField"), "");
+  ASSERT_TRUE(d.driver.Tap("DialogOk"));
+  // Even the right code is not sent now: it could only fail.
+  const std::size_t sent = backend.Http().RequestCount();
+  d.EnterCode(code);
+  d.ExpectMessage("Too many wrong codes: ask for a new one");
+  EXPECT_EQ(backend.Http().RequestCount(), sent);
+  ASSERT_TRUE(d.driver.Tap("DialogOk"));
 
+  // A new code takes all its tries again.
+  for (int i = 0; i < 61; ++i) d.driver.Advance(platform::Seconds(1));
   ASSERT_TRUE(d.driver.Tap("resentbtn"));
   ASSERT_TRUE(d.Pump([&] { return backend.SmsCount(kNumber) == 2 && !d.Shown("LoadingWindow"); }));
-  d.driver.Advance(platform::Seconds(0.5));
-  EXPECT_EQ(d.driver.Text("OtpClock"), "60 s");
-  EXPECT_EQ(d.driver.Text("Timer"), "60 Secs");
-  EXPECT_FALSE(d.Shown("OtpResend"));
+  EXPECT_EQ(d.driver.Text("OtpTries"), "");
   d.EnterCode(*backend.LastOtp(kNumber));
   ASSERT_TRUE(d.WaitScene("Home"));
+}
+
+TEST(AuthenticationTest, OneCountdownRunsOutAndItsButtonSendsANewCodeIntoAClearField) {
+  ContractStub backend;
+  backend.AddPlayer(kNumber, "Asha", 50);
+  Device d(backend.BaseUrl());
+  const std::string first = d.ReachOtpPanel(backend, kNumber);
+  // One countdown and one resend control on the panel.
+  EXPECT_EQ(d.driver.Find("OtpClock"), nullptr);
+  EXPECT_EQ(d.driver.Find("OtpResend"), nullptr);
+  EXPECT_EQ(d.driver.Text("Timer"), "60 Secs");
+  for (int i = 0; i < 10; ++i) d.driver.Advance(platform::Seconds(1));
+  EXPECT_EQ(d.driver.Text("Timer"), "50 Secs");
+  EXPECT_FALSE(d.driver.Tap("resentbtn"));  // not before the countdown ends
+  for (int i = 0; i < 51; ++i) d.driver.Advance(platform::Seconds(1));
+  EXPECT_EQ(d.driver.Text("Timer"), "Resend");
+
+  ASSERT_TRUE(d.driver.Type("otpField", first));  // the old code, typed but not sent
+  ASSERT_TRUE(d.driver.Tap("resentbtn"));
+  ASSERT_TRUE(d.Pump([&] { return backend.SmsCount(kNumber) == 2 && !d.Shown("LoadingWindow"); }));
+  EXPECT_EQ(d.driver.Text("otpField"), "");
+  d.driver.Advance(platform::Seconds(0.5));
+  EXPECT_EQ(d.driver.Text("Timer"), "60 Secs");
+  EXPECT_FALSE(d.driver.Tap("resentbtn"));
+  d.EnterCode(*backend.LastOtp(kNumber));
+  ASSERT_TRUE(d.WaitScene("Home"));
+}
+
+TEST(AuthenticationTest, AnUnknownNumberLeadsToRegistrationWithTheNumberKept) {
+  ContractStub backend;
+  Device d(backend.BaseUrl());
+  d.StartLogin(kNumber);
+  ASSERT_TRUE(d.WaitShown("DialohBox"));
+  d.ExpectMessage("User Not Exist !");
+  EXPECT_TRUE(d.Shown("DialogRegister"));
+  ASSERT_TRUE(d.driver.Tap("DialogRegister"));
+  EXPECT_FALSE(d.Shown("DialohBox"));
+  EXPECT_TRUE(d.Shown("SignupWindow"));
+  EXPECT_EQ(d.driver.Text("SignupPhone"), kNumber);
+  // Other messages offer no such way.
+  ASSERT_TRUE(d.driver.Tap("SignupButton"));
+  d.ExpectMessage("Please Accept Terms & Condition");
+  EXPECT_FALSE(d.Shown("DialogRegister"));
 }
 
 }  // namespace

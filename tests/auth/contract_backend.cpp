@@ -131,7 +131,8 @@ StubResponse ContractStub::Handle(const StubRequest& r) {
   if (path == "api/mobile/resendotp") {
     const std::string number = r.Field("mobilenumber");
     if (sms_fails_) return Answer({{"message", "SMS Failed"}});
-    if (otps_.count(number) == 0) return Answer({{"message", "Please Wait"}});
+    // A number that was never sent a code has nothing to resend; a used or dead code may be.
+    if (tries_.count(number) == 0) return Answer({{"message", "Please Wait"}});
     SendOtp(number);
     return Answer({{"message", "OTP Sent"}});
   }
@@ -140,8 +141,10 @@ StubResponse ContractStub::Handle(const StubRequest& r) {
     auto code = otps_.find(number);
     if (code == otps_.end()) return Answer({{"message", "OTP Expired"}});
     if (code->second != r.Field("otp")) {
-      if (++tries_[number] >= 5) otps_.erase(code);
-      return Answer({{"message", "OTP Verification Failed!"}});
+      const int left = 5 - ++tries_[number];
+      if (left <= 0) otps_.erase(code);
+      return Answer(
+          {{"message", "OTP Verification Failed!"}, {"tries_left", std::to_string(left)}});
     }
     otps_.erase(code);
     const std::string token = NewToken();
@@ -173,6 +176,9 @@ StubResponse ContractStub::Handle(const StubRequest& r) {
     }
     const std::string refer = r.Field("refer_code");
     if (!refer.empty() && refer != "FRIEND1") return Answer({{"message", "Invalid Refer Code"}});
+    if (r.Field("adult") != "1") {
+      return Answer({{"message", "Something is wrong"}, {"error", "Confirm you are 18 or older"}});
+    }
     if (r.Field("playername").empty() || players_.count(number) > 0) {
       return Answer({{"message", "Something is wrong"}});
     }

@@ -6,7 +6,8 @@
 // `ludobrisk-api` process started with --listen 127.0.0.1:0 --data DIR. The
 // stand-in speaks the login part of the contract: checkuser with "mode",
 // resendotp, verifyotp with session and registration tokens (a sign-in ends the
-// player's earlier sessions), registration, details and logout behind the bearer
+// player's earlier sessions; a wrong code says its tries left), registration (only
+// with "adult" = 1), details and logout behind the bearer
 // token (401 otherwise, saying so for a token a later sign-in ended), getbots and
 // the version.
 #pragma once

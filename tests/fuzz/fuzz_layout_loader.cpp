@@ -1,5 +1,6 @@
 // The layout loader: any text either builds a tree or is refused with a message
-// that names the file; it never throws, crashes or overflows.
+// that names the file; it never throws, crashes or overflows. Every loaded text,
+// cut to its node's width, fits it (or is the ellipsis alone).
 #include <cmath>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/picture_store.h"
+#include "platform/ui/text_fit.h"
 
 namespace {
 
@@ -30,6 +32,14 @@ void CheckTree(const ui::Node& n, int depth) {
   }
   for (const auto& [name, anim] : n.animations) {
     fuzz::Check(anim.CycleLength().count() > 0, "an animation cycle takes time");
+  }
+  if (!n.text.empty() && n.text.size() < 4096) {
+    const ui::TextMeasure measure = ui::EstimatedMeasure(n.text_style.font_size);
+    const std::string shown = ui::EllipsizeText(n.text, n.size.x, measure);
+    fuzz::Check(measure(shown) <= n.size.x || shown == ui::kEllipsis,
+                "a cut text fits its width or is the ellipsis alone");
+    fuzz::Check(shown == n.text || shown.size() <= n.text.size() + ui::kEllipsis.size(),
+                "a cut text is no longer than the text and its ellipsis");
   }
   for (const auto& child : n.Children()) CheckTree(*child, depth + 1);
 }

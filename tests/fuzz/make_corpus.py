@@ -75,6 +75,8 @@ write("layout_loader", "every_type.json", """{"nodes": [
   "children": [
    {"name": "Title", "type": "text", "text": "x", "size": [300, 40], "font_size": 32,
     "bold": true, "align": "right", "valign": "bottom", "wrap": true, "fit": true},
+   {"name": "Name", "type": "text", "text": "Maharajadhiraja \u20b9 9", "size": [120, 40],
+    "ellipsize": true},
    {"name": "Face", "type": "picture", "picture": "dice_3", "size": [96, 96],
     "animations": {"roll": {"frames": ["dice_roll_1", "dice_roll_2"], "frame_time": 0.05,
                             "loop": true},

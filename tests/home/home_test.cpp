@@ -17,6 +17,7 @@
 #include "platform/reachability.h"
 #include "start/splash_controller.h"
 #include "support/screen_rig.h"
+#include "support/text_fit_check.h"
 
 namespace home {
 namespace {
@@ -342,6 +343,23 @@ TEST_F(HomeTest, OpeningHomeSendsPendingSettlementsAgain) {
   d.OpenHome();
   ASSERT_TRUE(d.Pump([&] { return outbox.Pending() == 0; }));
   EXPECT_EQ(backend.Count("api/gameplay/status"), 7);
+}
+
+// A long name is cut inside its box at its own size, never shrunk or run out of it.
+TEST_F(HomeTest, ThePlayersNameStaysInsideItsBox) {
+  // Names of 1, 20 and 21 characters (one stored before names were limited) in the
+  // widest letter.
+  const std::string kNames[] = {"W", std::string(20, 'W'), std::string(21, 'W')};
+  for (const std::string& name : kNames) {
+    SCOPED_TRACE(name.size());
+    backend.Set("api/player/details", DetailsJson({{"username", name}}));
+    HomeDevice d(backend);
+    d.OpenHome();
+    ASSERT_TRUE(d.Pump([&] { return d.driver.Text("PlayerName") == name; }));
+    ui::Node* label = d.driver.Find("PlayerName");
+    EXPECT_TRUE(label->text_style.ellipsize);
+    test_support::ExpectFitsAtItsSize(d.driver, *label);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/reachability.h"
 #include "platform/ui/node.h"
 #include "support/screen_rig.h"
+#include "support/text_fit_check.h"
 
 namespace home {
 namespace {
@@ -426,6 +427,25 @@ TEST_F(MenuTest, SwitchUserKeepsTheUnansweredSettlements) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].Header("authorization"), "Bearer tok");
   EXPECT_EQ(sent[0].Field("playerid"), "1001");
+}
+
+TEST(MenuNamesTest, ThePlayersNameStaysInsideItsBox) {
+  // Names of 1, 20 and 21 characters (one stored before names were limited) in the
+  // widest letter.
+  const std::string kNames[] = {"W", std::string(20, 'W'), std::string(21, 'W')};
+  JsonBackend backend;
+  backend.Set("api/player/details", DetailsJson());
+  for (const std::string& name : kNames) {
+    SCOPED_TRACE(name.size());
+    MenuDevice d(backend);
+    d.gameState.nameMy = name;
+    d.OpenMenu();
+    ui::Node* label = d.driver.Find("playerName");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, name);
+    EXPECT_TRUE(label->text_style.ellipsize);
+    test_support::ExpectFitsAtItsSize(d.driver, *label);
+  }
 }
 
 }  // namespace

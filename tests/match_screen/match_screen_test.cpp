@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/ui/node.h"
 #include "platform/ui/ui_driver.h"
+#include "support/text_fit_check.h"
 
 namespace {
 
@@ -167,6 +168,41 @@ TEST_F(MatchScreenTest, ThePlayersOnlineCounterFollowsTheServicesFigure) {
   canvas_->DestroyChildren();
   loop.AdvanceBy(platform::Seconds(2));
   EXPECT_EQ(figureReads_, 3);
+}
+
+// The local player's and the opponents' names are cut inside their boxes.
+TEST(MatchScreenNamesTest, NamesStayInsideTheirBoxes) {
+  // Names of 1, 20 and 21 characters (one stored before names were limited) in the
+  // widest letter.
+  const std::string kNames[] = {"W", std::string(20, 'W'), std::string(21, 'W')};
+  for (const std::string& name : kNames) {
+    SCOPED_TRACE(name.size());
+    ui::UiDriver driver;
+    core::GameManager gm;
+    FakeRoom room;
+    ui::Node& canvas = driver.Ui().Overlay().Add("MatchPlayersCanvas", ui::NodeType::kPanel);
+    canvas.color = {0, 0, 0, 0};
+    gm.MatchPlayersCanvas = core::ScreenObject(&canvas, canvas.Ref());
+    gm.playfabManager = core::Ref<match::IRoomController>(&room, room.life.Ref());
+    gm.type = core::MyGameType::FourPlayer;
+    gm.requiredPlayers = 4;
+    gm.nameMy = name;
+    gm.opponentsIDs = {"B1", "B2", "B3"};
+    gm.opponentsNames = {name, name, name};
+    match::ControlAvatars::Options o;
+    o.gm = &gm;
+    match::ControlAvatars screen(driver.Ui(), o);
+    screen.Reset(true);
+    for (int i = 0; i < 3; ++i) screen.ShowSeat(i);
+    for (const char* node : {"MPMeName", "MPSlot0Name", "MPSlot1Name", "MPSlot2Name"}) {
+      SCOPED_TRACE(node);
+      ui::Node* label = canvas.FindNode(node);
+      ASSERT_NE(label, nullptr);
+      ASSERT_TRUE(label->IsShown());
+      EXPECT_EQ(label->text, name);
+      test_support::ExpectFitsAtItsSize(driver, *label);
+    }
+  }
 }
 
 }  // namespace

@@ -129,9 +129,12 @@ TEST_F(ScreenshotTest, FocusedInputBlinksItsCaretInsideTheInput) {
   EXPECT_EQ(outside, 0);
 }
 
-TEST(TextFitTest, FittedLineStaysInsideItsBox) {
+TEST(TextFitTest, FittedOrEllipsizedLineStaysInsideItsBox) {
   // White text on black: count lit pixels inside and outside the text's box.
-  for (bool fit : {true, false}) {
+  enum Mode { kFit, kEllipsize, kNone };
+  for (Mode mode : {kFit, kEllipsize, kNone}) {
+    const bool fit = mode == kFit;
+    SCOPED_TRACE(mode);
     UiDriver driver;
     Node& back = driver.Ui().Overlay().Add("Back", NodeType::kPanel);
     back.size = Vec2{kScreenWidth, kScreenHeight};
@@ -142,7 +145,10 @@ TEST(TextFitTest, FittedLineStaysInsideItsBox) {
     name.size = Vec2{160, 40};
     name.text_style.font_size = 30;
     name.text_style.fit = fit;
-    const std::string path = TempPng(fit ? "fit" : "nofit");
+    name.text_style.ellipsize = mode == kEllipsize;
+    const std::string path = TempPng(mode == kFit         ? "fit"
+                                     : mode == kEllipsize ? "ellipsize"
+                                                          : "nofit");
     ASSERT_TRUE(driver.Screenshot(path));
     auto shot = Picture::FromFile(path);
     std::filesystem::remove(path);
@@ -157,8 +163,8 @@ TEST(TextFitTest, FittedLineStaysInsideItsBox) {
         (name.WorldRect().Contains(Vec2{x + 0.5f, y + 0.5f}) ? inside : outside)++;
       }
     }
-    EXPECT_GT(inside, 100) << "fit " << fit;
-    if (fit) {
+    EXPECT_GT(inside, 100);
+    if (mode != kNone) {
       EXPECT_EQ(outside, 0);
     } else {
       EXPECT_GT(outside, 100);  // the same line unfitted runs out of the box

@@ -84,7 +84,7 @@ def sign_in(api, sms_log, mobile, name, limit_s=10):
         return v["playerid"], v["token"]
     r = post(api, "api/mobile/registration",
              {"mobilenumber": mobile, "playername": name, "email": "", "device_token": "",
-              "refer_code": ""}, token=v["token"])
+              "refer_code": "", "adult": "1"}, token=v["token"])
     if r.get("message") != "User Created Successfully !" or not r.get("token"):
         raise SignInError("registration: " + str(r.get("message")))
     return r["playerid"], r["token"]

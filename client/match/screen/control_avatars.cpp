@@ -114,7 +114,7 @@ void ControlAvatars::Build(ui::Node& canvas) {
   ui::Node& online = Label(p, "MPPlayersOnline", "", 20, 80, 600, 28, 22, kMuted);
   ui::Node& me = Add(p, "MPMe", ui::NodeType::kPicture, 245, 110, 150, 150);
   me.picture = ui_.Pictures().Find("avatar");
-  Label(p, "MPMeName", "", 20, 268, 600, 44, 30, kInk, true);
+  Label(p, "MPMeName", "", 20, 268, 600, 44, 30, kInk, true).text_style.ellipsize = true;
   Label(p, "MPVs", "VS", 20, 320, 600, 50, 34, kGold, true);
   for (int i = 0; i < 3; ++i) {
     const std::string s = "MPSlot" + std::to_string(i);
@@ -130,7 +130,8 @@ void ControlAvatars::Build(ui::Node& canvas) {
     place.color = {0, 0, 0, 0};
     place.visible = false;
     Add(place, s + "Pic", ui::NodeType::kPicture, 20, 0, 140, 140);
-    Label(place, s + "Name", "", 0, 150, 180, 44, 28, kInk, true);
+    // A name is cut to its slot, never shrunk or run into the next one.
+    Label(place, s + "Name", "", 0, 150, 180, 44, 28, kInk, true).text_style.ellipsize = true;
   }
   Label(p, "MPCantPlay", "Your opponent cannot play now. Go back and choose a table again.", 20,
         610, 600, 90, 28, kAlert, true)

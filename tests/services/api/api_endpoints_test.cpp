@@ -206,11 +206,8 @@ TEST(ApiEndpointsTest, RegistrationNeedsTheVerifiedNumberAndPaysTheGrantOnce) {
   EXPECT_EQ(verified.json.value("playerid", "x"), "");
   std::string reg = verified.json.value("token", "");
   auto form = [](const char* mobile, const char* name, const std::string& refer) {
-    return Fields{{"device_token", "d"},
-                  {"email", "c@example.test"},
-                  {"mobilenumber", mobile},
-                  {"playername", name},
-                  {"refer_code", refer}};
+    return Fields{{"device_token", "d"}, {"email", "c@example.test"}, {"mobilenumber", mobile},
+                  {"playername", name},  {"refer_code", refer},       {"adult", "1"}};
   };
   const char* path = "api/mobile/registration";
   EXPECT_EQ(PostForm(server.port(), path, form("9000000004", "C", ""), reg).status, 401);
@@ -290,7 +287,8 @@ TEST(ApiEndpointsTest, RegistrationNamesAreShortCleanText) {
                        {"email", "e@example.test"},
                        {"mobilenumber", mobile},
                        {"playername", c.name},
-                       {"refer_code", ""}},
+                       {"refer_code", ""},
+                       {"adult", "1"}},
                       verified.json.value("token", ""));
     ASSERT_TRUE(r.json.is_object()) << r.body;
     auto player = server.store().FindPlayerByMobile(mobile);
@@ -308,6 +306,73 @@ TEST(ApiEndpointsTest, RegistrationNamesAreShortCleanText) {
                  r.json.value("token", ""));
     EXPECT_EQ(details.json["playerdata"].value("username", ""), c.stored);
   }
+}
+
+// Only a player who confirmed being 18 or older is created, and the account keeps when.
+TEST(ApiEndpointsTest, RegistrationNeedsTheAdultConfirmationAndKeepsIt) {
+  InProcessServer server;
+  struct AdultCase {
+    const char* adult;  // nullptr: no such field
+    bool created;
+  };
+  const AdultCase cases[] = {
+      {nullptr, false}, {"0", false}, {"", false}, {"yes", false}, {"1", true}};
+  int n = 0;
+  for (const AdultCase& c : cases) {
+    SCOPED_TRACE(c.adult ? c.adult : "(none)");
+    const std::string mobile = "90000002" + std::to_string(10 + n++);
+    server.Advance(60);
+    PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", mobile}, {"mode", "2"}});
+    auto verified = PostForm(
+        server.port(), "api/mobile/verifyotp",
+        {{"mobilenumber", mobile}, {"otp", server.sms().Last(mobile)}, {"device_token", "d"}});
+    Fields form = {{"device_token", "d"},
+                   {"email", "e@example.test"},
+                   {"mobilenumber", mobile},
+                   {"playername", "Asha"},
+                   {"refer_code", ""}};
+    if (c.adult != nullptr) form.emplace_back("adult", c.adult);
+    auto r =
+        PostForm(server.port(), "api/mobile/registration", form, verified.json.value("token", ""));
+    auto player = server.store().FindPlayerByMobile(mobile);
+    if (!c.created) {
+      EXPECT_EQ(r.json.value("message", ""), "Something is wrong") << r.body;
+      EXPECT_EQ(r.json.value("error", ""), "Confirm you are 18 or older");
+      EXPECT_FALSE(player);
+      continue;
+    }
+    EXPECT_EQ(r.json.value("message", ""), "User Created Successfully !") << r.body;
+    ASSERT_TRUE(player);
+    EXPECT_GT(player->adult_confirmed_at, 0);
+  }
+}
+
+// A wrong code says how many tries it still takes; after the last one even the right code is
+// refused until a new one is sent, which takes all its tries again.
+TEST(ApiEndpointsTest, AWrongCodeSaysHowManyTriesAreLeft) {
+  InProcessServer server;
+  server.Register("9000000001", "Asha");
+  server.Advance(120);
+  PostForm(server.port(), "api/mobile/checkuser", {{"mobilenumber", "9000000001"}});
+  auto verify = [&](const std::string& code) {
+    return PostForm(server.port(), "api/mobile/verifyotp",
+                    {{"mobilenumber", "9000000001"}, {"otp", code}, {"device_token", "d"}});
+  };
+  std::string code = server.sms().Last("9000000001");
+  const std::string wrong = code == "00000" ? "00001" : "00000";
+  for (const char* left : {"4", "3", "2", "1", "0"}) {
+    auto r = verify(wrong);
+    EXPECT_EQ(r.json.value("message", ""), "OTP Verification Failed!");
+    EXPECT_EQ(r.json.value("tries_left", ""), left) << r.body;
+  }
+  EXPECT_EQ(verify(code).json.value("message", ""), "OTP Expired");
+
+  server.Advance(60);
+  auto resent = PostForm(server.port(), "api/mobile/resendotp", {{"mobilenumber", "9000000001"}});
+  ASSERT_EQ(resent.json.value("message", ""), "OTP Sent") << resent.body;
+  code = server.resend_sms().Last("9000000001");
+  EXPECT_EQ(verify(code == "00000" ? "00001" : "00000").json.value("tries_left", ""), "4");
+  EXPECT_EQ(verify(code).json.value("message", ""), "OTP Verified");
 }
 
 // A token ends with its logout, with a sign-in of its player elsewhere, or at its expiry; the

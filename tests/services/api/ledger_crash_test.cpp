@@ -80,7 +80,8 @@ class Rig {
                       {{"device_token", "d"},
                        {"email", "e"},
                        {"mobilenumber", mobile},
-                       {"playername", "P" + mobile}},
+                       {"playername", "P" + mobile},
+                       {"adult", "1"}},
                       verify->json.value("token", ""));
       if (reg && reg->json.value("message", "") == "User Created Successfully !") return;
     }

@@ -44,7 +44,8 @@ class OperatorCommandsTest : public ::testing::Test {
                         {{"device_token", "d"},
                          {"email", "e@example.test"},
                          {"mobilenumber", mobile},
-                         {"playername", "P" + mobile.substr(6)}},
+                         {"playername", "P" + mobile.substr(6)},
+                         {"adult", "1"}},
                         verify.json.value("token", ""));
     return {reg.json.value("playerid", ""), reg.json.value("token", "")};
   }

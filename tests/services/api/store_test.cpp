@@ -52,11 +52,34 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
-  EXPECT_EQ(store_->SchemaVersion(), 3);
+  EXPECT_EQ(store_->SchemaVersion(), 4);
   NewPlayer("9000000001");
   api::Store again(factory_);
-  EXPECT_EQ(again.SchemaVersion(), 3);
+  EXPECT_EQ(again.SchemaVersion(), 4);
   EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
+}
+
+TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
+  auto confirmed = store_->CreatePlayer({"9000000002", "Bo", "", "", std::nullopt, true}, 100, 0,
+                                        api::HashSecret("b"), 0, "", 1'800'000'000);
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(store_->FindPlayerByMobile("9000000002")->adult_confirmed_at, 1'800'000'000);
+  NewPlayer("9000000001");
+  store_.reset();
+  {
+    // Back to the schema before the column, as a database of that time looks.
+    auto db = factory_();
+    db->Query("ALTER TABLE players DROP COLUMN adult_confirmed_at", {});
+    db->Query("DELETE FROM schema_migrations WHERE version = 4", {});
+  }
+  store_ = std::make_unique<api::Store>(factory_);
+  EXPECT_EQ(store_->SchemaVersion(), 4);
+  auto old = store_->FindPlayerByMobile("9000000001");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->name, "P9000000001");
+  EXPECT_EQ(old->adult_confirmed_at, 0);  // never asked
+  EXPECT_EQ(store_->FindPlayerByMobile("9000000002")->adult_confirmed_at, 0);
+  ExpectSoundLedger();
 }
 
 TEST_P(StoreTest, AMovementIsAppliedOnceForItsKey) {

@@ -255,7 +255,8 @@ std::pair<std::string, std::string> InProcessServer::Register(const std::string&
                        {"email", name + "@example.test"},
                        {"mobilenumber", mobile},
                        {"playername", name},
-                       {"refer_code", refer_code}},
+                       {"refer_code", refer_code},
+                       {"adult", "1"}},
                       reg_token);
   if (reg.json.value("message", "") != "User Created Successfully !") {
     throw std::runtime_error("registration: " + reg.body);
