@@ -70,7 +70,7 @@ sign_up() {
   reg="$(curl -s -d mobilenumber=$mobile -d otp="$code" -d device_token=bench "$base/verifyotp" | json "['token']")"
   local created
   created="$(curl -s -H "Authorization: Bearer $reg" -d device_token=bench -d email=bench@example.test \
-    -d mobilenumber=$mobile -d playername=Bench -d refer_code= "$base/registration")"
+    -d mobilenumber=$mobile -d playername=Bench -d refer_code= -d adult=1 "$base/registration")"
   PLAYER_ID="$(echo "$created" | json "['playerid']")"
   TOKEN="$(echo "$created" | json "['token']")"
 }

@@ -97,7 +97,8 @@ class ConcurrencyTest : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(Text(CheckUser(mobile), "otp_sent"), "1");
     auto verified = Verify(mobile, LastCode(mobile));
     auto created = apitest::PostForm(server_->port(), "api/mobile/registration",
-                                     {{"device_token", "d"},
+                                     {{"adult", "1"},
+                                      {"device_token", "d"},
                                       {"email", "e@example.test"},
                                       {"mobilenumber", mobile},
                                       {"playername", "P" + mobile},

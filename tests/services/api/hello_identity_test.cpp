@@ -115,7 +115,8 @@ std::pair<std::string, std::string> SignUp(unsigned short port, const std::strin
                                    {"otp", apitest::LastSandboxCode(dir, mobile)},
                                    {"device_token", "d"}});
   auto reg = apitest::PostForm(port, "api/mobile/registration",
-                               {{"device_token", "d"},
+                               {{"adult", "1"},
+                                {"device_token", "d"},
                                 {"email", "p@example.test"},
                                 {"mobilenumber", mobile},
                                 {"playername", "P" + mobile.substr(8)},
