@@ -353,14 +353,25 @@ def run(case, o):
     if case == "backend-kill":
         # Back on the same port and data after the game ended without it: the record
         # and the devices' requests wait for it.
-        for _ in range(20):
+        # The port may be held a while: a client socket of the apps' or the room service's
+        # retries can take it as its own local port (the kernel hands out loopback ports
+        # from the same range). Say who holds it, then keep trying.
+        back = False
+        for attempt in range(120):
             try:
                 api.start(api_argv + ["--listen", "127.0.0.1:%d" % api_port], svc_env)
+                back = True
                 break
             except Failure as e:
                 if "ended with" not in str(e):
                     raise
-                time.sleep(0.25)  # the port may be held a moment longer
+                if attempt == 0 and shutil.which("ss"):
+                    held = subprocess.run(["ss", "-tanp", "sport = :%d" % api_port],
+                                          capture_output=True, text=True)
+                    log("the backend's port is still held:\n" + held.stdout)
+                time.sleep(0.5)
+        if not back:
+            raise Failure("the backend could not listen on its port again")
         log("backend back")
 
     ra, rb = results[a.name], results[b.name]
