@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <vector>
 
+#include "rooms/kept_memory.h"
 #include "rooms/membership.h"
 #include "rooms/paid_table.h"
 #include "rooms/table_keys.h"
@@ -19,10 +22,10 @@ void RoomRelay::Deliver(Room& room, Member& m, const SharedBytes& frame) {
   ++m.sent;
   m.kept.push_back(frame);
   m.keptBytes += frame->size();
-  while (m.keptBytes > ctx_.limits.keptBytes) {
-    m.keptBytes -= m.kept.front()->size();
-    m.kept.pop_front();
-  }
+  Charge(m.keptMemory, WindowEntryMemory(frame));
+  while (m.keptBytes > ctx_.limits.keptBytes) DropOldest(m);
+  // May forget this member's window too, when it is the one away longest.
+  KeepWithinBudget();
   if (m.conn) {
     ctx_.outbox.Send(*m.conn, frame);
     return;
@@ -61,6 +64,96 @@ void RoomRelay::Renumber(Member& m) {
 void RoomRelay::ForgetKept(Member& m) {
   m.kept.clear();
   m.keptBytes = 0;
+  Release(m.keptMemory, m.keptMemory);
+}
+
+void RoomRelay::DropOldest(Member& m) {
+  m.keptBytes -= m.kept.front()->size();
+  Release(m.keptMemory, WindowEntryMemory(m.kept.front()));
+  m.kept.pop_front();
+}
+
+void RoomRelay::Charge(std::size_t& holder, std::size_t bytes) {
+  holder += bytes;
+  kept_ += bytes;
+}
+
+void RoomRelay::Release(std::size_t& holder, std::size_t bytes) {
+  holder -= bytes;
+  kept_ -= bytes;
+}
+
+void RoomRelay::ForgetReplay(GameReplay& replay) {
+  Release(replay.memory, replay.memory);
+  replay.entries.clear();
+  replay.entries.shrink_to_fit();
+}
+
+void RoomRelay::RoomGone(Room& room) { ForgetReplay(room.replay); }
+
+void RoomRelay::KeepWithinBudget() {
+  const std::size_t budget = ctx_.limits.keptMemoryBytes;
+  if (kept_ <= budget || evicting_) return;
+  // Forgetting fans nothing out, but stay out of nested calls all the same.
+  evicting_ = true;
+  const std::size_t target = budget - budget / 8;
+  const std::size_t before = kept_;
+  std::size_t windows = 0;
+  std::size_t replays = 0;
+  // The away members' windows, the one away longest first: their devices may never come
+  // back, and each one's rejoin is refused (as when its window had overflowed).
+  std::vector<std::tuple<std::int64_t, Room*, std::uint16_t>> away;
+  ctx_.store.ForEach([&](Room& room) {
+    for (auto& [n, m] : room.members)
+      if (!m.conn && !m.kept.empty()) away.emplace_back(m.awaySinceMs, &room, n);
+    return true;
+  });
+  std::sort(away.begin(), away.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)->name, std::get<2>(a)) <
+           std::tie(std::get<0>(b), std::get<1>(b)->name, std::get<2>(b));
+  });
+  for (const auto& [since, room, number] : away) {
+    if (kept_ <= target) break;
+    Member& m = room->members.at(number);
+    spdlog::info("rooms: memory budget: forgot what was kept for away member {} of {}", number,
+                 Printable(room->name));
+    ForgetKept(m);
+    ++windows;
+  }
+  // Then the older half of each connected member's window: a device that is reading has
+  // long read those; only a connection that failed unseen needs any of them.
+  if (kept_ > target)
+    ctx_.store.ForEach([&](Room& room) {
+      for (auto& [n, m] : room.members) {
+        if (!m.conn || m.kept.empty()) continue;
+        for (std::size_t drop = (m.kept.size() + 1) / 2; drop > 0; --drop) DropOldest(m);
+        ++windows;
+      }
+      return kept_ > target;
+    });
+  // Last the replays, the largest first: their rooms refuse ResumeRoom until the next start.
+  if (kept_ > target) {
+    std::vector<std::pair<std::size_t, Room*>> largest;
+    ctx_.store.ForEach([&](Room& room) {
+      if (room.replay.memory > 0) largest.emplace_back(room.replay.memory, &room);
+      return true;
+    });
+    std::sort(largest.begin(), largest.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : a.second->name < b.second->name;
+    });
+    for (const auto& [memory, room] : largest) {
+      if (kept_ <= target) break;
+      ForgetReplay(room->replay);
+      room->replay = GameReplay{};
+      room->replay.overflowed = true;
+      ++replays;
+    }
+  }
+  spdlog::warn(
+      "rooms: kept windows and replays passed their memory budget of {} bytes: {} windows and "
+      "{} replays forgotten or cut, {} bytes down to {}",
+      budget, windows, replays, before, kept_);
+  evicting_ = false;
 }
 
 void RoomRelay::OnEvent(ConnId id, Conn& c, const SendEvent& f) {
@@ -165,12 +258,17 @@ void RoomRelay::Replay(Room& room, const SharedBytes& frame, std::uint16_t by) {
   if (replay.entries.size() >= ctx_.limits.maxReplayEntries ||
       replay.bytes + frame->size() > ctx_.limits.maxReplayBytes) {
     spdlog::info("rooms: the game of {} is past what is kept for a replay", Printable(room.name));
+    ForgetReplay(replay);
     replay = GameReplay{};
     replay.overflowed = true;
     return;
   }
   replay.bytes += frame->size();
+  const std::size_t capacity = replay.entries.capacity();
   replay.entries.push_back(ReplayEntry{ctx_.Now(), frame});
+  Charge(replay.memory,
+         (replay.entries.capacity() - capacity) * sizeof(ReplayEntry) + ReplayFrameMemory(frame));
+  KeepWithinBudget();
 }
 
 // A member's share: the replay's bounds over the room's maximum members, and at least a
@@ -195,6 +293,7 @@ void RoomRelay::DropOverShare(ConnId id, Conn& c, std::uint8_t request) {
 }
 
 void RoomRelay::RestartReplay(Room& room) {
+  ForgetReplay(room.replay);
   room.replay = GameReplay{};
   room.replay.master = room.master;
   for (const auto& [n, m] : room.members)

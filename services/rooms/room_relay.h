@@ -33,6 +33,10 @@ class RoomRelay {
   void Renumber(Member& m);
   // Forgets what is kept for `m` (a member that is gone).
   void ForgetKept(Member& m);
+  // The room is going: its replay's memory is no longer kept.
+  void RoomGone(Room& room);
+  // The heap of every window and replay, as charged to Limits::keptMemoryBytes.
+  std::size_t KeptMemory() const { return kept_; }
 
   // Keeps `frame` as part of the room's current game, on the share of member `by` (0: the
   // service's own frame).
@@ -46,9 +50,19 @@ class RoomRelay {
   void DropOverShare(ConnId id, Conn& c, std::uint8_t request);
 
  private:
+  void DropOldest(Member& m);
+  void ForgetReplay(GameReplay& replay);
+  void Charge(std::size_t& holder, std::size_t bytes);
+  void Release(std::size_t& holder, std::size_t bytes);
+  // Past the budget, forgets windows and replays in their order (see Limits) until 7/8 of
+  // it is in use. Removes no member: Deliver and Rejoin then refuse what cannot resume.
+  void KeepWithinBudget();
+
   ServiceContext& ctx_;
   Membership& members_;
   PaidTable& paid_;
+  std::size_t kept_ = 0;  // heap bytes of every window and replay, as charged
+  bool evicting_ = false;
 };
 
 }  // namespace rooms

@@ -67,6 +67,7 @@ void RoomService::TokenChecked(ConnId id, std::uint64_t attempt, const std::stri
 }
 
 std::size_t RoomService::Connections() const { return parts_->conns.Count(); }
+std::size_t RoomService::KeptMemory() const { return parts_->relay.KeptMemory(); }
 std::size_t RoomService::PlayersOnline() const { return parts_->conns.PlayersOnline(); }
 const Room* RoomService::FindRoom(const std::string& name) { return parts_->ctx.store.Find(name); }
 
@@ -137,6 +138,7 @@ void RoomService::Tick() {
     p.paid.LogUndecided(*room);
     if (room->record) p.ctx.store.KeepRecord(std::move(room->record));
     p.lobby.RoomGone(*room);
+    p.relay.RoomGone(*room);
     p.ctx.store.Remove(name);
   }
 }

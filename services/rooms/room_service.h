@@ -61,6 +61,12 @@ struct Limits {
   std::size_t maxReplayEntries = 8192;
   std::size_t maxReplayBytes = 256 * 1024;
   std::size_t maxListed = 500;  // rooms in one room list
+  // The heap of every member's window and every room's replay together. Past it the
+  // windows of away members go first (the one away longest first), then the older half of
+  // each connected member's window, then the largest replays, until 7/8 of it is in use.
+  // 1 GiB: 10,000 rooms of four well into a game take about a third of it, and the
+  // service's other memory fits beside it in 2 GiB (bench/rooms/README.md).
+  std::size_t keptMemoryBytes = std::size_t{1} << 30;
 };
 
 class RoomService {
@@ -102,6 +108,8 @@ class RoomService {
   void TokenChecked(ConnId conn, std::uint64_t attempt, const std::string& owner);
 
   std::size_t Connections() const;
+  // The heap of the kept windows and replays, as charged to Limits::keptMemoryBytes.
+  std::size_t KeptMemory() const;
   // Distinct players with a welcomed connection (the figure QueryOnline answers).
   std::size_t PlayersOnline() const;
   const Room* FindRoom(const std::string& name);
