@@ -64,9 +64,11 @@ struct Limits {
   // The heap of every member's window and every room's replay together. Past it the
   // windows of away members go first (the one away longest first), then the older half of
   // each connected member's window, then the largest replays, until 7/8 of it is in use.
-  // 1 GiB: 10,000 rooms of four well into a game take about a third of it, and the
-  // service's other memory fits beside it in 2 GiB (bench/rooms/README.md).
-  std::size_t keptMemoryBytes = std::size_t{1} << 30;
+  // The charge is an upper bound (a frame shared by its receivers is charged to each), so
+  // the heap really used stays below it. 1.5 GiB: with 10,000 rooms of four (40,000
+  // connections) the rest of the service takes about 150 MiB, so the whole stays within
+  // 2 GiB; those rooms at mid-game are charged about 950 MiB of it (bench/rooms/README.md).
+  std::size_t keptMemoryBytes = std::size_t{1536} << 20;
 };
 
 class RoomService {
