@@ -14,7 +14,8 @@ struct GameReferee {
   RefereeFactory::result_type (*make)(const RefereeTable&);
 };
 
-// Looked at in order, the first whose game starts the key wins: the catch-all goes last.
+// Looked at in order, the first whose game starts the key wins: the catch-all goes last
+// (a cricket referee comes in as {"HandCricket", MakeCricketReferee} before it).
 constexpr std::array<GameReferee, 1> kReferees = {{
     {"", MakeLudoReferee},
 }};

@@ -60,6 +60,12 @@ TEST(KeptMemory, PastTheBudgetTheWindowOfTheMemberAwayLongestGoesFirstAndItsRejo
   EXPECT_FALSE(rig.Take<Joined>(backB));
   // d, connected all along, lost nothing it had not read.
   EXPECT_EQ(rig.All<EventDelivery>(d).size(), static_cast<std::size_t>(sent));
+
+  // Once the room is gone, nothing is charged any more.
+  for (ConnId id : {a, backC, d}) rig.Send(id, LeaveRoom{});
+  rig.Wait(200'000, {});
+  EXPECT_EQ(rig.service.FindRoom("t"), nullptr);
+  EXPECT_EQ(rig.service.KeptMemory(), 0u);
 }
 
 }  // namespace
