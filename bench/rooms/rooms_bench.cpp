@@ -6,6 +6,11 @@
 // monotonic clock is shared by processes on one machine. Each generator thread runs
 // its own io_context and counts into its own histogram, so the generator does not
 // contend with itself and is not what limits the figures.
+//
+// --mode rss instead plays every room to the middle of a game (a number of short events
+// per room, kept by the service in every member's window and the room's replay), then
+// adds idle connections (a hello, nothing more) from a helper process, and reports the
+// service's resident memory at each step.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -132,14 +137,19 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
 
   bool welcomed = false;
   bool joined = false;
+  int remaining = -1;            // events still to send; -1: no end
+  std::size_t payloadSize = 40;  // at least the 8 bytes of the send time
+  int intervalMs = 250;
 
  private:
   void Tick() {
-    std::string payload(40, 'x');
+    if (remaining == 0) return;
+    if (remaining > 0) --remaining;
+    std::string payload(payloadSize, 'x');
     const std::int64_t now = NowNs();
     std::memcpy(payload.data(), &now, sizeof now);
     Send(rooms::SendEvent{1, rooms::Receivers::kAll, false, payload});
-    next_ += std::chrono::milliseconds(250);
+    next_ += std::chrono::milliseconds(intervalMs);
     if (next_ < std::chrono::steady_clock::now()) next_ = std::chrono::steady_clock::now();
     timer_.expires_at(next_);
     timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
@@ -223,15 +233,30 @@ struct Child {
   unsigned short port = 0;
 };
 
-Child StartService(const std::string& program, const std::string& core) {
+Child StartService(const std::string& program, const std::string& core,
+                   const std::string& keptMemoryMib) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
-    execlp("taskset", "taskset", "-c", core.c_str(), program.c_str(), "--listen", "127.0.0.1:0",
-           "--connections-per-address", "100000", "--rooms-per-address", "100000", nullptr);
+    std::vector<const char*> args = {"taskset",
+                                     "-c",
+                                     core.c_str(),
+                                     program.c_str(),
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--connections-per-address",
+                                     "100000",
+                                     "--rooms-per-address",
+                                     "100000"};
+    if (!keptMemoryMib.empty()) {
+      args.push_back("--kept-memory-mib");
+      args.push_back(keptMemoryMib.c_str());
+    }
+    args.push_back(nullptr);
+    execvp("taskset", const_cast<char* const*>(args.data()));
     _exit(127);
   }
   close(fds[1]);
@@ -279,6 +304,49 @@ bool WaitFor(Pred pred, int seconds) {
   return true;
 }
 
+// A process of its own for the idle connections (each process may hold only so many
+// descriptors): forked before any socket or thread, it connects `count` clients once told
+// to, answers with one byte when they all said hello (0 when some did not), and holds them
+// until it is killed.
+struct IdleHelper {
+  pid_t pid = -1;
+  int go = -1;    // the parent writes a byte here
+  int done = -1;  // and reads one from here
+};
+
+IdleHelper ForkIdleHelper(unsigned short port, int count, int firstIndex) {
+  int toChild[2];
+  int toParent[2];
+  if (pipe(toChild) != 0 || pipe(toParent) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(toChild[1]);
+    close(toParent[0]);
+    char byte = 0;
+    if (read(toChild[0], &byte, 1) != 1) _exit(1);
+    asio::io_context io(1);
+    gStats.push_back(std::make_unique<Stats>());
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    std::vector<std::shared_ptr<BenchClient>> idle;
+    std::thread runner([&io] {
+      auto guard = asio::make_work_guard(io);
+      io.run();
+    });
+    for (int i = 0; i < count; ++i) {
+      idle.push_back(std::make_shared<BenchClient>(io, *gStats[0], endpoint, firstIndex + i));
+      asio::post(io, [c = idle.back()] { c->Start(); });
+      if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool all = WaitFor([&] { return gReady.load() + gFailed.load() >= count; }, 120);
+    byte = all && gFailed == 0 ? 1 : 0;
+    if (write(toParent[1], &byte, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(toChild[0]);
+  close(toParent[1]);
+  return IdleHelper{pid, toChild[1], toParent[0]};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,19 +365,37 @@ int main(int argc, char** argv) {
   app.add_flag("--spin", spin,
                "generator threads poll instead of sleeping: on loopback the sender wakes the "
                "receiving thread, so a sleeping generator bills the service for its wake-ups");
+  std::string mode = "relay";
+  int gameEvents = 200;
+  int idleCount = 10000;
+  std::string keptMemoryMib;
+  app.add_option("--mode", mode,
+                 "relay: throughput and latency; rss: memory with rooms mid-game and idle "
+                 "connections")
+      ->check(CLI::IsMember({"relay", "rss"}))
+      ->capture_default_str();
+  app.add_option("--game-events", gameEvents,
+                 "rss: events each room relays before it is measured (16-byte payloads, to all)")
+      ->capture_default_str();
+  app.add_option("--idle", idleCount, "rss: idle connections added after the games")
+      ->capture_default_str();
+  app.add_option("--kept-memory-mib", keptMemoryMib, "passed to the service (its default if none)");
   CLI11_PARSE(app, argc, argv);
   clients = (clients + 3) / 4 * 4;
+  const bool rss = mode == "rss";
 
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = lim.rlim_max;
   setrlimit(RLIMIT_NOFILE, &lim);
 
-  const Child service = StartService(program, core);
+  const Child service = StartService(program, core, keptMemoryMib);
   if (service.port == 0) {
     std::fprintf(stderr, "the service did not start\n");
     return 1;
   }
+  // Forked before any thread or socket of this process exists.
+  const IdleHelper helper = rss ? ForkIdleHelper(service.port, idleCount, 1'000'000) : IdleHelper{};
   const long rssBefore = RssKb(service.pid);
   std::vector<std::unique_ptr<asio::io_context>> ios;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
@@ -352,7 +438,41 @@ int main(int argc, char** argv) {
       code = 1;
     }
   }
-  if (code == 0) {
+  if (code == 0 && rss) {
+    const long rssRooms = RssKb(service.pid);
+    // Each member sends its share of the game's events, one every 500 ms: slow enough that
+    // no send queue is still full when the memory is read.
+    const int each = (gameEvents + 3) / 4;
+    for (auto& c : all) {
+      c->remaining = each;
+      c->payloadSize = 16;
+      c->intervalMs = 500;
+    }
+    std::mt19937 rng(7);
+    for (auto& c : all) c->StartSending(std::uniform_int_distribution<int>(0, 499)(rng));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500LL * each + 5000));
+    const long rssGame = RssKb(service.pid);
+    char byte = 1;
+    if (write(helper.go, &byte, 1) != 1 || read(helper.done, &byte, 1) != 1 || byte != 1) {
+      std::fprintf(stderr, "the idle connections did not all say hello\n");
+      code = 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long rssIdleToo = RssKb(service.pid);
+    auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+    std::printf(
+        "rooms %d of four, %d events each, then %d idle connections: service RSS %.1f MiB at "
+        "start, %.1f MiB with the rooms, %.1f MiB mid-game (the game %.1f KiB a room), %.1f MiB "
+        "with the idle connections (%.2f KiB each)  failed %d\n",
+        clients / 4, each * 4, idleCount, mib(rssBefore), mib(rssRooms), mib(rssGame),
+        static_cast<double>(rssGame - rssRooms) / (clients / 4.0), mib(rssIdleToo),
+        static_cast<double>(rssIdleToo - rssGame) / idleCount, gFailed.load());
+  }
+  if (helper.pid > 0) {
+    kill(helper.pid, SIGKILL);
+    waitpid(helper.pid, nullptr, 0);
+  }
+  if (code == 0 && !rss) {
     std::mt19937 rng(7);
     for (auto& c : all) c->StartSending(std::uniform_int_distribution<int>(0, 249)(rng));
     std::this_thread::sleep_for(std::chrono::seconds(2));  // warm-up

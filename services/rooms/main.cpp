@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   std::string api;
   std::size_t perAddress = 64;
   std::size_t roomsPerAddress = 16;
+  std::size_t keptMemoryMib = rooms::Limits{}.keptMemoryBytes >> 20;
   app.add_option("--listen", listen, "ADDR:PORT to listen on; port 0 picks a free one")
       ->capture_default_str();
   app.add_option("--api", api,
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--rooms-per-address", roomsPerAddress, "most live rooms created from one address")
       ->capture_default_str();
+  app.add_option("--kept-memory-mib", keptMemoryMib,
+                 "memory for every member's kept frames and every room's replay together; past "
+                 "it the away members' windows go first")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
   CLI11_PARSE(app, argc, argv);
   // Standard output carries only the listening line; the log goes to standard error.
   spdlog::set_default_logger(spdlog::stderr_color_mt("rooms"));
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
   }
   options.limits.connectionsPerAddress = perAddress;
   options.limits.roomsPerAddress = roomsPerAddress;
+  options.limits.keptMemoryBytes = keptMemoryMib << 20;
 
   // The backend's token checks and game sessions are service calls; the key comes only from
   // the environment.

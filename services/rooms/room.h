@@ -32,7 +32,8 @@ struct Member {
   std::uint32_t sent = 0;        // the number of the last frame sent
   std::uint32_t sentAtLoss = 0;  // `sent` when the connection was seen lost
   std::deque<SharedBytes> kept;  // frames sent - kept.size() + 1 .. sent, in order
-  std::size_t keptBytes = 0;
+  std::size_t keptBytes = 0;     // their payload, bounded per member
+  std::size_t keptMemory = 0;    // their heap as charged to the service's budget
 };
 
 struct StoredMessage {
@@ -73,6 +74,7 @@ struct GameReplay {
   std::vector<MemberInfo> members;   // as it began
   std::vector<ReplayEntry> entries;  // in relay order
   std::size_t bytes = 0;
+  std::size_t memory = 0;   // the heap of the entries and their frames, as charged
   bool overflowed = false;  // more than the service keeps: it can no longer be replayed
   // What each member's own events, calls and rolls take of it (entries, bytes): each has
   // only its share, so that no one member can make the game unresumable for the others.

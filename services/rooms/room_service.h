@@ -28,6 +28,8 @@
 
 namespace rooms {
 
+struct Conn;
+
 class Outbox {
  public:
   virtual ~Outbox() = default;
@@ -59,6 +61,14 @@ struct Limits {
   std::size_t maxReplayEntries = 8192;
   std::size_t maxReplayBytes = 256 * 1024;
   std::size_t maxListed = 500;  // rooms in one room list
+  // The heap of every member's window and every room's replay together. Past it the
+  // windows of away members go first (the one away longest first), then the older half of
+  // each connected member's window, then the largest replays, until 7/8 of it is in use.
+  // The charge is an upper bound (a frame shared by its receivers is charged to each), so
+  // the heap really used stays below it. 1.5 GiB: with 10,000 rooms of four (40,000
+  // connections) the rest of the service takes about 150 MiB, so the whole stays within
+  // 2 GiB; those rooms at mid-game are charged about 950 MiB of it (bench/rooms/README.md).
+  std::size_t keptMemoryBytes = std::size_t{1536} << 20;
 };
 
 class RoomService {
@@ -80,11 +90,11 @@ class RoomService {
 
   // Paid tables open a game session at `games` before their start is relayed; without one
   // (development) they start as before. Not owned; set before any frame.
-  void SetGameBackend(GameBackend* games) { games_ = games; }
+  void SetGameBackend(GameBackend* games);
   // Each paid table whose session opens gets a referee from `make`, fed every relayed
   // message; its result is reported as by ReportResult. Without one (or when `make` gives
   // none) only ReportResult reports.
-  void SetRefereeFactory(RefereeFactory make) { makeReferee_ = std::move(make); }
+  void SetRefereeFactory(RefereeFactory make);
   // The backend's answer to a session open, which may arrive later.
   void SessionOpened(const std::string& room, std::uint32_t attempt, SessionOpenAnswer answer);
 
@@ -94,114 +104,28 @@ class RoomService {
   // open session or already reported.
   bool ReportResult(const std::string& room, std::vector<int> places,
                     std::vector<std::int64_t> points);
-  std::size_t PendingRecords() const { return records_.size(); }
+  std::size_t PendingRecords() const;
 
   // For the token checker's answer, which may arrive later.
   void TokenChecked(ConnId conn, std::uint64_t attempt, const std::string& owner);
 
-  std::size_t Connections() const { return conns_.size(); }
+  std::size_t Connections() const;
+  // The heap of the kept windows and replays, as charged to Limits::keptMemoryBytes.
+  std::size_t KeptMemory() const;
   // Distinct players with a welcomed connection (the figure QueryOnline answers).
-  std::size_t PlayersOnline() const { return online_.size(); }
-  const Room* FindRoom(const std::string& name) { return store_.Find(name); }
+  std::size_t PlayersOnline() const;
+  const Room* FindRoom(const std::string& name);
   // A paid table's record, live or kept after the room closed.
   const TableRecord* FindRecord(const std::string& room);
   static std::string RecordJson(const TableRecord& record);
 
  private:
-  enum class Stage { kNew, kChecking, kReady };
-  struct Conn {
-    std::string address;
-    Stage stage = Stage::kNew;
-    std::int64_t openedMs = 0;
-    std::int64_t lastHeardMs = 0;
-    double tokens = 0;  // rate-limit bucket
-    std::int64_t refillMs = 0;
-    std::uint64_t attempt = 0;
-    Hello hello;       // while checking; then the identity
-    std::string room;  // empty: not in a room
-    std::uint16_t member = 0;
-  };
-
+  // The pieces, one job each (connections, lobby, membership, table set-up, relay, paid
+  // table), wired to one another; see room_service.cpp.
+  struct Parts;
   void Dispatch(ConnId id, Conn& c, ClientFrame& frame);
-  void OnHello(ConnId id, Conn& c, Hello& hello);
-  void Welcomed(ConnId id, Conn& c);
-  void OnRoomList(ConnId id);
-  void OnJoinRandom(ConnId id, Conn& c, const JoinRandom& f);
-  void OnCreate(ConnId id, Conn& c, const CreateRoom& f);
-  void OnJoin(ConnId id, Conn& c, const JoinRoom& f);
-  void OnLeave(ConnId id, Conn& c);
-  void OnSetProperties(ConnId id, Conn& c, const SetProperties& f);
-  void OnSetFlags(ConnId id, Conn& c, const SetFlags& f);
-  void OnEvent(ConnId id, Conn& c, const SendEvent& f);
-  void OnCall(ConnId id, Conn& c, const SendCall& f);
-  void OnRoll(ConnId id, Conn& c, const RollRequest& f);
-  std::optional<std::string> NotItsSeat(Room& room, const Conn& c, const RollRequest& f) const;
-  void OnEndTable(ConnId id, Conn& c);
-  void OnQueryRecord(ConnId id, Conn& c, const QueryRecord& f);
-  void OnResume(ConnId id, Conn& c, const ResumeRoom& f);
-  // Keeps `frame` as part of the room's current game, on the share of member `by` (0: the
-  // service's own frame).
-  void Replay(Room& room, const SharedBytes& frame, std::uint16_t by = 0);
-  void RestartReplay(Room& room);
-  // Whether `member` may add a frame of `bytes` to the replay within its share.
-  bool WithinReplayShare(const Room& room, std::uint16_t member, std::size_t bytes) const;
-  void DropOverShare(ConnId id, Conn& c, std::uint8_t request);
 
-  void Enter(ConnId id, Conn& c, Room& room, bool created);
-  // `received`: numbered frames the device read (from its hello); none: it cannot
-  // know (a restarted app), so what was sent before the loss counts as read.
-  void DropStaleConnection(Member& m);
-  void Rejoin(ConnId id, Conn& c, Room& room, Member& m, std::optional<std::uint32_t> received);
-  // Takes the member out for good: leave, time-to-live, flood, or missed more than is kept.
-  void RemoveMember(Room& room, std::uint16_t number);
-  void LoseConnection(ConnId id, bool closeTransport);
-  void EndTable(Room& room);
-  void MakePaid(Room& room);
-  static std::vector<std::string> TableSeats(const Room& room);
-  void LogUndecided(const Room& room) const;
-  void OpenSession(Room& room, std::uint16_t sender, const SendEvent& start);
-  void RelayHeldStart(Room& room);
-  void StartReferee(Room& room);
-  // Hands `feed` to the room's referee, then reports its result if it has one. A referee
-  // that throws is dropped: the table is then left to the backend's sweep.
-  void Referee(Room& room, const std::function<void(TableReferee&)>& feed);
-  void SendRecord(const std::string& gs);
-  void RecordAnswered(const std::string& gs, bool acknowledged, bool refused);
-  void Note(Room& room, std::uint16_t member, std::string what, std::string detail);
-  Joined JoinedFrame(const Room& room, const Member& m, bool created, bool rejoined) const;
-
-  void Answer(ConnId id, const ServerFrame& frame);
-  void Refuse(ConnId id, std::uint8_t request, ErrorCode code, std::string message);
-  void Deliver(Room& room, Member& m, const SharedBytes& frame);
-  // Sends to the receivers of `to` as seen from `sender` (0: the service, "others" = all).
-  void Fan(Room& room, std::uint16_t sender, Receivers to, const SharedBytes& frame);
-  bool TakeToken(Conn& c);
-  Room* RoomOf(const Conn& c);
-  std::string NewName(std::size_t bytes);
-  std::optional<std::string> CheckProperties(const Room* room, const std::vector<Property>& props,
-                                             bool creating) const;
-  void ApplyProperties(Room& room, const std::vector<Property>& props);
-
-  const Clock& clock_;
-  TokenChecker& tokens_;
-  Outbox& outbox_;
-  RoomStore& store_;
-  Limits limits_;
-  std::unordered_map<ConnId, Conn> conns_;
-  std::map<std::string, std::size_t> perAddress_;      // open connections
-  std::unordered_map<std::string, int> online_;        // player id: its welcomed connections
-  std::map<std::string, std::size_t> roomsByAddress_;  // live rooms created there
-  std::map<std::string, std::pair<std::string, std::uint16_t>> tickets_;  // ticket: room, member
-  std::uint64_t attempts_ = 0;
-  GameBackend* games_ = nullptr;
-  RefereeFactory makeReferee_;
-  struct PendingRecord {
-    SessionRecordRequest request;
-    std::int64_t nextMs = 0;  // when to send again; -1 while a send is in flight
-    std::int64_t delayMs = 1000;
-  };
-  std::map<std::string, PendingRecord> records_;  // by session id
-  std::shared_ptr<bool> alive_;  // token answers that come after destruction are dropped
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace rooms

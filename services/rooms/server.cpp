@@ -12,7 +12,7 @@
 #include <span>
 
 #include "common/request_parser.h"
-#include "rooms/ludo_referee.h"
+#include "rooms/table_referees.h"
 
 namespace rooms {
 
@@ -537,7 +537,7 @@ Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options
     strandGames_ = std::make_unique<StrandGames>(*options_.games, strand_);
     service_->SetGameBackend(strandGames_.get());
     // A paid table's result comes from the service's own referee, not from a device.
-    service_->SetRefereeFactory(MakeLudoReferee);
+    service_->SetRefereeFactory(MakeTableReferee);
   }
 }
 

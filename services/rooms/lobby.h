@@ -1,0 +1,39 @@
+// The lobby: the list of visible rooms, the random join filtered by properties, and the
+// rooms found or made by name (creation's bounds per address and in all).
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "rooms/connection_registry.h"
+#include "rooms/service_context.h"
+
+namespace rooms {
+
+class Membership;
+class PaidTable;
+class TableSetup;
+
+class Lobby {
+ public:
+  Lobby(ServiceContext& ctx, Membership& members, TableSetup& setup, PaidTable& paid);
+
+  void OnRoomList(ConnId id);
+  void OnJoinRandom(ConnId id, Conn& c, const JoinRandom& f);
+  void OnCreate(ConnId id, Conn& c, const CreateRoom& f);
+  void OnJoin(ConnId id, Conn& c, const JoinRoom& f);
+  // The room is gone: its creator's address may create another.
+  void RoomGone(const Room& room);
+
+ private:
+  std::string NewName(std::size_t bytes);
+
+  ServiceContext& ctx_;
+  Membership& members_;
+  TableSetup& setup_;
+  PaidTable& paid_;
+  std::map<std::string, std::size_t> roomsByAddress_;  // live rooms created there
+};
+
+}  // namespace rooms
