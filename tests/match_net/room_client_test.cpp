@@ -302,10 +302,12 @@ TEST_F(RoomClientTest, ARestartedDeviceResumesItsSeatWithTheGameSoFarOnceEvenIfI
   Peer& b = Connect("Bob|b1");
   b.client->JoinRoom(a.client->RoomName());
   ASSERT_TRUE(Until([&] { return b.client->InRoom() && a.client->Members().size() == 2; }));
+  // One after the other: sent at once over two connections, they may reach the room
+  // in either order, and the replay keeps the room's order.
   a.client->SendEvent(53, To::kAll, false, "one");
+  ASSERT_TRUE(Until([&] { return b.heard.Has("event 1 53 one"); }));
   b.client->SendEvent(53, To::kOthers, false, "two");
-  ASSERT_TRUE(
-      Until([&] { return a.heard.Has("event 2 53 two") && b.heard.Has("event 1 53 one"); }));
+  ASSERT_TRUE(Until([&] { return a.heard.Has("event 2 53 two"); }));
   b.client->Disconnect();  // the process is gone; its seat waits
   peers.erase(peers.begin() + 1);
 
