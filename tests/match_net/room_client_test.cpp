@@ -302,7 +302,8 @@ TEST_F(RoomClientTest, ARestartedDeviceResumesItsSeatWithTheGameSoFarOnceEvenIfI
   Peer& b = Connect("Bob|b1");
   b.client->JoinRoom(a.client->RoomName());
   ASSERT_TRUE(Until([&] { return b.client->InRoom() && a.client->Members().size() == 2; }));
-  // One after the other: sent at once from two connections, either may reach the room first.
+  // One after the other: sent at once over two connections, they may reach the room
+  // in either order, and the replay keeps the room's order.
   a.client->SendEvent(53, To::kAll, false, "one");
   ASSERT_TRUE(Until([&] { return b.heard.Has("event 1 53 one"); }));
   b.client->SendEvent(53, To::kOthers, false, "two");
