@@ -4,12 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "auth/player_name.h"
 #include "backend/backend_client.h"
 #include "core/device_identifier.h"
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
 #include "match/room_controller.h"
+#include "names/player_name.h"
 #include "platform/address_opener.h"
 #include "platform/json_reader.h"
 #include "platform/log.h"
@@ -187,7 +187,7 @@ void AuthenticationController::Signup() {
     return;
   }
   std::string why;
-  if (!CleanPlayerName(TextOf(SignupName), &why)) {
+  if (!names::CleanPlayerName(TextOf(SignupName), &why)) {
     ShowMessage(why);
     return;
   }
@@ -370,7 +370,7 @@ platform::Task AuthenticationController::VerifyTask(std::string otp) {
 platform::Task AuthenticationController::ProceedRegister(std::string registrationToken) {
   platform::PreferenceStore& prefs = *services_.prefs;
   // Checked before the code was asked for; trimmed as the backend stores it.
-  const std::string name = CleanPlayerName(TextOf(SignupName)).value_or(TextOf(SignupName));
+  const std::string name = names::CleanPlayerName(TextOf(SignupName)).value_or(TextOf(SignupName));
   // The number the code was checked for, whatever the field holds by now.
   platform::FormFields form = {{"device_token", core::DeviceIdentifier(prefs)},
                                {"email", TextOf(SingupEmail)},

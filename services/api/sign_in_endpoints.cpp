@@ -6,8 +6,8 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_answers.h"
-#include "api/player_name.h"
 #include "api/token.h"
+#include "names/player_name.h"
 
 namespace api {
 
@@ -170,7 +170,7 @@ void ApiService::Registration(const Call& call, svc::HttpReply& reply) {
   const std::string* device = call.form.Find("device_token");
   const std::string* refer = call.form.Find("refer_code");
   std::string why;
-  std::optional<std::string> clean = CleanPlayerName(name ? *name : "", &why);
+  std::optional<std::string> clean = names::CleanPlayerName(name ? *name : "", &why);
   if (!clean) {
     // The text the app shows for a refused registration, and the reason beside it.
     reply(Answer({{"message", "Something is wrong"}, {"error", why}}));

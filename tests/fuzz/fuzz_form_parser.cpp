@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "api/api_service.h"
-#include "api/player_name.h"
 #include "api/seed_data.h"
 #include "api/sms_gateway.h"
 #include "api/store.h"
@@ -20,6 +19,7 @@
 #include "common/form.h"
 #include "common/http_server.h"
 #include "common/request_parser.h"
+#include "names/player_name.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void FuzzForm(std::string_view data) {
   if (form) {
     for (const svc::FormField& field : form->fields) {
       // An accepted name is trimmed, non-empty and never longer than its input.
-      auto name = api::CleanPlayerName(field.value);
+      auto name = names::CleanPlayerName(field.value);
       if (name && (name->empty() || name->size() > field.value.size() || name->front() == ' ' ||
                    name->back() == ' '))
         __builtin_trap();

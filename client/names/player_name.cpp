@@ -1,19 +1,20 @@
-#include "auth/player_name.h"
+#include "names/player_name.h"
 
-namespace auth {
+namespace names {
+
 namespace {
 
 // The code point of the UTF-8 sequence at `s[i]`, advancing `i`; nullopt for an invalid,
 // overlong or surrogate sequence.
 std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  char32_t cp = 0;
   if (lead < 0x80) {
     ++i;
     return lead;
-  }
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
     cp = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -27,9 +28,8 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i) {
   }
   if (s.size() - i < length) return std::nullopt;
   for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(s[i + k]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
+    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
   }
   const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
   if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
@@ -61,4 +61,4 @@ std::optional<std::string> CleanPlayerName(std::string_view raw, std::string* wh
   return std::string(raw);
 }
 
-}  // namespace auth
+}  // namespace names

@@ -1,5 +1,6 @@
-// A player's display name as the backend accepts it: shown on every seat of a table and in
-// other players' lists, so it is short, one line, and readable everywhere. Names stored
+// A player's display name: shown on every seat of a table and in other players' lists, so it
+// is short, one line, and readable everywhere. One rule for the device, which checks before
+// sending, and the backend, which refuses the same names with the same words. Names stored
 // before these rules are kept as they are.
 #pragma once
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace api {
+namespace names {
 
 inline constexpr std::size_t kMaxNameCharacters = 20;
 
@@ -18,4 +19,4 @@ inline constexpr std::size_t kMaxNameCharacters = 20;
 // caller can show.
 std::optional<std::string> CleanPlayerName(std::string_view raw, std::string* why = nullptr);
 
-}  // namespace api
+}  // namespace names
