@@ -33,9 +33,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cricket_play.h"
 #include "app/ludo_play.h"
 #include "app/online_rooms.h"
-#include "app/cricket_play.h"
 #include "app/run_report.h"
 #include "auth/authentication_controller.h"
 #include "backend/backend_client.h"

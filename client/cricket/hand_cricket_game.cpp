@@ -48,9 +48,7 @@ HandCricketGame::~HandCricketGame() {
   if (channel_ != nullptr) channel_->SetHandlers({});
 }
 
-bool HandCricketGame::IsMaster() const {
-  return channel_ == nullptr || channel_->IsMasterClient();
-}
+bool HandCricketGame::IsMaster() const { return channel_ == nullptr || channel_->IsMasterClient(); }
 
 double HandCricketGame::ClockLeft() const {
   if (!ClockRunning()) return 0.0;
@@ -77,7 +75,8 @@ void HandCricketGame::Start() {
     channel_->SetHandlers(std::move(h));
   }
   if (settlement_ != nullptr) settlement_->JoinFees();
-  loop_->CallLater(kStartDelay, [this] { StartwithDelay(); }, life_.Ref());
+  loop_->CallLater(
+      kStartDelay, [this] { StartwithDelay(); }, life_.Ref());
 }
 
 void HandCricketGame::Send(CricketCall call, const CricketMessage& m, match::Receivers to) {
@@ -189,7 +188,8 @@ void HandCricketGame::NextBall(const CricketMessage& m) {
   inBreak_ = false;
   chosen_ = {0, 0};
   clockEnds_ = loop_->Now() + kBallTime;
-  clockTimer_ = loop_->CallLater(kBallTime, [this] { ClockOut(); }, life_.Ref());
+  clockTimer_ = loop_->CallLater(
+      kBallTime, [this] { ClockOut(); }, life_.Ref());
   view_->OnBallStart(m.ball);
 }
 
@@ -254,7 +254,8 @@ void HandCricketGame::ShowResult(const CricketMessage& m) {
   view_->OnBallResult(*o);
   if (o->gameOver) {
     endArmed_ = true;
-    loop_->CallLater(kEndDelay, [this] { EndGame(); }, life_.Ref());
+    loop_->CallLater(
+        kEndDelay, [this] { EndGame(); }, life_.Ref());
   } else if (o->inningsOver) {
     inBreak_ = true;
     const platform::Duration pause = o->out ? kSwitchAfterOut : kSwitchAfterSixth;

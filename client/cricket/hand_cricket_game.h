@@ -33,7 +33,7 @@ struct CricketSeat {
 
 struct CricketConfig {
   CricketSeat me;
-  CricketSeat opponent;  // a computer seat's id contains "BOT"
+  CricketSeat opponent;         // a computer seat's id contains "BOT"
   std::uint64_t tableSeed = 1;  // without a room; a room's "seed" property wins
   long long prize = 0;          // the first-place prize (0: a free game)
 };

@@ -129,8 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
         // and still bats to the sixth.
         GameCase{"TheChaseRunsToItsSixthBall",
                  0,
-                 {{1, 2}, {1, 2}, {2, 3}, {2, 3}, {3, 4}, {3, 4},
-                  {1, 6}, {2, 6}, {3, 5}, {4, 5}, {5, 4}, {6, 4}},
+                 {{1, 2},
+                  {1, 2},
+                  {2, 3},
+                  {2, 3},
+                  {3, 4},
+                  {3, 4},
+                  {1, 6},
+                  {2, 6},
+                  {3, 5},
+                  {4, 5},
+                  {5, 4},
+                  {6, 4}},
                  {12, 30},
                  1},
         GameCase{"TwelveAgainstTwelveIsATie",
@@ -139,11 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {12, 12},
                  -1},
         GameCase{"TwoOutsOnTheFirstBallsAreANoughtAllTie", 0, {{3, 3}, {0, 0}}, {0, 0}, -1},
-        GameCase{"TheFirstBatterWinsBySkips",
-                 0,
-                 {{6, 1}, {0, 1}, {0, 2}, {3, 3}, {1, 1}},
-                 {6, 0},
-                 0}),
+        GameCase{
+            "TheFirstBatterWinsBySkips", 0, {{6, 1}, {0, 1}, {0, 2}, {3, 3}, {1, 1}}, {6, 0}, 0}),
     [](const auto& p) { return p.param.name; });
 
 TEST(HandCricketMatch, ALeaverForfeitsEvenWhenAhead) {

@@ -59,14 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct Plan final : HandCricketView {
   platform::MainLoop* loop = nullptr;
   HandCricketGame* game = nullptr;
-  int number = 0;               // 0: chooses nothing
+  int number = 0;  // 0: chooses nothing
   platform::Duration after = Seconds(1.0);
   std::vector<BallOutcome> balls;
   int ends = 0;
   platform::Owner life;
   void OnBallStart(int) override {
     if (number == 0) return;
-    loop->CallLater(after, [this] { game->Selectrun(number); }, life.Ref());
+    loop->CallLater(
+        after, [this] { game->Selectrun(number); }, life.Ref());
   }
   void OnBallResult(const BallOutcome& o) override { balls.push_back(o); }
   void OnEnd(const CricketResult&) override { ++ends; }
@@ -84,8 +85,8 @@ struct Room {
     CricketSeat a{"2001", "Asha", false}, r{"2002", "Ravi", false};
     for (int i = 0; i < 2; ++i) {
       views[i].loop = &loop;
-      games[i] = std::make_unique<HandCricketGame>(loop, CricketConfig{i == 0 ? a : r, i == 0 ? r : a, 5, 0},
-                                                   views[i], i == 0 ? &c0 : &c1);
+      games[i] = std::make_unique<HandCricketGame>(
+          loop, CricketConfig{i == 0 ? a : r, i == 0 ? r : a, 5, 0}, views[i], i == 0 ? &c0 : &c1);
       views[i].game = games[i].get();
       games[i]->SetRecorder(&logs[i]);
     }

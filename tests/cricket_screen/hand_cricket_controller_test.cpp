@@ -57,8 +57,8 @@ class HandCricketScreenTest : public ::testing::Test {
     ASSERT_TRUE(driver_.RunUntil([&] { return game_->ClockRunning(); }, Seconds(30)));
   }
   void ToResultOfBall(int ballsPlayed) {
-    ASSERT_TRUE(driver_.RunUntil(
-        [&] { return game_->Match().BallsPlayed() >= ballsPlayed; }, Seconds(30)));
+    ASSERT_TRUE(
+        driver_.RunUntil([&] { return game_->Match().BallsPlayed() >= ballsPlayed; }, Seconds(30)));
   }
   bool Played(const std::string& clip) {
     const auto& p = driver_.Ui().Sound().Played();
@@ -221,7 +221,8 @@ TEST_F(HandCricketScreenTest, EveryEndShowsItsTextsAndStoresThePrizeOnceAsAnInte
     driver_.Scenes().UnloadScene();
     gm_.firstplaceprize = 18;
     Open(seed, /*autoplay=*/true, seed);
-    ASSERT_TRUE(driver_.RunUntil([&] { return game_->Match().Result().has_value(); }, Seconds(600)));
+    ASSERT_TRUE(
+        driver_.RunUntil([&] { return game_->Match().Result().has_value(); }, Seconds(600)));
     // The window opens 4 s after the last ball.
     EXPECT_FALSE(Shown("ResultWindow"));
     driver_.Advance(Seconds(3.9));

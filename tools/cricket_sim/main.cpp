@@ -141,8 +141,9 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   for (auto& f : files) f->flush();
-  std::printf("games=%lld ties=%lld forfeits=%lld stuck=%lld mean_balls=%.1f games_per_second=%.0f\n",
-              games, ties, forfeits, stuck, static_cast<double>(balls) / static_cast<double>(games),
-              seconds > 0 ? static_cast<double>(games) / seconds : 0.0);
+  std::printf(
+      "games=%lld ties=%lld forfeits=%lld stuck=%lld mean_balls=%.1f games_per_second=%.0f\n",
+      games, ties, forfeits, stuck, static_cast<double>(balls) / static_cast<double>(games),
+      seconds > 0 ? static_cast<double>(games) / seconds : 0.0);
   return stuck > 0 ? 1 : 0;
 }

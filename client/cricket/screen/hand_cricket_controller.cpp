@@ -210,8 +210,8 @@ void HandCricketController::Selectrun(int n) {
   if (!game_) return;
   const Refusal why = game_->Selectrun(n);
   if (why != Refusal::kNone)
-    platform::Log::Info("HandCricket: " + std::to_string(n) + " not taken: " +
-                        std::string(RefusalText(why)));
+    platform::Log::Info("HandCricket: " + std::to_string(n) +
+                        " not taken: " + std::string(RefusalText(why)));
 }
 
 void HandCricketController::InactiveALlBtn(int n) {
@@ -316,11 +316,11 @@ void HandCricketController::SetMarker(bool mine, int index, const std::string& t
   markers_[mine ? 0 : 1][static_cast<std::size_t>(index)] = picture;
   const std::string name =
       std::string(mine ? "player1_ball" : "player2_ball") + std::to_string(index);
-  if (ui::Node* marker = CurrentScene().Root().FindNode(name)) marker->color = MarkerColour(picture);
+  if (ui::Node* marker = CurrentScene().Root().FindNode(name))
+    marker->color = MarkerColour(picture);
   SetText(name + "Text", text);
   if (ui::Node* label = CurrentScene().Root().FindNode(name + "Text"))
-    label->color =
-        picture == kWhite ? ui::Color{29, 43, 54, 255} : ui::Color{255, 255, 255, 255};
+    label->color = picture == kWhite ? ui::Color{29, 43, 54, 255} : ui::Color{255, 255, 255, 255};
 }
 
 void HandCricketController::ShowBanner(bool batting, const std::string& text) {
@@ -364,7 +364,8 @@ void HandCricketController::OnBallStart(int ball) {
   Show("BallingAnimation", false);
   PlayBlueHandAnimation("run0");
   PlayRedHandAnimation("run0");
-  for (const char* t : {"OutText", "BlueHandText", "RedHandText", "BlueHandNumber", "RedHandNumber"})
+  for (const char* t :
+       {"OutText", "BlueHandText", "RedHandText", "BlueHandNumber", "RedHandNumber"})
     SetText(t, "");
   SetText("BallClock", "10");
   timerSound_ = true;

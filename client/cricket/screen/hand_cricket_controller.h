@@ -87,9 +87,9 @@ class HandCricketController final : public ui::SceneController, public HandCrick
   std::array<std::array<std::string_view, 6>, 2> markers_{};  // [mine?0:1][index]
   std::set<std::string, std::less<>> momentsSeen_;
   core::SharedRandom autoDraw_{1};
-  int frames_ = 0;        // frames the starting window has shown
-  int lastTick_ = -1;     // the clock's last shown whole second
-  bool timerSound_ = false;  // the timer sound runs (paused by a choice)
+  int frames_ = 0;                         // frames the starting window has shown
+  int lastTick_ = -1;                      // the clock's last shown whole second
+  bool timerSound_ = false;                // the timer sound runs (paused by a choice)
   std::unique_ptr<HandCricketGame> game_;  // last member: destroyed first
 };
 

@@ -24,11 +24,11 @@ namespace cricket {
 
 struct HandCricketSetup {
   CricketConfig config;
-  match::TableChannel* channel = nullptr;            // none: a game without a room
-  core::GameManager* gameState = nullptr;            // flags cleared on the way home
-  platform::PreferenceStore* prefs = nullptr;        // "WINAMT" at the end
+  match::TableChannel* channel = nullptr;             // none: a game without a room
+  core::GameManager* gameState = nullptr;             // flags cleared on the way home
+  platform::PreferenceStore* prefs = nullptr;         // "WINAMT" at the end
   std::shared_ptr<HandCricketSettlement> settlement;  // none: a free game
-  bool autoplay = false;                             // a seeded policy taps the numbers
+  bool autoplay = false;                              // a seeded policy taps the numbers
   std::uint64_t autoplaySeed = 1;
   // Moments worth a screenshot, each named once per game: "batting", "bowling",
   // "six", "out", "switch", "won", "lost", "tie".

@@ -25,10 +25,10 @@ enum class CricketSimKind { kOffline, kInProcess };
 std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text);
 
 struct CricketHabits {
-  double idle = 0.05;       // chance of choosing nothing on a ball
-  double late = 0.03;       // chance of choosing just after the clock
-  double doubleTap = 0.1;   // chance of a second tap on the same ball
-  double tryUsedUp = 0.1;   // chance of first trying a number used twice
+  double idle = 0.05;      // chance of choosing nothing on a ball
+  double late = 0.03;      // chance of choosing just after the clock
+  double doubleTap = 0.1;  // chance of a second tap on the same ball
+  double tryUsedUp = 0.1;  // chance of first trying a number used twice
 };
 
 struct CricketSimSetup {
