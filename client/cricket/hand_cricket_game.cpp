@@ -55,10 +55,20 @@ double HandCricketGame::ClockLeft() const {
   return std::max(0.0, platform::ToSeconds(clockEnds_ - loop_->Now()));
 }
 
-int HandCricketGame::SeatOfMember(int member) const {
+int HandCricketGame::SeatOfMember(int member) {
   if (member < 0) return -1;
   if (members_[0] == member) return 0;
   if (members_[1] == member) return 1;
+  // An opponent not yet in the room when the game was made: found by its player id.
+  const int opp = 1 - mySeat_;
+  if (channel_ != nullptr && members_[opp] < 0) {
+    for (const match::TableMember& m : channel_->Members()) {
+      if (m.number == member && match::IdOfNickname(m.nickname) == config_.opponent.id) {
+        members_[opp] = member;
+        return opp;
+      }
+    }
+  }
   return -1;
 }
 

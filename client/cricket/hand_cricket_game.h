@@ -87,7 +87,7 @@ class HandCricketGame {
   void OnMessage(const match::TableMessage& msg);
   void OnMemberLeft(const match::TableMember& member);
   void Ignore(const match::TableMessage& msg, std::string_view why);
-  int SeatOfMember(int member) const;
+  int SeatOfMember(int member);
 
   void StartwithDelay();
   void StartGameForAll(const CricketMessage& m);
