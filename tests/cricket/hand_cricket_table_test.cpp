@@ -11,6 +11,7 @@
 #include "cricket/sim/cricket_game_log.h"
 #include "cricket/sim/cricket_sim_table.h"
 #include "match/in_process/in_process_table.h"
+#include "platform/log.h"
 
 namespace cricket {
 namespace {
@@ -178,6 +179,7 @@ TEST_P(ForgedCall, ChangesNothing) {
       f.member == 3 ? room.table->Join("Mallory|2003") : room.table->Channel(f.member);
   const int ball = room.games[0]->OpenBall();
   const double clock = room.games[0]->ClockLeft();
+  platform::ScopedLogCapture log;
   for (int i = 0; i < 100; ++i) {  // a flood changes no more than one call
     if (f.code != 0)
       intruder.SendEvent(f.code, f.payload, match::Receivers::kAll);
@@ -185,6 +187,13 @@ TEST_P(ForgedCall, ChangesNothing) {
       intruder.Call(f.call, f.payload, match::Receivers::kAll);
   }
   room.loop.AdvanceBy(Seconds(0.5));
+  // Every call is counted; the log holds a bounded number of lines per device.
+  EXPECT_GE(room.games[0]->Ignored(), 100u);
+  std::size_t lines = 0;
+  for (std::size_t at = log.Text().find("HandCricket:"); at != std::string::npos;
+       at = log.Text().find("HandCricket:", at + 1))
+    ++lines;
+  EXPECT_LE(lines, 2u * (HandCricketGame::kLoggedIgnores + 1));
   for (int d = 0; d < 2; ++d) {
     EXPECT_EQ(room.games[d]->OpenBall(), ball);
     EXPECT_EQ(room.games[d]->Match().BallsPlayed(), 0);
