@@ -254,6 +254,8 @@ TEST_F(HandCricketScreenTest, EveryEndShowsItsTextsAndStoresThePrizeOnceAsAnInte
 }
 
 TEST_F(HandCricketScreenTest, GoingHomeMidGameForfeitsOnce) {
+  gm_.isHancricket = true;
+  gm_.opponentsIDs = {"_BOT0", "", ""};
   Open(FindSeed([](std::uint64_t) { return true; }));
   ToBall();
   ASSERT_TRUE(driver_.Tap("HomeButton"));
@@ -261,6 +263,10 @@ TEST_F(HandCricketScreenTest, GoingHomeMidGameForfeitsOnce) {
   EXPECT_EQ(game_->Result()->why, EndWhy::kForfeit);
   EXPECT_EQ(game_->Result()->leaver, 0);
   EXPECT_EQ(gm_.opponentsIDs, std::vector<std::string>(3));
+  EXPECT_FALSE(gm_.isHancricket);
+  EXPECT_FALSE(gm_.gameSceneStarted);
+  ASSERT_TRUE(driver_.Tap("ResultHomeButton"));  // a second way home settles nothing again
+  EXPECT_EQ(game_->Result()->leaver, 0);
 }
 
 }  // namespace

@@ -270,8 +270,10 @@ void HandCricketController::GoHome() {
   if (game_ && !game_->Result()) game_->Leave();  // leaving forfeits
   if (core::GameManager* gm = setup_.gameState) {
     gm->isHancricketPlayAgain = false;
-    gm->opponentsIDs.assign(3, std::string());
-    gm->gameSceneStarted = false;
+    gm->roomOwner = false;
+    gm->resetAllData();  // empty opponent slots, no scene started
+    // Cleared here, or the next table the menu starts (a Ludo one too) opens this scene.
+    gm->isHancricket = false;
   }
   if (Ui().Scenes().IsRegistered("Home")) {
     Ui().Scenes().LoadScene("Home");
