@@ -54,7 +54,7 @@ const std::set<std::string, std::less<>> kCommonFields = {
     "opacity", "visible", "order",    "touchable", "children", "animations", "interactable"};
 const std::set<std::string, std::less<>> kShapeFields = {"shape", "radius"};
 const std::set<std::string, std::less<>> kTextFields = {"text",   "font_size", "bold", "align",
-                                                        "valign", "wrap",      "fit"};
+                                                        "valign", "wrap",      "fit",  "ellipsize"};
 
 bool Allowed(NodeType t, std::string_view field) {
   if (kCommonFields.count(field) > 0) return true;
@@ -167,6 +167,7 @@ class Builder {
     if (j.contains("bold")) n.text_style.bold = ReadBool(j, "bold", where);
     if (j.contains("wrap")) n.text_style.wrap = ReadBool(j, "wrap", where);
     if (j.contains("fit")) n.text_style.fit = ReadBool(j, "fit", where);
+    if (j.contains("ellipsize")) n.text_style.ellipsize = ReadBool(j, "ellipsize", where);
     if (j.contains("align")) {
       const std::string a = ReadText(j, "align", where);
       if (a == "left")

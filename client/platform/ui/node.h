@@ -42,8 +42,9 @@ struct TextStyle {
   bool bold = false;
   HAlign align = HAlign::kLeft;
   VAlign valign = VAlign::kMiddle;
-  bool wrap = false;  // wrap at the node's width
-  bool fit = false;   // one line: shrink the font until it fits the node's width
+  bool wrap = false;       // wrap at the node's width
+  bool fit = false;        // one line: shrink the font until it fits the node's width
+  bool ellipsize = false;  // one line: cut what passes the node's width, ending it with "…"
   Color color{255, 255, 255, 255};
 };
 

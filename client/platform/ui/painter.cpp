@@ -9,6 +9,7 @@
 
 #include "platform/log.h"
 #include "platform/ui/node.h"
+#include "platform/ui/text_fit.h"
 
 namespace ui {
 namespace {
@@ -305,13 +306,32 @@ void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Fra
   SDL_RenderCopy(renderer_, it->second.texture, nullptr, &dst);
 }
 
+std::string Painter::Ellipsized(const std::string& text, float width, int px, bool bold,
+                                bool keep_end) {
+  TTF_Font* font = Font(px, bold);
+  if (font == nullptr) return text;
+  const TextMeasure measure = [font](std::string_view s) {
+    int w = 0;
+    int h = 0;
+    const std::string copy(s);  // SDL_ttf wants a terminated string
+    if (TTF_SizeUTF8(font, copy.c_str(), &w, &h) != 0) return 0.0f;
+    return static_cast<float>(w);
+  };
+  return EllipsizeText(text, width, measure, keep_end);
+}
+
 void Painter::DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold,
-                       int align, int valign, bool wrap, bool fit, Color c, float opacity) {
+                       int align, int valign, bool wrap, bool fit, int ellipsize, Color c,
+                       float opacity) {
   if (text.empty()) return;
   const int px = std::max(1, static_cast<int>(std::lround(font_size_px)));
   const int wrap_px = wrap ? std::max(1, static_cast<int>(r.w)) : 0;
   TextEntry* e = TextTexture(text, px, bold, wrap_px, align);
   if (e == nullptr) return;
+  if (ellipsize != 0 && !wrap && !fit && e->w > r.w && r.w >= 1.0f) {
+    e = TextTexture(Ellipsized(text, r.w, px, bold, ellipsize == 2), px, bold, 0, align);
+    if (e == nullptr) return;
+  }
   if (fit && !wrap && e->w > r.w && r.w >= 1.0f) {
     // One line that is too long: a smaller font, in proportion (rounded down, so it fits).
     const int smaller = std::max(1, static_cast<int>(px * r.w / static_cast<float>(e->w)));
@@ -346,8 +366,8 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       DrawPicture(n, r, opacity, frame);
       break;
     case NodeType::kText:
-      DrawText(n.text, r, ts.font_size * scale, ts.bold, align, valign, ts.wrap, ts.fit, n.color,
-               opacity);
+      DrawText(n.text, r, ts.font_size * scale, ts.bold, align, valign, ts.wrap, ts.fit,
+               ts.ellipsize ? 1 : 0, n.color, opacity);
       break;
     case NodeType::kButton: {
       const float o = n.interactable ? opacity : opacity * 0.5f;
@@ -356,7 +376,8 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       } else {
         FillShape(r, n.color, o, ellipse, radius, frame);
       }
-      DrawText(n.text, r, ts.font_size * scale, ts.bold, 1, 1, ts.wrap, ts.fit, ts.color, o);
+      DrawText(n.text, r, ts.font_size * scale, ts.bold, 1, 1, ts.wrap, ts.fit,
+               ts.ellipsize ? 1 : 0, ts.color, o);
       break;
     }
     case NodeType::kSwitch: {
@@ -374,14 +395,16 @@ void Painter::DrawSelf(const Node& n, const Rect& r, float scale, float opacity,
       const Rect inner{r.x + pad, r.y, std::max(0.0f, r.w - 2.0f * pad), r.h};
       const bool empty = n.text.empty();
       const Color tc = empty ? Color{150, 150, 160, 255} : ts.color;
+      // A text longer than the box shows its end, where the caret is; a placeholder its start.
       DrawText(empty ? n.placeholder : n.text, inner, ts.font_size * scale, ts.bold, 0, 1, false,
-               false, tc, opacity);
+               false, 0, tc, opacity);
       const bool caret_on = n.focused && (frame.now.count() / 530'000) % 2 == 0;
       if (caret_on) {
         float cx = inner.x;
         if (!empty) {
           const int px = std::max(1, static_cast<int>(std::lround(ts.font_size * scale)));
-          if (TextEntry* e = TextTexture(n.text, px, ts.bold, 0, 0)) cx += static_cast<float>(e->w);
+          const std::string shown = Ellipsized(n.text, inner.w, px, ts.bold, true);
+          if (TextEntry* e = TextTexture(shown, px, ts.bold, 0, 0)) cx += static_cast<float>(e->w);
         }
         const float ch = ts.font_size * scale * 1.2f;
         FillShape(Rect{cx + 1.0f, r.y + (r.h - ch) * 0.5f, std::max(2.0f, 2.0f * scale), ch},

@@ -55,8 +55,12 @@ class Painter {
   void FillShape(const Rect& r, Color c, float opacity, bool ellipse, float radius_px,
                  const Frame& frame);
   void DrawPicture(const Node& node, const Rect& r, float opacity, const Frame& frame);
+  // `ellipsize` 1 cuts a line too wide at its end, 2 at its start (a text input, whose
+  // end holds the caret); 0 lets it run on.
   void DrawText(const std::string& text, const Rect& r, float font_size_px, bool bold, int align,
-                int valign, bool wrap, bool fit, Color c, float opacity);
+                int valign, bool wrap, bool fit, int ellipsize, Color c, float opacity);
+  // The part of `text` that fits `width` pixels at this font, cut as `ellipsize` says.
+  std::string Ellipsized(const std::string& text, float width, int px, bool bold, bool keep_end);
   TTF_Font* Font(int px, bool bold);
   TextEntry* TextTexture(const std::string& text, int px, bool bold, int wrap_px, int align);
   void Evict();
