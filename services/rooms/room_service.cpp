@@ -118,7 +118,17 @@ void RoomService::LoseConnection(ConnId id, bool closeTransport) {
   m->second.conn.reset();
   m->second.awaySinceMs = clock_.NowMs();
   m->second.sentAtLoss = m->second.sent;
-  if (room->memberTtlMs == 0) RemoveMember(*room, c.member);
+  if (room->memberTtlMs == 0) {
+    RemoveMember(*room, c.member);
+    return;
+  }
+  // The others learn at once that the seat is away and for how long it is held; the
+  // notice is not numbered (a rejoiner reads who is away from its Joined).
+  const auto away = Frame(
+      MemberAway{c.member, static_cast<std::uint32_t>(std::min<std::int64_t>(
+                               room->memberTtlMs, std::numeric_limits<std::uint32_t>::max()))});
+  for (const auto& [n, other] : room->members)
+    if (n != c.member && other.conn) outbox_.Send(*other.conn, away);
 }
 
 Room* RoomService::RoomOf(const Conn& c) {

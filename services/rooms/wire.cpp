@@ -332,6 +332,7 @@ Bytes Encode(const ServerFrame& frame) {
                                           ServerType::kOnline,
                                           ServerType::kReplayBegin,
                                           ServerType::kReplayed,
+                                          ServerType::kMemberAway,
                                           ServerType::kError};
   Writer w(Code(kTypes[frame.index()]));
   std::visit(
@@ -401,6 +402,9 @@ Bytes Encode(const ServerFrame& frame) {
           w.U32(f.ageMs);
           w.U32(static_cast<std::uint32_t>(f.frame.size()));
           w.Raw(std::string(f.frame.begin(), f.frame.end()));
+        } else if constexpr (std::is_same_v<T, MemberAway>) {
+          w.U16(f.number);
+          w.U32(f.leftMs);
         } else if constexpr (std::is_same_v<T, Error>) {
           w.U8(f.request);
           w.U16(static_cast<std::uint16_t>(f.code));
@@ -535,6 +539,13 @@ Decoded<ServerFrame> DecodeServer(const std::uint8_t* data, std::size_t size) {
       const std::string bytes = r.Raw(r.U32());
       f.frame.assign(bytes.begin(), bytes.end());
       frame = std::move(f);
+      break;
+    }
+    case ServerType::kMemberAway: {
+      MemberAway f;
+      f.number = r.U16();
+      f.leftMs = r.U32();
+      frame = f;
       break;
     }
     case ServerType::kError: {

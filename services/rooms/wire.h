@@ -60,6 +60,7 @@ enum class ServerType : std::uint8_t {
   kOnline = 0x90,
   kReplayBegin = 0x91,
   kReplayed = 0x92,
+  kMemberAway = 0x93,
   kError = 0xE0,
 };
 
@@ -261,6 +262,13 @@ struct Replayed {
   std::uint32_t ageMs = 0;  // how long before this replay it was sent
   Bytes frame;              // a MemberJoined, MemberLeft, MasterSwitched, Event or Call frame
 };
+// A member's connection was lost: its seat is held for `leftMs` unless it comes back
+// (MemberJoined) first, else MemberLeft. Not numbered: a member that rejoins reads who
+// is away from its Joined.
+struct MemberAway {
+  std::uint16_t number = 0;
+  std::uint32_t leftMs = 0;
+};
 struct Error {
   std::uint8_t request = 0;  // the frame type it answers; 0: none
   ErrorCode code = ErrorCode::kBadFrame;
@@ -270,7 +278,7 @@ struct Error {
 using ServerFrame =
     std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft, MasterSwitched,
                  PropertiesChanged, EventDelivery, CallDelivery, Left, FlagsChanged, Pong, Record,
-                 Online, ReplayBegin, Replayed, Error>;
+                 Online, ReplayBegin, Replayed, MemberAway, Error>;
 
 // Limits every decoded frame is held to (the service checks finer ones itself).
 inline constexpr std::size_t kMaxString = 255;     // names, keys, nicknames, tokens

@@ -72,6 +72,7 @@ enum Server : std::uint8_t {
   kOnline = 0x90,
   kReplayBegin = 0x91,
   kReplayed = 0x92,
+  kMemberAway = 0x93,
   kError = 0xE0,
 };
 

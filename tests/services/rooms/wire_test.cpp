@@ -115,6 +115,7 @@ TEST(RoomWire, ServiceFramesRoundTrip) {
       Online{1234},
       ReplayBegin{1, {{1, true, "A|1"}}, 2},
       Replayed{250, Encode(ServerFrame(EventDelivery{2, 50, "6;1"}))},
+      MemberAway{2, 120000},
       Error{0x0A, ErrorCode::kNotInRoom, "join a room first"}};
   for (const auto& f : frames) {
     const Bytes b = Encode(f);
