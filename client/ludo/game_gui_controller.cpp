@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -117,6 +118,12 @@ void GameGUIController::Start() {
   };
   handlers.onMasterSwitched = [this, ref](int master) {
     if (ref.Alive()) OnMasterSwitched(master);
+  };
+  handlers.onMemberAway = [this, ref](const match::TableMember& member, std::int64_t leftMs) {
+    if (ref.Alive()) OnMemberAway(member, leftMs);
+  };
+  handlers.onMemberBack = [this, ref](const match::TableMember& member) {
+    if (ref.Alive()) OnMemberBack(member);
   };
   channel_->SetHandlers(std::move(handlers));
   channel_->SetRollRefused([this, ref](int seat, bool computer, match::RollRefusal why) {
@@ -737,6 +744,20 @@ void GameGUIController::OnMemberLeft(const match::TableMember& member) {
   EndIfCannotGoOn();
   if (allPlayersReady_ && !halted_ && SeatMemberGone(currentPlayerIndex_) && turnClock_.Expired())
     SendGoneHandOver(currentPlayerIndex_);
+}
+
+// Presence only: an away seat keeps its turn and its clock; the rules act when it is gone.
+void GameGUIController::OnMemberAway(const match::TableMember& member, std::int64_t leftMs) {
+  if (!state_ || halted_) return;
+  for (int s = 0; s < state_->SeatCount(); ++s)
+    if (state_->seats[s].member == member.number && !gone_[s] && !state_->seats[s].isBot)
+      view_->OnSeatAway(s, std::chrono::milliseconds(std::max<std::int64_t>(0, leftMs)));
+}
+
+void GameGUIController::OnMemberBack(const match::TableMember& member) {
+  if (!state_ || halted_) return;
+  for (int s = 0; s < state_->SeatCount(); ++s)
+    if (state_->seats[s].member == member.number && !gone_[s]) view_->OnSeatBack(s);
 }
 
 void GameGUIController::MarkGone(int seat) {

@@ -169,6 +169,8 @@ class GameGUIController final : private LudoTurnHost,
   void OnNextPlayerTurn(const match::TableMessage& msg);
   void OnFinishedGame(const match::TableMessage& msg);
   void OnMemberLeft(const match::TableMember& member);
+  void OnMemberAway(const match::TableMember& member, std::int64_t leftMs);
+  void OnMemberBack(const match::TableMember& member);
   void OnMasterSwitched(int master);
   // The room service drew no roll for this device's request: asked again a few times
   // while the turn still waits for it, then left to the turn clock.

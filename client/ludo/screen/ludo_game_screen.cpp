@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/game_manager.h"
+#include "core/money.h"
 #include "core/player_object.h"
 #include "platform/log.h"
 #include "platform/ui/layout_loader.h"
@@ -21,6 +22,13 @@ constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
 // The places show on the board a moment before the finish window covers them.
 constexpr platform::Duration kFinishWindowDelay = platform::Seconds(1.5);
 constexpr platform::Duration kTurnVibration = platform::Seconds(0.4);
+constexpr platform::Duration kNoticeTime = platform::Seconds(4.0);
+constexpr ui::Color kNoticeColour{255, 255, 255, 255};
+constexpr ui::Color kWarnColour{255, 209, 102, 255};  // a first missed turn
+constexpr ui::Color kDangerColour{255, 99, 90, 255};  // one more and the table is lost
+constexpr ui::Color kWonColour{46, 158, 79, 255};
+constexpr ui::Color kLostColour{200, 60, 55, 255};
+constexpr ui::Color kNeutralColour{29, 43, 54, 255};
 
 }  // namespace
 
@@ -88,6 +96,33 @@ std::string LudoGameScreen::ResultTitle(const LudoResult& result, const LudoConf
   return "Game Over";
 }
 
+std::string LudoGameScreen::LeaveText(const LudoConfig& config) {
+  if (config.Online() && config.payoutCoins > 0 && !config.isLeague)
+    return "Leave the table? Your entry of " + core::FormatRupees(config.payoutCoins) + " is lost.";
+  if (config.Online()) return "Leave the table? The game counts as lost.";
+  return "Leave the game? It ends here.";
+}
+
+std::string LudoGameScreen::OutcomeText(const LudoResult& result, const LudoConfig& config,
+                                        const std::string& winnerName) {
+  if (config.Kind() == LudoKind::kLocal) return winnerName + " wins!";
+  const bool paid = config.Online() && config.payoutCoins > 0 && !config.isLeague;
+  if (result.localWon) {
+    if (paid && result.firstPlacePrize > 0)
+      return "You won " + core::FormatRupees(result.firstPlacePrize);
+    return "You won";
+  }
+  if (paid) return "You lost " + core::FormatRupees(config.payoutCoins);
+  return "You lost";
+}
+
+std::string LudoGameScreen::MissedTurnText(int count, bool mine, const std::string& name) {
+  const std::string of = std::to_string(count) + " of " + std::to_string(kSkipsToLose);
+  if (!mine) return name + " missed a turn (" + of + ")";
+  if (count == kSkipsToLose - 1) return "Missed turn " + of + ": one more and you lose the table";
+  return "Missed turn " + of;
+}
+
 void LudoGameScreen::MirrorSeats(const GameGUIController& game) {
   core::GameManager* gm = setup_.gameState;
   if (gm == nullptr) return;
@@ -151,7 +186,16 @@ bool LudoGameScreen::BuildNodes() {
   if (finishWindow == nullptr) return false;
   finish_ = std::make_unique<GameFinishWindowController>(*finishWindow);
   finish_->OnResetGame([this] { Leave(); });
+  if (CanPlayAgain()) finish_->OnPlayAgain([this] { PlayAgain(); });
+  if (ui::Node* layer = FindNode("Celebration"))
+    celebration_ = std::make_unique<LudoCelebration>(Ui(), *layer);
   if (ui::Node* leave = FindNode("LeaveGameButton")) leave->on_tap = [this] { Leave(); };
+  leaveDialog_ = FindNode("LeaveDialog");
+  notice_ = FindNode("Notice");
+  if (leaveDialog_ == nullptr || notice_ == nullptr) return false;
+  if (ui::Node* stay = FindNode("LeaveCancel"))
+    stay->on_tap = [this] { leaveDialog_->visible = false; };
+  if (ui::Node* go = FindNode("LeaveConfirm")) go->on_tap = [this] { LeaveNow(leaveQuits_); };
   const LudoConfig& c = setup_.config;
   if (ui::Node* title = FindNode("Title")) title->text = VariantTitle(c.variant);
   if (ui::Node* info = FindNode("Info")) {
@@ -232,14 +276,83 @@ void LudoGameScreen::TapPawn(int seat, int pawn) {
 }
 
 void LudoGameScreen::Leave() {
+  // A decided game leaves at once; one still on asks first, naming what is lost.
+  if (!game_ || game_->Result()) {
+    LeaveNow(false);
+    return;
+  }
+  AskLeave(false);
+}
+
+void LudoGameScreen::AskLeave(bool quit) {
+  if (leaveDialog_ == nullptr || !game_) return;
+  leaveQuits_ = quit;
+  if (ui::Node* text = FindNode("LeaveText")) text->text = LeaveText(game_->Config());
+  if (ui::Node* title = FindNode("LeaveTitle"))
+    title->text = game_->Config().Online() ? "Leave the table?" : "Leave the game?";
+  leaveDialog_->visible = true;
+}
+
+void LudoGameScreen::LeaveNow(bool quit) {
+  if (leaveDialog_ != nullptr) leaveDialog_->visible = false;
   // Leaving before the result loses the game: its record says so. After the result the
   // game's end has recorded it already.
   if (game_ && !game_->Result() && setup_.settlement) setup_.settlement->RecordHistory(true);
-  if (Ui().Scenes().IsRegistered("Home")) {
+  if (quit) {
+    Ui().RequestQuit();
+  } else if (Ui().Scenes().IsRegistered("Home")) {
     Ui().Scenes().LoadScene("Home");
   } else {
     Ui().RequestQuit();
   }
+}
+
+bool LudoGameScreen::OnBackButtonPressed() {
+  if (leaveDialog_ != nullptr && leaveDialog_->visible) {
+    leaveDialog_->visible = false;
+    return true;
+  }
+  Leave();
+  return true;
+}
+
+bool LudoGameScreen::OnCloseRequested() {
+  if (!game_ || game_->Result()) return false;
+  AskLeave(true);
+  return true;
+}
+
+// A private table has no way back to it from the menu; a league's table is its league's.
+bool LudoGameScreen::CanPlayAgain() const {
+  const LudoConfig& c = setup_.config;
+  if (c.observer) return false;
+  if (!c.Online()) return true;
+  return c.type != MyGameType::Private && !c.isLeague && setup_.gameState != nullptr &&
+         Ui().Scenes().IsRegistered("MenuScene");
+}
+
+void LudoGameScreen::PlayAgain() {
+  if (!setup_.config.Online()) {
+    // The same seats against the computer (or the same people), a fresh game.
+    Ui().Scenes().LoadScene(kSceneName);
+    return;
+  }
+  setup_.gameState->playAgain = true;
+  Ui().Scenes().LoadScene("MenuScene");
+}
+
+void LudoGameScreen::ShowNotice(const std::string& text, ui::Color colour) {
+  if (notice_ == nullptr) return;
+  noticeLife_.Reset();
+  notice_->visible = true;
+  if (ui::Node* t = notice_->FindNode("NoticeText")) {
+    t->text = text;
+    t->text_style.color = colour;
+    t->color = colour;
+  }
+  ui::Node* n = notice_;
+  Loop().CallLater(
+      kNoticeTime, [n] { n->visible = false; }, noticeLife_.Ref());
 }
 
 // --- the engine's view ------------------------------------------------------
@@ -369,10 +482,27 @@ void LudoGameScreen::OnTurnClock(int seat, bool running, platform::Duration left
 
 void LudoGameScreen::OnMissedTurn(int seat, int count) {
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetMissed(count);
+  if (count >= kSkipsToLose || resultShown_) return;  // the result says the rest
+  const bool mine = PersonAt(seat);
+  ShowNotice(MissedTurnText(count, mine, SeatName(seat)),
+             mine && count == kSkipsToLose - 1 ? kDangerColour : kWarnColour);
 }
 
 void LudoGameScreen::OnSeatLeft(int seat) {
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetLeft();
+  const std::string text = SeatName(seat) + " left the table";
+  leftNames_.push_back(SeatName(seat));
+  SetStatus(text);
+  ShowNotice(text, kNoticeColour);
+}
+
+void LudoGameScreen::OnSeatAway(int seat, platform::Duration left) {
+  if (resultShown_) return;
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetAway(left);
+}
+
+void LudoGameScreen::OnSeatBack(int seat) {
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->ClearAway();
 }
 
 void LudoGameScreen::OnGameClock(int secondsLeft) {
@@ -411,6 +541,12 @@ void LudoGameScreen::OnResult(const LudoResult& result) {
   const std::string title =
       game_ ? ResultTitle(result, game_->Config(), SeatName(result.winner)) : "Game Over";
   window_->Show(result, names, title);
+  if (result.why == EndWhy::kLeft && !leftNames_.empty()) {
+    std::string who = leftNames_.front();
+    for (std::size_t i = 1; i < leftNames_.size(); ++i) who += ", " + leftNames_[i];
+    if (ui::Node* why = FindNode("PositionWhy")) why->text = who + " left the table";
+  }
+  for (auto& panel : panels_) panel->ClearAway();
   SetStatus(title);
   Announce(LudoScreenMoment::kResult, kResultSettle);
   if (!finishScheduled_ && finish_) {
@@ -427,8 +563,19 @@ void LudoGameScreen::OpenFinishWindow(const LudoResult& result) {
     seats.push_back({SeatName(s), SlotColours()[slotOfSeat_[s] & 3]});
   const LudoConfig& c = game_->Config();
   const std::string title = ResultTitle(result, c, SeatName(result.winner));
-  if (finish_->showWindow(result, seats, game_->myIndex(), c.secondplaceprize, c.isLeague, title))
-    Announce(LudoScreenMoment::kFinishWindow, kResultSettle);
+  const std::string outcome = OutcomeText(result, c, SeatName(result.winner));
+  const bool local = c.Kind() == LudoKind::kLocal;
+  finish_->SetOutcome(outcome, local ? kNeutralColour : result.localWon ? kWonColour : kLostColour);
+  if (!finish_->showWindow(result, seats, game_->myIndex(), c.secondplaceprize, c.isLeague, title))
+    return;
+  // A win is celebrated (in pass-and-play every game has a winner at this device).
+  if (celebration_ && (result.localWon || local)) {
+    if (const ui::Node* card = FindNode("FinishCard")) {
+      const ui::Rect r = card->WorldRect();
+      celebration_->Play(ui::Vec2{r.x + r.w * 0.5f, r.y + 60.0f});
+    }
+  }
+  Announce(LudoScreenMoment::kFinishWindow, kResultSettle);
 }
 
 }  // namespace ludo
