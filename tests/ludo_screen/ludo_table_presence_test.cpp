@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "core/game_manager.h"
 #include "ludo/screen/ludo_game_screen.h"
 #include "match/in_process/in_process_table.h"
+#include "match/room_controller.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_driver.h"
 
@@ -15,6 +17,29 @@ namespace ludo {
 namespace {
 
 using platform::Seconds;
+
+// The room controller of a device: leaving the room is leaving the in-process table.
+class TableRoom final : public match::IRoomController {
+ public:
+  TableRoom(match::InProcessTable& table, int member) : table_(&table), member_(member) {}
+  void MatchPlayer(bool) override {}
+  void JoinRoomAndStartGame() override {}
+  void CreatePrivateRoom() override {}
+  void PlayofflineMode() override {}
+  void CancelWaitingForPlayer() override { table_->Leave(member_); }
+  bool IsConnected() const override { return true; }
+  bool IsInLobby() const override { return false; }
+  void Connect() override {}
+  void Disconnect() override {}
+  void JoinLobby() override {}
+  void LeaveLobby() override {}
+  void SetLobbyCallbacks(match::LobbyCallbacks) override {}
+  platform::Owner life;
+
+ private:
+  match::InProcessTable* table_;
+  int member_;
+};
 
 struct Device {
   std::unique_ptr<ui::UiDriver> driver;
@@ -27,8 +52,8 @@ class TablePresenceTest : public ::testing::Test {
  protected:
   TablePresenceTest() : table_(loop_) {}
 
-  LudoConfig Config(const std::string& me, const std::string& myName,
-                           const std::string& other, const std::string& otherName) {
+  LudoConfig Config(const std::string& me, const std::string& myName, const std::string& other,
+                    const std::string& otherName) {
     LudoConfig c;
     c.myId = me;
     c.nameMy = myName;
@@ -102,6 +127,23 @@ TEST_F(TablePresenceTest, ALeaveIsSaidAtOnce) {
   EXPECT_FALSE(a.IsVisible("Away2"));
   EXPECT_TRUE(a.IsVisible("Left2"));
   EXPECT_EQ(a.Text("NoticeText"), "Bela left the table");
+}
+
+// Leaving a game still on leaves its room: the other device hears of it at once.
+TEST_F(TablePresenceTest, APlayerWhoLeavesIsGoneForTheOthersAtOnce) {
+  core::GameManager gm;
+  a_.setup.gameState = &gm;
+  Start();
+  TableRoom room(table_, a_.setup.channel->LocalMember());
+  gm.playfabManager = core::Ref<match::IRoomController>(&room, room.life.Ref());
+  ui::UiDriver& a = *a_.driver;
+  ASSERT_TRUE(a.Tap("LeaveGameButton"));
+  ASSERT_TRUE(a.Tap("LeaveConfirm"));
+  EXPECT_FALSE(table_.InRoom(a_.setup.channel->LocalMember()));
+  ui::UiDriver& b = *b_.driver;
+  ASSERT_TRUE(b.RunUntil([&] { return b_.Game().Result().has_value(); }, Seconds(1)));
+  EXPECT_TRUE(b_.Game().Result()->localWon);
+  EXPECT_EQ(b.Text("NoticeText"), "Asha left the table");
 }
 
 TEST_F(TablePresenceTest, MissedTurnsAreSaidOnBothDevicesTheSecondLouder) {

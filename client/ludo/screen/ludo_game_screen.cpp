@@ -8,6 +8,7 @@
 #include "core/game_manager.h"
 #include "core/money.h"
 #include "core/player_object.h"
+#include "match/room_controller.h"
 #include "platform/log.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/scene.h"
@@ -288,8 +289,6 @@ void LudoGameScreen::AskLeave(bool quit) {
   if (leaveDialog_ == nullptr || !game_) return;
   leaveQuits_ = quit;
   if (ui::Node* text = FindNode("LeaveText")) text->text = LeaveText(game_->Config());
-  if (ui::Node* title = FindNode("LeaveTitle"))
-    title->text = game_->Config().Online() ? "Leave the table?" : "Leave the game?";
   leaveDialog_->visible = true;
 }
 
@@ -298,6 +297,7 @@ void LudoGameScreen::LeaveNow(bool quit) {
   // Leaving before the result loses the game: its record says so. After the result the
   // game's end has recorded it already.
   if (game_ && !game_->Result() && setup_.settlement) setup_.settlement->RecordHistory(true);
+  LeaveRoom();
   if (quit) {
     Ui().RequestQuit();
   } else if (Ui().Scenes().IsRegistered("Home")) {
@@ -305,6 +305,17 @@ void LudoGameScreen::LeaveNow(bool quit) {
   } else {
     Ui().RequestQuit();
   }
+}
+
+void LudoGameScreen::LeaveRoom() {
+  if (!setup_.config.Online() || setup_.channel == nullptr || setup_.gameState == nullptr) return;
+  match::IRoomController* room = setup_.gameState->playfabManager.Get();
+  if (room == nullptr) return;
+  // The engine lets go of the channel before the room controller drops it; then the
+  // others see this seat leave at once instead of after its time-to-live.
+  if (auto_) auto_->Stop();
+  game_.reset();
+  room->CancelWaitingForPlayer();
 }
 
 bool LudoGameScreen::OnBackButtonPressed() {
@@ -337,6 +348,7 @@ void LudoGameScreen::PlayAgain() {
     Ui().Scenes().LoadScene(kSceneName);
     return;
   }
+  LeaveRoom();
   setup_.gameState->playAgain = true;
   Ui().Scenes().LoadScene("MenuScene");
 }
@@ -490,6 +502,7 @@ void LudoGameScreen::OnMissedTurn(int seat, int count) {
 
 void LudoGameScreen::OnSeatLeft(int seat) {
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetLeft();
+  if (resultShown_) return;  // a player leaving a decided game changes nothing
   const std::string text = SeatName(seat) + " left the table";
   leftNames_.push_back(SeatName(seat));
   SetStatus(text);

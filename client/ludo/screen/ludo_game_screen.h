@@ -113,6 +113,8 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   // Shows the leave question; `quit`: the app ends after leaving (the window was closed).
   void AskLeave(bool quit);
   void LeaveNow(bool quit);
+  // An online game leaves its room (through the room controller in the game state).
+  void LeaveRoom();
   void PlayAgain();
   bool CanPlayAgain() const;
   void ShowNotice(const std::string& text, ui::Color colour);
