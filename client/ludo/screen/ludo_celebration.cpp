@@ -45,7 +45,7 @@ void LudoCelebration::Burst(ui::Vec2 centre, int round) {
       piece.color = ui::Color{246, 196, 49, 255};
     }
     const float angle = 2.0f * kPi * (static_cast<float>(i) + 0.5f * round) / kPiecesPerBurst;
-    const float reach = 200.0f + 60.0f * static_cast<float>((i + round) % 3);
+    const float reach = 260.0f + 70.0f * static_cast<float>((i + round) % 3);
     ui::TweenOptions fly;
     fly.duration = kFly;
     fly.ease = ui::Ease::kEaseOutQuad;

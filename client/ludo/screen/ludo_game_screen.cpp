@@ -477,7 +477,11 @@ void LudoGameScreen::OnTurnChange(int seat) {
     panel.SetCurrent(s == seat);
     if (s != seat) panel.HideClock();
   }
-  if (!PersonAt(seat)) SetStatus(SeatName(seat) + " is playing");
+  if (!PersonAt(seat)) {
+    const LudoSeatPanel* p = PanelOfSeat(seat);
+    SetStatus(SeatName(seat) + (p != nullptr && p->Away() ? " is reconnecting\xE2\x80\xA6"
+                                                           : " is playing"));
+  }
   if (game_) MirrorSeats(*game_);
 }
 
@@ -512,10 +516,14 @@ void LudoGameScreen::OnSeatLeft(int seat) {
 void LudoGameScreen::OnSeatAway(int seat, platform::Duration left) {
   if (resultShown_) return;
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetAway(left);
+  if (game_ && seat == game_->GetCurrentPlayerIndex())
+    SetStatus(SeatName(seat) + " is reconnecting\xE2\x80\xA6");
 }
 
 void LudoGameScreen::OnSeatBack(int seat) {
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->ClearAway();
+  if (game_ && seat == game_->GetCurrentPlayerIndex() && !PersonAt(seat))
+    SetStatus(SeatName(seat) + " is playing");
 }
 
 void LudoGameScreen::OnGameClock(int secondsLeft) {
@@ -585,7 +593,8 @@ void LudoGameScreen::OpenFinishWindow(const LudoResult& result) {
   if (celebration_ && (result.localWon || local)) {
     if (const ui::Node* card = FindNode("FinishCard")) {
       const ui::Rect r = card->WorldRect();
-      celebration_->Play(ui::Vec2{r.x + r.w * 0.5f, r.y + 60.0f});
+      // From behind the card's top: the pieces fly out around it, never over its text.
+      celebration_->Play(ui::Vec2{r.x + r.w * 0.5f, r.y + 40.0f});
     }
   }
   Announce(LudoScreenMoment::kFinishWindow, kResultSettle);
