@@ -102,6 +102,8 @@ TEST_F(TablePresenceTest, AnAwaySeatCountsDownItsHeldTimeThenLeavesAndTheResultF
   table_.Disappear(b_.setup.channel->LocalMember());
   ASSERT_TRUE(a.RunUntil([&] { return a.IsVisible("Away2"); }, Seconds(1)));
   EXPECT_EQ(a.Text("Away2"), "Reconnecting\xE2\x80\xA6 0:10");
+  // Asha's turn: her own status stays hers.
+  EXPECT_EQ(a.Text("Status"), "Your turn: tap your dice to roll");
   a.Advance(Seconds(3));
   EXPECT_EQ(a.Text("Away2"), "Reconnecting\xE2\x80\xA6 0:07");
   EXPECT_FALSE(a_.Game().Result().has_value()) << "an away seat is still at the table";
