@@ -44,8 +44,10 @@ void LudoCelebration::Burst(ui::Vec2 centre, int round) {
       piece.shape = ui::Shape::kEllipse;
       piece.color = ui::Color{246, 196, 49, 255};
     }
-    const float angle = 2.0f * kPi * (static_cast<float>(i) + 0.5f * round) / kPiecesPerBurst;
-    const float reach = 260.0f + 70.0f * static_cast<float>((i + round) % 3);
+    // Upwards and to the sides: the burst starts behind the card's top edge.
+    const float angle =
+        kPi + kPi * (static_cast<float>(i) + 0.5f + 0.33f * round) / (kPiecesPerBurst + 1);
+    const float reach = 170.0f + 60.0f * static_cast<float>((i + round) % 3);
     ui::TweenOptions fly;
     fly.duration = kFly;
     fly.ease = ui::Ease::kEaseOutQuad;
