@@ -24,6 +24,7 @@ constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
 constexpr platform::Duration kFinishWindowDelay = platform::Seconds(1.5);
 constexpr platform::Duration kTurnVibration = platform::Seconds(0.4);
 constexpr platform::Duration kNoticeTime = platform::Seconds(4.0);
+constexpr platform::Duration kLastWarningTime = platform::Seconds(7.0);
 constexpr ui::Color kNoticeColour{255, 255, 255, 255};
 constexpr ui::Color kWarnColour{255, 209, 102, 255};  // a first missed turn
 constexpr ui::Color kDangerColour{255, 99, 90, 255};  // one more and the table is lost
@@ -353,7 +354,8 @@ void LudoGameScreen::PlayAgain() {
   Ui().Scenes().LoadScene("MenuScene");
 }
 
-void LudoGameScreen::ShowNotice(const std::string& text, ui::Color colour) {
+void LudoGameScreen::ShowNotice(const std::string& text, ui::Color colour,
+                                platform::Duration shown) {
   if (notice_ == nullptr) return;
   noticeLife_.Reset();
   notice_->visible = true;
@@ -364,7 +366,7 @@ void LudoGameScreen::ShowNotice(const std::string& text, ui::Color colour) {
   }
   ui::Node* n = notice_;
   Loop().CallLater(
-      kNoticeTime, [n] { n->visible = false; }, noticeLife_.Ref());
+      shown, [n] { n->visible = false; }, noticeLife_.Ref());
 }
 
 // --- the engine's view ------------------------------------------------------
@@ -479,8 +481,8 @@ void LudoGameScreen::OnTurnChange(int seat) {
   }
   if (!PersonAt(seat)) {
     const LudoSeatPanel* p = PanelOfSeat(seat);
-    SetStatus(SeatName(seat) + (p != nullptr && p->Away() ? " is reconnecting\xE2\x80\xA6"
-                                                           : " is playing"));
+    SetStatus(SeatName(seat) +
+              (p != nullptr && p->Away() ? " is reconnecting\xE2\x80\xA6" : " is playing"));
   }
   if (game_) MirrorSeats(*game_);
 }
@@ -500,8 +502,9 @@ void LudoGameScreen::OnMissedTurn(int seat, int count) {
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetMissed(count);
   if (count >= kSkipsToLose || resultShown_) return;  // the result says the rest
   const bool mine = PersonAt(seat);
-  ShowNotice(MissedTurnText(count, mine, SeatName(seat)),
-             mine && count == kSkipsToLose - 1 ? kDangerColour : kWarnColour);
+  const bool last = mine && count == kSkipsToLose - 1;
+  ShowNotice(MissedTurnText(count, mine, SeatName(seat)), last ? kDangerColour : kWarnColour,
+             last ? kLastWarningTime : kNoticeTime);
 }
 
 void LudoGameScreen::OnSeatLeft(int seat) {
@@ -510,7 +513,7 @@ void LudoGameScreen::OnSeatLeft(int seat) {
   const std::string text = SeatName(seat) + " left the table";
   leftNames_.push_back(SeatName(seat));
   SetStatus(text);
-  ShowNotice(text, kNoticeColour);
+  ShowNotice(text, kNoticeColour, kNoticeTime);
 }
 
 void LudoGameScreen::OnSeatAway(int seat, platform::Duration left) {

@@ -117,7 +117,8 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   void LeaveRoom();
   void PlayAgain();
   bool CanPlayAgain() const;
-  void ShowNotice(const std::string& text, ui::Color colour);
+  // A line over the status for `shown`; a newer notice replaces it.
+  void ShowNotice(const std::string& text, ui::Color colour, platform::Duration shown);
   void Announce(LudoScreenMoment moment, platform::Duration after);
   void OpenFinishWindow(const LudoResult& result);
 
