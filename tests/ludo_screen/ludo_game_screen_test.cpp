@@ -303,7 +303,7 @@ TEST_F(LudoGameScreenTest, LeavingAGameStillOnAsksFirst) {
     SCOPED_TRACE(way.name);
     way.ask();
     EXPECT_TRUE(driver_.IsVisible("LeaveDialog"));
-    EXPECT_EQ(driver_.Text("LeaveText"), "Leave the game? It ends here.");
+    EXPECT_EQ(driver_.Text("LeaveText"), "Leave the game?\nIt ends here.");
     EXPECT_FALSE(driver_.Ui().QuitRequested());
     EXPECT_TRUE(driver_.Tap("LeaveCancel"));
     EXPECT_FALSE(driver_.IsVisible("LeaveDialog"));

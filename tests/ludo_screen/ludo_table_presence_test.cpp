@@ -181,7 +181,7 @@ TEST_F(TablePresenceTest, LeavingAPaidTableNamesTheEntryLost) {
   ui::UiDriver& a = *a_.driver;
   ASSERT_TRUE(a.Tap("LeaveGameButton"));
   EXPECT_TRUE(a.IsVisible("LeaveDialog"));
-  EXPECT_EQ(a.Text("LeaveText"), "Leave the table? Your entry of \xE2\x82\xB9 10 is lost.");
+  EXPECT_EQ(a.Text("LeaveText"), "Leave the table?\nYour entry of \xE2\x82\xB9 10 is lost.");
   ASSERT_TRUE(a.Tap("LeaveCancel"));
   EXPECT_FALSE(a.Ui().QuitRequested());
   EXPECT_TRUE(a_.Game().CanRoll()) << "the game is as it was";

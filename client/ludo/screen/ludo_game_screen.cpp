@@ -289,7 +289,12 @@ void LudoGameScreen::Leave() {
 void LudoGameScreen::AskLeave(bool quit) {
   if (leaveDialog_ == nullptr || !game_) return;
   leaveQuits_ = quit;
-  if (ui::Node* text = FindNode("LeaveText")) text->text = LeaveText(game_->Config());
+  if (ui::Node* text = FindNode("LeaveText")) {
+    // The question on its own line, what it costs under it.
+    std::string shown = LeaveText(game_->Config());
+    if (const auto q = shown.find("? "); q != std::string::npos) shown.replace(q, 2, "?\n");
+    text->text = shown;
+  }
   leaveDialog_->visible = true;
 }
 
