@@ -192,12 +192,11 @@ bool LudoGameScreen::BuildNodes() {
   if (ui::Node* layer = FindNode("Celebration"))
     celebration_ = std::make_unique<LudoCelebration>(Ui(), *layer);
   if (ui::Node* leave = FindNode("LeaveGameButton")) leave->on_tap = [this] { Leave(); };
-  leaveDialog_ = FindNode("LeaveDialog");
-  notice_ = FindNode("Notice");
-  if (leaveDialog_ == nullptr || notice_ == nullptr) return false;
-  if (ui::Node* stay = FindNode("LeaveCancel"))
-    stay->on_tap = [this] { leaveDialog_->visible = false; };
-  if (ui::Node* go = FindNode("LeaveConfirm")) go->on_tap = [this] { LeaveNow(leaveQuits_); };
+  ui::Node* dialog = FindNode("LeaveDialog");
+  ui::Node* notice = FindNode("Notice");
+  if (dialog == nullptr || notice == nullptr) return false;
+  leaveDialog_ = std::make_unique<LudoLeaveDialog>(*dialog, [this](bool quit) { LeaveNow(quit); });
+  notice_ = std::make_unique<LudoNotice>(Loop(), *notice);
   const LudoConfig& c = setup_.config;
   if (ui::Node* title = FindNode("Title")) title->text = VariantTitle(c.variant);
   if (ui::Node* info = FindNode("Info")) {
@@ -287,19 +286,11 @@ void LudoGameScreen::Leave() {
 }
 
 void LudoGameScreen::AskLeave(bool quit) {
-  if (leaveDialog_ == nullptr || !game_) return;
-  leaveQuits_ = quit;
-  if (ui::Node* text = FindNode("LeaveText")) {
-    // The question on its own line, what it costs under it.
-    std::string shown = LeaveText(game_->Config());
-    if (const auto q = shown.find("? "); q != std::string::npos) shown.replace(q, 2, "?\n");
-    text->text = shown;
-  }
-  leaveDialog_->visible = true;
+  if (leaveDialog_ && game_) leaveDialog_->Ask(LeaveText(game_->Config()), quit);
 }
 
 void LudoGameScreen::LeaveNow(bool quit) {
-  if (leaveDialog_ != nullptr) leaveDialog_->visible = false;
+  if (leaveDialog_) leaveDialog_->Close();
   // Leaving before the result loses the game: its record says so. After the result the
   // game's end has recorded it already.
   if (game_ && !game_->Result() && setup_.settlement) setup_.settlement->RecordHistory(true);
@@ -325,8 +316,8 @@ void LudoGameScreen::LeaveRoom() {
 }
 
 bool LudoGameScreen::OnBackButtonPressed() {
-  if (leaveDialog_ != nullptr && leaveDialog_->visible) {
-    leaveDialog_->visible = false;
+  if (leaveDialog_ && leaveDialog_->Open()) {
+    leaveDialog_->Close();
     return true;
   }
   Leave();
@@ -361,17 +352,7 @@ void LudoGameScreen::PlayAgain() {
 
 void LudoGameScreen::ShowNotice(const std::string& text, ui::Color colour,
                                 platform::Duration shown) {
-  if (notice_ == nullptr) return;
-  noticeLife_.Reset();
-  notice_->visible = true;
-  if (ui::Node* t = notice_->FindNode("NoticeText")) {
-    t->text = text;
-    t->text_style.color = colour;
-    t->color = colour;
-  }
-  ui::Node* n = notice_;
-  Loop().CallLater(
-      shown, [n] { n->visible = false; }, noticeLife_.Ref());
+  if (notice_) notice_->Show(text, colour, shown);
 }
 
 // --- the engine's view ------------------------------------------------------

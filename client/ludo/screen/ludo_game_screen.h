@@ -23,10 +23,11 @@
 #include "ludo/screen/ludo_auto_player.h"
 #include "ludo/screen/ludo_board_view.h"
 #include "ludo/screen/ludo_celebration.h"
+#include "ludo/screen/ludo_leave_dialog.h"
+#include "ludo/screen/ludo_notice.h"
 #include "ludo/screen/ludo_position_window.h"
 #include "ludo/screen/ludo_screen_setup.h"
 #include "ludo/screen/ludo_seat_panel.h"
-#include "platform/owner.h"
 #include "platform/ui/scene_controller.h"
 #include "platform/ui/scene_manager.h"
 #include "platform/ui/ui_types.h"
@@ -129,10 +130,8 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   std::unique_ptr<GameFinishWindowController> finish_;
   std::unique_ptr<LudoAutoPlayer> auto_;
   std::unique_ptr<LudoCelebration> celebration_;
-  ui::Node* leaveDialog_ = nullptr;
-  bool leaveQuits_ = false;  // the open leave question came from closing the window
-  ui::Node* notice_ = nullptr;
-  platform::Owner noticeLife_;          // hides the notice shown last
+  std::unique_ptr<LudoLeaveDialog> leaveDialog_;
+  std::unique_ptr<LudoNotice> notice_;
   std::vector<std::string> leftNames_;  // seats gone from the table, in order
   ui::Node* status_ = nullptr;
   ui::Node* gameClock_ = nullptr;
