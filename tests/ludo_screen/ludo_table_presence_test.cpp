@@ -121,6 +121,27 @@ TEST_F(TablePresenceTest, AnAwaySeatCountsDownItsHeldTimeThenLeavesAndTheResultF
   EXPECT_EQ(a.Text("FinishOutcome"), "You won");
 }
 
+// The turn of an away seat waits for it, and the status says why.
+TEST_F(TablePresenceTest, AnAwaySeatWhoseTurnItIsIsSaidToBeReconnecting) {
+  Start();
+  ui::UiDriver& a = *a_.driver;
+  GameGUIController& g = a_.Game();
+  for (int step = 0; step < 100 && g.GetCurrentPlayerIndex() != 1; ++step) {
+    ASSERT_TRUE(a.RunUntil(
+        [&] { return g.GetCurrentPlayerIndex() == 1 || g.CanRoll() || !g.PawnsToChoose().empty(); },
+        Seconds(30)));
+    if (g.CanRoll()) {
+      ASSERT_TRUE(a.Tap("Dice0"));
+    } else if (!g.PawnsToChoose().empty()) {
+      ASSERT_TRUE(g.TapPawn(0, g.PawnsToChoose().front()));
+    }
+  }
+  ASSERT_EQ(g.GetCurrentPlayerIndex(), 1);
+  table_.Disappear(b_.setup.channel->LocalMember());
+  ASSERT_TRUE(a.RunUntil([&] { return a.IsVisible("Away2"); }, Seconds(1)));
+  EXPECT_EQ(a.Text("Status"), "Bela is reconnecting\xE2\x80\xA6");
+}
+
 TEST_F(TablePresenceTest, ALeaveIsSaidAtOnce) {
   Start();
   table_.Leave(b_.setup.channel->LocalMember());
