@@ -148,6 +148,9 @@ class GameManager {
 
   // --- Other flags
   int notice = 0;  // 1 once the home notice was shown in this run
+  // Set by the game-finish window's "Play again": the menu, when it opens, starts the same
+  // table (kind and stake) again through its usual checks, then clears it.
+  bool playAgain = false;
 
   // --- Written but read by no feature
   int MyScore = 0;

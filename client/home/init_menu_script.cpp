@@ -202,6 +202,12 @@ void InitMenuScript::Open() {
     banner_ = std::make_unique<SlidingBanner>(services_, Tasks(), *strip);
     banner_->Shown();
   }
+  // "Play again" from a finished game: the same table, through the same checks as a tap.
+  if (gm.playAgain) {
+    gm.playAgain = false;
+    if (gm.type != core::MyGameType::Private)
+      startQuickGameTableNumer(gm.tableNumber, gm.payoutCoins);
+  }
 }
 
 void InitMenuScript::OpenWindow(std::string_view name) {

@@ -8,6 +8,7 @@
 #include "ludo/game_gui_controller.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/log.h"
@@ -64,6 +65,15 @@ void GameGUIController::Start() {
   };
   handlers.onMasterSwitched = [this, ref](int master) {
     if (ref.Alive()) OnMasterSwitched(master);
+  };
+  handlers.onMemberAway = [this, ref](const match::TableMember& m, std::int64_t ms) {
+    if (!ref.Alive() || !state_ || halted_) return;
+    for (int s : seating_.PlayedSeatsOf(state_->seats, m.number))
+      view_->OnSeatAway(s, std::chrono::milliseconds(std::max<std::int64_t>(0, ms)));
+  };
+  handlers.onMemberBack = [this, ref](const match::TableMember& m) {
+    if (!ref.Alive() || !state_ || halted_) return;
+    for (int s : seating_.PlayedSeatsOf(state_->seats, m.number)) view_->OnSeatBack(s);
   };
   channel_->SetHandlers(std::move(handlers));
   channel_->SetRollRefused([this, ref](int seat, bool computer, match::RollRefusal why) {
@@ -136,8 +146,7 @@ void GameGUIController::SendBotRoll(const SyncBotRollCall& call) {
   channel_->Call(kCallSyncBotRoll, call.Format(), match::Receivers::kOthers);
 }
 
-// ---------------------------------------------------------------------------
-// Seats
+// ---- Seats ----
 
 void GameGUIController::Proceed() {
   if (state_) return;
@@ -188,8 +197,7 @@ void GameGUIController::CheckReady() {
   SetTurn();
 }
 
-// ---------------------------------------------------------------------------
-// Turns
+// ---- Turns ----
 
 void GameGUIController::SetTurn() {
   if (halted_) return;
@@ -399,8 +407,7 @@ void GameGUIController::OnTurnClockEnd() {
   if (SeatMemberGone(seat)) SendGoneHandOver(seat);
 }
 
-// ---------------------------------------------------------------------------
-// Computer seats
+// ---- Computer seats ----
 
 void GameGUIController::BotTurn(bool first) {
   if (first) ludo_.SixStepsCount = 0;
@@ -414,8 +421,7 @@ void GameGUIController::PlayBotRoll(int value) {
   StartRoll(value);
 }
 
-// ---------------------------------------------------------------------------
-// Messages
+// ---- Messages ----
 
 void GameGUIController::OnMessage(const match::TableMessage& msg) {
   if (halted_ && !end_.Pending()) return;
@@ -567,8 +573,7 @@ void GameGUIController::ServiceRollWithheld(bool computer) {
   restartTimer();
 }
 
-// ---------------------------------------------------------------------------
-// Coming back to a game
+// ---- Coming back to a game ----
 
 void GameGUIController::ElapseGameClock(int seconds) {
   if (allPlayersReady_ && !halted_ && config_.variant == LudoVariant::kTimer)
@@ -617,8 +622,7 @@ void GameGUIController::GoLive() {
   if (IsMaster()) MasterDuties();
 }
 
-// ---------------------------------------------------------------------------
-// The end
+// ---- The end ----
 
 void GameGUIController::SetFinishGame(int seat) {
   if (end_.Result()) return;

@@ -88,4 +88,12 @@ bool LudoSeating::CannotGoOn() const {
   return played < 2 || people == 0;
 }
 
+std::vector<int> LudoSeating::PlayedSeatsOf(const std::vector<PlayerObject>& table,
+                                            int member) const {
+  std::vector<int> out;
+  for (int s = 0; s < static_cast<int>(table.size()); ++s)
+    if (table[s].member == member && !table[s].isBot && !Gone(s)) out.push_back(s);
+  return out;
+}
+
 }  // namespace ludo

@@ -46,6 +46,10 @@ class LudoSeating {
   // Fewer than two seats are still played, or no person is left to drive the computer
   // seats: the game cannot go on.
   bool CannotGoOn() const;
+  // The seats of `table` that `member`'s person still plays (not gone, not a computer
+  // seat): an away member's seats show it, and keep their turn and clock meanwhile (the
+  // rules act once it is gone).
+  std::vector<int> PlayedSeatsOf(const std::vector<PlayerObject>& table, int member) const;
 
   std::vector<PlayerObject> seats;
   int myIndex = 0;  // this device's seat (0 when its id is not found)

@@ -59,7 +59,12 @@ class LudoView {
   // The seat's turn clock runs from full for `left` (running) or stands (paused).
   virtual void OnTurnClock(int /*seat*/, bool /*running*/, platform::Duration /*left*/) {}
   virtual void OnMissedTurn(int /*seat*/, int /*count*/) {}
+  // The seat's member is gone for good (it left, or its time-to-live ran out).
   virtual void OnSeatLeft(int /*seat*/) {}
+  // The seat's member lost its connection: its seat is held for `left` unless it comes
+  // back (OnSeatBack) first. Nothing of the game changes meanwhile.
+  virtual void OnSeatAway(int /*seat*/, platform::Duration /*left*/) {}
+  virtual void OnSeatBack(int /*seat*/) {}
   virtual void OnGameClock(int /*secondsLeft*/) {}
   virtual void OnTurnCount(int /*mine*/, int /*limit*/) {}
   virtual void OnSound(LudoSound /*sound*/) {}

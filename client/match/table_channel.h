@@ -60,6 +60,10 @@ class TableChannel {
     std::function<void(const TableMessage&)> onMessage;
     std::function<void(const TableMember&)> onMemberLeft;
     std::function<void(int newMaster)> onMasterSwitched;
+    // The member's connection is lost: it keeps its place for `leftMs` more (its
+    // time-to-live) unless it comes back (onMemberBack) first; then it has left.
+    std::function<void(const TableMember&, std::int64_t leftMs)> onMemberAway;
+    std::function<void(const TableMember&)> onMemberBack;
   };
 
   virtual ~TableChannel() = default;

@@ -4,7 +4,9 @@
 #include <sodium.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "rooms/paid_table.h"
 #include "rooms/room_relay.h"
@@ -189,7 +191,17 @@ void Membership::ConnectionLost(ConnId id, const Conn& c) {
   m->second.conn.reset();
   m->second.awaySinceMs = ctx_.Now();
   m->second.sentAtLoss = m->second.sent;
-  if (room->memberTtlMs == 0) RemoveMember(*room, c.member);
+  if (room->memberTtlMs == 0) {
+    RemoveMember(*room, c.member);
+    return;
+  }
+  // The others learn at once that the seat is away and for how long it is held; the
+  // notice is not numbered (a rejoiner reads who is away from its Joined).
+  const auto away = Frame(
+      MemberAway{c.member, static_cast<std::uint32_t>(std::min<std::int64_t>(
+                               room->memberTtlMs, std::numeric_limits<std::uint32_t>::max()))});
+  for (const auto& [n, other] : room->members)
+    if (n != c.member && other.conn) ctx_.outbox.Send(*other.conn, away);
 }
 
 void Membership::Expel(ConnId id, const Conn& c) {

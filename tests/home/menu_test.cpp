@@ -4,6 +4,7 @@
 // pass-and-play start, and whole games from the menu back to Home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/pref_keys.h"
@@ -269,6 +270,32 @@ TEST_F(MenuTest, OnlineChoicesReachTheRoomInterface) {
   ASSERT_TRUE(d.driver.Tap("PlayButton"));
   EXPECT_EQ(d.room.Calls().back(), "MatchPlayer");
   EXPECT_EQ(d.room.Calls()[d.room.Calls().size() - 2], "CreatePrivateRoom");
+}
+
+// "Play again" from a finished table: the menu starts the same kind and stake through the
+// same checks as a tap on its row (a stake the wallet cannot pay stops at the balance dialog).
+TEST_F(MenuTest, PlayAgainStartsTheSameTableThroughItsChecks) {
+  struct Case {
+    const char* playcoin;
+    bool starts;
+  };
+  for (const Case& c : {Case{"100", true}, Case{"8", false}}) {
+    SCOPED_TRACE(c.playcoin);
+    backend.Set("api/player/details", DetailsJson({{"playcoin", c.playcoin}}));
+    MenuDevice d(backend);
+    d.OpenMenu();  // the balance is known
+    d.gameState.type = core::MyGameType::TwoPlayer;
+    d.gameState.tableNumber = 1;
+    d.gameState.payoutCoins = 10;
+    d.gameState.playAgain = true;
+    ASSERT_TRUE(d.driver.LoadScene("MenuScene"));
+    d.PumpIdle();
+    EXPECT_FALSE(d.gameState.playAgain) << "asked once";
+    const auto& calls = d.room.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "JoinRoomAndStartGame"), c.starts ? 1 : 0);
+    EXPECT_EQ(d.driver.IsVisible("dialog"), !c.starts);
+    EXPECT_EQ(d.gameState.payoutCoins, 10);
+  }
 }
 
 TEST(LocalNameTest, NamesCountCharactersAfterTrimmingAndAreCutAtTwenty) {

@@ -19,6 +19,7 @@
 #include "ludo/screen/ludo_play_options.h"
 #include "ludo_screen_test_util.h"
 #include "platform/ui/scene.h"
+#include "platform/ui/text_fit.h"
 #include "platform/ui/ui_driver.h"
 
 namespace ludo {
@@ -246,18 +247,165 @@ TEST_F(LudoGameScreenTest, FinishWindowOpensOnceOverThePlacesAndSendsNothing) {
   const int myRow = r.places[0] == game_->myIndex() ? 1 : 2;
   EXPECT_TRUE(driver_.IsVisible("FinishHighlight" + std::to_string(myRow)));
   EXPECT_FALSE(driver_.IsVisible("FinishHighlight" + std::to_string(3 - myRow)));
+  EXPECT_EQ(driver_.Text("FinishOutcome"), r.localWon ? "You won" : "You lost");
   EXPECT_TRUE(driver_.Tap("HomeButton"));
   EXPECT_TRUE(driver_.Ui().QuitRequested());
   EXPECT_EQ(money->histories, 1) << "leaving after the result records nothing more";
 }
 
-TEST_F(LudoGameScreenTest, LeavingBeforeTheResultRecordsTheGameLeft) {
+// "Play again" after a game against the computer starts a new game of the same seats; a
+// win is celebrated on the loop clock and the celebration ends by itself.
+TEST_F(LudoGameScreenTest, PlayAgainAfterAComputerGameStartsTheSameSeatsAfresh) {
+  Open({"--play-computer", "2", "--autoplay", "--seed", "3"});
+  ASSERT_TRUE(driver_.RunUntil([&] { return driver_.IsVisible("FinishWindow"); }, kGameLimit));
+  const std::vector<PlayerObject> seats = game_->State().seats;
+  const ui::Node* layer = driver_.Find("Celebration");
+  ASSERT_NE(layer, nullptr);
+  driver_.Advance(Seconds(0.1));
+  EXPECT_EQ(layer->Children().empty(), !game_->Result()->localWon);
+  driver_.Advance(Seconds(5));
+  EXPECT_TRUE(layer->Children().empty()) << "the burst is over";
+  ASSERT_TRUE(driver_.IsVisible("PlayAgainButton"));
+  ASSERT_TRUE(driver_.Tap("PlayAgainButton"));
+  driver_.Advance(Seconds(0.1));
+  auto* again = dynamic_cast<LudoGameScreen*>(driver_.Scenes().Current()->Controller());
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again->Game(), nullptr);
+  EXPECT_FALSE(again->Game()->Result().has_value());
+  ASSERT_EQ(again->Game()->State().seats.size(), seats.size());
+  for (std::size_t i = 0; i < seats.size(); ++i)
+    EXPECT_EQ(again->Game()->State().seats[i].id, seats[i].id);
+  EXPECT_FALSE(driver_.IsVisible("FinishWindow"));
+}
+
+// Every way out of a game still on asks first; "Stay" leaves it exactly as it was, and only
+// "Leave" records the game as left.
+TEST_F(LudoGameScreenTest, LeavingAGameStillOnAsksFirst) {
   auto money = std::make_shared<test::SettlementSpy>();
   Open({"--play-computer", "2", "--seed", "3"}, [&](LudoScreenSetup& s) { s.settlement = money; });
-  ASSERT_TRUE(driver_.Tap("LeaveGameButton"));
+  ASSERT_TRUE(RunToPerson([] { return false; }));
+  const bool couldRoll = game_->CanRoll();
+  const int seat = game_->GetCurrentPlayerIndex();
+  struct Way {
+    const char* name;
+    std::function<void()> ask;
+  };
+  const Way ways[] = {
+      {"the Leave control", [&] { EXPECT_TRUE(driver_.Tap("LeaveGameButton")); }},
+      {"the back key", [&] { EXPECT_TRUE(driver_.Back()); }},
+      {"closing the window",
+       [&] {
+         EXPECT_TRUE(
+             driver_.Ui().HandleEvent(ui::InputEvent{ui::InputEvent::Kind::kQuit, {}, 0, {}}));
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    way.ask();
+    EXPECT_TRUE(driver_.IsVisible("LeaveDialog"));
+    EXPECT_EQ(driver_.Text("LeaveText"), "Leave the game?\nIt ends here.");
+    EXPECT_FALSE(driver_.Ui().QuitRequested());
+    EXPECT_TRUE(driver_.Tap("LeaveCancel"));
+    EXPECT_FALSE(driver_.IsVisible("LeaveDialog"));
+    EXPECT_EQ(game_->CanRoll(), couldRoll);
+    EXPECT_EQ(game_->GetCurrentPlayerIndex(), seat);
+    EXPECT_EQ(money->histories, 0);
+  }
+  // The back key also closes the question it opened.
+  EXPECT_TRUE(driver_.Back());
+  EXPECT_TRUE(driver_.Back());
+  EXPECT_FALSE(driver_.IsVisible("LeaveDialog"));
+  EXPECT_FALSE(driver_.Ui().QuitRequested());
+  EXPECT_TRUE(driver_.Tap("LeaveGameButton"));
+  EXPECT_TRUE(driver_.Tap("LeaveConfirm"));
   EXPECT_EQ(money->histories, 1);
   EXPECT_TRUE(driver_.Ui().QuitRequested());
   EXPECT_FALSE(game_->Result().has_value());
+}
+
+TEST(LudoGameScreenTextTest, TheLeaveQuestionNamesTheEntryOnlyAtAPaidTable) {
+  LudoConfig paid;
+  paid.payoutCoins = 10;
+  EXPECT_EQ(LudoGameScreen::LeaveText(paid),
+            "Leave the table? Your entry of \xE2\x82\xB9 10 is lost.");
+  LudoConfig free;
+  EXPECT_EQ(LudoGameScreen::LeaveText(free), "Leave the table? The game counts as lost.");
+  const LudoConfig computer = LudoConfig::PlayOffline(MyGameType::TwoPlayer, "1", "Me", 1);
+  EXPECT_EQ(LudoGameScreen::LeaveText(computer), "Leave the game? It ends here.");
+}
+
+TEST(LudoGameScreenTextTest, FinishHeadlineSaysWhatThisPlayerWonOrLost) {
+  LudoConfig paid;
+  paid.payoutCoins = 10;
+  const LudoConfig free;
+  const LudoConfig local = LudoConfig::PlayLocal("1", "Asha", {"Bela"});
+  LudoResult won;
+  won.localWon = true;
+  won.firstPlacePrize = 18;
+  LudoResult lost;
+  lost.firstPlacePrize = 18;
+  struct Case {
+    const LudoConfig* config;
+    const LudoResult* result;
+    const char* headline;
+  };
+  const Case cases[] = {
+      {&paid, &won, "You won \xE2\x82\xB9 18"},
+      {&paid, &lost, "You lost \xE2\x82\xB9 10"},
+      {&free, &won, "You won"},
+      {&free, &lost, "You lost"},
+      {&local, &lost, "Bela wins!"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LudoGameScreen::OutcomeText(*c.result, *c.config, "Bela"), c.headline);
+  }
+}
+
+TEST(LudoGameScreenTextTest, MissedTurnsCountToTheLossAndTheLastWarningSaysSo) {
+  EXPECT_EQ(LudoGameScreen::MissedTurnText(1, true, "Asha"), "Missed turn 1 of 3");
+  EXPECT_EQ(LudoGameScreen::MissedTurnText(2, true, "Asha"),
+            "Missed turn 2 of 3: one more and you lose the table");
+  EXPECT_EQ(LudoGameScreen::MissedTurnText(2, false, "Asha"), "Asha missed a turn (2 of 3)");
+}
+
+// A name of 1, 20 (the longest a player can choose) or 21 characters stays in its label,
+// which neither the score nor the dice share: longer ones are cut with "…".
+TEST_F(LudoGameScreenTest, SeatNamesStayInsideTheirLabels) {
+  for (int length : {1, 20, 21}) {
+    SCOPED_TRACE(length);
+    const std::string name(static_cast<std::size_t>(length), 'W');
+    ui::UiDriver driver;
+    core::GameManager gm;
+    std::string error;
+    auto o = LudoPlayOptions::Parse({"--play-computer", "4", "--seed", "3"}, &error);
+    ASSERT_TRUE(o.has_value()) << error;
+    o->ApplyToGameState(gm);
+    LudoScreenSetup setup = o->MakeSetup(gm);
+    setup.config.nameMy = name;
+    for (auto& other : setup.config.opponentsNames) other = name;
+    LudoGameScreen::Register(driver.Scenes(), [setup] { return setup; });
+    ASSERT_TRUE(driver.LoadScene(LudoGameScreen::kSceneName, &error)) << error;
+    for (int slot = 0; slot < 4; ++slot) {
+      const std::string k = std::to_string(slot);
+      const ui::Node* label = driver.Find("Name" + k);
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text, name);
+      EXPECT_TRUE(label->text_style.ellipsize);
+      const ui::Rect r = label->WorldRect();
+      const ui::Rect card = driver.Find("Panel" + k)->WorldRect();
+      EXPECT_GE(r.x, card.x);
+      EXPECT_LE(r.x + r.w, card.x + card.w);
+      for (const char* other : {"Dice", "Score", "Avatar", "Away"}) {
+        const ui::Rect o2 = driver.Find(other + k)->WorldRect();
+        const ui::Rect both = r.Intersect(o2);
+        EXPECT_TRUE(both.w <= 0 || both.h <= 0) << other << " overlaps the name";
+      }
+      const std::string shown =
+          ui::EllipsizeText(name, r.w, ui::EstimatedMeasure(label->text_style.font_size));
+      EXPECT_LE(ui::EstimatedMeasure(label->text_style.font_size)(shown), r.w);
+      EXPECT_EQ(shown == name, length == 1);
+    }
+  }
 }
 
 TEST_F(LudoGameScreenTest, UnattendedLocalGamesEndWithEverySeatPlaced) {

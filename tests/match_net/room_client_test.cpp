@@ -52,6 +52,9 @@ class Heard final : public RoomClient::Listener {
   void OnMemberLeft(const RoomMemberInfo& m) override {
     lines.push_back("member- " + std::to_string(m.number));
   }
+  void OnMemberAway(const RoomMemberInfo& m, std::uint32_t leftMs) override {
+    lines.push_back("member~ " + std::to_string(m.number) + " " + std::to_string(leftMs));
+  }
   void OnMasterSwitched(int master) override {
     lines.push_back("master " + std::to_string(master));
   }
@@ -237,9 +240,20 @@ TEST_F(RoomClientTest, ADroppedConnectionRejoinsAndGetsWhatItMissed) {
   b.client->JoinRoom(a.client->RoomName());
   ASSERT_TRUE(Until([&] { return b.client->InRoom() && a.client->Members().size() == 2; }));
 
+  // The game's channel on a hears b go away and come back.
+  match::net::NetTableChannel channel(loop, *a.client);
+  std::vector<std::string> presence;
+  match::TableChannel::Handlers h;
+  h.onMessage = [](const match::TableMessage&) {};
+  h.onMemberAway = [&](const match::TableMember& m, std::int64_t leftMs) {
+    presence.push_back("away " + m.nickname + " " + std::to_string(leftMs));
+  };
+  h.onMemberBack = [&](const match::TableMember& m) { presence.push_back("back " + m.nickname); };
+  channel.SetHandlers(std::move(h));
   // Only the sockets run (not the loop, where b's retry waits) until a has sent.
   b.client->DropConnection();
   ASSERT_TRUE(SocketsUntil([&] { return b.heard.Has("lost"); }));
+  ASSERT_TRUE(SocketsUntil([&] { return a.heard.Has("member~ 2 60000"); }));
   // Two round trips of a's: by then the service has read b's end of the connection
   // (it was there before a's first ping), so what follows is kept for b.
   a.client->Ping(1);
@@ -261,6 +275,8 @@ TEST_F(RoomClientTest, ADroppedConnectionRejoinsAndGetsWhatItMissed) {
   EXPECT_EQ(*(at + 1), "event 1 50 3;0");
   EXPECT_EQ(*(at + 2), "call 1 SynClock 25");
   EXPECT_EQ(b.client->Reconnects(), 1);
+  ASSERT_TRUE(Until([&] { return presence.size() == 2; }));
+  EXPECT_EQ(presence, (std::vector<std::string>{"away Bob|b1 60000", "back Bob|b1"}));
 }
 
 // At a paid table the channel sends the computer rolls it has received with each

@@ -21,6 +21,12 @@ GameFinishWindowController::GameFinishWindowController(ui::Node& window) : windo
   window_.visible = false;
   for (int row = 1; row <= kRows; ++row) Show(Row("FinishRow", row), false);
   if (ui::Node* home = window_.FindNode("HomeButton")) home->on_tap = [this] { ResetGame(); };
+  if (ui::Node* again = window_.FindNode("PlayAgainButton")) {
+    again->on_tap = [this] {
+      if (again_) again_();
+    };
+    again->visible = false;
+  }
 }
 
 ui::Node* GameFinishWindowController::Row(const char* part, int row) const {
@@ -57,16 +63,35 @@ bool GameFinishWindowController::showWindow(const LudoResult& result,
     SetText(Row("FinishPlaceText", row), std::to_string(row));
     Show(Row("FinishPlace", row), k == 0 || !othersUndecided);
   }
-  // The card fits its rows: the home control sits under the last one.
+  // The card fits its rows: the controls sit under the last one, side by side, or
+  // "Home" in the middle when it stands alone.
   ui::Node* card = window_.FindNode("FinishCard");
   ui::Node* home = window_.FindNode("HomeButton");
+  ui::Node* again = window_.FindNode("PlayAgainButton");
   if (card != nullptr && home != nullptr && lastRow != nullptr) {
     home->position.y = lastRow->position.y + lastRow->size.y + 44.0f;
+    const bool both = again != nullptr && again_ != nullptr;
+    if (again != nullptr) {
+      again->visible = both;
+      again->position.y = home->position.y;
+    }
+    home->position.x = both ? 40.0f : (card->size.x - home->size.x) * 0.5f;
     card->size.y = home->position.y + home->size.y + 36.0f;
     card->position.y = (ui::kScreenHeight - card->size.y) * 0.5f;
   }
   window_.visible = true;
   return true;
+}
+
+void GameFinishWindowController::SetOutcome(const std::string& headline, ui::Color colour) {
+  if (ui::Node* n = window_.FindNode("FinishOutcome")) {
+    n->text = headline;
+    n->color = colour;
+  }
+}
+
+void GameFinishWindowController::OnPlayAgain(std::function<void()> again) {
+  again_ = std::move(again);
 }
 
 void GameFinishWindowController::OnResetGame(std::function<void()> home) {

@@ -37,15 +37,21 @@ class GameFinishWindowController {
   bool showWindow(const LudoResult& result, const std::vector<Seat>& seats, int localSeat,
                   int secondPlacePrize, bool isLeague, const std::string& title);
   bool Shown() const { return window_.visible; }
+  // The headline of this device's outcome ("You won ₹ 18"), in its colour.
+  void SetOutcome(const std::string& headline, ui::Color colour);
   // The window's "Home" control runs `home` (the screen leaves for "Home").
   void OnResetGame(std::function<void()> home);
   void ResetGame();
+  // "Play again" runs `again`; without one (a table that cannot be played again from
+  // here) the control is hidden and "Home" stands alone. Set before showWindow.
+  void OnPlayAgain(std::function<void()> again);
 
  private:
   ui::Node* Row(const char* part, int row) const;
 
   ui::Node& window_;
   std::function<void()> home_;
+  std::function<void()> again_;
 };
 
 }  // namespace ludo

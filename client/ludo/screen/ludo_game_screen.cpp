@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "core/game_manager.h"
+#include "core/money.h"
 #include "core/player_object.h"
+#include "match/room_controller.h"
 #include "platform/log.h"
 #include "platform/ui/layout_loader.h"
 #include "platform/ui/scene.h"
@@ -21,6 +23,14 @@ constexpr platform::Duration kResultSettle = platform::Seconds(0.4);
 // The places show on the board a moment before the finish window covers them.
 constexpr platform::Duration kFinishWindowDelay = platform::Seconds(1.5);
 constexpr platform::Duration kTurnVibration = platform::Seconds(0.4);
+constexpr platform::Duration kNoticeTime = platform::Seconds(4.0);
+constexpr platform::Duration kLastWarningTime = platform::Seconds(7.0);
+constexpr ui::Color kNoticeColour{255, 255, 255, 255};
+constexpr ui::Color kWarnColour{255, 209, 102, 255};  // a first missed turn
+constexpr ui::Color kDangerColour{255, 99, 90, 255};  // one more and the table is lost
+constexpr ui::Color kWonColour{46, 158, 79, 255};
+constexpr ui::Color kLostColour{200, 60, 55, 255};
+constexpr ui::Color kNeutralColour{29, 43, 54, 255};
 
 }  // namespace
 
@@ -88,6 +98,33 @@ std::string LudoGameScreen::ResultTitle(const LudoResult& result, const LudoConf
   return "Game Over";
 }
 
+std::string LudoGameScreen::LeaveText(const LudoConfig& config) {
+  if (config.Online() && config.payoutCoins > 0 && !config.isLeague)
+    return "Leave the table? Your entry of " + core::FormatRupees(config.payoutCoins) + " is lost.";
+  if (config.Online()) return "Leave the table? The game counts as lost.";
+  return "Leave the game? It ends here.";
+}
+
+std::string LudoGameScreen::OutcomeText(const LudoResult& result, const LudoConfig& config,
+                                        const std::string& winnerName) {
+  if (config.Kind() == LudoKind::kLocal) return winnerName + " wins!";
+  const bool paid = config.Online() && config.payoutCoins > 0 && !config.isLeague;
+  if (result.localWon) {
+    if (paid && result.firstPlacePrize > 0)
+      return "You won " + core::FormatRupees(result.firstPlacePrize);
+    return "You won";
+  }
+  if (paid) return "You lost " + core::FormatRupees(config.payoutCoins);
+  return "You lost";
+}
+
+std::string LudoGameScreen::MissedTurnText(int count, bool mine, const std::string& name) {
+  const std::string of = std::to_string(count) + " of " + std::to_string(kSkipsToLose);
+  if (!mine) return name + " missed a turn (" + of + ")";
+  if (count == kSkipsToLose - 1) return "Missed turn " + of + ": one more and you lose the table";
+  return "Missed turn " + of;
+}
+
 void LudoGameScreen::MirrorSeats(const GameGUIController& game) {
   core::GameManager* gm = setup_.gameState;
   if (gm == nullptr) return;
@@ -151,7 +188,15 @@ bool LudoGameScreen::BuildNodes() {
   if (finishWindow == nullptr) return false;
   finish_ = std::make_unique<GameFinishWindowController>(*finishWindow);
   finish_->OnResetGame([this] { Leave(); });
+  if (CanPlayAgain()) finish_->OnPlayAgain([this] { PlayAgain(); });
+  if (ui::Node* layer = FindNode("Celebration"))
+    celebration_ = std::make_unique<LudoCelebration>(Ui(), *layer);
   if (ui::Node* leave = FindNode("LeaveGameButton")) leave->on_tap = [this] { Leave(); };
+  ui::Node* dialog = FindNode("LeaveDialog");
+  ui::Node* notice = FindNode("Notice");
+  if (dialog == nullptr || notice == nullptr) return false;
+  leaveDialog_ = std::make_unique<LudoLeaveDialog>(*dialog, [this](bool quit) { LeaveNow(quit); });
+  notice_ = std::make_unique<LudoNotice>(Loop(), *notice);
   const LudoConfig& c = setup_.config;
   if (ui::Node* title = FindNode("Title")) title->text = VariantTitle(c.variant);
   if (ui::Node* info = FindNode("Info")) {
@@ -232,14 +277,82 @@ void LudoGameScreen::TapPawn(int seat, int pawn) {
 }
 
 void LudoGameScreen::Leave() {
+  // A decided game leaves at once; one still on asks first, naming what is lost.
+  if (!game_ || game_->Result()) {
+    LeaveNow(false);
+    return;
+  }
+  AskLeave(false);
+}
+
+void LudoGameScreen::AskLeave(bool quit) {
+  if (leaveDialog_ && game_) leaveDialog_->Ask(LeaveText(game_->Config()), quit);
+}
+
+void LudoGameScreen::LeaveNow(bool quit) {
+  if (leaveDialog_) leaveDialog_->Close();
   // Leaving before the result loses the game: its record says so. After the result the
   // game's end has recorded it already.
   if (game_ && !game_->Result() && setup_.settlement) setup_.settlement->RecordHistory(true);
-  if (Ui().Scenes().IsRegistered("Home")) {
+  LeaveRoom();
+  if (quit) {
+    Ui().RequestQuit();
+  } else if (Ui().Scenes().IsRegistered("Home")) {
     Ui().Scenes().LoadScene("Home");
   } else {
     Ui().RequestQuit();
   }
+}
+
+void LudoGameScreen::LeaveRoom() {
+  if (!setup_.config.Online() || setup_.channel == nullptr || setup_.gameState == nullptr) return;
+  match::IRoomController* room = setup_.gameState->playfabManager.Get();
+  if (room == nullptr) return;
+  // The engine lets go of the channel before the room controller drops it; then the
+  // others see this seat leave at once instead of after its time-to-live.
+  if (auto_) auto_->Stop();
+  game_.reset();
+  room->CancelWaitingForPlayer();
+}
+
+bool LudoGameScreen::OnBackButtonPressed() {
+  if (leaveDialog_ && leaveDialog_->Open()) {
+    leaveDialog_->Close();
+    return true;
+  }
+  Leave();
+  return true;
+}
+
+bool LudoGameScreen::OnCloseRequested() {
+  if (!game_ || game_->Result()) return false;
+  AskLeave(true);
+  return true;
+}
+
+// A private table has no way back to it from the menu; a league's table is its league's.
+bool LudoGameScreen::CanPlayAgain() const {
+  const LudoConfig& c = setup_.config;
+  if (c.observer) return false;
+  if (!c.Online()) return true;
+  return c.type != MyGameType::Private && !c.isLeague && setup_.gameState != nullptr &&
+         Ui().Scenes().IsRegistered("MenuScene");
+}
+
+void LudoGameScreen::PlayAgain() {
+  if (!setup_.config.Online()) {
+    // The same seats against the computer (or the same people), a fresh game.
+    Ui().Scenes().LoadScene(kSceneName);
+    return;
+  }
+  LeaveRoom();
+  setup_.gameState->playAgain = true;
+  Ui().Scenes().LoadScene("MenuScene");
+}
+
+void LudoGameScreen::ShowNotice(const std::string& text, ui::Color colour,
+                                platform::Duration shown) {
+  if (notice_) notice_->Show(text, colour, shown);
 }
 
 // --- the engine's view ------------------------------------------------------
@@ -352,7 +465,11 @@ void LudoGameScreen::OnTurnChange(int seat) {
     panel.SetCurrent(s == seat);
     if (s != seat) panel.HideClock();
   }
-  if (!PersonAt(seat)) SetStatus(SeatName(seat) + " is playing");
+  if (!PersonAt(seat)) {
+    const LudoSeatPanel* p = PanelOfSeat(seat);
+    SetStatus(SeatName(seat) +
+              (p != nullptr && p->Away() ? " is reconnecting\xE2\x80\xA6" : " is playing"));
+  }
   if (game_) MirrorSeats(*game_);
 }
 
@@ -369,10 +486,33 @@ void LudoGameScreen::OnTurnClock(int seat, bool running, platform::Duration left
 
 void LudoGameScreen::OnMissedTurn(int seat, int count) {
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetMissed(count);
+  if (count >= kSkipsToLose || resultShown_) return;  // the result says the rest
+  const bool mine = PersonAt(seat);
+  const bool last = mine && count == kSkipsToLose - 1;
+  ShowNotice(MissedTurnText(count, mine, SeatName(seat)), last ? kDangerColour : kWarnColour,
+             last ? kLastWarningTime : kNoticeTime);
 }
 
 void LudoGameScreen::OnSeatLeft(int seat) {
   if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetLeft();
+  if (resultShown_) return;  // a player leaving a decided game changes nothing
+  const std::string text = SeatName(seat) + " left the table";
+  leftNames_.push_back(SeatName(seat));
+  SetStatus(text);
+  ShowNotice(text, kNoticeColour, kNoticeTime);
+}
+
+void LudoGameScreen::OnSeatAway(int seat, platform::Duration left) {
+  if (resultShown_) return;
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->SetAway(left);
+  if (game_ && seat == game_->GetCurrentPlayerIndex())
+    SetStatus(SeatName(seat) + " is reconnecting\xE2\x80\xA6");
+}
+
+void LudoGameScreen::OnSeatBack(int seat) {
+  if (LudoSeatPanel* p = PanelOfSeat(seat)) p->ClearAway();
+  if (game_ && seat == game_->GetCurrentPlayerIndex() && !PersonAt(seat))
+    SetStatus(SeatName(seat) + " is playing");
 }
 
 void LudoGameScreen::OnGameClock(int secondsLeft) {
@@ -411,6 +551,12 @@ void LudoGameScreen::OnResult(const LudoResult& result) {
   const std::string title =
       game_ ? ResultTitle(result, game_->Config(), SeatName(result.winner)) : "Game Over";
   window_->Show(result, names, title);
+  if (result.why == EndWhy::kLeft && !leftNames_.empty()) {
+    std::string who = leftNames_.front();
+    for (std::size_t i = 1; i < leftNames_.size(); ++i) who += ", " + leftNames_[i];
+    if (ui::Node* why = FindNode("PositionWhy")) why->text = who + " left the table";
+  }
+  for (auto& panel : panels_) panel->ClearAway();
   SetStatus(title);
   Announce(LudoScreenMoment::kResult, kResultSettle);
   if (!finishScheduled_ && finish_) {
@@ -427,8 +573,20 @@ void LudoGameScreen::OpenFinishWindow(const LudoResult& result) {
     seats.push_back({SeatName(s), SlotColours()[slotOfSeat_[s] & 3]});
   const LudoConfig& c = game_->Config();
   const std::string title = ResultTitle(result, c, SeatName(result.winner));
-  if (finish_->showWindow(result, seats, game_->myIndex(), c.secondplaceprize, c.isLeague, title))
-    Announce(LudoScreenMoment::kFinishWindow, kResultSettle);
+  const std::string outcome = OutcomeText(result, c, SeatName(result.winner));
+  const bool local = c.Kind() == LudoKind::kLocal;
+  finish_->SetOutcome(outcome, local ? kNeutralColour : result.localWon ? kWonColour : kLostColour);
+  if (!finish_->showWindow(result, seats, game_->myIndex(), c.secondplaceprize, c.isLeague, title))
+    return;
+  // A win is celebrated (in pass-and-play every game has a winner at this device).
+  if (celebration_ && (result.localWon || local)) {
+    if (const ui::Node* card = FindNode("FinishCard")) {
+      const ui::Rect r = card->WorldRect();
+      // From behind the card's top: the pieces fly out around it, never over its text.
+      celebration_->Play(ui::Vec2{r.x + r.w * 0.5f, r.y + 40.0f});
+    }
+  }
+  Announce(LudoScreenMoment::kFinishWindow, kResultSettle);
 }
 
 }  // namespace ludo

@@ -22,6 +22,9 @@
 #include "ludo/screen/game_finish_window_controller.h"
 #include "ludo/screen/ludo_auto_player.h"
 #include "ludo/screen/ludo_board_view.h"
+#include "ludo/screen/ludo_celebration.h"
+#include "ludo/screen/ludo_leave_dialog.h"
+#include "ludo/screen/ludo_notice.h"
 #include "ludo/screen/ludo_position_window.h"
 #include "ludo/screen/ludo_screen_setup.h"
 #include "ludo/screen/ludo_seat_panel.h"
@@ -46,6 +49,11 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
 
   void Open() override;
   void Close() override;
+  // The back key: closes the leave question if it is open, else asks it (leaves at once
+  // once the result is decided).
+  bool OnBackButtonPressed() override;
+  // Closing the window asks the same question first while the game is on.
+  bool OnCloseRequested() override;
 
   // The running engine; null when the layout failed to load.
   GameGUIController* Game() const { return game_.get(); }
@@ -69,6 +77,8 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   void OnTurnClock(int seat, bool running, platform::Duration left) override;
   void OnMissedTurn(int seat, int count) override;
   void OnSeatLeft(int seat) override;
+  void OnSeatAway(int seat, platform::Duration left) override;
+  void OnSeatBack(int seat) override;
   void OnGameClock(int secondsLeft) override;
   void OnTurnCount(int mine, int limit) override;
   void OnSound(LudoSound sound) override;
@@ -81,6 +91,14 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   // In pass-and-play the winner is named.
   static std::string ResultTitle(const LudoResult& result, const LudoConfig& config,
                                  const std::string& winnerName);
+  // The question before leaving a game that is still on: a paid table names the entry lost.
+  static std::string LeaveText(const LudoConfig& config);
+  // The finish window's headline for this device: what was won or lost at a paid table,
+  // "You won" / "You lost" at a free one, the winner in pass-and-play.
+  static std::string OutcomeText(const LudoResult& result, const LudoConfig& config,
+                                 const std::string& winnerName);
+  // A missed turn of this device's player (`mine`) or of `name`; count of kSkipsToLose.
+  static std::string MissedTurnText(int count, bool mine, const std::string& name);
 
  private:
   // Copies the seats, the current seat and this device's seat into the game state.
@@ -93,6 +111,15 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   void TapDice(int slot);
   void TapPawn(int seat, int pawn);
   void Leave();
+  // Shows the leave question; `quit`: the app ends after leaving (the window was closed).
+  void AskLeave(bool quit);
+  void LeaveNow(bool quit);
+  // An online game leaves its room (through the room controller in the game state).
+  void LeaveRoom();
+  void PlayAgain();
+  bool CanPlayAgain() const;
+  // A line over the status for `shown`; a newer notice replaces it.
+  void ShowNotice(const std::string& text, ui::Color colour, platform::Duration shown);
   void Announce(LudoScreenMoment moment, platform::Duration after);
   void OpenFinishWindow(const LudoResult& result);
 
@@ -102,6 +129,10 @@ class LudoGameScreen final : public ui::SceneController, public LudoView {
   std::unique_ptr<LudoPositionWindow> window_;
   std::unique_ptr<GameFinishWindowController> finish_;
   std::unique_ptr<LudoAutoPlayer> auto_;
+  std::unique_ptr<LudoCelebration> celebration_;
+  std::unique_ptr<LudoLeaveDialog> leaveDialog_;
+  std::unique_ptr<LudoNotice> notice_;
+  std::vector<std::string> leftNames_;  // seats gone from the table, in order
   ui::Node* status_ = nullptr;
   ui::Node* gameClock_ = nullptr;
   ui::Node* turnCount_ = nullptr;

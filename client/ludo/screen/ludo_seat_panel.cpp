@@ -2,6 +2,7 @@
 #include "ludo/screen/ludo_seat_panel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ludo/ludo_types.h"
@@ -53,6 +54,8 @@ LudoSeatPanel::LudoSeatPanel(ui::UiRuntime& ui, ui::Node& panel, int slot, ui::C
   placeText_ = Child("PlaceText");
   left_ = Child("Left");
   mark_ = Child("Mark");
+  away_ = Child("Away");
+  away_->visible = false;
   // The avatar takes the slot's colour so a seat is matched to its pawns at a glance.
   avatar_->color = ui::Color{static_cast<std::uint8_t>((accent.r + 255) / 2),
                              static_cast<std::uint8_t>((accent.g + 255) / 2),
@@ -152,7 +155,37 @@ void LudoSeatPanel::SetMissed(int count) {
   }
 }
 
+std::string LudoSeatPanel::AwayText(platform::Duration held) {
+  const std::int64_t us = std::max<std::int64_t>(0, held.count());
+  const std::int64_t secs = (us + 999'999) / 1'000'000;
+  char clock[24];
+  std::snprintf(clock, sizeof clock, "%lld:%02lld", static_cast<long long>(secs / 60),
+                static_cast<long long>(secs % 60));
+  return std::string("Reconnecting\xE2\x80\xA6 ") + clock;
+}
+
+void LudoSeatPanel::SetAway(platform::Duration held) {
+  awayLife_.Reset();
+  awayUntil_ = ui_.Loop().Now() + held;
+  away_->visible = true;
+  away_->text = AwayText(held);
+  panel_.opacity = 0.75f;
+  ui::Node* text = away_;
+  ui::UiRuntime* ui = &ui_;
+  const platform::TimePoint until = awayUntil_;
+  ui_.Loop().CallEvery(
+      platform::Seconds(1.0),
+      [text, ui, until] { text->text = AwayText(until - ui->Loop().Now()); }, awayLife_.Ref());
+}
+
+void LudoSeatPanel::ClearAway() {
+  awayLife_.Reset();
+  away_->visible = false;
+  panel_.opacity = 1.0f;
+}
+
 void LudoSeatPanel::SetLeft() {
+  ClearAway();
   left_->visible = true;
   panel_.scale = ui::Vec2{0.8f, 0.8f};
   panel_.opacity = 0.7f;

@@ -50,6 +50,14 @@ class LudoSeatPanel {
   void PauseClock();
   void HideClock();
   void SetMissed(int count);
+  // The seat's member lost its connection: "Reconnecting…" and the time its seat is
+  // still held, counting down each second on the loop clock until `AwayEnd` or the
+  // seat comes back (`ClearAway`) or is gone (`SetLeft`).
+  void SetAway(platform::Duration held);
+  void ClearAway();
+  bool Away() const { return away_->visible; }
+  // "Reconnecting… 1:52" for `held` (whole seconds, rounded up).
+  static std::string AwayText(platform::Duration held);
   void SetLeft();
   // The small "computer" mark of a computer seat at a paid table.
   void SetComputerMark(bool shown);
@@ -76,9 +84,12 @@ class LudoSeatPanel {
   ui::Node* placeText_;
   ui::Node* left_;
   ui::Node* mark_;
+  ui::Node* away_;
   ui::Node dummy_{"Missing", ui::NodeType::kPanel};  // stands in for a node the layout lacks
   std::uint64_t clockTween_ = 0;
   platform::Owner clockLife_;  // the warning colour change of the running clock
+  platform::Owner awayLife_;   // the away countdown
+  platform::TimePoint awayUntil_{0};
 };
 
 }  // namespace ludo

@@ -3,6 +3,7 @@
 #include "match/in_process/in_process_table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "core/shared_random.h"
@@ -183,6 +184,15 @@ void InProcessTable::Disappear(int member) {
   Device* d = Find(member);
   if (d == nullptr || d->presence != Device::Presence::kIn) return;
   d->presence = Device::Presence::kSilent;
+  const TableMember away = d->Member();
+  const std::int64_t leftMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(options_.memberTtl).count();
+  for (auto& other : devices_) {
+    if (other->presence != Device::Presence::kIn) continue;
+    DeliverLater(*other, [away, leftMs](TableChannel::Handlers& h) {
+      if (h.onMemberAway) h.onMemberAway(away, leftMs);
+    });
+  }
   loop_->CallLater(
       options_.memberTtl,
       [this, member] {

@@ -132,9 +132,27 @@ void NetTableChannel::OnCall(int sender, const std::string& method, const std::s
 }
 
 void NetTableChannel::OnMemberLeft(const RoomMemberInfo& member) {
+  away_.erase(member.number);
   const TableMember left{member.number, member.nickname};
   Arrive([left](Handlers& h) {
     if (h.onMemberLeft) h.onMemberLeft(left);
+  });
+}
+
+void NetTableChannel::OnMemberAway(const RoomMemberInfo& member, std::uint32_t leftMs) {
+  away_.insert(member.number);
+  const TableMember away{member.number, member.nickname};
+  Arrive([away, leftMs](Handlers& h) {
+    if (h.onMemberAway) h.onMemberAway(away, leftMs);
+  });
+}
+
+void NetTableChannel::OnMemberJoined(const RoomMemberInfo& member) {
+  // Only a member that was away comes back; a new one is matchmaking's business.
+  if (away_.erase(member.number) == 0) return;
+  const TableMember back{member.number, member.nickname};
+  Arrive([back](Handlers& h) {
+    if (h.onMemberBack) h.onMemberBack(back);
   });
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,8 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   void OnEvent(int sender, int code, const std::string& payload) override;
   void OnCall(int sender, const std::string& method, const std::string& payload) override;
   void OnMemberLeft(const RoomMemberInfo& member) override;
+  void OnMemberAway(const RoomMemberInfo& member, std::uint32_t leftMs) override;
+  void OnMemberJoined(const RoomMemberInfo& member) override;
   void OnMasterSwitched(int master) override;
   void OnJoined(bool created, bool rejoined) override;
   void OnRefused(int request, int code, const std::string& message) override;
@@ -75,6 +78,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   // carries none, so the service draws as for an old client.
   bool rollsCounted_ = true;
   std::optional<TableReplay> replay_;  // the game so far, until the game takes it
+  std::set<int> away_;                 // members whose connection the service said was lost
   platform::Owner life_;
 };
 

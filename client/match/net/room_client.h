@@ -69,6 +69,9 @@ class RoomClient {
     virtual void OnRefused(int /*request*/, int /*code*/, const std::string& /*message*/) {}
     virtual void OnMemberJoined(const RoomMemberInfo&) {}
     virtual void OnMemberLeft(const RoomMemberInfo&) {}
+    // The member's connection was lost; its seat is held `leftMs` more (MemberJoined when
+    // it is back, MemberLeft when the time ran out).
+    virtual void OnMemberAway(const RoomMemberInfo&, std::uint32_t /*leftMs*/) {}
     virtual void OnMasterSwitched(int /*master*/) {}
     virtual void OnPropertiesChanged(int /*sender*/, const RoomProps&) {}
     virtual void OnEvent(int /*sender*/, int /*code*/, const std::string& /*payload*/) {}

@@ -73,6 +73,7 @@ enum Server : std::uint8_t {
   kOnline = Code(rooms::ServerType::kOnline),
   kReplayBegin = Code(rooms::ServerType::kReplayBegin),
   kReplayed = Code(rooms::ServerType::kReplayed),
+  kMemberAway = Code(rooms::ServerType::kMemberAway),
   kError = Code(rooms::ServerType::kError),
 };
 

@@ -76,6 +76,7 @@ enum class ServerType : std::uint8_t {
   kOnline = 0x90,
   kReplayBegin = 0x91,
   kReplayed = 0x92,
+  kMemberAway = 0x93,
   kError = 0xE0,
 };
 
@@ -407,6 +408,16 @@ struct Replayed {
 BOOST_DESCRIBE_STRUCT(Replayed, (), (ageMs, frame))
 ROOMS_WIRE_FORM(Replayed, frame, wire::Sized32{});
 
+// A member's connection was lost: its seat is held for `leftMs` unless it comes back
+// (MemberJoined) first, else MemberLeft. Not numbered: a member that rejoins reads who
+// is away from its Joined.
+struct MemberAway {
+  static constexpr ServerType kType = ServerType::kMemberAway;
+  std::uint16_t number = 0;
+  std::uint32_t leftMs = 0;
+};
+BOOST_DESCRIBE_STRUCT(MemberAway, (), (number, leftMs))
+
 struct Error {
   static constexpr ServerType kType = ServerType::kError;
   std::uint8_t request = 0;  // the frame type it answers; 0: none
@@ -418,7 +429,7 @@ BOOST_DESCRIBE_STRUCT(Error, (), (request, code, message))
 using ServerFrame =
     std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft, MasterSwitched,
                  PropertiesChanged, EventDelivery, CallDelivery, Left, FlagsChanged, Pong, Record,
-                 Online, ReplayBegin, Replayed, Error>;
+                 Online, ReplayBegin, Replayed, MemberAway, Error>;
 
 // Frames compare field by field (as described).
 using boost::describe::operators::operator==;

@@ -30,6 +30,9 @@ class SceneController {
   virtual void Close() {}
   // The back key. True: handled here; false: the app quits.
   virtual bool OnBackButtonPressed() { return false; }
+  // The window is being closed. True: the scene asks first and quits itself if the
+  // player agrees; false: the app quits.
+  virtual bool OnCloseRequested() { return false; }
 
  protected:
   UiRuntime& Ui() const { return *ui_; }

@@ -96,9 +96,15 @@ bool UiRuntime::HandleEvent(const InputEvent& e) {
       RequestQuit();
       return false;
     }
-    case InputEvent::Kind::kQuit:
+    case InputEvent::Kind::kQuit: {
+      Scene* scene = scenes_->Current();
+      if (scene != nullptr && scene->Controller() != nullptr &&
+          scene->Controller()->OnCloseRequested()) {
+        return true;
+      }
       RequestQuit();
       return false;
+    }
   }
   return false;
 }

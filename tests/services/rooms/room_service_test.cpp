@@ -225,6 +225,13 @@ TEST(RoomService, ALostMemberKeepsItsNumberAndGetsWhatItMissedOnRejoin) {
   RoomRig& rig = t.rig;
   const std::string ticket = rig.service.FindRoom("t")->members.at(2).ticket;
   rig.service.Closed(t.b);
+  // The others hear at once that b is away and for how long its seat is held.
+  for (ConnId other : {t.a, t.c}) {
+    auto away = rig.Take<MemberAway>(other);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->number, 2);
+    EXPECT_EQ(away->leftMs, 120000u);
+  }
   rig.Send(t.a, SendEvent{172, Receivers::kAll, false, "first"});
   rig.Send(t.c, SendCall{"SynClock", Receivers::kOthers, false, "second"});
   rig.Wait(119000, {t.a, t.c});

@@ -162,6 +162,7 @@ const std::vector<ServerGolden>& ServerGoldens() {
       {ReplayBegin{1, {{1, true, "A|1"}}, 2}, "9101000101000103417c3102000000"},
       {Replayed{250, Encode(ServerFrame(EventDelivery{2, 50, "6;1"}))},
        "92fa00000009000000880200320300363b31"},
+      {MemberAway{2, 120000}, "930200c0d40100"},
       {Error{0x0A, ErrorCode::kNotInRoom, "no"}, "e00a0600026e6f"},
   };
   return table;
@@ -262,6 +263,7 @@ TEST(RoomWire, ServiceFramesRoundTrip) {
       Online{1234},
       ReplayBegin{1, {{1, true, "A|1"}}, 2},
       Replayed{250, Encode(ServerFrame(EventDelivery{2, 50, "6;1"}))},
+      MemberAway{2, 120000},
       Error{0x0A, ErrorCode::kNotInRoom, "join a room first"}};
   for (const auto& f : frames) {
     const Bytes b = Encode(f);
