@@ -185,8 +185,9 @@ ensure_services() {
   fi
   api_state="$(check_service api "$api")"
   rooms_state="$(check_service rooms "$rooms")"
-  if [ -z "$key" ]; then
-    # Services without their key cannot be matched with a new one: both start afresh.
+  if [ -z "$key" ] || { [ "$api_state" = down ] && [ "$rooms_state" = down ]; }; then
+    # Services without their key cannot be matched with a new one: both start afresh,
+    # with a fresh key.
     stop_service api
     stop_service rooms
     api_state=down
