@@ -421,8 +421,8 @@ def run(case, o):
         wait_for(a.name + " ends", lambda: a.proc.poll() is not None, 60)
         log(a.name + " saw: " + json.dumps([l for l in a.report.lines() if "scene" in l
                                             or "room" in l or "moment" in l or "result" in l]))
-        if a.report.find("result"):
-            raise Failure("a game was played without the backend")
+        if any(l.get("scene") == "LudoGame" for l in a.report.lines()):
+            raise Failure("a paid game opened without the backend")
         restart_backend(api, api_argv, api_port, svc_env)
         db = os.path.join(api_data, "api.sqlite3")
         if backend_balance(api_url, a) != START or history_rows(db, a):
