@@ -25,6 +25,11 @@ mode=app
 case "${1:-}" in
   --stop) mode=stop; shift ;;
   --services-only | --no-app) mode=services; shift ;;
+  --help | -h)
+    echo "usage: bash scripts/run_app.sh [--services-only | --stop | APP OPTIONS]"
+    echo "  --services-only  start (or find) the local services, without the app"
+    echo "  --stop           end the local services (they outlive the app)"
+    echo "the app's options follow" ;;
 esac
 
 if [ "$mode" != stop ] && [ "${LB_RUN_BUILD:-1}" != 0 ]; then
