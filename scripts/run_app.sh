@@ -113,7 +113,7 @@ start_service() {
   if [ -f "$err" ]; then mv -f "$err" "$err.1"; fi
   : >"$out"
   LUDOBRISK_SERVICE_KEY="$key" setsid "$bin" "$@" --listen "127.0.0.1:$want" \
-    </dev/null >"$out" 2>"$err" &
+    </dev/null >"$out" 2>"$err" 9>&- &
   pid=$!
   for i in $(seq 1 200); do
     if [ "$(wc -l <"$out")" -ge 1 ]; then

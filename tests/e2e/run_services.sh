@@ -37,6 +37,10 @@ for name in api rooms; do
   if tr '\0' ' ' <"/proc/$(pid $name)/cmdline" | grep -qF "$key"; then
     fail "the key is on the command line of ludobrisk-$name"
   fi
+  # Holding the runs' lock, a service would stall every later run.
+  if ls -l "/proc/$(pid $name)/fd" | grep -qF "$svc/lock"; then
+    fail "ludobrisk-$name holds the runs' lock"
+  fi
 done
 api_pid="$(pid api)" rooms_pid="$(pid rooms)" api_addr="$(cat "$svc/api.addr")"
 
