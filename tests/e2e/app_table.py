@@ -18,6 +18,13 @@ usage: app_table.py CASE --api API --rooms ROOMS --app APP --out DIR
         leaver         two seats; one app is killed mid-game and never returns
         client-rejoin  two seats; one app is killed mid-game and started again on the same
                        device store: it goes back into its seat and the game ends alike
+        run-command    two seats against the services of scripts/run_app.sh (started with
+                       --services-only on a folder of its own): one app quits mid-game, the
+                       script run again finds the same services, the app started again goes
+                       back into its seat; --stop ends the services
+        backend-matchmaking  one app waits at a paid table while the backend is stopped:
+                       nothing is charged; once the backend is back two apps play a new
+                       table, settled once
 Every process is killed on exit; the whole run is bounded in time.
 """
 import argparse
@@ -28,6 +35,7 @@ import secrets
 import shutil
 import signal
 import sqlite3
+import stat
 import subprocess
 import sys
 import time
@@ -45,6 +53,10 @@ GAME_LIMIT_S = 1200  # one whole game, real seconds (two to twelve minutes at th
 STEP_LIMIT_S = 1260  # the longest a scripted step may wait (the finish window: a whole game)
 
 procs = []
+cleanups = []  # run on exit, last first: what no process of `procs` ends
+RUN_APP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                       "run_app.sh")
+QUIT_AT_S = 60  # a quit mid-game: well into the game, long before its end
 
 
 class Failure(Exception):
@@ -56,6 +68,11 @@ def log(text):
 
 
 def kill_all():
+    while cleanups:
+        try:
+            cleanups.pop()()
+        except Exception as e:  # noqa: BLE001 - the rest still runs
+            print("e2e: cleanup: " + str(e), file=sys.stderr)
     for p in procs:
         if p.poll() is None:
             p.kill()
@@ -167,7 +184,9 @@ class Device:
         self.player_id, self.token = sign_in.sign_in(api_url, sms_log, self.mobile, self.name)
         sign_in.write_store(self.store, self.player_id, self.name, self.token)
 
-    def start(self, app, env, steps):
+    def start(self, app, env, steps, seconds=None):
+        """`seconds`: the app quits by itself (its own teardown) after that many real
+        seconds; by default only once the whole game is long over."""
         self.runs += 1
         path = os.path.join(self.home, "report-%d.jsonl" % self.runs)
         if os.path.exists(path):
@@ -175,7 +194,8 @@ class Device:
         self.report = Report(path)
         # The app's limits are loop time: real seconds times the speed.
         argv = [app, "--headless", "--speed", str(SPEED), "--step-timeout",
-                str(STEP_LIMIT_S * SPEED), "--seconds", str((GAME_LIMIT_S + 120) * SPEED),
+                str(STEP_LIMIT_S * SPEED), "--seconds",
+                str((seconds if seconds is not None else GAME_LIMIT_S + 120) * SPEED),
                 "--report", path] + steps
         e = dict(env)
         e["XDG_DATA_HOME"] = self.home
@@ -241,7 +261,7 @@ def fresh_folder(out):
     os.makedirs(out, exist_ok=True)
     for name in os.listdir(out):
         path = os.path.join(out, name)
-        if name == "api" or re.fullmatch(r"dev\d+", name):
+        if name in ("api", "xdg") or re.fullmatch(r"dev\d+", name):
             shutil.rmtree(path)
         elif re.fullmatch(r"(api|rooms)-\d+\.(out|err)", name):
             os.remove(path)
@@ -259,22 +279,130 @@ def write_loopback_seed(path):
         f.write(text.replace("https://ludobrisk.example/", "http://127.0.0.1:9/"))
 
 
+class RunCommand:
+    """scripts/run_app.sh on a data folder of its own (XDG_DATA_HOME), with the binaries
+    under test and without its setup and build."""
+
+    def __init__(self, out, o, base_env):
+        self.xdg = os.path.join(out, "xdg")
+        self.data = os.path.join(self.xdg, "ludobrisk")
+        self.svc = os.path.join(self.data, "services")
+        self.env = dict(base_env, XDG_DATA_HOME=self.xdg, LB_RUN_BUILD="0",
+                        LB_RUN_API=os.path.abspath(o.api), LB_RUN_ROOMS=os.path.abspath(o.rooms))
+
+    def run(self, *args):
+        r = subprocess.run(["bash", RUN_APP] + list(args), env=self.env, capture_output=True,
+                           text=True, timeout=120)
+        said = r.stdout + r.stderr
+        for line in said.splitlines():
+            log("run_app.sh: " + line)
+        if r.returncode != 0:
+            raise Failure("run_app.sh %s ended with %d" % (" ".join(args), r.returncode))
+        return said
+
+    def stop_quietly(self):
+        if os.path.isdir(self.svc):
+            subprocess.run(["bash", RUN_APP, "--stop"], env=self.env, capture_output=True,
+                           timeout=120)
+
+    def state(self, name):
+        """The pid and port the script keeps for service `name`."""
+        with open(os.path.join(self.svc, name + ".pid"), encoding="utf-8") as f:
+            pid = int(f.read().strip())
+        with open(os.path.join(self.svc, name + ".addr"), encoding="utf-8") as f:
+            host, port = f.read().strip().rsplit(":", 1)
+        if host != "127.0.0.1":
+            raise Failure(name + " listens on " + host)
+        return pid, int(port)
+
+    def key(self):
+        path = os.path.join(self.svc, "key")
+        mode = stat.S_IMODE(os.stat(path).st_mode)
+        if mode != 0o600:
+            raise Failure("the service key file has mode %o" % mode)
+        with open(path, encoding="utf-8") as f:
+            return f.read().strip()
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
+def never_shown(key, pids, folders):
+    """The service key is in no command line and in no log line."""
+    if len(key) < 32:
+        raise Failure("a service key of %d characters" % len(key))
+    for pid in pids:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            if key.encode() in f.read():
+                raise Failure("the service key is on the command line of %d" % pid)
+    for folder in folders:
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            if name.endswith((".log", ".out", ".err", ".1")) and os.path.isfile(path):
+                with open(path, "rb") as f:
+                    if key.encode() in f.read():
+                        raise Failure("the service key is in " + path)
+
+
+def restart_backend(api, api_argv, api_port, svc_env):
+    """The backend again on its port and data. The port may be held a while: a client
+    socket of the apps' or the room service's retries can take it as its own local port
+    (the kernel hands out loopback ports from the same range). Say who holds it, then keep
+    trying; a backend that never listens again fails the case."""
+    for attempt in range(120):
+        try:
+            api.start(api_argv + ["--listen", "127.0.0.1:%d" % api_port], svc_env)
+            log("backend back")
+            return
+        except Failure as e:
+            if "ended with" not in str(e):
+                raise
+            if attempt == 0 and shutil.which("ss"):
+                held = subprocess.run(["ss", "-tanp", "sport = :%d" % api_port],
+                                      capture_output=True, text=True)
+                log("the backend's port is still held:\n" + held.stdout)
+            time.sleep(0.5)
+    raise Failure("the backend could not listen on its port again")
+
+
 def run(case, o):
     out = os.path.abspath(o.out)
-    fresh_folder(out)
     seats = 4 if case == "four" else 2
-    key = secrets.token_hex(24)
-    base_env = {k: v for k, v in os.environ.items() if not k.startswith("LB_")}
-    svc_env = dict(base_env, LUDOBRISK_SERVICE_KEY=key)
-    api_data = os.path.join(out, "api")
-    os.makedirs(api_data, exist_ok=True)
-    write_loopback_seed(os.path.join(api_data, "seed.json"))
-    api = Service("api", out)
-    api_argv = [o.api, "--data", api_data]
-    api_port = api.start(api_argv + ["--listen", "127.0.0.1:0"], svc_env)
+    base_env = {k: v for k, v in os.environ.items()
+                if not k.startswith("LB_") and k != "LUDOBRISK_SERVICE_KEY"}
+    script = None
+    if case == "run-command":
+        # The run command's own services: started by it, found again by it, ended by it.
+        script = RunCommand(out, o, base_env)
+        script.stop_quietly()  # what an interrupted earlier run left
+        fresh_folder(out)
+        cleanups.append(script.stop_quietly)
+        script.run("--services-only")
+        (api_pid, api_port), (rooms_pid, rooms_port) = script.state("api"), script.state("rooms")
+        key = script.key()
+        never_shown(key, [api_pid, rooms_pid], [script.svc])
+        api_data = os.path.join(script.data, "api")
+        api = None
+        svc_env = base_env
+    else:
+        fresh_folder(out)
+        key = secrets.token_hex(24)
+        svc_env = dict(base_env, LUDOBRISK_SERVICE_KEY=key)
+        api_data = os.path.join(out, "api")
+        os.makedirs(api_data, exist_ok=True)
+        write_loopback_seed(os.path.join(api_data, "seed.json"))
+        api = Service("api", out)
+        api_argv = [o.api, "--data", api_data]
+        api_port = api.start(api_argv + ["--listen", "127.0.0.1:0"], svc_env)
+        rooms = Service("rooms", out)
+        rooms_port = rooms.start([o.rooms, "--listen", "127.0.0.1:0", "--api",
+                                  "http://127.0.0.1:%d/" % api_port], svc_env)
     api_url = "http://127.0.0.1:%d/" % api_port
-    rooms = Service("rooms", out)
-    rooms_port = rooms.start([o.rooms, "--listen", "127.0.0.1:0", "--api", api_url], svc_env)
     log("backend on %d, rooms on %d" % (api_port, rooms_port))
 
     devices = [Device("dev%d" % k, "98765%05d" % (k + 1), out) for k in range(2)]
@@ -285,9 +413,34 @@ def run(case, o):
     if seats == 4:
         app_env["LB_SEAT_FILL_SECONDS"] = "8"
     a, b = devices
+    if case == "backend-matchmaking":
+        # Alone at a paid table, its computer seat due at once: the table cannot start
+        # without the backend, and nothing is charged.
+        a.start(o.app, dict(app_env, LB_SEAT_FILL_SECONDS="3"), to_table(seats), seconds=35)
+        wait_for(a.name + " in a room", lambda: a.report.find("room"), 60, a.alive())
+        api.kill()
+        log("backend stopped during matchmaking")
+        rooms_err = os.path.join(out, "rooms-1.err")
+
+        def refused():
+            with open(rooms_err, encoding="utf-8", errors="replace") as f:
+                return "session open for" in f.read()
+        wait_for("the table's start refused without the backend", refused, 60, a.alive())
+        wait_for(a.name + " ends", lambda: a.proc.poll() is not None, 60)
+        log(a.name + " saw: " + json.dumps([l for l in a.report.lines() if "scene" in l
+                                            or "room" in l or "moment" in l or "result" in l]))
+        if any(l.get("scene") == "LudoGame" for l in a.report.lines()):
+            raise Failure("a paid game opened without the backend")
+        restart_backend(api, api_argv, api_port, svc_env)
+        db = os.path.join(api_data, "api.sqlite3")
+        if backend_balance(api_url, a) != START or history_rows(db, a):
+            raise Failure("charged without a game: balance %d, history %s" % (
+                backend_balance(api_url, a), history_rows(db, a)))
+        log("nothing charged; the backend is back: a new table")
     # The first device makes the room; the second starts once it is there, so both
     # cannot make rooms of their own at the same moment.
-    a.start(o.app, app_env, to_table(seats))
+    a.start(o.app, app_env, to_table(seats),
+            seconds=QUIT_AT_S if case == "run-command" else None)
     wait_for(a.name + " in a room", lambda: a.report.find("room") and any(
         l.get("members", 0) >= 1 for l in a.report.lines() if "room" in l), 60, a.alive())
     b.start(o.app, app_env, to_table(seats))
@@ -299,12 +452,26 @@ def run(case, o):
     if case == "backend-kill":
         api.kill()
         log("backend killed mid-game")
-    if case == "client-rejoin":
-        # A process gone without a word (SIGKILL), back well within its seat's
+    if case == "run-command":
+        # The app quits by itself (its own teardown, as a closed window), mid-game; the
+        # run command, run again, finds the same services up.
+        wait_for(a.name + " quits mid-game", lambda: a.proc.poll() is not None, QUIT_AT_S + 60)
+        if a.proc.returncode != 0:
+            raise Failure(a.name + " quit with " + str(a.proc.returncode))
+        if a.report.find("result"):
+            raise Failure("the game ended before " + a.name + " quit")
+        log(a.name + " quit mid-game")
+        said = script.run("--services-only")
+        if said.count("already running") != 2 or script.state("api") != (api_pid, api_port) \
+                or script.state("rooms") != (rooms_pid, rooms_port):
+            raise Failure("the run command did not find its services again")
+    if case in ("client-rejoin", "run-command"):
+        # A process gone without a word (SIGKILL), or quit, back well within its seat's
         # time-to-live, on the same store: no menu, no second charge.
-        a.proc.kill()
-        a.proc.wait(timeout=10)
-        log(a.name + " killed mid-game; started again")
+        if case == "client-rejoin":
+            a.proc.kill()
+            a.proc.wait(timeout=10)
+            log(a.name + " killed mid-game; started again")
         a.start(o.app, app_env, BACK_TO_TABLE)
         wait_for(a.name + " back at its table",
                  lambda: any(l.get("scene") == "LudoGame" for l in a.report.lines()), 60,
@@ -353,26 +520,7 @@ def run(case, o):
     if case == "backend-kill":
         # Back on the same port and data after the game ended without it: the record
         # and the devices' requests wait for it.
-        # The port may be held a while: a client socket of the apps' or the room service's
-        # retries can take it as its own local port (the kernel hands out loopback ports
-        # from the same range). Say who holds it, then keep trying.
-        back = False
-        for attempt in range(120):
-            try:
-                api.start(api_argv + ["--listen", "127.0.0.1:%d" % api_port], svc_env)
-                back = True
-                break
-            except Failure as e:
-                if "ended with" not in str(e):
-                    raise
-                if attempt == 0 and shutil.which("ss"):
-                    held = subprocess.run(["ss", "-tanp", "sport = :%d" % api_port],
-                                          capture_output=True, text=True)
-                    log("the backend's port is still held:\n" + held.stdout)
-                time.sleep(0.5)
-        if not back:
-            raise Failure("the backend could not listen on its port again")
-        log("backend back")
+        restart_backend(api, api_argv, api_port, svc_env)
 
     ra, rb = results[a.name], results[b.name]
     if ra["winner"] != rb["winner"] or ra["places"] != rb["places"]:
@@ -409,8 +557,22 @@ def run(case, o):
 
     for d in devices:
         d.proc.terminate()
-    api.proc.terminate()
-    api.proc.wait(timeout=10)
+    if script:
+        said = script.run("--stop")
+        for name, pid in (("api", api_pid), ("rooms", rooms_pid)):
+            if "stopped ludobrisk-%s (pid %d)" % (name, pid) not in said or alive(pid):
+                raise Failure("--stop did not end ludobrisk-" + name)
+            if os.path.exists(os.path.join(script.svc, name + ".pid")):
+                raise Failure("--stop left the state of ludobrisk-" + name)
+        if os.path.exists(os.path.join(script.svc, "key")):
+            raise Failure("--stop left the service key")
+        for d in devices:
+            d.proc.wait(timeout=10)
+        never_shown(key, [], [script.svc] + [d.home for d in devices])
+        log("--stop ended the services")
+    else:
+        api.proc.terminate()
+        api.proc.wait(timeout=10)
     audit = subprocess.run([o.api, "--data", api_data, "audit"], capture_output=True, text=True,
                            env=svc_env, timeout=30)
     if audit.returncode != 0:
@@ -421,7 +583,7 @@ def run(case, o):
 def main():
     p = argparse.ArgumentParser(description="one typical game on real processes")
     p.add_argument("case", choices=["two", "four", "client-kill", "backend-kill", "leaver",
-                                    "client-rejoin"])
+                                    "client-rejoin", "run-command", "backend-matchmaking"])
     p.add_argument("--api", required=True)
     p.add_argument("--rooms", required=True)
     p.add_argument("--app", required=True)

@@ -258,7 +258,18 @@ TEST_F(PlayFabManagerTest, WithoutTheRoomServiceOnlyAFreeTablePlaysOffline) {
   }
 }
 
-TEST_F(PlayFabManagerTest, ARestartedDeviceGoesBackIntoItsUnfinishedGameWithTheGameSoFar) {
+// A device that went mid-game (its process died, or the app was quit) and starts again
+// goes back into its seat with the game so far.
+class PlayFabManagerRestartTest : public PlayFabManagerTest,
+                                  public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(DiedOrQuit, PlayFabManagerRestartTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "TheAppQuit" : "TheProcessDied";
+                         });
+
+TEST_P(PlayFabManagerRestartTest, ARestartedDeviceGoesBackIntoItsUnfinishedGameWithTheGameSoFar) {
+  const bool quits = GetParam();
   Device& a = Add("A1", "Asha");
   Add("B2", "Bilal");
   a.gm.Subtype = core::MyGameSubType::PrivateTwoPlayer;
@@ -276,11 +287,13 @@ TEST_F(PlayFabManagerTest, ARestartedDeviceGoesBackIntoItsUnfinishedGameWithTheG
   const std::string table = devices_[1]->prefs.GetString(core::pref_keys::kResumeTable);
   EXPECT_EQ(room, a.manager->Client().RoomName()) << "the game is recorded while it is on";
 
-  // The process dies (its link cut, no leave); the game goes on without it; the app
-  // starts again.
-  devices_[1]->manager->Client().DropConnection();
+  // The process dies (its link cut, no leave) or the app is quit (its teardown); the
+  // game goes on without it, the seat kept; the app starts again.
+  if (!quits) devices_[1]->manager->Client().DropConnection();
   devices_.erase(devices_.begin() + 1);
   a.manager->Channel()->SendEvent(53, "while away", match::Receivers::kAll);
+  Run([] { return false; }, 1);
+  EXPECT_EQ(a.manager->Client().Members().size(), 2u) << "the seat waits for it";
   Device& again = Add("B2", "Bilal");
   again.prefs.SetString(core::pref_keys::kResumeRoom, room);
   again.prefs.SetString(core::pref_keys::kResumeTable, table);

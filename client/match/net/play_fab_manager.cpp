@@ -35,11 +35,18 @@ PlayFabManager::PlayFabManager(platform::IoPump& pump, core::GameManager& gm, Op
 }
 
 PlayFabManager::~PlayFabManager() {
+  // A game under way keeps its seat: the app started again within the member
+  // time-to-live goes back into it (the record stays in the store), where a leave
+  // would lose the game and its stake.
+  const bool gameOn = channel_ != nullptr && resume_.HasUnfinishedGame();
   channel_.reset();
   client_.RemoveListener(this);
-  // The app ends (quit control, exit dialog, window closed): the others see the seat go
-  // now, not after the member time-to-live. Bounded: a dead network costs no freeze.
-  if (client_.InRoom() && !client_.LeaveBeforeExit(kLeaveAtExit))
+  // The app ends (quit control, exit dialog, window closed) outside a game: the others
+  // see the seat go now, not after the member time-to-live. Bounded: a dead network
+  // costs no freeze.
+  if (gameOn)
+    Log::Info("room: the app ends mid-game; its seat waits for it to come back");
+  else if (client_.InRoom() && !client_.LeaveBeforeExit(kLeaveAtExit))
     Log::Info("room: the leave was not confirmed before the app ended");
   client_.Disconnect();
 }
