@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "api/player_games.h"
 #include "api/player_name.h"
 #include "api/token.h"
 #include "common/log.h"
@@ -176,6 +177,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/player/referhistory", {"POST", &ApiService::ReferHistory}},
       {"api/player/banners", {"POST", &ApiService::Banners}},
       {"api/player/logout", {"POST", &ApiService::Logout}},
+      {"api/player/gameoutcome", {"POST", &ApiService::GameOutcome}},
       {"health", {"GET", &ApiService::Health}},
       {"terms-conditions.php", {"GET", &ApiService::TermsText}},
       {"privacy-policy.php", {"GET", &ApiService::PrivacyText}},
@@ -196,7 +198,14 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
   json config = seed_.gameconfig;
   config["signup_bonus"] = settings_.signup_bonus;
   json bids = json::array();
-  for (int64_t fee : seed_.stakes) bids.push_back({{"entry_fee", std::to_string(fee)}});
+  // Each stake's first prize at a menu table, by the rule a session opens with.
+  for (int64_t fee : seed_.stakes) {
+    bids.push_back(
+        {{"entry_fee", std::to_string(fee)},
+         {"first_prize", std::to_string(PrizeFromPot(fee * 2, settings_.commission_micro_percent))},
+         {"first_prize_four",
+          std::to_string(PrizeFromPot(fee * 4, settings_.commission_micro_percent))}});
+  }
   details_tail_ = ",\"gameconfig\":" + Dump(config) + ",\"bidvalues\":" + Dump(bids) + "}";
 
   json bots = json::array();
@@ -493,6 +502,11 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
   }
   const Player& p = details->player;
   const std::string balance = std::to_string(details->balance);
+  PlayerGameCounts games;
+  {
+    auto db = store_.Pool().Acquire();
+    games = CountGames(*db, *id);
+  }
   json data = {
       {"username", p.name},
       {"useremail", p.email},
@@ -510,9 +524,9 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
       {"ifsc", ""},
       {"bankname", ""},
       {"photo", nullptr},
-      {"GamePlayed", "0"},
-      {"twoPlayWin", "0"},
-      {"FourPlayWin", "0"},
+      {"GamePlayed", std::to_string(games.played)},
+      {"twoPlayWin", std::to_string(games.two_seat_wins)},
+      {"FourPlayWin", std::to_string(games.four_seat_wins)},
       {"HandGamePlayed", "0"},
       {"hg_win", "0"},
   };

@@ -74,6 +74,8 @@ class ApiService {
   void GameplayStatus(const Call& call, svc::HttpReply& reply);
   void PlayerHistory(const Call& call, svc::HttpReply& reply);
   void LeaguePoints(const Call& call, svc::HttpReply& reply);
+  // How the player's last game at a room ended; player_games.cpp.
+  void GameOutcome(const Call& call, svc::HttpReply& reply);
 
   // True when the request carries the service key; otherwise false with 401 sent.
   bool AuthorizeService(const Call& call, svc::HttpReply& reply);

@@ -113,11 +113,13 @@ TEST_F(OperatorCommandsTest, ABlockEndsThePlayersTokensAtOnceAndAnUnblockLetsItS
   auto bilal = SignIn("9000000002");
   ASSERT_FALSE(asha.second.empty());
   ASSERT_FALSE(bilal.second.empty());
-  auto tokens = rooms::MakeBackendTokenChecker("http://127.0.0.1:" + std::to_string(port()) + "/");
+  auto tokens = rooms::MakeBackendTokenChecker("http://127.0.0.1:" + std::to_string(port()) + "/",
+                                               kServiceKey);
   auto room_check = [&](const std::pair<std::string, std::string>& who) {
     auto answer = std::make_shared<std::promise<bool>>();
     auto valid = answer->get_future();
-    tokens->Check(who.first, who.second, [answer](bool ok) { answer->set_value(ok); });
+    tokens->Check(who.first, who.second,
+                  [answer, id = who.first](std::string owner) { answer->set_value(owner == id); });
     EXPECT_EQ(valid.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     return valid.get();
   };
