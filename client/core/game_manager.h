@@ -148,6 +148,10 @@ class GameManager {
 
   // --- Other flags
   int notice = 0;  // 1 once the home notice was shown in this run
+  // A recorded game the room service would not take back after a restart: its room and
+  // stake, until the home screen has told the player how it ended.
+  std::string endedGameRoom;
+  Rupees endedGameStake = 0;
 
   // --- Written but read by no feature
   int MyScore = 0;

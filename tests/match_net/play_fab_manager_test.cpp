@@ -17,6 +17,7 @@
 
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
+#include "match/offline_room_controller.h"
 #include "net_rig.h"
 
 namespace {
@@ -148,6 +149,10 @@ TEST_F(PlayFabManagerTest, TwoDevicesMeetAtAStakeTheMasterFillsComputerSeatsAndB
   EXPECT_EQ(a.gm.opponentsNames[0], "Bilal");
   EXPECT_FALSE(b.view.back) << "a member that joined cannot go back from the wait";
   other.manager->CancelWaitingForPlayer();
+  // Both see the room's state, not a clock of their own.
+  Run([] { return false; }, 2);
+  EXPECT_EQ(a.view.status, "Finding players... 2/4");
+  EXPECT_EQ(b.view.status, a.view.status);
 
   // No computer seat before the shortest wait; the master's timer fills both.
   ASSERT_TRUE(a.manager->SeatTimerPending());
@@ -309,6 +314,9 @@ TEST_F(PlayFabManagerTest, ARestartedDeviceGoesBackIntoItsUnfinishedGameWithTheG
   Run([] { return false; }, 1);
   EXPECT_TRUE(late.loaded.empty());
   EXPECT_EQ(late.manager->Channel(), nullptr);
+  // The home screen is left to learn how that game ended.
+  EXPECT_EQ(late.gm.endedGameRoom, room);
+  EXPECT_EQ(late.gm.endedGameStake, 25);
 }
 
 TEST_F(PlayFabManagerTest, AnOpponentWhoseDetailsFailIsShownWithAStockPictureAndCounted) {
@@ -470,6 +478,49 @@ TEST_F(PlayFabManagerTest, ComputerSeatsAtOneTableNeverShareANameEvenFromAListWi
   ASSERT_TRUE(Run([&] { return !a.loaded.empty(); }, 40));
   const std::set<std::string> names(a.gm.opponentsNames.begin(), a.gm.opponentsNames.end());
   EXPECT_EQ(names, (std::set<std::string>{"Ravi", "Kiran", "Meena"}));
+}
+
+TEST(OfflineSeatsTest, ComputerSeatsAtAFourSeatTableNeverShareAName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"repeats", {"Velocity", "Velocity", "Velocity", "Nitro"}},
+      {"too few", {"Velocity"}},
+      {"the player's own name", {"Asha", "Velocity", "Nitro"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+      core::GameManager gm;
+      gm.type = core::MyGameType::FourPlayer;
+      gm.nameMy = "Asha";
+      gm.botsName = c.names;
+      std::mt19937_64 rng(seed);
+      match::FillOfflineSeats(gm, rng, 6);
+      std::set<std::string> names(gm.opponentsNames.begin(), gm.opponentsNames.end());
+      names.insert(gm.nameMy);
+      EXPECT_EQ(names.size(), 4u);
+    }
+  }
+}
+
+// A random table that does not start within its bound is left with a message; nothing
+// is charged (the table never started).
+TEST_F(PlayFabManagerTest, MatchmakingGivesUpAfterItsBoundWithAMessage) {
+  PlayFabManager::Options o;
+  o.botsEnabled = [] { return false; };  // nobody fills the table
+  Device& a = Add("A1", "Asha", o);
+  a.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  Run([] { return false; }, 59);
+  EXPECT_TRUE(a.view.failed.empty());
+  ASSERT_TRUE(Run([&] { return !a.view.failed.empty(); }, 5));
+  EXPECT_EQ(a.view.failed,
+            "No game could be started within a minute. Nothing was charged; please try again.");
+  ASSERT_TRUE(Run([&] { return !a.manager->Client().InRoom(); }, 5));
+  EXPECT_TRUE(a.loaded.empty());
 }
 
 TEST(MatchingKeyTest, TheRoomsKeyGivesTheModeAndTheVariantOrNothing) {
