@@ -364,7 +364,7 @@ std::string InitMenuScript::TableText(core::Rupees fee, core::Rupees firstPrize)
 }
 
 void InitMenuScript::AskToJoinTable(int tableNumer, core::Rupees fee, core::Rupees firstPrize) {
-  if (!CheckBalance(fee) || HoldPaidTable(fee)) return;
+  if (HoldPaidTable(fee) || !CheckBalance(fee)) return;
   SetText("TableConfirmText", TableText(fee, firstPrize));
   confirmed_ = [this, tableNumer, fee] { startQuickGameTableNumer(tableNumer, fee); };
   Show("TableConfirm", true);
@@ -390,8 +390,9 @@ void InitMenuScript::startQuickGame() {
 }
 
 void InitMenuScript::startQuickGameTableNumer(int tableNumer, core::Rupees fee) {
-  // A paid table is checked here as well as on the configuration panel.
-  if (!CheckBalance(fee) || HoldPaidTable(fee)) return;
+  // A paid table is checked here as well as on the configuration panel; while the balance
+  // is not current it waits before any balance check.
+  if (HoldPaidTable(fee) || !CheckBalance(fee)) return;
   services_.gameState->payoutCoins = fee;
   services_.gameState->tableNumber = tableNumer;
   startQuickGame();
