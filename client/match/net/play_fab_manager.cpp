@@ -85,6 +85,9 @@ OpponentPictures::Options PlayFabManager::PictureOptions() {
   o.avatarSprites = options_.avatarSprites;
   o.maxStockDownloads = options_.maxStockDownloads;
   o.seatPresent = [this](int slot, const std::string& id) { PlayerJoined(slot, id); };
+  o.pictureArrived = [this](int slot) {
+    if (MatchPlayersView* v = view_.Get()) v->ShowSeat(slot);
+  };
   return o;
 }
 
@@ -335,6 +338,7 @@ void PlayFabManager::OnJoined(bool created, bool rejoined) {
   }
   room_.Reset();
   seats_.ResetDraws();
+  pictures_.NewRoom();
   const RoomAsk was = pending_;
   pending_ = RoomAsk::kNone;
   createAttempts_ = 0;
