@@ -19,6 +19,7 @@
 #include "core/pref_keys.h"
 #include "match/offline_room_controller.h"
 #include "net_rig.h"
+#include "support/http_stub.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ struct Device {
 class PlayFabManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(rooms_.Url().empty()) << "the room service did not start";
+    rooms_ = std::make_unique<RoomsProcess>(RoomsArgs());
+    ASSERT_FALSE(rooms_->Url().empty()) << "the room service did not start";
     pump_ = std::make_unique<platform::IoPump>(loop_);
   }
   void TearDown() override {
@@ -85,7 +87,7 @@ class PlayFabManagerTest : public ::testing::Test {
   Device& Add(const std::string& id, const std::string& name,
               PlayFabManager::Options options = {}) {
     if (options.seed == 1) options.seed = devices_.size() + 11;
-    devices_.push_back(std::make_unique<Device>(*pump_, rooms_.Url(), id, name, options));
+    devices_.push_back(std::make_unique<Device>(*pump_, rooms_->Url(), id, name, options));
     Device& d = *devices_.back();
     d.manager->Connect();
     EXPECT_TRUE(Run([&] { return d.manager->IsInLobby(); }));
@@ -121,7 +123,10 @@ class PlayFabManagerTest : public ::testing::Test {
     return true;
   }
 
-  RoomsProcess rooms_;
+  // More arguments for the room service (a backend, say).
+  virtual std::vector<std::string> RoomsArgs() const { return {}; }
+
+  std::unique_ptr<RoomsProcess> rooms_;
   platform::MainLoop loop_;
   std::unique_ptr<platform::IoPump> pump_;
   std::vector<std::unique_ptr<Device>> devices_;
@@ -253,7 +258,7 @@ TEST_F(PlayFabManagerTest, WithoutTheRoomServiceOnlyAFreeTablePlaysOffline) {
     int failures = 0;
     PlayFabManager::Options o;
     o.showFailsDialog = [&failures] { ++failures; };
-    Device d(*pump_, rooms_.Url(), "A1", "Asha", o);  // never connected
+    Device d(*pump_, rooms_->Url(), "A1", "Asha", o);  // never connected
     d.Choose(core::MyGameType::TwoPlayer, c.stake);
     EXPECT_EQ(failures, c.failures);
     EXPECT_EQ(d.loaded, c.loaded);
@@ -420,7 +425,7 @@ TEST_F(PlayFabManagerTest, ARefusedRandomTableIsTriedAgainAsItselfAndNotOnceLeft
 TEST_F(PlayFabManagerTest, TheConnectionFollowsTheSignedInPlayer) {
   namespace keys = core::pref_keys;
   devices_.push_back(
-      std::make_unique<Device>(*pump_, rooms_.Url(), "D4", "Dev", PlayFabManager::Options{}));
+      std::make_unique<Device>(*pump_, rooms_->Url(), "D4", "Dev", PlayFabManager::Options{}));
   Device& d = *devices_.back();
   d.prefs.SetString(keys::kPID, "");
   d.prefs.DeleteKey(keys::kSessionToken);
@@ -521,6 +526,64 @@ TEST_F(PlayFabManagerTest, MatchmakingGivesUpAfterItsBoundWithAMessage) {
             "No game could be started within a minute. Nothing was charged; please try again.");
   ASSERT_TRUE(Run([&] { return !a.manager->Client().InRoom(); }, 5));
   EXPECT_TRUE(a.loaded.empty());
+}
+
+// A room service with a backend that will not open the table: the start comes back
+// refused, and the waiting player is told why and nothing is charged.
+class RefusedStartTest : public PlayFabManagerTest {
+ protected:
+  static std::string TokenOf(char c) { return std::string(64, c); }
+  std::vector<std::string> RoomsArgs() const override {
+    setenv("LUDOBRISK_SERVICE_KEY", "refused-start-test-key", 1);
+    return {"--api", backend_.BaseUrl()};
+  }
+  test_support::StubResponse Answer(const test_support::StubRequest& r) {
+    if (r.target == "/svc/token/owner") {
+      for (const auto& [k, v] : r.Form())
+        if (k == "token" && v == TokenOf('a'))
+          return {200, R"({"status":"valid","playerid":"A1"})", "application/json"};
+      return {404, R"({"status":"unknown"})", "application/json"};
+    }
+    if (r.target == "/svc/session/open") return open_;
+    return {404, "{}", "application/json"};
+  }
+  test_support::StubResponse open_;
+  test_support::HttpStub backend_{[this](const test_support::StubRequest& r) { return Answer(r); }};
+};
+
+TEST_F(RefusedStartTest, ARefusedStartSaysWhyAndLeavesTheTable) {
+  struct Case {
+    const char* what;
+    test_support::StubResponse open;
+    std::string failed;
+  };
+  const Case cases[] = {
+      {"the backend fails",
+       {500, "{}", "application/json"},
+       "The game did not start: the server could not open the table. Nothing was charged; "
+       "please try again."},
+      {"the seat cannot pay",
+       {402, R"({"status":"cannot_pay","seat":"0"})", "application/json"},
+       "The game did not start: your balance does not cover the entry. Nothing was charged."},
+  };
+  core::Rupees stake = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_ = c.open;
+    PlayFabManager::Options o;
+    o.seatFillMin = o.seatFillMax = 1;
+    devices_.push_back(std::make_unique<Device>(*pump_, rooms_->Url(), "A1", "Asha", o));
+    Device& a = *devices_.back();
+    a.prefs.SetString(core::pref_keys::kSessionToken, TokenOf('a'));  // the backend's form
+    a.manager->Connect();
+    ASSERT_TRUE(Run([&] { return a.manager->IsInLobby(); }));
+    a.Choose(core::MyGameType::TwoPlayer, stake++);  // a table of its own each time
+    ASSERT_TRUE(Run([&] { return !a.view.failed.empty(); }, 20));
+    EXPECT_EQ(a.view.failed, c.failed);
+    ASSERT_TRUE(Run([&] { return !a.manager->Client().InRoom(); }, 5));
+    EXPECT_TRUE(a.loaded.empty());
+    devices_.clear();
+  }
 }
 
 TEST(MatchingKeyTest, TheRoomsKeyGivesTheModeAndTheVariantOrNothing) {
