@@ -159,7 +159,7 @@ platform::Task InitHome::Details() {
   }
   Show("LoadingScreen", false);
   const bool show = lastLoadFailed_ || unreachable_;
-  Show("NointernetWindow", show);
+  ShowNoInternet(show);
   noInternetShown_ = show;
   // 4. The stored picture, unless the applying stopped part-way.
   if (!applied && a && a->ok && !lastLoadFailed_) co_return;
@@ -382,7 +382,7 @@ void InitHome::WatchConnectivity() {
     unreachable_ = !reachable;
     Log::Info(reachable ? "Internet connection is back." : "No internet connection.");
     const bool show = unreachable_ || lastLoadFailed_;
-    Show("NointernetWindow", show);
+    ShowNoInternet(show);
     noInternetShown_ = show;
   };
   sample();
@@ -393,6 +393,16 @@ void InitHome::WatchConnectivity() {
         SampleLinks();
       },
       Ref());
+}
+
+void InitHome::ShowNoInternet(bool shown) {
+  Show("NointernetWindow", shown);
+  if (!shown) return;
+  // The device online but the server silent is another fault than no network at all.
+  SetText("NoInternetTitle", unreachable_ ? "No internet connection" : "Server not reachable");
+  SetText("NoInternetText", unreachable_
+                                ? "Check your connection and try again."
+                                : "Reconnecting\xE2\x80\xA6 The balance shown is not current.");
 }
 
 void InitHome::SampleLinks() {

@@ -74,6 +74,8 @@ class InitHome : public ui::SceneController {
   platform::Task ShowEndedGame(std::string room, core::Rupees stake);
   // Once a second: the device, the room service, a game that could not be resumed.
   void SampleLinks();
+  // The no-internet window, saying whether the device or the server is unreachable.
+  void ShowNoInternet(bool shown);
   // Shows what a stored details answer brought, as far as the storing got.
   void ShowDetails(const StoredDetails& details);
   void SetText(const char* node, const std::string& text);

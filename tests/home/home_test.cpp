@@ -362,6 +362,7 @@ TEST_F(HomeTest, ABackendThatDoesNotAnswerMarksTheBalanceAndHomeRecoversOnItsOwn
   EXPECT_EQ(d.driver.Text("CoinsStale"), "not current");
   EXPECT_TRUE(d.driver.IsVisible("LinkNotice"));
   EXPECT_EQ(d.driver.Text("LinkNoticeText"), "Reconnecting\xE2\x80\xA6");
+  EXPECT_EQ(d.driver.Text("NoInternetTitle"), "Server not reachable");  // the device is online
   const int asked = backend.Count("api/player/details");
   backend.Set("api/player/details", DetailsJson());
   for (int i = 0; i < InitHome::kRetryDetailsSeconds + 1; ++i) {
@@ -371,6 +372,7 @@ TEST_F(HomeTest, ABackendThatDoesNotAnswerMarksTheBalanceAndHomeRecoversOnItsOwn
   EXPECT_EQ(backend.Count("api/player/details"), asked + 1);  // asked again, once
   EXPECT_FALSE(d.driver.IsVisible("LinkNotice"));
   EXPECT_FALSE(d.driver.IsVisible("CoinsStale"));
+  EXPECT_FALSE(d.driver.IsVisible("NointernetWindow"));
   EXPECT_EQ(d.driver.Text("Coins"), kRupee + " 150");
 }
 
