@@ -16,6 +16,8 @@ using platform::Log;
 constexpr std::array<int, 8> kGameCodes = {50, 51, 52, 172, 175, 176, 177, 178};
 
 constexpr const char* kRoomClosed = "Room closed";
+constexpr const char* kSessionProperty = "gs";  // set once the service charged the table
+constexpr double kStartAnswerWait = 15.0;       // seconds; the backend's answer is bounded below
 constexpr const char* kNoTableInTime =
     "No game could be started within a minute. Nothing was charged; please try again.";
 constexpr const char* kStartNotCovered =
@@ -174,10 +176,26 @@ void PlayFabManager::JoinRoomAndStartGame() {
 
 void PlayFabManager::ArmGiveUp() {
   CancelGiveUp();
+  startAsked_ = false;
+  ArmGiveUpIn(options_.matchmakingLimit, 0);
+}
+
+// A start the service is charging is never walked away from: a leaver at a paid table
+// loses its stake. The master that asked for the start waits for its answer (the backend's
+// is bounded); a member that did not ask leaves the decision to the master a little longer,
+// whose own leave ends the wait for everyone.
+void PlayFabManager::ArmGiveUpIn(double seconds, int extensions) {
   giveUp_ = loop_.CallLater(
-      platform::Seconds(options_.matchmakingLimit),
-      [this] {
+      platform::Seconds(seconds),
+      [this, extensions] {
         giveUp_ = 0;
+        const bool charged = client_.Properties().count(kSessionProperty) > 0;
+        const bool master = IsMasterClient(client_) || client_.Members().size() <= 1;
+        if (extensions < 2 && (charged || (master && startAsked_) ||
+                               (!master && extensions == 0 && client_.InRoom()))) {
+          ArmGiveUpIn(kStartAnswerWait, extensions + 1);
+          return;
+        }
         GiveUp(kNoTableInTime);
       },
       life_.Ref());
@@ -424,6 +442,7 @@ void PlayFabManager::startGameScene() {
     // every member has its channel before the first game message arrives.
     client_.SendEvent(gm_.type == core::MyGameType::Private ? kBeginPrivateGame : kStartGame,
                       To::kAll, false, "");
+    startAsked_ = true;
     // At a paid table the service holds the start until the session is charged and its id
     // set on the room; the master opens its scene on the start coming back, like the others,
     // so its game reads the session too.

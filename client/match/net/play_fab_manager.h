@@ -183,6 +183,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void StartResume();
   // No random table started in time, or the service refused its start: leave it and say why.
   void ArmGiveUp();
+  void ArmGiveUpIn(double seconds, int extensions);
   void CancelGiveUp();
   void GiveUp(const std::string& why);
 
@@ -207,6 +208,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   int tableAsks_ = 0;       // tables the player asked for: a late try of an older one is dropped
   platform::TimerId tick_ = 0;
   platform::TimerId giveUp_ = 0;
+  bool startAsked_ = false;  // this device sent the table's start (the service may be charging it)
   std::string statusBase_;
   platform::Owner life_;
 };
