@@ -151,6 +151,10 @@ class GameManager {
   // Set by the game-finish window's "Play again": the menu, when it opens, starts the same
   // table (kind and stake) again through its usual checks, then clears it.
   bool playAgain = false;
+  // A recorded game the room service would not take back after a restart: its room and
+  // stake, until the home screen has told the player how it ended.
+  std::string endedGameRoom;
+  Rupees endedGameStake = 0;
 
   // --- Written but read by no feature
   int MyScore = 0;

@@ -16,13 +16,20 @@ StaticStrings& StaticStrings::Instance() {
   return instance;
 }
 
-bool StaticStrings::ReplaceBidValues(std::vector<Rupees> values) {
+bool StaticStrings::ReplaceBidValues(std::vector<Rupees> values, std::vector<TablePrize> prizes) {
   if (values.empty() || values.size() > kMaxBidValues) return false;
   for (Rupees v : values) {
     if (v <= 0) return false;
   }
+  if (prizes.size() != values.size()) prizes.clear();
   bidValues = std::move(values);
+  bidPrizes = std::move(prizes);
   return true;
+}
+
+Rupees StaticStrings::FirstPrize(std::size_t index, bool fourSeats) const {
+  if (index >= bidPrizes.size()) return 0;
+  return fourSeats ? bidPrizes[index].four : bidPrizes[index].two;
 }
 
 std::string StaticStrings::StoreLink() {

@@ -30,8 +30,16 @@ class StaticStrings {
   // Replaces the stakes offered as tables. An empty list, one longer than
   // kMaxBidValues or one with a stake of 0 or less leaves them as they are
   // (and returns false).
+  // `prizes`, when given, are the first prizes of each stake's tables, in the same order; a
+  // list of another length is dropped (the prizes are then unknown, shown as none).
   static constexpr std::size_t kMaxBidValues = 50;
-  bool ReplaceBidValues(std::vector<Rupees> values);
+  struct TablePrize {
+    Rupees two = 0;   // first prize at a two-seat table; 0: unknown
+    Rupees four = 0;  // at a four-seat table
+  };
+  bool ReplaceBidValues(std::vector<Rupees> values, std::vector<TablePrize> prizes = {});
+  // The first prize of the stake at `index` (0 when unknown).
+  Rupees FirstPrize(std::size_t index, bool fourSeats) const;
 
   // --- Deployment settings
   platform::Settings settings;  // all addresses and keys; secrets stay here
@@ -41,6 +49,7 @@ class StaticStrings {
 
   // --- Run-time values
   std::vector<Rupees> bidValues{5, 10, 15, 20};  // stakes offered as tables
+  std::vector<TablePrize> bidPrizes;             // by stake, as the backend gave them
   bool isFourPlayerModeEnabled = true;           // false hides the four-player entry points
   bool hideCoinsTabInShop = false;
 

@@ -100,7 +100,7 @@ void GameConfigrationController::DecreaseBid() {
 void GameConfigrationController::startGame() {
   core::GameManager& gm = *menu_.Services().gameState;
   UpdateBid(true);  // the stake shown is the stake charged, even after a shorter list came
-  if (!menu_.CheckBalance(gm.payoutCoins)) return;
+  if (menu_.HoldPaidTable(gm.payoutCoins) || !menu_.CheckBalance(gm.payoutCoins)) return;
   menu_.StopMenuMusic();
   HideThisScreen();
   match::IRoomController* room = gm.playfabManager.Get();

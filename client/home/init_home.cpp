@@ -10,6 +10,8 @@
 #include "core/game_manager.h"
 #include "core/money.h"
 #include "core/pref_keys.h"
+#include "home/ended_game_notice.h"
+#include "home/init_menu_script.h"
 #include "home/opponent_countdown.h"
 #include "match/room_controller.h"
 #include "platform/address_opener.h"
@@ -83,6 +85,7 @@ void InitHome::Open() {
   tap("ExitYes", [this] { LeftApp(); });
   tap("ExitNo", [this] { Show("ExitDialog", false); });
   tap("NoticeClose", [this] { Show("noticewindow", false); });
+  tap("GameEndedClose", [this] { Show("GameEndedWindow", false); });
   referralRow_ = FindNode("ReferralRow");
   if (referralRow_ != nullptr) referralRow_->visible = false;
 
@@ -100,6 +103,11 @@ void InitHome::Open() {
   }
   Show("LoadingScreen", true);
   Show("NointernetWindow", false);
+  Show("GameEndedWindow", false);
+  // The last balance this device knows, marked as not current until the details answer.
+  SetText("Coins", core::FormatRupees(services_.prefs->GetInt(keys::kCoins, gm.TotalCoins)));
+  Show("CoinsStale", true);
+  Show("ContactButton", !services_.contactEmail.empty() || !services_.appWebUrl.empty());
   // 4. Game settlements still pending go again first, so the balance the details show
   // has them; then, side by side: details, bots and the referral list.
   if (services_.settlementOutbox != nullptr) services_.settlementOutbox->Reconcile();
@@ -124,8 +132,14 @@ void InitHome::GetDetaiils() {
 }
 
 platform::Task InitHome::Details() {
+  detailsLoading_ = true;
   std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
       "api/player/details", services_.backend->PlayerForm(), Tasks().Ref());
+  detailsLoading_ = false;
+  // Any answer at all means the backend is there (another message is its own fault).
+  link_.BackendAnswered(a && a->status > 0 && a->status < 500);
+  retryIn_ = kRetryDetailsSeconds;
+  link_.Show([this](std::string_view n) { return FindNode(n); });
   bool applied = false;
   if (!a || !a->ok) {
     Log::Warning("Home: the details could not be loaded");
@@ -145,7 +159,7 @@ platform::Task InitHome::Details() {
   }
   Show("LoadingScreen", false);
   const bool show = lastLoadFailed_ || unreachable_;
-  Show("NointernetWindow", show);
+  ShowNoInternet(show);
   noInternetShown_ = show;
   // 4. The stored picture, unless the applying stopped part-way.
   if (!applied && a && a->ok && !lastLoadFailed_) co_return;
@@ -336,6 +350,12 @@ void InitHome::ShareReferrelCode() {
 }
 
 void InitHome::ContactUS() {
+  // Mail to support where the app has its address; else the site's contact page.
+  if (!services_.contactEmail.empty()) {
+    services_.opener->Open(
+        InitMenuScript::MailAddress(services_.contactEmail, InitMenuScript::kMailSubject));
+    return;
+  }
   if (services_.appWebUrl.empty()) return;
   services_.opener->Open(services_.appWebUrl + "contact-us");
 }
@@ -362,11 +382,54 @@ void InitHome::WatchConnectivity() {
     unreachable_ = !reachable;
     Log::Info(reachable ? "Internet connection is back." : "No internet connection.");
     const bool show = unreachable_ || lastLoadFailed_;
-    Show("NointernetWindow", show);
+    ShowNoInternet(show);
     noInternetShown_ = show;
   };
   sample();
-  Loop().CallEvery(Seconds(1), sample, Ref());
+  Loop().CallEvery(
+      Seconds(1),
+      [this, sample] {
+        sample();
+        SampleLinks();
+      },
+      Ref());
+}
+
+void InitHome::ShowNoInternet(bool shown) {
+  Show("NointernetWindow", shown);
+  if (!shown) return;
+  // The device online but the server silent is another fault than no network at all.
+  SetText("NoInternetTitle", unreachable_ ? "No internet connection" : "Server not reachable");
+  SetText("NoInternetText", unreachable_
+                                ? "Check your connection and try again."
+                                : "Reconnecting\xE2\x80\xA6 The balance shown is not current.");
+}
+
+void InitHome::SampleLinks() {
+  const bool reachable = !unreachable_;  // as the connectivity watch sampled it just now
+  link_.DeviceReachable(reachable);
+  match::IRoomController* room = services_.gameState->playfabManager.Get();
+  link_.SampleRooms(room != nullptr ? room->RoomServiceConnected() : std::nullopt);
+  link_.Show([this](std::string_view n) { return FindNode(n); });
+  // The backend is asked again every few seconds until it answers.
+  if (link_.BackendDown() && reachable && !detailsLoading_ && --retryIn_ <= 0)
+    Tasks().Start(Details());
+  core::GameManager& gm = *services_.gameState;
+  if (!gm.endedGameRoom.empty()) {
+    Tasks().Start(ShowEndedGame(gm.endedGameRoom, gm.endedGameStake));
+    gm.endedGameRoom.clear();
+    gm.endedGameStake = 0;
+  }
+}
+
+platform::Task InitHome::ShowEndedGame(std::string room, core::Rupees stake) {
+  platform::FormFields form = services_.backend->PlayerForm();
+  form.emplace_back("room", room);
+  std::optional<backend::BackendAnswer> a =
+      co_await services_.backend->Post("api/player/gameoutcome", form, Tasks().Ref());
+  const platform::Json* answer = a && a->ok && a->json ? &*a->json : nullptr;
+  SetText("GameEndedText", EndedGameText(stake, answer));
+  Show("GameEndedWindow", true);
 }
 
 // --- lobby ------------------------------------------------------------------

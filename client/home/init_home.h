@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "home/link_state.h"
 #include "home/slider.h"
 #include "home/store_details.h"
 #include "platform/json_reader.h"
@@ -59,6 +60,9 @@ class InitHome : public ui::SceneController {
   // Seconds until the next lobby reconnect (2, doubling to 60; back to 2 on connect).
   int ReconnectDelaySeconds() const { return reconnectDelay_; }
   Slider* BannerSlider() { return slider_.get(); }
+  const LinkState& Link() const { return link_; }
+  // Seconds between details loads while the backend does not answer.
+  static constexpr int kRetryDetailsSeconds = 5;
 
  private:
   platform::Task Details();
@@ -66,6 +70,12 @@ class InitHome : public ui::SceneController {
   platform::Task GetReferral();
   platform::Task LoadPro_pic(std::string url);
   platform::Task StartLudoGameWithDelay(int delay);
+  // How a recorded game the room service would not take back ended, from the backend.
+  platform::Task ShowEndedGame(std::string room, core::Rupees stake);
+  // Once a second: the device, the room service, a game that could not be resumed.
+  void SampleLinks();
+  // The no-internet window, saying whether the device or the server is unreachable.
+  void ShowNoInternet(bool shown);
   // Shows what a stored details answer brought, as far as the storing got.
   void ShowDetails(const StoredDetails& details);
   void SetText(const char* node, const std::string& text);
@@ -79,6 +89,9 @@ class InitHome : public ui::SceneController {
   bool lastLoadFailed_ = false;
   bool noInternetShown_ = false;
   bool unreachable_ = false;
+  bool detailsLoading_ = false;
+  int retryIn_ = 0;  // seconds until the details are asked again while the backend is down
+  LinkState link_;
   int reconnectDelay_ = 2;
   platform::TimerId waitingTick_ = 0;
   platform::TimerId copiedHide_ = 0;

@@ -15,6 +15,7 @@
 #include "platform/address_opener.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
+#include "platform/reachability.h"
 #include "platform/ui/audio.h"
 #include "platform/ui/node.h"
 #include "platform/ui/picture.h"
@@ -162,6 +163,16 @@ void InitMenuScript::Open() {
   tap("ListClose", [this] { Show("List", false); });
   tap("dialogClose", [this] { Show("dialog", false); });
   tap("dialogFailsClose", [this] { Show("dialogFails", false); });
+  tap("heldDialogClose", [this] { Show("heldDialog", false); });
+  tap("TableConfirmPlay", [this] {
+    Show("TableConfirm", false);
+    if (auto go = std::move(confirmed_)) go();
+    confirmed_ = nullptr;
+  });
+  tap("TableConfirmCancel", [this] {
+    Show("TableConfirm", false);
+    confirmed_ = nullptr;
+  });
   tap("MatchPlayersBack", [this] {
     Show("MatchPlayersCanvas", false);
     Show("botTimer", false);
@@ -175,8 +186,6 @@ void InitMenuScript::Open() {
   tap("WhatsappButton", [this] { OpenWP(); });
   tap("FacebookButton", [this] { OpenTelegram(); });
   tap("YoutubeButton", [this] { OpenYoutube(); });
-  tap("PrivacyLinkButton", [this] { PrivacyPolicyURL(); });
-  tap("TermsLinkButton", [this] { TermsConditionURL(); });
   tap("MailButton", [this] { OpenMail(); });
   tap("RateButton", [this] { QuitApp(); });
   tap("SwitchUserButton", [this] { switchUser(); });
@@ -191,11 +200,13 @@ void InitMenuScript::Open() {
   Show("WhatsappButton", !services_.whatsappLink.empty());
   Show("FacebookButton", !services_.facebookLink.empty());
   Show("YoutubeButton", !services_.youtubeLink.empty());
-  Show("PrivacyLinkButton", !services_.appWebUrl.empty());
-  Show("TermsLinkButton", !services_.appWebUrl.empty());
   Show("MailButton", !services_.contactEmail.empty());
   Show("RateButton", !services_.downloadUrl.empty());
 
+  // The connection's state, sampled once a second for as long as the scene is open.
+  SampleLinks();
+  Loop().CallEvery(
+      Seconds(1), [this] { SampleLinks(); }, Ref());
   // 8.
   Tasks().Start(Details());
   if (ui::Node* strip = FindNode("BannerStrip")) {
@@ -252,6 +263,8 @@ platform::Task InitMenuScript::Details() {
   while (true) {
     std::optional<backend::BackendAnswer> a = co_await services_.backend->Post(
         "api/player/details", services_.backend->PlayerForm(), Tasks().Ref());
+    link_.BackendAnswered(a && a->status > 0 && a->status < 500);
+    link_.Show([this](std::string_view n) { return FindNode(n); });
     if (!a || !a->ok || !a->json) {
       Log::Warning("MenuScene: the details could not be loaded");
     } else {
@@ -274,7 +287,7 @@ bool InitMenuScript::ApplyDetails(const Json& answer) {
   }
   if (d.botStatus) botEnebal = static_cast<int>(*d.botStatus);
   // The stake list: every entry a positive whole number, or the old list stays.
-  if ((d.stakes && !Strings().ReplaceBidValues(*d.stakes)) || d.stakesMalformed)
+  if ((d.stakes && !Strings().ReplaceBidValues(*d.stakes, d.prizes)) || d.stakesMalformed)
     Log::Warning("MenuScene: the stake list was refused");
   // The menu greets the player by the name given at registration.
   gm.nameMy = services_.prefs->GetString(keys::kGName, nameBefore);
@@ -334,6 +347,35 @@ void InitMenuScript::SetNoOfPlayers(int index) {
   if (index == 0 && !t4->on && t2->on) services_.gameState->type = core::MyGameType::TwoPlayer;
 }
 
+void InitMenuScript::SampleLinks() {
+  link_.DeviceReachable(services_.reachability == nullptr || services_.reachability->IsReachable());
+  match::IRoomController* room = services_.gameState->playfabManager.Get();
+  link_.SampleRooms(room != nullptr ? room->RoomServiceConnected() : std::nullopt);
+  link_.Show([this](std::string_view n) { return FindNode(n); });
+}
+
+bool InitMenuScript::HoldPaidTable(core::Rupees fee) {
+  if (fee <= 0) return false;
+  const std::string why = link_.HeldReason();
+  if (why.empty()) return false;
+  SetText("heldDialogText", why);
+  Show("heldDialog", true);
+  return true;
+}
+
+std::string InitMenuScript::TableText(core::Rupees fee, core::Rupees firstPrize) {
+  std::string text = "Entry " + core::FormatRupees(fee);
+  if (firstPrize > 0) text += " \xC2\xB7 Win " + core::FormatRupees(firstPrize);
+  return text;
+}
+
+void InitMenuScript::AskToJoinTable(int tableNumer, core::Rupees fee, core::Rupees firstPrize) {
+  if (HoldPaidTable(fee) || !CheckBalance(fee)) return;
+  SetText("TableConfirmText", TableText(fee, firstPrize));
+  confirmed_ = [this, tableNumer, fee] { startQuickGameTableNumer(tableNumer, fee); };
+  Show("TableConfirm", true);
+}
+
 bool InitMenuScript::CheckBalance(core::Rupees fee) {
   if (services_.gameState->TotalCoins >= fee) return true;
   Show("dialog", true);
@@ -354,8 +396,9 @@ void InitMenuScript::startQuickGame() {
 }
 
 void InitMenuScript::startQuickGameTableNumer(int tableNumer, core::Rupees fee) {
-  // A paid table is checked here as well as on the configuration panel.
-  if (!CheckBalance(fee)) return;
+  // A paid table is checked here as well as on the configuration panel; while the balance
+  // is not current it waits before any balance check.
+  if (HoldPaidTable(fee) || !CheckBalance(fee)) return;
   services_.gameState->payoutCoins = fee;
   services_.gameState->tableNumber = tableNumer;
   startQuickGame();
@@ -401,12 +444,27 @@ void InitMenuScript::FillProPanel() {
     panel->Children()[i]->visible = i != 3;
   }
   SetText("ProfileName", services_.gameState->nameMy);
-  static constexpr const char* kLabels[] = {"Winnings", "Games played", "Balance", "Two-seat wins",
-                                            "Four-seat wins"};
+  // Figures as the details answer gave them; money with the rupee sign.
+  struct Figure {
+    const char* label;
+    bool money;
+  };
+  static constexpr Figure kFigures[] = {{"Winnings", true},
+                                        {"Games played", false},
+                                        {"Balance", true},
+                                        {"Two-seat wins", false},
+                                        {"Four-seat wins", false}};
   std::string lines;
-  for (int i = 0; i < 5; ++i) {
-    lines += std::string(kLabels[i]) + ": " + DataArray[static_cast<std::size_t>(i)] + "\n";
+  for (std::size_t i = 0; i < std::size(kFigures); ++i) {
+    const std::string& raw = DataArray[i];
+    std::string shown = raw.empty() ? "-" : raw;
+    if (kFigures[i].money && !raw.empty()) {
+      if (const std::optional<std::int64_t> v = platform::ParseInt(raw))
+        shown = core::FormatRupees(*v);
+    }
+    lines += std::string(kFigures[i].label) + ": " + shown + "\n";
   }
+  if (link_.BackendDown()) lines += std::string("(") + kBalanceNotCurrent + ")\n";
   SetText("ProfileFigures", lines);
 }
 
@@ -417,7 +475,9 @@ void InitMenuScript::OpenWalletTT() {
   for (std::size_t i = 0; i < panel->Children().size(); ++i) {
     panel->Children()[i]->visible = i == 3;
   }
-  SetText("WalletFigures", "Balance: " + core::FormatRupees(services_.gameState->TotalCoins));
+  SetText("WalletFigures",
+          "Balance: " + core::FormatRupees(services_.gameState->TotalCoins) +
+              (link_.BackendDown() ? std::string(" (") + kBalanceNotCurrent + ")" : std::string()));
 }
 
 void InitMenuScript::OpenWP() { services_.opener->Open(services_.whatsappLink); }

@@ -15,6 +15,7 @@
 
 #include "core/money.h"
 #include "home/game_configration_controller.h"
+#include "home/link_state.h"
 #include "home/local_multiplayer.h"
 #include "home/showlist.h"
 #include "home/sliding_banner.h"
@@ -61,6 +62,15 @@ class InitMenuScript : public ui::SceneController {
   // True when the balance covers `fee`; otherwise the insufficient-balance
   // dialog is shown.
   bool CheckBalance(core::Rupees fee);
+  // True (with the held message shown) when a table at `fee` must wait for the backend or
+  // the room service; a free table never waits.
+  bool HoldPaidTable(core::Rupees fee);
+  // A row of the stake list: the balance and the connection checked, then the confirm
+  // window ("Entry ₹ 10 · Win ₹ 18"); only its play control joins the table.
+  void AskToJoinTable(int tableNumer, core::Rupees fee, core::Rupees firstPrize);
+  // "Entry ₹ 10 · Win ₹ 18", or "Entry ₹ 10" while the prize is not known.
+  static std::string TableText(core::Rupees fee, core::Rupees firstPrize);
+  const LinkState& Link() const { return link_; }
 
   // Profile and links.
   void FillProPanel();
@@ -98,6 +108,7 @@ class InitMenuScript : public ui::SceneController {
   platform::Task Details();
   platform::Task LoadPro_pic(std::string url);
   bool ApplyDetails(const platform::Json& answer);
+  void SampleLinks();
 
   start::ScreenServices services_;
   std::unique_ptr<Showlist> list_;
@@ -109,6 +120,8 @@ class InitMenuScript : public ui::SceneController {
   std::unique_ptr<legal::SettingsWindowController> settings_;
   std::vector<std::unique_ptr<legal::WindowTransitionController>> transitions_;
   platform::TimerId startingTick_ = 0;
+  LinkState link_;
+  std::function<void()> confirmed_;  // the table the confirm window offers
 };
 
 }  // namespace home

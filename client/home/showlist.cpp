@@ -94,10 +94,11 @@ void Showlist::RebuildRows() {
     row.size = tmpl->size;
     row.color = tmpl->color;
     row.corner_radius = tmpl->corner_radius;
-    row.text = "Entry " + core::FormatRupees(fee);
+    const core::Rupees prize = menu_.Strings().FirstPrize(i, head == 2);
+    row.text = InitMenuScript::TableText(fee, prize);
     row.text_style = tmpl->text_style;
     const int table = static_cast<int>(i);
-    row.on_tap = [this, table, fee] { menu_.startQuickGameTableNumer(table, fee); };
+    row.on_tap = [this, table, fee, prize] { menu_.AskToJoinTable(table, fee, prize); };
   }
   holder->scroll_offset = 0;
   holder->ArrangeList();

@@ -116,6 +116,7 @@ class DetailsWriter {
     const Json* bids = platform::FindArray(answer_, "bidvalues");
     if (bids == nullptr || bids->empty()) return;
     std::vector<core::Rupees> stakes;
+    std::vector<core::StaticStrings::TablePrize> prizes;
     for (const Json& entry : *bids) {
       const std::optional<std::int64_t> fee = platform::ReadInt(entry, "entry_fee");
       if (!fee) {
@@ -123,8 +124,15 @@ class DetailsWriter {
         return;
       }
       stakes.push_back(*fee);
+      // A prize is shown only as the backend states it; a bad one is shown as none.
+      auto prize = [&entry](const char* key) -> core::Rupees {
+        const std::optional<std::int64_t> v = platform::ReadInt(entry, key);
+        return v && *v > 0 ? *v : 0;
+      };
+      prizes.push_back({prize("first_prize"), prize("first_prize_four")});
     }
     out_.stakes = std::move(stakes);
+    out_.prizes = std::move(prizes);
   }
 
   void Picture() {

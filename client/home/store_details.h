@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/money.h"
+#include "core/static_strings.h"
 #include "platform/json_reader.h"
 
 namespace core {
@@ -44,6 +45,8 @@ struct StoredDetails {
   // screen that installs stakes decides whether the list is good enough.
   std::optional<std::vector<core::Rupees>> stakes;
   bool stakesMalformed = false;  // "bidvalues" was there but not such a list
+  // Each stake's "first_prize" and "first_prize_four" (0 where missing or not a number).
+  std::vector<core::StaticStrings::TablePrize> prizes;
 
   // Texts as they came (empty when missing), whatever step the storing reached.
   std::string username, email, phone, referCode, notification;

@@ -19,6 +19,9 @@ class MatchPlayersView {
   // A member left while the table filled: the wait is over.
   virtual void PlayerDisconnected() = 0;
   virtual void ShowJoinFailed(const std::string& text) = 0;
+  // The table will not start (no game within the wait, or the service refused the start):
+  // say why; its acknowledgement returns to the menu.
+  virtual void ShowGaveUp(const std::string& text) { ShowJoinFailed(text); }
   // The private room's code, once the room exists.
   virtual void UpdateRoomID(const std::string& code) = 0;
   virtual void SetStartUsable(bool usable) = 0;

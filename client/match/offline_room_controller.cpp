@@ -1,5 +1,6 @@
 #include "match/offline_room_controller.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/game_manager.h"
@@ -26,8 +27,20 @@ void FillOfflineSeats(core::GameManager& gm, std::mt19937_64& rng, int avatarCou
     if (!gm.opponentsIDs[i].empty()) continue;
     gm.opponentsAvatarsIndex[i] = std::uniform_int_distribution<int>(0, lastDrawn)(rng);
     gm.opponentsIDs[i] = "_BOT" + std::to_string(i);
+    // A name no other seat of the table has (the backend's list may repeat names, or be
+    // shorter than the table).
+    std::vector<std::string> free;
+    for (const std::string& n : gm.botsName) {
+      if (n.empty() || n == gm.nameMy) continue;
+      if (std::find(gm.opponentsNames.begin(), gm.opponentsNames.end(), n) !=
+              gm.opponentsNames.end() ||
+          std::find(free.begin(), free.end(), n) != free.end())
+        continue;
+      free.push_back(n);
+    }
     gm.opponentsNames[i] =
-        gm.botsName[std::uniform_int_distribution<std::size_t>(0, gm.botsName.size() - 1)(rng)];
+        free.empty() ? "Computer " + std::to_string(i + 1)
+                     : free[std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(rng)];
   }
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/owner.h"
@@ -54,6 +55,9 @@ class IRoomController {
   virtual void JoinLobby() = 0;
   virtual void LeaveLobby() = 0;
   virtual void SetLobbyCallbacks(LobbyCallbacks callbacks) = 0;
+  // Whether the room service is connected; nullopt where this app has none (the
+  // offline stand-in), so there is nothing to wait for.
+  virtual std::optional<bool> RoomServiceConnected() const { return std::nullopt; }
 };
 
 }  // namespace match

@@ -46,12 +46,14 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/player/referhistory", {"POST", &ApiService::ReferHistory}},
       {"api/player/banners", {"POST", &ApiService::Banners}},
       {"api/player/logout", {"POST", &ApiService::Logout}},
+      {"api/player/gameoutcome", {"POST", &ApiService::GameOutcome}},
       {"health", {"GET", &ApiService::Health}},
       {"terms-conditions.php", {"GET", &ApiService::TermsText}},
       {"privacy-policy.php", {"GET", &ApiService::PrivacyText}},
       {"terms-condition", {"GET", &ApiService::TermsPage}},
       {"privacy-policy", {"GET", &ApiService::PrivacyPage}},
       {"contact-us", {"GET", &ApiService::ContactPage}},
+      {"download", {"GET", &ApiService::DownloadPage}},
       {"svc/session/open", {"POST", &ApiService::SessionOpen}},
       {"svc/session/renew", {"POST", &ApiService::SessionRenew}},
       {"svc/session/record", {"POST", &ApiService::SessionRecord}},
@@ -66,7 +68,14 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
   json config = seed_.gameconfig;
   config["signup_bonus"] = settings_.signup_bonus;
   json bids = json::array();
-  for (int64_t fee : seed_.stakes) bids.push_back({{"entry_fee", std::to_string(fee)}});
+  // Each stake's first prize at a menu table, by the rule a session opens with.
+  for (int64_t fee : seed_.stakes) {
+    bids.push_back(
+        {{"entry_fee", std::to_string(fee)},
+         {"first_prize", std::to_string(PrizeFromPot(fee * 2, settings_.commission_micro_percent))},
+         {"first_prize_four",
+          std::to_string(PrizeFromPot(fee * 4, settings_.commission_micro_percent))}});
+  }
   details_tail_ = ",\"gameconfig\":" + Dump(config) + ",\"bidvalues\":" + Dump(bids) + "}";
 
   json bots = json::array();

@@ -63,6 +63,8 @@ class ApiService {
   void TermsPage(const Call& call, svc::HttpReply& reply);
   void PrivacyPage(const Call& call, svc::HttpReply& reply);
   void ContactPage(const Call& call, svc::HttpReply& reply);
+  // The app's download page (the store page's stand-in on the desktop). All in site_pages.cpp.
+  void DownloadPage(const Call& call, svc::HttpReply& reply);
   // Server to server (the room service), behind the service key.
   void SessionOpen(const Call& call, svc::HttpReply& reply);
   void SessionRenew(const Call& call, svc::HttpReply& reply);
@@ -74,6 +76,8 @@ class ApiService {
   void GameplayStatus(const Call& call, svc::HttpReply& reply);
   void PlayerHistory(const Call& call, svc::HttpReply& reply);
   void LeaguePoints(const Call& call, svc::HttpReply& reply);
+  // How the player's last game at a room ended; player_games.cpp.
+  void GameOutcome(const Call& call, svc::HttpReply& reply);
 
   // True when the request carries the service key; otherwise false with 401 sent.
   bool AuthorizeService(const Call& call, svc::HttpReply& reply);

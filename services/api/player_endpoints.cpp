@@ -1,75 +1,17 @@
-// The player's details and the pages: bots, version, health, details, referrals, legal
-// texts and pages, banners.
+// The player's details and what the app loads beside them: bots, version, health, details,
+// referrals, banners (the site's pages are in site_pages.cpp).
 #include <spdlog/spdlog.h>
 
 #include <nlohmann/json.hpp>
 
 #include "api/api_service.h"
 #include "api/endpoint_answers.h"
+#include "api/player_games.h"
 
 namespace api {
 
 using nlohmann::json;
 using namespace endpoint;
-
-namespace {
-
-// The "player_id" of a legal text request: 16 upper-case hexadecimal characters.
-bool LegalPlayerIdOk(std::string_view query) {
-  constexpr std::string_view kKey = "player_id=";
-  if (query.substr(0, kKey.size()) != kKey) return false;
-  const std::string_view id = query.substr(kKey.size());
-  if (id.size() != 16) return false;
-  for (char c : id) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
-
-// `text` as a small web page: escaped, paragraphs at blank lines, line breaks kept.
-std::string WebPage(const std::string& text) {
-  std::string title = text.substr(0, text.find('\n'));
-  auto escape = [](std::string_view in) {
-    std::string out;
-    for (char c : in) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        default:
-          out += c;
-      }
-    }
-    return out;
-  };
-  std::string body;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find("\n\n", start);
-    const std::string_view para = std::string_view(text).substr(
-        start, end == std::string::npos ? std::string::npos : end - start);
-    std::string p = escape(para);
-    for (std::size_t i = 0; (i = p.find('\n', i)) != std::string::npos; i += 5)
-      p.replace(i, 1, "<br>\n");
-    if (!p.empty()) body += "<p>" + p + "</p>\n";
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-         "content=\"width=device-width\"><title>" +
-         escape(title) + "</title></head>\n<body>\n" + body + "</body></html>\n";
-}
-
-}  // namespace
 
 void ApiService::GetBots(const Call&, svc::HttpReply& reply) {
   reply({200, bots_answer_, "application/json"});
@@ -93,6 +35,11 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
   }
   const Player& p = details->player;
   const std::string balance = std::to_string(details->balance);
+  PlayerGameCounts games;
+  {
+    auto db = store_.Pool().Acquire();
+    games = CountGames(*db, *id);
+  }
   json data = {
       {"username", p.name},
       {"useremail", p.email},
@@ -110,9 +57,9 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
       {"ifsc", ""},
       {"bankname", ""},
       {"photo", nullptr},
-      {"GamePlayed", "0"},
-      {"twoPlayWin", "0"},
-      {"FourPlayWin", "0"},
+      {"GamePlayed", std::to_string(games.played)},
+      {"twoPlayWin", std::to_string(games.two_seat_wins)},
+      {"FourPlayWin", std::to_string(games.four_seat_wins)},
       {"HandGamePlayed", "0"},
       {"hg_win", "0"},
   };
@@ -130,34 +77,6 @@ void ApiService::ReferHistory(const Call& call, svc::HttpReply& reply) {
     list.push_back({{"photo", ""}, {"username", r.username}, {"amount", std::to_string(r.amount)}});
   }
   reply(Answer({{"referraldata", list}}));
-}
-
-void ApiService::TermsText(const Call& call, svc::HttpReply& reply) {
-  if (!LegalPlayerIdOk(call.request.query)) {
-    reply(Message("Bad Request", 400));
-    return;
-  }
-  reply({200, seed_.pages.terms, "text/plain; charset=utf-8"});
-}
-
-void ApiService::PrivacyText(const Call& call, svc::HttpReply& reply) {
-  if (!LegalPlayerIdOk(call.request.query)) {
-    reply(Message("Bad Request", 400));
-    return;
-  }
-  reply({200, seed_.pages.privacy, "text/plain; charset=utf-8"});
-}
-
-void ApiService::TermsPage(const Call&, svc::HttpReply& reply) {
-  reply({200, WebPage(seed_.pages.terms), "text/html; charset=utf-8"});
-}
-
-void ApiService::PrivacyPage(const Call&, svc::HttpReply& reply) {
-  reply({200, WebPage(seed_.pages.privacy), "text/html; charset=utf-8"});
-}
-
-void ApiService::ContactPage(const Call&, svc::HttpReply& reply) {
-  reply({200, WebPage(seed_.pages.contact), "text/html; charset=utf-8"});
 }
 
 void ApiService::Banners(const Call& call, svc::HttpReply& reply) {

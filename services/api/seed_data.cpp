@@ -44,7 +44,13 @@ std::optional<SeedData> SeedData::FromJson(const nlohmann::json& json, std::stri
       seed.banners.push_back(
           {b.at("url").get<std::string>(), b.value("target_url", std::string())});
     }
-    for (const auto& fee : json.at("stakes")) seed.stakes.push_back(Whole(fee, "a stake"));
+    for (const auto& fee : json.at("stakes")) {
+      // A table charges at most a billion rupees a seat; its prize is worked out from that.
+      const int64_t stake = Whole(fee, "a stake");
+      if (stake <= 0 || stake > 1'000'000'000)
+        throw std::runtime_error("a stake is not from 1 to 1000000000");
+      seed.stakes.push_back(stake);
+    }
     seed.gameconfig = json.value("gameconfig", nlohmann::json::object());
     if (!seed.gameconfig.is_object()) throw std::runtime_error("gameconfig is not an object");
     seed.app_version = json.at("app_version").get<std::string>();

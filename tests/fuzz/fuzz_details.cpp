@@ -1,6 +1,8 @@
 // The details answer as Home and the menu store it: any body is stored up to its first
 // member that must be a number but is not, never more than the details keys, and
-// "Coins" is always the whole-rupee balance the game state holds.
+// "Coins" is always the whole-rupee balance the game state holds; each stake's prizes are
+// one per stake and never negative. The same body read as a game-outcome answer always
+// gives the home screen a sentence about the game.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
 #include "fuzz_input.h"
+#include "home/ended_game_notice.h"
 #include "home/store_details.h"
 #include "platform/json_reader.h"
 #include "platform/log.h"
@@ -56,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(prefs.HasKey(keys::kRefrelCoin), "a complete answer reaches the last key");
   } else {
     fuzz::Check(!prefs.HasKey(keys::kRefrelCoin), "a stopped answer never reaches the last key");
+  }
+  if (d.stakes) {
+    fuzz::Check(d.prizes.size() == d.stakes->size(), "one prize pair per stake");
+    for (const auto& p : d.prizes) fuzz::Check(p.two >= 0 && p.four >= 0, "no negative prize");
+  }
+  for (core::Rupees stake : {0, 10}) {
+    const std::string text = home::EndedGameText(stake, &*doc);
+    fuzz::Check(text.rfind("Your ", 0) == 0 && text.back() == '.', "a whole sentence");
   }
   return 0;
 }

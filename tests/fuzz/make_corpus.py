@@ -53,7 +53,8 @@ DETAILS_CONFIG = ('"signup_bonus":"100","game_time":"600","website_name":"Ludo B
                   '"notification":"Welcome"')
 write("details", "whole.json",
       '{"message":"All Details Fetched Successfully","playerdata":{' + DETAILS_PLAYER +
-      '},"gameconfig":{' + DETAILS_CONFIG + '},"bidvalues":[{"entry_fee":"5"},{"entry_fee":10}]}')
+      '},"gameconfig":{' + DETAILS_CONFIG + '},"bidvalues":[{"entry_fee":"5","first_prize":"9",'
+      '"first_prize_four":"18"},{"entry_fee":10,"first_prize":"-3"}]}')
 write("details", "nulls.json",
       '{"message":"All Details Fetched Successfully","playerdata":{"playcoin":"null",'
       '"totalcoin":250,"refrelCoin":"null","wincoin":"0","game_played_amount":0,'
@@ -63,6 +64,9 @@ write("details", "nulls.json",
 write("details", "broken.json",
       '{"message":"All Details Fetched Successfully","playerdata":{"playcoin":"150",'
       '"game_played_amount":"1.5"},"gameconfig":[]}')
+write("details", "outcome.json",
+      '{"message":"Game Outcome Fetched","state":"settled","stake":"10","prize":"18",'
+      '"place":"1","seats":"2"}')
 write("details", "refused.json", '{"message":"Player not found","playerdata":{"playcoin":"1"}}')
 
 # --- layouts -----------------------------------------------------------------

@@ -9,7 +9,9 @@
 
 #include "backend/settlement_outbox.h"
 #include "core/pref_keys.h"
+#include "home/ended_game_notice.h"
 #include "home/init_home.h"
+#include "home/link_state.h"
 #include "home_backend.h"
 #include "match/offline_room_controller.h"
 #include "platform/clipboard.h"
@@ -360,6 +362,101 @@ TEST_F(HomeTest, ThePlayersNameStaysInsideItsBox) {
     EXPECT_TRUE(label->text_style.ellipsize);
     test_support::ExpectFitsAtItsSize(d.driver, *label);
   }
+}
+
+}  // namespace
+}  // namespace home
+
+namespace home {
+namespace {
+
+TEST_F(HomeTest, ABackendThatDoesNotAnswerMarksTheBalanceAndHomeRecoversOnItsOwn) {
+  backend.Set("api/player/details", "down", 503, "text/plain");
+  HomeDevice d(backend);
+  d.prefs.SetInt(keys::kCoins, 60);
+  d.OpenHome();
+  EXPECT_EQ(d.driver.Text("Coins"), kRupee + " 60");  // the last balance known
+  EXPECT_TRUE(d.driver.IsVisible("CoinsStale"));
+  EXPECT_EQ(d.driver.Text("CoinsStale"), "not current");
+  EXPECT_TRUE(d.driver.IsVisible("LinkNotice"));
+  EXPECT_EQ(d.driver.Text("LinkNoticeText"), "Reconnecting\xE2\x80\xA6");
+  EXPECT_EQ(d.driver.Text("NoInternetTitle"), "Server not reachable");  // the device is online
+  const int asked = backend.Count("api/player/details");
+  backend.Set("api/player/details", DetailsJson());
+  for (int i = 0; i < InitHome::kRetryDetailsSeconds + 1; ++i) {
+    d.driver.Advance(platform::Seconds(1));
+    d.PumpIdle();
+  }
+  EXPECT_EQ(backend.Count("api/player/details"), asked + 1);  // asked again, once
+  EXPECT_FALSE(d.driver.IsVisible("LinkNotice"));
+  EXPECT_FALSE(d.driver.IsVisible("CoinsStale"));
+  EXPECT_FALSE(d.driver.IsVisible("NointernetWindow"));
+  EXPECT_EQ(d.driver.Text("Coins"), kRupee + " 150");
+}
+
+TEST(EndedGameTextTest, SaysHowTheGameThatCouldNotBeResumedEnded) {
+  struct Case {
+    const char* what;
+    core::Rupees stake;
+    const char* answer;  // nullptr: no answer
+    std::string text;
+  };
+  const std::string at10 = "Your game at " + kRupee + " 10";
+  const std::string refundLater =
+      " If it ends without a result, the stake is refunded within 10 minutes.";
+  const Case cases[] = {
+      {"won", 10,
+       R"({"message":"Game Outcome Fetched","state":"settled","place":"1","prize":"18"})",
+       at10 + " has ended: you won " + kRupee + " 18."},
+      {"lost", 10,
+       R"({"message":"Game Outcome Fetched","state":"settled","place":"2","prize":"18"})",
+       at10 + " has ended: you lost."},
+      {"void", 10, R"({"message":"Game Outcome Fetched","state":"void","place":"0"})",
+       at10 + " has ended: the table was void and the stake refunded."},
+      {"still open", 10, R"({"message":"Game Outcome Fetched","state":"open","place":"0"})",
+       at10 + " could not be resumed: the table plays on without you." + refundLater},
+      {"not known", 10, R"({"message":"No Such Game"})",
+       at10 + " could not be resumed." + refundLater},
+      {"no answer", 10, nullptr, at10 + " could not be resumed." + refundLater},
+      {"a free game", 0, nullptr, "Your last game could not be resumed: it has ended."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<platform::Json> json;
+    if (c.answer != nullptr) json = platform::Json::parse(c.answer);
+    EXPECT_EQ(EndedGameText(c.stake, json ? &*json : nullptr), c.text);
+  }
+}
+
+TEST_F(HomeTest, AGameThatCouldNotBeResumedIsToldWithItsResult) {
+  backend.Set("api/player/gameoutcome",
+              R"({"message":"Game Outcome Fetched","state":"settled","place":"2","prize":"18"})");
+  HomeDevice d(backend);
+  d.OpenHome();
+  EXPECT_FALSE(d.driver.IsVisible("GameEndedWindow"));
+  d.gameState.endedGameRoom = "room-7";
+  d.gameState.endedGameStake = 10;
+  d.driver.Advance(platform::Seconds(1));
+  d.PumpIdle();
+  EXPECT_TRUE(d.driver.IsVisible("GameEndedWindow"));
+  EXPECT_EQ(d.driver.Text("GameEndedText"), "Your game at " + kRupee + " 10 has ended: you lost.");
+  const auto asked = backend.RequestsTo("api/player/gameoutcome");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].body.find("room=room-7"), std::string::npos);
+  EXPECT_TRUE(d.gameState.endedGameRoom.empty()) << "told once";
+  ASSERT_TRUE(d.driver.Tap("GameEndedClose"));
+  EXPECT_FALSE(d.driver.IsVisible("GameEndedWindow"));
+}
+
+TEST_F(HomeTest, ContactUsOpensMailToSupport) {
+  HomeDevice d(backend);
+  d.services.contactEmail = "help@example.test";
+  InitHome::Register(d.driver.Scenes(), d.services);
+  d.gameState.notice = 1;  // no notice over the screen
+  d.OpenHome();
+  ASSERT_TRUE(d.driver.Tap("ContactButton"));
+  EXPECT_EQ(d.opener.opened,
+            std::vector<std::string>{"mailto:help@example.test?subject=Contect%20Us&body="});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/static_strings.h"
 #include "home/init_home.h"
 #include "home/init_menu_script.h"
+#include "home/link_state.h"
 #include "home/local_multiplayer.h"
 #include "home_backend.h"
 #include "ludo/screen/ludo_game_screen.h"
@@ -247,6 +248,7 @@ TEST_F(MenuTest, OnlineChoicesReachTheRoomInterface) {
   d.OpenMenu();
   d.Menu()->ShowGameConfiguration(1);
   ASSERT_TRUE(d.driver.Tap("TableRow2"));
+  ASSERT_TRUE(d.driver.Tap("TableConfirmPlay"));
   EXPECT_EQ(d.gameState.payoutCoins, 25);
   EXPECT_EQ(d.gameState.tableNumber, 2);
   EXPECT_EQ(d.room.Calls(),
@@ -353,12 +355,13 @@ TEST_F(MenuTest, LinksOpenTheirAddressesAndMailIsEscaped) {
   MenuDevice d(backend);
   d.OpenMenu();
   EXPECT_FALSE(d.driver.IsVisible("WhatsappButton"));  // no link set
+  // One pair of legal controls: the in-app windows.
+  EXPECT_EQ(d.driver.Find("TermsLinkButton"), nullptr);
+  EXPECT_EQ(d.driver.Find("PrivacyLinkButton"), nullptr);
   ASSERT_TRUE(d.driver.Tap("MailButton"));
-  ASSERT_TRUE(d.driver.Tap("TermsLinkButton"));
   ASSERT_TRUE(d.driver.Tap("RateButton"));
   EXPECT_EQ(d.opener.opened,
             (std::vector<std::string>{"mailto:help@example.test?subject=Contect%20Us&body=",
-                                      "https://www.example.test/terms-condition",
                                       "https://www.example.test/download"}));
   EXPECT_EQ(d.prefs.GetInt(keys::kGameRated), 1);
   ASSERT_TRUE(d.driver.Tap("SwitchUserButton"));
@@ -473,6 +476,114 @@ TEST(MenuNamesTest, ThePlayersNameStaysInsideItsBox) {
     EXPECT_TRUE(label->text_style.ellipsize);
     test_support::ExpectFitsAtItsSize(d.driver, *label);
   }
+}
+
+}  // namespace
+}  // namespace home
+
+namespace home {
+namespace {
+
+// A room controller whose room service can be switched off.
+class SwitchableRooms : public match::OfflineRoomController {
+ public:
+  using OfflineRoomController::OfflineRoomController;
+  std::optional<bool> RoomServiceConnected() const override { return connected; }
+  bool connected = true;
+};
+
+const std::string kPrized =
+    R"([{"entry_fee":"10","first_prize":"18","first_prize_four":"36"},)"
+    R"({"entry_fee":"25","first_prize":"45","first_prize_four":"90"},{"entry_fee":"50"}])";
+
+TEST_F(MenuTest, TheStakeListShowsEachPrizeAndATableIsJoinedOnlyOnceConfirmed) {
+  backend.Set("api/player/details", DetailsJson({}, {}, kPrized));
+  MenuDevice d(backend);
+  d.OpenMenu();
+  const std::string dot = " \xC2\xB7 ";
+  d.Menu()->ShowGameConfiguration(0);
+  EXPECT_EQ(d.Rows(),
+            (std::vector<std::string>{"Entry " + kRupee + " 10" + dot + "Win " + kRupee + " 18",
+                                      "Entry " + kRupee + " 25" + dot + "Win " + kRupee + " 45",
+                                      "Entry " + kRupee + " 50"}));
+  const std::vector<std::string> connectOnly{"Connect"};
+  ASSERT_TRUE(d.driver.Tap("TableRow0"));
+  EXPECT_TRUE(d.driver.IsVisible("TableConfirm"));
+  EXPECT_EQ(d.driver.Text("TableConfirmText"),
+            "Entry " + kRupee + " 10" + dot + "Win " + kRupee + " 18");
+  ASSERT_TRUE(d.driver.Tap("TableConfirmCancel"));
+  EXPECT_FALSE(d.driver.IsVisible("TableConfirm"));
+  EXPECT_EQ(d.room.Calls(), connectOnly) << "a cancel asks for no table";
+  EXPECT_FALSE(d.driver.IsVisible("MatchPlayersCanvas"));
+  // Four seats: the four-seat prize.
+  d.Menu()->ShowGameConfiguration(1);
+  ASSERT_TRUE(d.driver.Tap("TableRow1"));
+  EXPECT_EQ(d.driver.Text("TableConfirmText"),
+            "Entry " + kRupee + " 25" + dot + "Win " + kRupee + " 90");
+  ASSERT_TRUE(d.driver.Tap("TableConfirmPlay"));
+  EXPECT_EQ(d.gameState.payoutCoins, 25);
+  EXPECT_EQ(d.room.Calls().back(), "JoinRoomAndStartGame");
+}
+
+TEST_F(MenuTest, PaidTablesWaitWhileTheBackendOrTheRoomServiceIsDown) {
+  MenuDevice d(backend);
+  SwitchableRooms rooms(d.driver.Loop(), d.gameState, match::OfflineRoomController::Options{});
+  d.gameState.playfabManager = core::Ref<match::IRoomController>(&rooms, rooms.Ref());
+  d.OpenMenu();
+  d.gameState.TotalCoins = 1000;
+  auto after = [&](double seconds) {
+    d.driver.Advance(platform::Seconds(seconds));
+    d.PumpIdle();
+  };
+  EXPECT_FALSE(d.driver.IsVisible("LinkNotice"));
+  struct Case {
+    const char* what;
+    bool backendUp;
+    bool roomsUp;
+    const char* held;  // nullptr: the table is offered
+  };
+  const Case cases[] = {
+      {"backend down", false, true, kHeldForBackend},
+      {"room service down", true, false, kHeldForRooms},
+      {"both back", true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.backendUp)
+      backend.Set("api/player/details", DetailsJson({{"playcoin", "1000"}}));
+    else
+      backend.Set("api/player/details", "down", 502, "text/plain");
+    rooms.connected = c.roomsUp;
+    after(LinkState::kRoomGraceSeconds + 1);
+    EXPECT_EQ(d.driver.IsVisible("LinkNotice"), c.held != nullptr);
+    EXPECT_EQ(d.driver.IsVisible("CoinsStale"), !c.backendUp);
+    const std::size_t calls = rooms.Calls().size();
+    d.Menu()->ShowGameConfiguration(0);
+    ASSERT_TRUE(d.driver.Tap("TableRow1"));
+    EXPECT_EQ(d.driver.IsVisible("heldDialog"), c.held != nullptr);
+    EXPECT_EQ(d.driver.IsVisible("TableConfirm"), c.held == nullptr);
+    if (c.held != nullptr) EXPECT_EQ(d.driver.Text("heldDialogText"), c.held);
+    // The configuration panel's play waits alike.
+    ASSERT_TRUE(d.driver.Tap(c.held != nullptr ? "heldDialogClose" : "TableConfirmCancel"));
+    ASSERT_TRUE(d.driver.Tap("ConfigureButton"));
+    ASSERT_TRUE(d.driver.Tap("PlayButton"));
+    EXPECT_EQ(d.driver.IsVisible("heldDialog"), c.held != nullptr);
+    if (c.held != nullptr) {
+      EXPECT_EQ(rooms.Calls().size(), calls) << "no table is asked for";
+      ASSERT_TRUE(d.driver.Tap("heldDialogClose"));
+    }
+    for (const char* panel : {"List", "GameConfiguration", "MatchPlayersCanvas", "dialogFails"})
+      d.driver.Find(panel)->visible = false;
+  }
+}
+
+TEST_F(MenuTest, TheProfileShowsTheDetailsFiguresWithMoneyInRupees) {
+  MenuDevice d(backend);
+  d.OpenMenu();
+  ASSERT_TRUE(d.driver.Tap("ProfileButton"));
+  EXPECT_EQ(d.driver.Text("ProfileFigures"), "Winnings: " + kRupee +
+                                                 " 40\nGames played: 8\nBalance: " + kRupee +
+                                                 " 150\nTwo-seat wins: 3\nFour-seat wins: 1\n");
 }
 
 }  // namespace

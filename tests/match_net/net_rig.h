@@ -20,7 +20,8 @@ namespace net_test {
 
 class RoomsProcess {
  public:
-  RoomsProcess() {
+  // `extra`: more command-line arguments for the service.
+  explicit RoomsProcess(const std::vector<std::string>& extra = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -29,6 +30,7 @@ class RoomsProcess {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {LB_ROOMS_PROGRAM, "--listen", "127.0.0.1:0"};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

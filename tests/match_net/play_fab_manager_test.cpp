@@ -17,7 +17,9 @@
 
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
+#include "match/offline_room_controller.h"
 #include "net_rig.h"
+#include "support/http_stub.h"
 
 namespace {
 
@@ -73,7 +75,8 @@ struct Device {
 class PlayFabManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(rooms_.Url().empty()) << "the room service did not start";
+    rooms_ = std::make_unique<RoomsProcess>(RoomsArgs());
+    ASSERT_FALSE(rooms_->Url().empty()) << "the room service did not start";
     pump_ = std::make_unique<platform::IoPump>(loop_);
   }
   void TearDown() override {
@@ -84,7 +87,7 @@ class PlayFabManagerTest : public ::testing::Test {
   Device& Add(const std::string& id, const std::string& name,
               PlayFabManager::Options options = {}) {
     if (options.seed == 1) options.seed = devices_.size() + 11;
-    devices_.push_back(std::make_unique<Device>(*pump_, rooms_.Url(), id, name, options));
+    devices_.push_back(std::make_unique<Device>(*pump_, rooms_->Url(), id, name, options));
     Device& d = *devices_.back();
     d.manager->Connect();
     EXPECT_TRUE(Run([&] { return d.manager->IsInLobby(); }));
@@ -120,7 +123,10 @@ class PlayFabManagerTest : public ::testing::Test {
     return true;
   }
 
-  RoomsProcess rooms_;
+  // More arguments for the room service (a backend, say).
+  virtual std::vector<std::string> RoomsArgs() const { return {}; }
+
+  std::unique_ptr<RoomsProcess> rooms_;
   platform::MainLoop loop_;
   std::unique_ptr<platform::IoPump> pump_;
   std::vector<std::unique_ptr<Device>> devices_;
@@ -148,6 +154,10 @@ TEST_F(PlayFabManagerTest, TwoDevicesMeetAtAStakeTheMasterFillsComputerSeatsAndB
   EXPECT_EQ(a.gm.opponentsNames[0], "Bilal");
   EXPECT_FALSE(b.view.back) << "a member that joined cannot go back from the wait";
   other.manager->CancelWaitingForPlayer();
+  // Both see the room's state, not a clock of their own.
+  Run([] { return false; }, 2);
+  EXPECT_EQ(a.view.status, "Finding players... 2/4");
+  EXPECT_EQ(b.view.status, a.view.status);
 
   // No computer seat before the shortest wait; the master's timer fills both.
   ASSERT_TRUE(a.manager->SeatTimerPending());
@@ -248,7 +258,7 @@ TEST_F(PlayFabManagerTest, WithoutTheRoomServiceOnlyAFreeTablePlaysOffline) {
     int failures = 0;
     PlayFabManager::Options o;
     o.showFailsDialog = [&failures] { ++failures; };
-    Device d(*pump_, rooms_.Url(), "A1", "Asha", o);  // never connected
+    Device d(*pump_, rooms_->Url(), "A1", "Asha", o);  // never connected
     d.Choose(core::MyGameType::TwoPlayer, c.stake);
     EXPECT_EQ(failures, c.failures);
     EXPECT_EQ(d.loaded, c.loaded);
@@ -322,6 +332,9 @@ TEST_P(PlayFabManagerRestartTest, ARestartedDeviceGoesBackIntoItsUnfinishedGameW
   Run([] { return false; }, 1);
   EXPECT_TRUE(late.loaded.empty());
   EXPECT_EQ(late.manager->Channel(), nullptr);
+  // The home screen is left to learn how that game ended.
+  EXPECT_EQ(late.gm.endedGameRoom, room);
+  EXPECT_EQ(late.gm.endedGameStake, 25);
 }
 
 TEST_F(PlayFabManagerTest, AnOpponentWhoseDetailsFailIsShownWithAStockPictureAndCounted) {
@@ -425,7 +438,7 @@ TEST_F(PlayFabManagerTest, ARefusedRandomTableIsTriedAgainAsItselfAndNotOnceLeft
 TEST_F(PlayFabManagerTest, TheConnectionFollowsTheSignedInPlayer) {
   namespace keys = core::pref_keys;
   devices_.push_back(
-      std::make_unique<Device>(*pump_, rooms_.Url(), "D4", "Dev", PlayFabManager::Options{}));
+      std::make_unique<Device>(*pump_, rooms_->Url(), "D4", "Dev", PlayFabManager::Options{}));
   Device& d = *devices_.back();
   d.prefs.SetString(keys::kPID, "");
   d.prefs.DeleteKey(keys::kSessionToken);
@@ -483,6 +496,107 @@ TEST_F(PlayFabManagerTest, ComputerSeatsAtOneTableNeverShareANameEvenFromAListWi
   ASSERT_TRUE(Run([&] { return !a.loaded.empty(); }, 40));
   const std::set<std::string> names(a.gm.opponentsNames.begin(), a.gm.opponentsNames.end());
   EXPECT_EQ(names, (std::set<std::string>{"Ravi", "Kiran", "Meena"}));
+}
+
+TEST(OfflineSeatsTest, ComputerSeatsAtAFourSeatTableNeverShareAName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"repeats", {"Velocity", "Velocity", "Velocity", "Nitro"}},
+      {"too few", {"Velocity"}},
+      {"the player's own name", {"Asha", "Velocity", "Nitro"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+      core::GameManager gm;
+      gm.type = core::MyGameType::FourPlayer;
+      gm.nameMy = "Asha";
+      gm.botsName = c.names;
+      std::mt19937_64 rng(seed);
+      match::FillOfflineSeats(gm, rng, 6);
+      std::set<std::string> names(gm.opponentsNames.begin(), gm.opponentsNames.end());
+      names.insert(gm.nameMy);
+      EXPECT_EQ(names.size(), 4u);
+    }
+  }
+}
+
+// A random table that does not start within its bound is left with a message; nothing
+// is charged (the table never started).
+TEST_F(PlayFabManagerTest, MatchmakingGivesUpAfterItsBoundWithAMessage) {
+  PlayFabManager::Options o;
+  o.botsEnabled = [] { return false; };  // nobody fills the table
+  Device& a = Add("A1", "Asha", o);
+  a.Choose(core::MyGameType::TwoPlayer, 10);
+  ASSERT_TRUE(Run([&] { return a.manager->Client().InRoom(); }));
+  Run([] { return false; }, 59);
+  EXPECT_TRUE(a.view.failed.empty());
+  ASSERT_TRUE(Run([&] { return !a.view.failed.empty(); }, 5));
+  EXPECT_EQ(a.view.failed,
+            "No game could be started within a minute. Nothing was charged; please try again.");
+  ASSERT_TRUE(Run([&] { return !a.manager->Client().InRoom(); }, 5));
+  EXPECT_TRUE(a.loaded.empty());
+}
+
+// A room service with a backend that will not open the table: the start comes back
+// refused, and the waiting player is told why and nothing is charged.
+class RefusedStartTest : public PlayFabManagerTest {
+ protected:
+  static std::string TokenOf(char c) { return std::string(64, c); }
+  std::vector<std::string> RoomsArgs() const override {
+    setenv("LUDOBRISK_SERVICE_KEY", "refused-start-test-key", 1);
+    return {"--api", backend_.BaseUrl()};
+  }
+  test_support::StubResponse Answer(const test_support::StubRequest& r) {
+    if (r.target == "/svc/token/owner") {
+      for (const auto& [k, v] : r.Form())
+        if (k == "token" && v == TokenOf('a'))
+          return {200, R"({"status":"valid","playerid":"A1"})", "application/json"};
+      return {404, R"({"status":"unknown"})", "application/json"};
+    }
+    if (r.target == "/svc/session/open") return open_;
+    return {404, "{}", "application/json"};
+  }
+  test_support::StubResponse open_;
+  test_support::HttpStub backend_{[this](const test_support::StubRequest& r) { return Answer(r); }};
+};
+
+TEST_F(RefusedStartTest, ARefusedStartSaysWhyAndLeavesTheTable) {
+  struct Case {
+    const char* what;
+    test_support::StubResponse open;
+    std::string failed;
+  };
+  const Case cases[] = {
+      {"the backend fails",
+       {500, "{}", "application/json"},
+       "The game did not start: the server could not open the table. Nothing was charged; "
+       "please try again."},
+      {"the seat cannot pay",
+       {402, R"({"status":"cannot_pay","seat":"0"})", "application/json"},
+       "The game did not start: your balance does not cover the entry. Nothing was charged."},
+  };
+  core::Rupees stake = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_ = c.open;
+    PlayFabManager::Options o;
+    o.seatFillMin = o.seatFillMax = 1;
+    devices_.push_back(std::make_unique<Device>(*pump_, rooms_->Url(), "A1", "Asha", o));
+    Device& a = *devices_.back();
+    a.prefs.SetString(core::pref_keys::kSessionToken, TokenOf('a'));  // the backend's form
+    a.manager->Connect();
+    ASSERT_TRUE(Run([&] { return a.manager->IsInLobby(); }));
+    a.Choose(core::MyGameType::TwoPlayer, stake++);  // a table of its own each time
+    ASSERT_TRUE(Run([&] { return !a.view.failed.empty(); }, 20));
+    EXPECT_EQ(a.view.failed, c.failed);
+    ASSERT_TRUE(Run([&] { return !a.manager->Client().InRoom(); }, 5));
+    EXPECT_TRUE(a.loaded.empty());
+    devices_.clear();
+  }
 }
 
 TEST(MatchingKeyTest, TheRoomsKeyGivesTheModeAndTheVariantOrNothing) {

@@ -160,10 +160,10 @@ TEST_F(MatchScreenTest, ThePlayersOnlineCounterFollowsTheServicesFigure) {
   EXPECT_EQ(text->text, "") << "no figure yet";
   figure_ = 17;
   loop.AdvanceBy(platform::Seconds(0.2));
-  EXPECT_EQ(text->text, "Players : 17");
+  EXPECT_EQ(text->text, "Online : 17");
   figure_ = 1203;
   loop.AdvanceBy(platform::Seconds(0.2));
-  EXPECT_EQ(text->text, "Players : 1203");
+  EXPECT_EQ(text->text, "Online : 1203");
   EXPECT_EQ(figureReads_, 3);
   canvas_->DestroyChildren();
   loop.AdvanceBy(platform::Seconds(2));
@@ -203,6 +203,41 @@ TEST(MatchScreenNamesTest, NamesStayInsideTheirBoxes) {
       test_support::ExpectFitsAtItsSize(driver, *label);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatchScreenTest, PlayersCountsTheSeatsShown) {
+  gm_.type = core::MyGameType::FourPlayer;
+  gm_.requiredPlayers = 4;
+  gm_.opponentsIDs = {"B2", "", "_BOT2"};
+  gm_.opponentsNames = {"Bilal", "", "Nitro"};
+  screen_->Reset(true);
+  auto players = [&] { return root_->FindNode("MPSeated")->text; };
+  EXPECT_EQ(players(), "Players : 1");
+  screen_->ShowSeat(0);
+  EXPECT_EQ(players(), "Players : 2");
+  screen_->ShowSeat(2);
+  screen_->ShowSeat(2);  // shown again: still one seat
+  EXPECT_EQ(players(), "Players : 3");
+  screen_->Reset(true);
+  EXPECT_EQ(players(), "Players : 1");
+}
+
+// The table will not start: the reason, and its OK goes back to the menu.
+TEST_F(MatchScreenTest, AGivenUpTableSaysWhyAndReturnsToTheMenu) {
+  gm_.type = core::MyGameType::TwoPlayer;
+  gm_.requiredPlayers = 2;
+  screen_->Reset(true);
+  screen_->ShowGaveUp("No game could be started within a minute.");
+  EXPECT_TRUE(Shown("MPJoinFailed"));
+  EXPECT_EQ(root_->FindNode("MPJoinFailedTitle")->text, "No game");
+  EXPECT_EQ(root_->FindNode("FailedToJoinRoomText")->text,
+            "No game could be started within a minute.");
+  root_->FindNode("MPJoinFailedOk")->on_tap();
+  EXPECT_FALSE(canvas_->visible);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ def details(args):
             "signup_bonus": "100", "game_time": "600", "website_name": "Ludo Brisk",
             "min_withdraw": "", "bot_win_per": "40", "commission": "10", "bot_status": "1",
             "notification": args.notice},
-        "bidvalues": [{"entry_fee": "5"}, {"entry_fee": "10"}, {"entry_fee": "25"}],
+        "bidvalues": [{"entry_fee": "5", "first_prize": "9", "first_prize_four": "18"},
+                      {"entry_fee": "10", "first_prize": "18", "first_prize_four": "36"},
+                      {"entry_fee": "25", "first_prize": "45", "first_prize_four": "90"}],
     }
 
 

@@ -1,5 +1,7 @@
 #include "match/net/opponent_pictures.h"
 
+#include <algorithm>
+
 #include "core/game_manager.h"
 #include "platform/log.h"
 
@@ -34,6 +36,10 @@ void OpponentPictures::Identify(const std::string& nickname) {
     }
   gm_.opponentsNames[slot] = name;
   gm_.opponentsIDs[slot] = id;
+  if (!options_.avatarSprites.empty())
+    gm_.opponentsAvatars[slot] =
+        options_.avatarSprites[static_cast<std::size_t>(slot) % options_.avatarSprites.size()];
+  Present(slot, id);
   if (!options_.fetchDetails) {
     StockPicture(slot, id, 0);
     return;
@@ -70,6 +76,8 @@ void OpponentPictures::PictureFor(int slot, const std::string& id,
 void OpponentPictures::StockPicture(int slot, const std::string& id, int attempt) {
   if (attempt >= options_.maxStockDownloads || !options_.download ||
       options_.stockAvatarBase.empty()) {
+    // Already shown with a built-in picture: that one stays.
+    if (std::find(present_.begin(), present_.end(), id) != present_.end()) return;
     if (!options_.avatarSprites.empty()) {
       const auto n =
           std::uniform_int_distribution<std::size_t>(0, options_.avatarSprites.size() - 1)(rng_);
@@ -94,6 +102,11 @@ void OpponentPictures::StockPicture(int slot, const std::string& id, int attempt
 }
 
 void OpponentPictures::Present(int slot, const std::string& id) {
+  if (std::find(present_.begin(), present_.end(), id) != present_.end()) {
+    if (options_.pictureArrived) options_.pictureArrived(slot);
+    return;
+  }
+  present_.push_back(id);
   if (options_.seatPresent) options_.seatPresent(slot, id);
 }
 

@@ -3,9 +3,10 @@
 // picture: the one the backend's details name, else a stock picture downloaded
 // (a few tries, further apart each time), else a built-in one.
 //
-// A seat is reported present once it has a picture of some kind, also when the
-// details cannot be had: a table must not wait for ever on a backend that cannot
-// answer. Retries belong to the current room (`room`).
+// A seat is reported present as soon as the member is known, with a built-in picture
+// until its own arrives (reported then as a new picture): every member of the room then
+// sees and counts the same seats at the same time, and a table never waits on a backend
+// that cannot answer. Retries belong to the current room (`room`).
 #pragma once
 
 #include <functional>
@@ -37,8 +38,10 @@ class OpponentPictures {
     std::string stockAvatarBase;             // "<base>Avatar/<n>.png"
     std::vector<core::Image> avatarSprites;  // built-in stock pictures
     int maxStockDownloads = 3;               // then a built-in stock picture
-    // The opponent in `slot` has its picture (of some kind).
+    // The opponent in `slot` is at the table (once per member and room).
     std::function<void(int slot, const std::string& id)> seatPresent;
+    // The opponent in `slot`, already present, has its picture now.
+    std::function<void(int slot)> pictureArrived;
   };
 
   OpponentPictures(platform::MainLoop& loop, core::GameManager& gm, std::mt19937_64& rng,
@@ -48,6 +51,8 @@ class OpponentPictures {
   void Identify(const std::string& nickname);
   // Opponents whose details could not be fetched (shown with a stock picture).
   int DetailsFailures() const { return detailsFailures_; }
+  // A new room: nobody is present yet.
+  void NewRoom() { present_.clear(); }
 
  private:
   void PictureFor(int slot, const std::string& id, std::optional<std::string> photo);
@@ -60,6 +65,7 @@ class OpponentPictures {
   const platform::Owner& room_;
   Options options_;
   int detailsFailures_ = 0;
+  std::vector<std::string> present_;  // ids reported present in this room
 };
 
 }  // namespace match::net

@@ -16,6 +16,15 @@ using platform::Log;
 constexpr std::array<int, 8> kGameCodes = {50, 51, 52, 172, 175, 176, 177, 178};
 
 constexpr const char* kRoomClosed = "Room closed";
+constexpr const char* kSessionProperty = "gs";  // set once the service charged the table
+constexpr double kStartAnswerWait = 15.0;       // seconds; the backend's answer is bounded below
+constexpr const char* kNoTableInTime =
+    "No game could be started within a minute. Nothing was charged; please try again.";
+constexpr const char* kStartNotCovered =
+    "The game did not start: your balance does not cover the entry. Nothing was charged.";
+constexpr const char* kStartUnavailable =
+    "The game did not start: the server could not open the table. Nothing was charged; "
+    "please try again.";
 
 }  // namespace
 
@@ -85,6 +94,9 @@ OpponentPictures::Options PlayFabManager::PictureOptions() {
   o.avatarSprites = options_.avatarSprites;
   o.maxStockDownloads = options_.maxStockDownloads;
   o.seatPresent = [this](int slot, const std::string& id) { PlayerJoined(slot, id); };
+  o.pictureArrived = [this](int slot) {
+    if (MatchPlayersView* v = view_.Get()) v->ShowSeat(slot);
+  };
   return o;
 }
 
@@ -165,7 +177,55 @@ void PlayFabManager::MatchPlayer(bool showBack) {
 // come through these.
 void PlayFabManager::JoinRoomAndStartGame() {
   NewTableAsk();
+  ArmGiveUp();
   matchmaker_.JoinRoomAndStartGame();
+}
+
+void PlayFabManager::ArmGiveUp() {
+  CancelGiveUp();
+  startAsked_ = false;
+  ArmGiveUpIn(options_.matchmakingLimit, 0);
+}
+
+// A start the service is charging is never walked away from: a leaver at a paid table
+// loses its stake. The master that asked for the start waits for its answer (the backend's
+// is bounded); a member that did not ask leaves the decision to the master a little longer,
+// whose own leave ends the wait for everyone.
+void PlayFabManager::ArmGiveUpIn(double seconds, int extensions) {
+  giveUp_ = loop_.CallLater(
+      platform::Seconds(seconds),
+      [this, extensions] {
+        giveUp_ = 0;
+        const bool charged = client_.Properties().count(kSessionProperty) > 0;
+        const bool master = IsMasterClient(client_) || client_.Members().size() <= 1;
+        if (extensions < 2 && (charged || (master && startAsked_) ||
+                               (!master && extensions == 0 && client_.InRoom()))) {
+          ArmGiveUpIn(kStartAnswerWait, extensions + 1);
+          return;
+        }
+        GiveUp(kNoTableInTime);
+      },
+      life_.Ref());
+}
+
+void PlayFabManager::CancelGiveUp() {
+  if (giveUp_ != 0) loop_.Cancel(giveUp_);
+  giveUp_ = 0;
+}
+
+void PlayFabManager::GiveUp(const std::string& why) {
+  CancelGiveUp();
+  if (channel_ || sceneStarted_) return;  // the game is on its way after all
+  Log::Info("room: the table is given up: " + why);
+  pending_ = RoomAsk::kNone;
+  ++tableAsks_;  // a create try still waiting is dropped
+  seats_.CancelTimer();
+  if (client_.InRoom()) client_.LeaveRoom();
+  Status("");
+  if (MatchPlayersView* v = view_.Get())
+    v->ShowGaveUp(why);
+  else if (options_.showFailsDialog)
+    options_.showFailsDialog();
 }
 
 void PlayFabManager::CreatePrivateRoom() {
@@ -219,10 +279,21 @@ void PlayFabManager::OnRefused(int request, int code, const std::string& message
     CreateRefused(message);
     return;
   }
+  if (request == wire::kEvent &&
+      (code == static_cast<int>(rooms::ErrorCode::kInsufficientBalance) ||
+       code == static_cast<int>(rooms::ErrorCode::kSessionUnavailable))) {
+    // The start of a paid table: the service could not charge it.
+    GiveUp(code == static_cast<int>(rooms::ErrorCode::kInsufficientBalance) ? kStartNotCovered
+                                                                            : kStartUnavailable);
+    return;
+  }
   if (request == wire::kResumeRoom) {
     if (!resume_.Resuming()) return;  // an answer to a repeated ask after the game came back
-    // The seat or the room is gone, or the game is too long to play again: forget it.
+    // The seat or the room is gone, or the game is too long to play again: forget it, and
+    // leave the home screen to learn from the backend how it ended.
     Log::Info("room: the unfinished game cannot be resumed: " + message);
+    gm_.endedGameRoom = resume_.RecordedRoom();
+    gm_.endedGameStake = resume_.RecordedStake();
     resume_.Clear();
     resume_.Settle();
     sceneStarted_ = false;
@@ -292,6 +363,7 @@ void PlayFabManager::OnJoined(bool created, bool rejoined) {
   }
   room_.Reset();
   seats_.ResetDraws();
+  pictures_.NewRoom();
   const RoomAsk was = pending_;
   pending_ = RoomAsk::kNone;
   createAttempts_ = 0;
@@ -321,7 +393,6 @@ void PlayFabManager::OnJoined(bool created, bool rejoined) {
     client_.SetFlags(0);
   }
   privateRooms_.Joined(created, was);
-  waitingSince_ = loop_.Now();
   tick_ = loop_.CallEvery(
       platform::Seconds(1), [this] { Tick(); }, room_.Ref());
   if (!gm_.roomOwner) {
@@ -378,6 +449,7 @@ void PlayFabManager::startGameScene() {
     // every member has its channel before the first game message arrives.
     client_.SendEvent(gm_.type == core::MyGameType::Private ? kBeginPrivateGame : kStartGame,
                       To::kAll, false, "");
+    startAsked_ = true;
     // At a paid table the service holds the start until the session is charged and its id
     // set on the room; the master opens its scene on the start coming back, like the others,
     // so its game reads the session too.
@@ -393,6 +465,7 @@ void PlayFabManager::LoadGameScene() {
   sceneStarted_ = true;
   gm_.gameSceneStarted = true;
   seats_.CancelTimer();
+  CancelGiveUp();
   if (tick_ != 0) loop_.Cancel(tick_);
   tick_ = 0;
   channel_ = std::make_unique<NetTableChannel>(loop_, client_);
@@ -456,6 +529,7 @@ void PlayFabManager::OnLeft() {
 void PlayFabManager::CancelWaitingForPlayer() {
   Log::Info("room: Leaving room...");
   seats_.CancelTimer();
+  CancelGiveUp();
   pending_ = RoomAsk::kNone;
   if (client_.InRoom()) client_.LeaveRoom();
 }
@@ -523,9 +597,12 @@ void PlayFabManager::Status(const std::string& text) {
 void PlayFabManager::Tick() {
   MatchPlayersView* v = view_.Get();
   if (v == nullptr || channel_ || statusBase_ != "Finding players...") return;
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::seconds>(loop_.Now() - waitingSince_).count();
-  v->SetStatus(statusBase_ + " " + std::to_string(waited) + " s");
+  // What every member of the room sees alike: its seats, people and computer seats.
+  int seated = static_cast<int>(client_.Members().size());
+  for (const std::string& id : gm_.opponentsIDs)
+    if (id.find("_BOT") != std::string::npos) ++seated;
+  v->SetStatus(statusBase_ + " " + std::to_string(std::min(seated, gm_.requiredPlayers)) + "/" +
+               std::to_string(gm_.requiredPlayers));
 }
 
 }  // namespace match::net

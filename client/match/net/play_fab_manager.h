@@ -70,9 +70,10 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
     std::uint64_t seed = 1;
     double seatFillMin = 15.0;
     double seatFillMax = 20.0;
-    int maxStockDownloads = 3;      // then a built-in stock picture
-    int maxCreateAttempts = 4;      // then the failure message
-    double createRetryFirst = 0.5;  // seconds, doubling
+    int maxStockDownloads = 3;       // then a built-in stock picture
+    int maxCreateAttempts = 4;       // then the failure message
+    double matchmakingLimit = 60.0;  // seconds a random table may take to start; then given up
+    double createRetryFirst = 0.5;   // seconds, doubling
     bool fourPlayerEnabled = true;
     // Keeps the room and table of a game this device has not finished, so that the app
     // started again goes back into it; none: a restart forgets the game.
@@ -106,6 +107,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void JoinLobby() override;
   void LeaveLobby() override {}
   void SetLobbyCallbacks(LobbyCallbacks callbacks) override;
+  std::optional<bool> RoomServiceConnected() const override { return IsConnected(); }
 
   // Challenge rooms: created open but unlisted; joined by a name the last room list held.
   void CreateChallengeRoom();
@@ -179,6 +181,11 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void Status(const std::string& text);
   void Tick();
   void StartResume();
+  // No random table started in time, or the service refused its start: leave it and say why.
+  void ArmGiveUp();
+  void ArmGiveUpIn(double seconds, int extensions);
+  void CancelGiveUp();
+  void GiveUp(const std::string& why);
 
   platform::MainLoop& loop_;
   core::GameManager& gm_;
@@ -200,7 +207,8 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   int createAttempts_ = 0;  // refused creates of the table waited for
   int tableAsks_ = 0;       // tables the player asked for: a late try of an older one is dropped
   platform::TimerId tick_ = 0;
-  platform::TimePoint waitingSince_{};
+  platform::TimerId giveUp_ = 0;
+  bool startAsked_ = false;  // this device sent the table's start (the service may be charging it)
   std::string statusBase_;
   platform::Owner life_;
 };

@@ -462,6 +462,14 @@ void RoomClient::OnFrame(const std::string& bytes) {
         return;
       }
       if (AwaitsAnswer(request)) Answered();
+      if (request == wire::kLeaveRoom && code == static_cast<int>(rooms::ErrorCode::kNotInRoom) &&
+          InRoom()) {
+        // The service holds this device in no room (it took the seat away, as at a start it
+        // could not charge): out of it, as a leave would have done.
+        ClearRoom();
+        Tell([](Listener& l) { l.OnLeft(); });
+        return;
+      }
       if (code == wire::kNoRoom && request == wire::kJoinRandom) {
         Tell([](Listener& l) { l.OnNoRoom(); });
         return;

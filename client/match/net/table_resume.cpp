@@ -11,6 +11,19 @@ bool TableResume::HasUnfinishedGame() const {
   return prefs_ != nullptr && !prefs_->GetString(core::pref_keys::kResumeRoom).empty();
 }
 
+std::string TableResume::RecordedRoom() const {
+  return prefs_ == nullptr ? std::string() : prefs_->GetString(core::pref_keys::kResumeRoom);
+}
+
+std::int64_t TableResume::RecordedStake() const {
+  if (prefs_ == nullptr) return 0;
+  const nlohmann::json j =
+      nlohmann::json::parse(prefs_->GetString(core::pref_keys::kResumeTable), nullptr, false);
+  if (!j.is_object()) return 0;
+  const auto fee = j.find("fee");
+  return fee != j.end() && fee->is_number_integer() ? fee->get<std::int64_t>() : 0;
+}
+
 std::string TableResume::Begin() {
   wanted_ = false;
   resuming_ = true;

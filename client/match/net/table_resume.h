@@ -7,6 +7,7 @@
 // device never gets it. Without a store nothing is kept and a restart forgets the game.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/preference_store.h"
@@ -28,6 +29,9 @@ class TableResume {
   // another player's) leaves nothing to go back to.
   bool Restore(const std::string& player);
   void Clear();
+  // The recorded game's room and stake (empty and 0 without a record that can be read).
+  std::string RecordedRoom() const;
+  std::int64_t RecordedStake() const;
 
   // Go back into the recorded game once connected.
   void Want() { wanted_ = true; }

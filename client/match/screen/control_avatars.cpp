@@ -111,7 +111,8 @@ void ControlAvatars::Build(ui::Node& canvas) {
   p.color = kCard;
   p.corner_radius = 28;
   Label(p, "MPStatus", "Finding players...", 20, 24, 600, 60, 36, kInk, true);
-  ui::Node& online = Label(p, "MPPlayersOnline", "", 20, 80, 600, 28, 22, kMuted);
+  Label(p, "MPSeated", "Players : 1", 20, 78, 290, 30, 24, kInk, true);
+  ui::Node& online = Label(p, "MPPlayersOnline", "", 330, 80, 290, 28, 22, kMuted);
   ui::Node& me = Add(p, "MPMe", ui::NodeType::kPicture, 245, 110, 150, 150);
   me.picture = ui_.Pictures().Find("avatar");
   Label(p, "MPMeName", "", 20, 268, 600, 44, 30, kInk, true).text_style.ellipsize = true;
@@ -167,6 +168,9 @@ void ControlAvatars::Build(ui::Node& canvas) {
   msg.text_style.wrap = true;
   Button(box, "MPJoinFailedOk", "OK", 180, 220, 240, 76, kWaiting).on_tap = [this] {
     Show("MPJoinFailed", false);
+    if (!backToMenu_) return;
+    backToMenu_ = false;
+    if (ui::Node* c = options_.gm->MatchPlayersCanvas.Get()) c->visible = false;
   };
   panel_ = &p;
   panelLife_ = p.Ref();
@@ -195,6 +199,7 @@ void ControlAvatars::Reset(bool showBack) {
     Show(s + "Progress", true);
     Show(s + "Place", false);
   }
+  ShowSeatCount();
   const bool creator = gm.type == core::MyGameType::Private && !gm.JoinedByID;
   Show("MPRoomCode", creator);
   if (creator) SetText("RoomIDText", "Fetching...");
@@ -203,6 +208,8 @@ void ControlAvatars::Reset(bool showBack) {
   Show("MPCancel", gm.type == core::MyGameType::Private);
   Show("MPCantPlay", false);
   Show("MPJoinFailed", false);
+  backToMenu_ = false;
+  SetText("MPJoinFailedTitle", "Could not join");
   SetBackButton(showBack);
   if (ui::Node* canvas = gm.MatchPlayersCanvas.Get()) canvas->visible = true;
   // A room joined by its code has the stake its creator chose, known once inside.
@@ -240,6 +247,7 @@ void ControlAvatars::ShowSeat(int slot) {
     }
   }
   SetText(s + "Name", i < gm.opponentsNames.size() ? gm.opponentsNames[i] : "");
+  ShowSeatCount();
 }
 
 void ControlAvatars::SetStatus(const std::string& text) { SetText("MPStatus", text); }
@@ -254,6 +262,23 @@ void ControlAvatars::PlayerDisconnected() {
   if (ui::Node* p = Panel())
     if (ui::Node* stake = p->Parent()->FindNode("MatchStake")) stake->visible = false;
   SetBackButton(true);
+}
+
+void ControlAvatars::ShowGaveUp(const std::string& text) {
+  ShowJoinFailed(text);
+  SetText("MPJoinFailedTitle", "No game");
+  backToMenu_ = true;
+}
+
+void ControlAvatars::ShowSeatCount() {
+  int shown = 1;  // the own seat
+  for (int i = 0; i < 3; ++i) {
+    const std::string s = "MPSlot" + std::to_string(i);
+    ui::Node* slot = Find(s);
+    ui::Node* place = Find(s + "Place");
+    if (slot != nullptr && slot->visible && place != nullptr && place->visible) ++shown;
+  }
+  SetText("MPSeated", "Players : " + std::to_string(shown));
 }
 
 void ControlAvatars::ShowJoinFailed(const std::string& text) {

@@ -50,6 +50,7 @@ class ControlAvatars final : public MatchPlayersView {
   void SetStatus(const std::string& text) override;
   void PlayerDisconnected() override;
   void ShowJoinFailed(const std::string& text) override;
+  void ShowGaveUp(const std::string& text) override;
   void UpdateRoomID(const std::string& code) override;
   void SetStartUsable(bool usable) override;
 
@@ -63,11 +64,14 @@ class ControlAvatars final : public MatchPlayersView {
   void Build(ui::Node& canvas);
   void SetText(const std::string& name, const std::string& text);
   void Show(const std::string& name, bool shown);
+  // "Players : N", N the seats shown (the own one and every filled opponent place).
+  void ShowSeatCount();
 
   ui::UiRuntime& ui_;
   Options options_;
   ui::Node* panel_ = nullptr;
   platform::OwnerRef panelLife_;
+  bool backToMenu_ = false;  // the failure window's OK closes the match screen too
   std::unique_ptr<UpdateActivePlayersFrame> playersOnline_;
   platform::Owner life_;
 };

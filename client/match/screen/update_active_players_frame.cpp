@@ -20,7 +20,7 @@ void UpdateActivePlayersFrame::Update() {
   }
   if (!figure_) return;
   if (const std::optional<std::uint32_t> players = figure_())
-    text_->text = "Players : " + std::to_string(*players);
+    text_->text = "Online : " + std::to_string(*players);
 }
 
 }  // namespace match

@@ -1,5 +1,5 @@
 // The counter of players online on the match-players screen: 0.2 s after it opens and
-// then every 0.2 s its text reads "Players : " and the number of players the room
+// then every 0.2 s its text reads "Online : " and the number of players the room
 // service last reported connected to the app. The figure comes from a reader (the room
 // controller keeps it and asks the service for a fresh one now and then), so the
 // counter itself sends nothing; before the first figure the text stays as it is.

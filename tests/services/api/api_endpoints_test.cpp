@@ -674,6 +674,7 @@ TEST(ApiEndpointsTest, TheSitesPagesCarryTheSeedTexts) {
        "<!DOCTYPE html>"},
       {"privacy-policy", 200, "<p>We keep little.</p>", "<!DOCTYPE html>"},
       {"contact-us", 200, "<title>Contact</title>", "<!DOCTYPE html>"},
+      {"download", 200, "Get the app: https://example.test/get", "<!DOCTYPE html>"},
   };
   for (const Page& p : pages) {
     SCOPED_TRACE(p.path);

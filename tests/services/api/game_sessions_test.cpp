@@ -760,3 +760,87 @@ TEST(RoomServiceGameBackend, OpensRenewsAndRecordsAgainstTheBackend) {
 }
 
 }  // namespace
+
+// The stake list carries each table's first prize by the rule a session opens with.
+TEST_F(SessionEndpointsTest, TheStakeListShowsTheFirstPrizeTheSessionWouldFix) {
+  auto a = server_.Register("9000000001", "A");
+  const auto bids = AsPlayer(a, "api/player/details", "").json["bidvalues"];
+  ASSERT_EQ(bids.size(), 2u);
+  EXPECT_EQ(bids[0]["entry_fee"], "10");
+  EXPECT_EQ(bids[0]["first_prize"], "18");  // 2 x 10 less 10 %
+  EXPECT_EQ(bids[0]["first_prize_four"], "36");
+  EXPECT_EQ(bids[1]["first_prize"], "90");
+  auto b = server_.Register("9000000002", "B");
+  auto opened = Service("svc/session/open", {{"room", "r1"},
+                                             {"key", "k1"},
+                                             {"kind", "menu"},
+                                             {"stake", "10"},
+                                             {"seats", a.first + "," + b.first}});
+  EXPECT_EQ(opened.json["firstPrize"], bids[0]["first_prize"]);
+}
+
+// After a restart the app asks how its game ended: only about a table it sat at; the
+// details count the settled games and the wins.
+TEST_F(SessionEndpointsTest, APlayerLearnsHowTheirOwnGameEndedAndNobodyElses) {
+  auto a = server_.Register("9000000001", "A");
+  auto b = server_.Register("9000000002", "B");
+  auto c = server_.Register("9000000003", "C");
+  auto open = [&](const std::string& room, const std::string& key) {
+    return Service("svc/session/open", {{"room", room},
+                                        {"key", key},
+                                        {"kind", "menu"},
+                                        {"stake", "10"},
+                                        {"seats", a.first + "," + b.first}})
+        .json.value("gs", "");
+  };
+  auto outcome = [&](const std::pair<std::string, std::string>& who, const std::string& room) {
+    return apitest::PostForm(server_.port(), "api/player/gameoutcome",
+                             {{"playerid", who.first}, {"room", room}}, who.second);
+  };
+  const std::string settled = open("r1", "k1");
+  EXPECT_EQ(outcome(a, "r1").json["state"], "open");
+  ASSERT_EQ(Service("svc/session/record", {{"gs", settled}, {"places", "1,0"}, {"seed", "s"}})
+                .json["status"],
+            "settled");
+  struct Case {
+    const char* what;
+    std::pair<std::string, std::string> who;
+    std::string room;
+    int status;
+    const char* state;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"the loser", a, "r1", 200, "settled", "2"},
+      {"the winner", b, "r1", 200, "settled", "1"},
+      {"someone not at the table", c, "r1", 404, "", ""},
+      {"a room without a game", a, "r9", 404, "", ""},
+      {"no room named", a, "", 400, "", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto r = outcome(k.who, k.room);
+    EXPECT_EQ(r.status, k.status) << r.body;
+    if (k.status != 200) continue;
+    EXPECT_EQ(r.json["message"], "Game Outcome Fetched");
+    EXPECT_EQ(r.json["state"], k.state);
+    EXPECT_EQ(r.json["place"], k.place);
+    EXPECT_EQ(r.json["stake"], "10");
+    EXPECT_EQ(r.json["prize"], "18");
+  }
+  // Another player's token for this player's id is refused.
+  EXPECT_EQ(apitest::PostForm(server_.port(), "api/player/gameoutcome",
+                              {{"playerid", a.first}, {"room", "r1"}}, c.second)
+                .status,
+            401);
+  // A void game says so (its stake came back).
+  open("r2", "k2");
+  server_.Advance(601);
+  server_.Sweep();
+  EXPECT_EQ(outcome(a, "r2").json["state"], "void");
+
+  const auto d = AsPlayer(b, "api/player/details", "").json["playerdata"];
+  EXPECT_EQ(d["GamePlayed"], "1");  // the void game was never played
+  EXPECT_EQ(d["twoPlayWin"], "1");
+  EXPECT_EQ(AsPlayer(a, "api/player/details", "").json["playerdata"]["twoPlayWin"], "0");
+}
