@@ -590,6 +590,39 @@ TEST_P(CricketBackendTest, RandomTiesForfeitsAndVoidsMoveEachStakeAndPrizeOnce) 
   EXPECT_EQ(Audit(), 0);
 }
 
+// A database from before sessions had a game: its sessions and fixed prizes are Ludo's, its
+// settled records still compare equal, and its contests still open for Ludo only.
+TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
+  const Who a = Player(1000), b = Player(1000);
+  auto opened = Open("old", a.id + "," + b.id, 10, "menu", "", nullptr);
+  const std::string gs = opened.json.value("gs", "");
+  ASSERT_EQ(Service("svc/session/record", {{"gs", gs}, {"places", "1,0"}}).status, 200);
+  server_->Stop();
+  store_.reset();
+  {
+    auto db = factory_();
+    for (const char* sql :
+         {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
+          "ALTER TABLE fixed_prizes DROP COLUMN game",
+          "DELETE FROM schema_migrations WHERE version = 5"}) {
+      db->Query(sql, {});
+    }
+  }
+  store_ = std::make_unique<api::Store>(factory_);
+  api::GameSessions games(*store_, *api::ParseCommission("10"));
+  auto view = games.Find(std::stoll(gs));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->game, "ludo");
+  EXPECT_FALSE(view->tie);
+  EXPECT_EQ(games.Record({std::stoll(gs), {1, 0}, {}, ""}, 2'000'000'000, 600),
+            api::RecordStatus::kAlreadySettled);
+  api::GameOpen contest{"c", "r", {a.num(), b.num()}, 10, "contest", "1"};
+  EXPECT_EQ(games.Open(contest, 1).status, api::OpenStatus::kOpened);
+  contest.key = "c2";
+  contest.game = "cricket";
+  EXPECT_EQ(games.Open(contest, 1).status, api::OpenStatus::kUnknownContest);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, CricketBackendTest, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
