@@ -74,8 +74,12 @@ class CricketBackendTest : public ::testing::TestWithParam<std::string> {
   HttpResult Open(const std::string& key, const std::string& seats, int64_t stake,
                   const std::string& kind = "menu", const std::string& ref = "",
                   const char* game = "cricket") {
-    Fields f = {{"room", "r"},  {"key", key}, {"seats", seats}, {"stake", std::to_string(stake)},
-                {"kind", kind}, {"ref", ref}};
+    return OpenText(key, seats, std::to_string(stake), kind, ref, game);
+  }
+  HttpResult OpenText(const std::string& key, const std::string& seats, const std::string& stake,
+                      const std::string& kind, const std::string& ref, const char* game) {
+    Fields f = {{"room", "r"},    {"key", key},   {"seats", seats},
+                {"stake", stake}, {"kind", kind}, {"ref", ref}};
     if (game != nullptr) f.push_back({"game", game});
     return Service("svc/session/open", f);
   }
@@ -118,6 +122,7 @@ TEST_P(CricketBackendTest, AnOpenCarriesItsGameAndARepeatMustCarryTheSame) {
     int status;
     const char* answer;  // "status", or "message" when malformed
     const char* prize;
+    const char* stake = "10";
   };
   const Case cases[] = {
       {"a cricket table", "k1", ab, "menu", "", "cricket", 200, "opened", "18"},
@@ -133,12 +138,16 @@ TEST_P(CricketBackendTest, AnOpenCarriesItsGameAndARepeatMustCarryTheSame) {
        ""},
       {"a Ludo contest as cricket", "k7", ab, "contest", "1", "cricket", 404, "unknown_contest",
        ""},
+      {"a negative fee", "k8", ab, "menu", "", "cricket", 400, "Bad Request", "", "-10"},
+      {"a fee that is not a number", "k9", ab, "menu", "", "cricket", 400, "Bad Request", "",
+       "1e1"},
+      {"no fee", "k10", ab, "menu", "", "cricket", 400, "Bad Request", "", ""},
   };
   int64_t charged = 0;
   std::string first_gs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto r = Open(c.key, c.seats, 10, c.kind, c.ref, c.game);
+    auto r = OpenText(c.key, c.seats, c.stake, c.kind, c.ref, c.game);
     EXPECT_EQ(r.status, c.status) << r.body;
     EXPECT_EQ(r.json.value(c.status == 400 ? "message" : "status", ""), c.answer);
     if (c.status != 200) continue;
