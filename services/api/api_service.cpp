@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/cricket_lists.h"
 #include "api/endpoint_answers.h"
 #include "api/token.h"
 #include "common/log.h"
@@ -32,7 +33,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
     if (p.first_prize > cap)
       spdlog::warn("{} {}: first prize {} is above the pot less the commission, {}; {} is paid",
                    p.kind, p.id, p.first_prize, cap, cap);
-    games_.SetFixedPrize(p.kind, p.id, p.first_prize);
+    games_.SetFixedPrize(p.kind, p.id, p.first_prize, p.game);
   }
   games_.SetLeagues({seed_.leagues.begin(), seed_.leagues.end()});
   routes_ = {
@@ -63,7 +64,13 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/player/playerhistory", {"POST", &ApiService::PlayerHistory}},
       {"api/player/updateleaguepoint", {"POST", &ApiService::LeaguePoints}},
       {"api/player/updateleaguepointbot", {"POST", &ApiService::LeaguePoints}},
+      {"api/join/handgame", {"POST", &ApiService::JoinHandGame}},
+      {"api/gameplay/handstatus", {"POST", &ApiService::HandStatus}},
+      {"api/player/getcricketcontest", {"POST", &ApiService::CricketContests}},
+      {"api/player/getleagueusers", {"POST", &ApiService::LeagueUsers}},
   };
+  cricket_contests_answer_ =
+      CricketContestList(seed_.fixed_prizes, settings_.commission_micro_percent);
 
   json config = seed_.gameconfig;
   config["signup_bonus"] = settings_.signup_bonus;

@@ -78,6 +78,16 @@ class ApiService {
   void LeaguePoints(const Call& call, svc::HttpReply& reply);
   // How the player's last game at a room ended; player_games.cpp.
   void GameOutcome(const Call& call, svc::HttpReply& reply);
+  // The same answers for the session's `game` only ("ludo" or "cricket"): the Ludo and the
+  // hand-cricket paths each refuse the other's sessions.
+  void JoinAnswer(const Call& call, svc::HttpReply& reply, std::string_view game);
+  void StatusAnswer(const Call& call, svc::HttpReply& reply, std::string_view game);
+  // Hand cricket (cricket_endpoints.cpp): the entry and win calls, answered from the session
+  // as their Ludo twins; the head-to-head contests; a league's rank list.
+  void JoinHandGame(const Call& call, svc::HttpReply& reply);
+  void HandStatus(const Call& call, svc::HttpReply& reply);
+  void CricketContests(const Call& call, svc::HttpReply& reply);
+  void LeagueUsers(const Call& call, svc::HttpReply& reply);
 
   // True when the request carries the service key; otherwise false with 401 sent.
   bool AuthorizeService(const Call& call, svc::HttpReply& reply);
@@ -111,6 +121,7 @@ class ApiService {
   std::string bots_answer_;
   std::string version_answer_;
   std::string banners_answer_;
+  std::string cricket_contests_answer_;
   boost::asio::thread_pool sms_pool_{2};
 };
 

@@ -43,11 +43,13 @@ std::string Join(const std::vector<int64_t>& values) {
 // What a repeat is compared with: the content, not the spelling of the request.
 std::string Canonical(const GameRecord& r) {
   std::vector<int64_t> places(r.places.begin(), r.places.end());
-  return Join(places) + "|" + Join(r.points) + "|" + r.seed;
+  // A tie is marked at the end, so the records settled before ties existed still compare.
+  return Join(places) + "|" + Join(r.points) + "|" + r.seed + (r.tie ? "|tie" : "");
 }
 
 std::string OpenContent(const GameOpen& o) {
-  return o.room + "|" + Join(o.seats) + "|" + Str(o.stake) + "|" + o.kind + "|" + o.ref;
+  return o.room + "|" + Join(o.seats) + "|" + Str(o.stake) + "|" + o.kind + "|" + o.ref + "|" +
+         o.game;
 }
 
 bool IsPermutation(const std::vector<int>& places, size_t seats) {
@@ -101,9 +103,10 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
   const int64_t cap = PrizeFromPot(pot, commission_);
   int64_t prize = cap;
   if (open.kind == "contest" || open.kind == "challenge") {
-    auto rows = db->Query("SELECT prize FROM fixed_prizes WHERE kind = $1 AND ref_id = $2",
+    auto rows = db->Query("SELECT prize, game FROM fixed_prizes WHERE kind = $1 AND ref_id = $2",
                           {open.kind, open.ref});
-    if (rows.empty()) return {OpenStatus::kUnknownContest};
+    // A Ludo table may not take a cricket contest's prize, nor the reverse.
+    if (rows.empty() || rows[0][1].value_or("") != open.game) return {OpenStatus::kUnknownContest};
     // A prize set above what the table brings in would pay out money nobody staked.
     prize = std::min(ToInt(rows[0][0]), cap);
   }
@@ -113,17 +116,18 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
       const std::string content = OpenContent(open);
       auto inserted = db->Query(
           "INSERT INTO game_sessions(open_key, room, kind, ref_id, stake, prize, seat_count,"
-          " state, record, opened_at, renewed_at) VALUES ($1, $2, $3, $4, CAST($5 AS BIGINT),"
-          " CAST($6 AS BIGINT), CAST($7 AS INTEGER), 'open', $8, CAST($9 AS BIGINT),"
-          " CAST($9 AS BIGINT)) ON CONFLICT (open_key) DO NOTHING RETURNING id",
+          " state, record, opened_at, renewed_at, game) VALUES ($1, $2, $3, $4, CAST($5 AS"
+          " BIGINT), CAST($6 AS BIGINT), CAST($7 AS INTEGER), 'open', $8, CAST($9 AS BIGINT),"
+          " CAST($9 AS BIGINT), $10) ON CONFLICT (open_key) DO NOTHING RETURNING id",
           {open.key, open.room, open.kind, open.ref, Str(open.stake), Str(prize),
-           Str(static_cast<int64_t>(open.seats.size())), "open:" + content, Str(now)});
+           Str(static_cast<int64_t>(open.seats.size())), "open:" + content, Str(now), open.game});
       if (inserted.empty()) {
         // The room service asking again after a lost answer gets the session it already has;
         // the key with anything else (another table of the same room) is refused, whether that
         // session is still open, settled or void.
         auto earlier = db->Query(
-            "SELECT id, prize, room, kind, ref_id, stake FROM game_sessions WHERE open_key = $1",
+            "SELECT id, prize, room, kind, ref_id, stake, game FROM game_sessions"
+            " WHERE open_key = $1",
             {open.key});
         if (earlier.empty()) throw DbError("open key vanished");
         if (!SameOpen(*db, earlier[0], open)) return {OpenStatus::kKeyReused};
@@ -166,7 +170,8 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
 
 bool GameSessions::SameOpen(Db& db, const DbRow& earlier, const GameOpen& open) {
   if (earlier[2].value_or("") != open.room || earlier[3].value_or("") != open.kind ||
-      earlier[4].value_or("") != open.ref || ToInt(earlier[5]) != open.stake) {
+      earlier[4].value_or("") != open.ref || ToInt(earlier[5]) != open.stake ||
+      earlier[6].value_or("") != open.game) {
     return false;
   }
   auto seats = db.Query(
@@ -216,7 +221,8 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
                                                     : RecordStatus::kUnlikeFirst;
     }
     if (!IsPermutation(record.places, seat_count) || record.seed.size() > kMaxSeedReveal ||
-        (!record.points.empty() && record.points.size() != seat_count)) {
+        (!record.points.empty() && record.points.size() != seat_count) ||
+        (record.tie && seat_count != 2)) {
       return RecordStatus::kBadRecord;
     }
     for (int64_t p : record.points) {
@@ -226,10 +232,12 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
       VoidOne(*db, record.session_id, now);
       return RecordStatus::kVoid;
     }
-    const int winner = record.places[0];
+    // A tie has no winner: both seats share first place.
+    const int winner = record.tie ? -1 : record.places[0];
     if (db->Query("UPDATE game_sessions SET state = 'settled', winner_seat = CAST($2 AS INTEGER),"
-                  " record = $3 WHERE id = CAST($1 AS BIGINT) AND state = 'open' RETURNING id",
-                  {Str(record.session_id), Str(winner), Canonical(record)})
+                  " record = $3, tie = CAST($4 AS INTEGER) WHERE id = CAST($1 AS BIGINT)"
+                  " AND state = 'open' RETURNING id",
+                  {Str(record.session_id), Str(winner), Canonical(record), record.tie ? "1" : "0"})
             .empty()) {
       throw DbError("session changed under its record");
     }
@@ -241,23 +249,46 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
     const std::string id = Str(record.session_id);
     const std::string pot = PotAccount(record.session_id);
     const int64_t total = stake * static_cast<int64_t>(seat_count);
-    if (prize > 0) {
-      store_.MoveInTransaction(*db, "prize:" + id, pot, seats[winner][2].value_or(""), prize,
-                               "game_prize", now);
+    const std::string kind = s[6].value_or("");
+    // What each seat is paid: the prize to the winner; at a tie half of it to each seat, cut
+    // toward zero, nothing in a league. Whatever the pot keeps goes to the commission.
+    std::vector<int64_t> paid(seat_count, 0);
+    if (!record.tie) {
+      paid[winner] = prize;
+    } else if (kind != "league") {
+      paid[0] = paid[1] = prize / 2;
     }
-    if (total - prize > 0) {
-      store_.MoveInTransaction(*db, "commission:" + id, pot, kHouseCommission, total - prize,
+    int64_t paid_out = 0;
+    for (size_t seat = 0; seat < seat_count; ++seat) {
+      if (paid[seat] == 0) continue;
+      const std::string key =
+          record.tie ? "tie:" + id + ":" + Str(static_cast<int64_t>(seat)) : "prize:" + id;
+      store_.MoveInTransaction(*db, key, pot, seats[seat][2].value_or(""), paid[seat], "game_prize",
+                               now);
+      paid_out += paid[seat];
+    }
+    if (total - paid_out > 0) {
+      store_.MoveInTransaction(*db, "commission:" + id, pot, kHouseCommission, total - paid_out,
                                "game_commission", now);
     }
-    const std::string kind = s[6].value_or("");
     for (size_t place = 0; place < record.places.size(); ++place) {
       const int seat = record.places[place];
       const int64_t player = ToInt(seats[seat][1]);
       db->Query(
           "UPDATE game_seats SET place = CAST($3 AS INTEGER) WHERE session_id = CAST($1 AS"
           " BIGINT) AND seat = CAST($2 AS INTEGER)",
-          {id, Str(seat), Str(static_cast<int64_t>(place + 1))});
-      if (player != 0) {
+          {id, Str(seat), Str(static_cast<int64_t>(record.tie ? 1 : place + 1))});
+      if (player != 0 && record.tie) {
+        // A tie lost the stake less the share.
+        db->Query(
+            "INSERT INTO game_history(session_id, player_id, status, bid_amount, win_amount,"
+            " loss_amount, seat_limit, created_at) VALUES (CAST($1 AS BIGINT), CAST($2 AS"
+            " BIGINT), 'tie', CAST($3 AS BIGINT), CAST($4 AS BIGINT), CAST($5 AS BIGINT),"
+            " CAST($6 AS INTEGER), CAST($7 AS BIGINT)) ON CONFLICT DO NOTHING",
+            {id, Str(player), Str(stake), Str(paid[seat]),
+             Str(std::max<int64_t>(0, stake - paid[seat])), Str(static_cast<int64_t>(seat_count)),
+             Str(now)});
+      } else if (player != 0) {
         const bool won = place == 0;
         db->Query(
             "INSERT INTO game_history(session_id, player_id, status, bid_amount, win_amount,"
@@ -324,7 +355,7 @@ std::optional<SessionView> GameSessions::Find(int64_t session_id) {
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, false, [&]() -> std::optional<SessionView> {
     auto rows = db->Query(
-        "SELECT state, kind, ref_id, stake, prize, winner_seat FROM game_sessions"
+        "SELECT state, kind, ref_id, stake, prize, winner_seat, game, tie FROM game_sessions"
         " WHERE id = CAST($1 AS BIGINT)",
         {Str(session_id)});
     if (rows.empty()) return std::nullopt;
@@ -333,9 +364,11 @@ std::optional<SessionView> GameSessions::Find(int64_t session_id) {
                      r[0].value_or(""),
                      r[1].value_or(""),
                      r[2].value_or(""),
+                     r[6].value_or("ludo"),
                      ToInt(r[3]),
                      ToInt(r[4]),
                      static_cast<int>(ToInt(r[5])),
+                     ToInt(r[7]) != 0,
                      {}};
     for (const DbRow& seat :
          db->Query("SELECT player_id, place FROM game_seats WHERE session_id = CAST($1 AS BIGINT)"
@@ -347,12 +380,13 @@ std::optional<SessionView> GameSessions::Find(int64_t session_id) {
   });
 }
 
-void GameSessions::SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize) {
+void GameSessions::SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize,
+                                 const std::string& game) {
   auto db = store_.Pool().Acquire();
   db->Query(
-      "INSERT INTO fixed_prizes(kind, ref_id, prize) VALUES ($1, $2, CAST($3 AS BIGINT))"
-      " ON CONFLICT (kind, ref_id) DO UPDATE SET prize = excluded.prize",
-      {kind, ref, Str(prize)});
+      "INSERT INTO fixed_prizes(kind, ref_id, prize, game) VALUES ($1, $2, CAST($3 AS BIGINT), $4)"
+      " ON CONFLICT (kind, ref_id) DO UPDATE SET prize = excluded.prize, game = excluded.game",
+      {kind, ref, Str(prize), game});
 }
 
 }  // namespace api

@@ -29,8 +29,9 @@ struct GameOpen {
   std::string room;
   std::vector<int64_t> seats;  // in seat order; 0 = a computer seat
   int64_t stake = 0;
-  std::string kind;  // "menu", "private", "contest", "challenge" or "league"
-  std::string ref;   // the contest's, challenge's or league's id
+  std::string kind;           // "menu", "private", "contest", "challenge" or "league"
+  std::string ref;            // the contest's, challenge's or league's id
+  std::string game = "ludo";  // "ludo" or "cricket"
 };
 
 enum class OpenStatus { kOpened, kCannotPay, kUnknownContest, kUnknownLeague, kKeyReused };
@@ -47,6 +48,9 @@ struct GameRecord {
   std::vector<int> places;      // seats in place order
   std::vector<int64_t> points;  // by seat; empty outside leagues
   std::string seed;             // the dice seed's reveal
+  // Equal totals at a two-seat table: the prize half each (cut toward zero, the rest to the
+  // commission); a league's tie pays nobody. `places` still names both seats.
+  bool tie = false;
 };
 
 enum class RecordStatus {
@@ -55,7 +59,8 @@ enum class RecordStatus {
   kUnknownSession,
   kVoid,
   kUnlikeFirst,  // differs from the record already settled
-  kBadRecord,    // places no permutation of the seats, points of the wrong count or range
+  kBadRecord,    // places no permutation of the seats, points of the wrong count or range, a tie
+                 // at other than two seats
 };
 
 struct SessionSeat {
@@ -68,9 +73,11 @@ struct SessionView {
   std::string state;  // "open", "settled" or "void"
   std::string kind;
   std::string ref;
+  std::string game;  // "ludo" or "cricket"
   int64_t stake = 0;
   int64_t prize = 0;
   int winner_seat = -1;
+  bool tie = false;  // settled as a tie: both seats shared the prize (none in a league)
   std::vector<SessionSeat> seats;
 };
 
@@ -93,8 +100,10 @@ class GameSessions {
   int VoidStale(int64_t now, int64_t void_after);
 
   std::optional<SessionView> Find(int64_t session_id);
-  // An operator-set prize for a contest or challenge.
-  void SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize);
+  // An operator-set prize for a contest or challenge of `game`; only a session of that game
+  // may name it.
+  void SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize,
+                     const std::string& game = "ludo");
   // The leagues a league session may name; set before the first Open.
   void SetLeagues(std::set<std::string> ids) { leagues_ = std::move(ids); }
 

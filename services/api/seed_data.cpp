@@ -70,6 +70,17 @@ std::optional<SeedData> SeedData::FromJson(const nlohmann::json& json, std::stri
       if (prize.id.empty() || prize.entry_fee <= 0 || prize.seats < 2 || prize.seats > 4 ||
           prize.first_prize < 0)
         throw std::runtime_error("fixed prize " + prize.kind + " " + prize.id + " is not whole");
+      prize.game = p.value("game", std::string("ludo"));
+      if (prize.game != "ludo" && prize.game != "cricket")
+        throw std::runtime_error("fixed prize " + prize.kind + " " + prize.id + " of game " +
+                                 prize.game);
+      if (prize.game == "cricket" && (prize.kind != "contest" || prize.seats != 2))
+        throw std::runtime_error("cricket prize " + prize.id + " is not a two-seat contest");
+      // One prize per kind and id: a second would silently replace the first.
+      for (const SeedPrize& other : seed.fixed_prizes) {
+        if (other.kind == prize.kind && other.id == prize.id)
+          throw std::runtime_error("fixed prize " + prize.kind + " " + prize.id + " twice");
+      }
       seed.fixed_prizes.push_back(std::move(prize));
     }
     for (const auto& l : json.value("leagues", nlohmann::json::array())) {

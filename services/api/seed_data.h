@@ -39,6 +39,8 @@ struct SeedPrize {
   int64_t entry_fee = 0;
   int seats = 2;
   int64_t first_prize = 0;
+  std::string game = "ludo";  // "ludo" or "cricket" (a head-to-head contest: kind "contest",
+                              // two seats); only a session of this game may take the prize
 };
 
 struct SeedData {

@@ -62,12 +62,15 @@ void ApiService::SessionOpen(const Call& call, svc::HttpReply& reply) {
   const std::string* ref = call.form.Find("ref");
   auto seats = ParseList(call.form.Find("seats"), kMaxSeats);
   auto stake = ParseId(call.form.Find("stake"));
+  const std::string* game_field = call.form.Find("game");
+  const std::string game = game_field == nullptr || game_field->empty() ? "ludo" : *game_field;
   static const std::set<std::string, std::less<>> kKinds = {"menu", "private", "contest",
                                                             "challenge", "league"};
   if (room == nullptr || room->empty() || room->size() > 128 || key == nullptr || key->empty() ||
       key->size() > 128 || kind == nullptr || !kKinds.contains(*kind) ||
       (ref != nullptr && ref->size() > 64) || !seats || seats->size() < 2 || !stake ||
-      *stake <= 0 || *stake > kMaxStake) {
+      *stake <= 0 || *stake > kMaxStake || (game != "ludo" && game != "cricket") ||
+      (game == "cricket" && seats->size() != 2)) {
     spdlog::warn("session open from {} refused: malformed", call.request.client_address);
     reply(Message("Bad Request", 400));
     return;
@@ -88,7 +91,7 @@ void ApiService::SessionOpen(const Call& call, svc::HttpReply& reply) {
     reply(Message("Bad Request", 400));
     return;
   }
-  GameOpen open{*key, *room, *seats, *stake, *kind, ref ? *ref : ""};
+  GameOpen open{*key, *room, *seats, *stake, *kind, ref ? *ref : "", game};
   OpenOutcome out = games_.Open(open, clock_());
   switch (out.status) {
     case OpenStatus::kOpened:
@@ -136,12 +139,14 @@ void ApiService::SessionRecord(const Call& call, svc::HttpReply& reply) {
   std::optional<std::vector<int64_t>> points = std::vector<int64_t>{};
   if (points_text != nullptr && !points_text->empty()) points = ParseList(points_text, kMaxSeats);
   const std::string* seed = call.form.Find("seed");
-  if (!id || !places || !points) {
+  const std::string* tie = call.form.Find("tie");
+  const bool tie_ok = tie == nullptr || tie->empty() || *tie == "0" || *tie == "1";
+  if (!id || !places || !points || !tie_ok) {
     spdlog::warn("session record from {} refused: malformed", call.request.client_address);
     reply(Answer({{"status", "bad_record"}}, 400));
     return;
   }
-  GameRecord record{*id, {}, *points, seed ? *seed : ""};
+  GameRecord record{*id, {}, *points, seed ? *seed : "", tie != nullptr && *tie == "1"};
   for (int64_t p : *places) record.places.push_back(static_cast<int>(std::min<int64_t>(p, 99)));
   RecordStatus status = games_.Record(record, clock_(), settings_.session_void_seconds);
   bool accepted = status == RecordStatus::kSettled || status == RecordStatus::kAlreadySettled;
@@ -163,11 +168,20 @@ std::optional<SessionView> ApiService::SeatedSession(const Call& call, int64_t p
 }
 
 void ApiService::JoinGame(const Call& call, svc::HttpReply& reply) {
+  JoinAnswer(call, reply, "ludo");
+}
+
+void ApiService::GameplayStatus(const Call& call, svc::HttpReply& reply) {
+  StatusAnswer(call, reply, "ludo");
+}
+
+void ApiService::JoinAnswer(const Call& call, svc::HttpReply& reply, std::string_view game) {
   auto player = Authorize(call, reply);
   if (!player) return;
   // The stake was charged when the session opened; this only tells the seat its balance.
+  // A session of the other game is not this table's.
   auto session = SeatedSession(call, *player);
-  if (!session || session->state == "void") {
+  if (!session || session->state == "void" || session->game != game) {
     reply(Message("Not Joined"));
     return;
   }
@@ -175,11 +189,11 @@ void ApiService::JoinGame(const Call& call, svc::HttpReply& reply) {
   reply(Answer({{"message", "Coin Updated"}, {"notice", "Coin Updated"}, {"totalcoin", balance}}));
 }
 
-void ApiService::GameplayStatus(const Call& call, svc::HttpReply& reply) {
+void ApiService::StatusAnswer(const Call& call, svc::HttpReply& reply, std::string_view game) {
   auto player = Authorize(call, reply);
   if (!player) return;
   auto session = SeatedSession(call, *player);
-  if (!session || session->state == "void") {
+  if (!session || session->state == "void" || session->game != game) {
     reply(Message("Not Won"));
     return;
   }
@@ -187,9 +201,12 @@ void ApiService::GameplayStatus(const Call& call, svc::HttpReply& reply) {
     reply(Message("Win Pending"));
     return;
   }
-  const bool won = session->winner_seat >= 0 &&
-                   static_cast<size_t>(session->winner_seat) < session->seats.size() &&
-                   session->seats[session->winner_seat].player_id == *player;
+  // A tie paid both seats their share (a league's tie paid nobody).
+  const bool won = session->tie
+                       ? session->kind != "league"
+                       : session->winner_seat >= 0 &&
+                             static_cast<size_t>(session->winner_seat) < session->seats.size() &&
+                             session->seats[session->winner_seat].player_id == *player;
   if (!won) {
     reply(Message("Not Won"));
     return;

@@ -141,6 +141,14 @@ const std::vector<Migration>& Migrations() {
            // made before the question was asked.
            "ALTER TABLE players ADD COLUMN adult_confirmed_at BIGINT NOT NULL DEFAULT 0",
        }},
+      {5,
+       {
+           // Which game a session and a fixed prize are for; everything before was Ludo. A tie
+           // (two seats, equal totals) pays the prize half each.
+           "ALTER TABLE game_sessions ADD COLUMN game TEXT NOT NULL DEFAULT 'ludo'",
+           "ALTER TABLE game_sessions ADD COLUMN tie INTEGER NOT NULL DEFAULT 0",
+           "ALTER TABLE fixed_prizes ADD COLUMN game TEXT NOT NULL DEFAULT 'ludo'",
+       }},
   };
   return kMigrations;
 }

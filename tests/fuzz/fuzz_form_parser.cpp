@@ -41,11 +41,15 @@ api::ApiService& Service() {
     auto seed = api::SeedData::FromJson(
         nlohmann::json::parse(R"({"app_version":"1.0","website_url":"https://x.test/",
           "stakes":[10],"bots":[{"username":"b","playerid":"1","photo":"https://x.test/b.png"}],
-          "banners":[]})"),
+          "banners":[],"leagues":[{"id":"L1"}],
+          "fixed_prizes":[{"kind":"contest","id":"101","entry_fee":10,"seats":2,
+                           "first_prize":18,"game":"cricket"}]})"),
         &error);
     api::ApiSettings settings;
     settings.otp.per_client_per_hour = 1 << 30;
     settings.otp.per_number_per_hour = 1 << 30;
+    // The seeds' service calls carry this key, so opens and records reach the ledger.
+    settings.service_key = "k";
     return new api::ApiService(*store, *seed, settings, std::make_unique<NullGateway>(),
                                std::make_unique<NullGateway>(), [] { return int64_t{1}; });
   }();

@@ -52,10 +52,10 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
-  EXPECT_EQ(store_->SchemaVersion(), 4);
+  EXPECT_EQ(store_->SchemaVersion(), 5);
   NewPlayer("9000000001");
   api::Store again(factory_);
-  EXPECT_EQ(again.SchemaVersion(), 4);
+  EXPECT_EQ(again.SchemaVersion(), 5);
   EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
 }
 
@@ -69,11 +69,16 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
   {
     // Back to the schema before the column, as a database of that time looks.
     auto db = factory_();
-    db->Query("ALTER TABLE players DROP COLUMN adult_confirmed_at", {});
-    db->Query("DELETE FROM schema_migrations WHERE version = 4", {});
+    for (const char* sql :
+         {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
+          "ALTER TABLE fixed_prizes DROP COLUMN game",
+          "ALTER TABLE players DROP COLUMN adult_confirmed_at",
+          "DELETE FROM schema_migrations WHERE version >= 4"}) {
+      db->Query(sql, {});
+    }
   }
   store_ = std::make_unique<api::Store>(factory_);
-  EXPECT_EQ(store_->SchemaVersion(), 4);
+  EXPECT_EQ(store_->SchemaVersion(), 5);
   auto old = store_->FindPlayerByMobile("9000000001");
   ASSERT_TRUE(old);
   EXPECT_EQ(old->name, "P9000000001");
