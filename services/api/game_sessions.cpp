@@ -349,10 +349,12 @@ std::optional<SessionView> GameSessions::Find(int64_t session_id) {
 
 void GameSessions::SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize) {
   auto db = store_.Pool().Acquire();
-  db->Query(
-      "INSERT INTO fixed_prizes(kind, ref_id, prize) VALUES ($1, $2, CAST($3 AS BIGINT))"
-      " ON CONFLICT (kind, ref_id) DO UPDATE SET prize = excluded.prize",
-      {kind, ref, Str(prize)});
+  InTransaction(*db, true, [&] {
+    db->Query(
+        "INSERT INTO fixed_prizes(kind, ref_id, prize) VALUES ($1, $2, CAST($3 AS BIGINT))"
+        " ON CONFLICT (kind, ref_id) DO UPDATE SET prize = excluded.prize",
+        {kind, ref, Str(prize)});
+  });
 }
 
 }  // namespace api

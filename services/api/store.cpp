@@ -141,6 +141,24 @@ const std::vector<Migration>& Migrations() {
            // made before the question was asked.
            "ALTER TABLE players ADD COLUMN adult_confirmed_at BIGINT NOT NULL DEFAULT 0",
        }},
+      {5,
+       {
+           // What each player-like account received and sent, by kind of movement, kept by
+           // the transaction that writes the movement: a player's details read a few rows by
+           // key instead of summing the ledger. House accounts keep none (see store.h).
+           "CREATE TABLE account_totals ("
+           " account TEXT NOT NULL,"
+           " kind TEXT NOT NULL,"
+           " received BIGINT NOT NULL DEFAULT 0,"
+           " sent BIGINT NOT NULL DEFAULT 0,"
+           " PRIMARY KEY (account, kind))",
+           "INSERT INTO account_totals(account, kind, received, sent)"
+           " SELECT t.account, t.kind, SUM(t.received), SUM(t.sent) FROM ("
+           "  SELECT to_account AS account, kind, amount AS received, 0 AS sent FROM movements"
+           "  UNION ALL SELECT from_account, kind, 0, amount FROM movements) t"
+           " JOIN accounts a ON a.name = t.account WHERE a.house = 0"
+           " GROUP BY t.account, t.kind",
+       }},
   };
   return kMigrations;
 }
@@ -243,15 +261,11 @@ std::optional<PlayerDetails> Store::Details(int64_t player_id) {
   auto db = pool_.Acquire();
   auto rows = db->Query(
       "SELECT p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.to_account = a.name AND m.kind = 'refer_bonus'),"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.to_account = a.name AND m.kind = 'game_prize'),"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.from_account = a.name AND m.kind = 'game_stake'),"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.to_account = a.name AND m.kind = 'game_refund')"
-      " FROM players p JOIN accounts a ON a.name = $2 WHERE p.id = $1",
+      " (SELECT received FROM account_totals WHERE account = $2 AND kind = 'refer_bonus'),"
+      " (SELECT received FROM account_totals WHERE account = $2 AND kind = 'game_prize'),"
+      " (SELECT sent FROM account_totals WHERE account = $2 AND kind = 'game_stake'),"
+      " (SELECT received FROM account_totals WHERE account = $2 AND kind = 'game_refund')"
+      " FROM players p JOIN accounts a ON a.name = $2 WHERE p.id = CAST($1 AS BIGINT)",
       {Str(player_id), PlayerAccount(player_id)});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
@@ -392,6 +406,10 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
         " RETURNING balance",
         {from, Str(amount)});
     if (rows.empty()) throw InsufficientFunds{};
+    db.Query(
+        "INSERT INTO account_totals(account, kind, sent) VALUES ($1, $2, CAST($3 AS BIGINT))"
+        " ON CONFLICT (account, kind) DO UPDATE SET sent = account_totals.sent + excluded.sent",
+        {from, kind, Str(amount)});
   };
   // Checked before the sum is written: the total never passes the bound, nor overflows.
   auto credit = [&] {
@@ -401,6 +419,11 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
         " RETURNING balance",
         {to, Str(amount), Str(kMaxBalance - amount)});
     if (rows.empty()) throw OverLimit{};
+    db.Query(
+        "INSERT INTO account_totals(account, kind, received) VALUES ($1, $2, CAST($3 AS BIGINT))"
+        " ON CONFLICT (account, kind) DO UPDATE SET"
+        " received = account_totals.received + excluded.received",
+        {to, kind, Str(amount)});
   };
   if (from < to) {
     debit();
@@ -441,6 +464,20 @@ LedgerAudit Store::Audit() {
                   " (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE to_account = a.name)"
                   " - (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE from_account = a.name)",
                   {})[0][0]);
+    // Each total against its movements, and each balance against its totals.
+    audit.totals_off_ledger =
+        ToInt(db->Query("SELECT COUNT(*) FROM (SELECT account, kind FROM ("
+                        "  SELECT account, kind, received, sent FROM account_totals"
+                        "  UNION ALL SELECT m.to_account, m.kind, -m.amount, 0 FROM movements m"
+                        "   JOIN accounts a ON a.name = m.to_account WHERE a.house = 0"
+                        "  UNION ALL SELECT m.from_account, m.kind, 0, -m.amount FROM movements m"
+                        "   JOIN accounts a ON a.name = m.from_account WHERE a.house = 0) u"
+                        " GROUP BY account, kind HAVING SUM(received) <> 0 OR SUM(sent) <> 0) d",
+                        {})[0][0]) +
+        ToInt(db->Query("SELECT COUNT(*) FROM accounts a WHERE a.house = 0 AND a.balance <>"
+                        " (SELECT COALESCE(SUM(received - sent), 0) FROM account_totals"
+                        "  WHERE account = a.name)",
+                        {})[0][0]);
     audit.negative_players =
         ToInt(db->Query("SELECT COUNT(*) FROM accounts WHERE house = 0 AND balance < 0", {})[0][0]);
     audit.movements = ToInt(db->Query("SELECT COUNT(*) FROM movements", {})[0][0]);
@@ -454,10 +491,13 @@ LedgerAudit Store::Audit() {
 
 void Store::AddSession(const std::string& token_hash, const SessionRecord& session) {
   auto db = pool_.Acquire();
-  db->Query(
-      "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
-      " VALUES ($1, $2, $3, $4, $5)",
-      {token_hash, session.kind, Str(session.player_id), session.mobile, Str(session.expires_at)});
+  InTransaction(*db, true, [&] {
+    db->Query(
+        "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
+        " VALUES ($1, $2, $3, $4, $5)",
+        {token_hash, session.kind, Str(session.player_id), session.mobile,
+         Str(session.expires_at)});
+  });
 }
 
 void Store::AddPlayerSession(const std::string& token_hash, const SessionRecord& session) {
@@ -488,15 +528,18 @@ std::optional<SessionRecord> Store::FindSession(const std::string& token_hash) {
 
 void Store::EndSession(const std::string& token_hash) {
   auto db = pool_.Acquire();
-  db->Query("DELETE FROM sessions WHERE token_hash = $1", {token_hash});
+  InTransaction(*db, true,
+                [&] { db->Query("DELETE FROM sessions WHERE token_hash = $1", {token_hash}); });
 }
 
 int64_t Store::SweepSessions(int64_t now) {
   auto db = pool_.Acquire();
-  return static_cast<int64_t>(
-      db->Query("DELETE FROM sessions WHERE expires_at <= CAST($1 AS BIGINT) RETURNING kind",
-                {Str(now)})
-          .size());
+  return InTransaction(*db, true, [&] {
+    return static_cast<int64_t>(
+        db->Query("DELETE FROM sessions WHERE expires_at <= CAST($1 AS BIGINT) RETURNING kind",
+                  {Str(now)})
+            .size());
+  });
 }
 
 std::optional<Player> Store::FindPlayerById(int64_t player_id) {
