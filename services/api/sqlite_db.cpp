@@ -22,7 +22,16 @@ SqliteDb::SqliteDb(const std::string& path, bool full_sync, bool own_writer) {
   }
   Exec(full_sync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   Exec("PRAGMA foreign_keys=ON");
-  if (own_writer) writer_ = SqliteWriter::For(path, full_sync);
+  if (own_writer) {
+    writer_ = SqliteWriter::For(path, full_sync);
+  } else {
+    // The writer's own: each body's savepoint journal stays in memory, and the write-ahead
+    // log is copied back less often, so a page written by many groups (an account, the end
+    // of an index) is copied once.
+    Exec("PRAGMA temp_store=MEMORY");
+    Exec("PRAGMA cache_size=-65536");
+    Exec("PRAGMA wal_autocheckpoint=8000");
+  }
 }
 
 SqliteDb::~SqliteDb() {

@@ -1,5 +1,6 @@
 #include "api/sqlite_writer.h"
 
+#include <chrono>
 #include <map>
 
 #include "api/sqlite_db.h"
@@ -11,6 +12,7 @@ namespace {
 // Enough to share one fsync among every request a busy server has in flight, few enough that
 // the first of them is not held long behind the last.
 constexpr size_t kMaxGroup = 512;
+constexpr std::chrono::microseconds kGather{150};
 
 }  // namespace
 
@@ -48,7 +50,7 @@ void SqliteWriter::Run(SqliteDb& caller, const std::function<void()>& body) {
   job.body = &body;
   std::unique_lock lock(mutex_);
   queue_.push_back(&job);
-  if (queue_.size() == 1) work_.notify_one();
+  if (queue_.size() == 1 || queue_.size() == answered_) work_.notify_one();
   job.answered.wait(lock, [&] { return job.done; });
   if (job.error) std::rethrow_exception(job.error);
 }
@@ -58,6 +60,11 @@ void SqliteWriter::Loop() {
   while (true) {
     work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping, nothing left
+    // The callers the last group answered are waking now, most about to queue again: give
+    // them a moment (far less than a commit) to share this group's commit, not the next.
+    if (queue_.size() < answered_) {
+      work_.wait_for(lock, kGather, [&] { return stop_ || queue_.size() >= answered_; });
+    }
     std::deque<Job*> group;
     while (!queue_.empty() && group.size() < kMaxGroup) {
       group.push_back(queue_.front());
@@ -65,16 +72,19 @@ void SqliteWriter::Loop() {
     }
     lock.unlock();
     Apply(group);
+    groups_.fetch_add(1, std::memory_order_relaxed);
+    transactions_.fetch_add(static_cast<int64_t>(group.size()), std::memory_order_relaxed);
     lock.lock();
     for (Job* job : group) {
       job->done = true;
       job->answered.notify_one();
     }
+    answered_ = group.size();
   }
 }
 
 bool SqliteWriter::RunOne(Job& job) {
-  conn_->Exec("SAVEPOINT job");
+  conn_->Query("SAVEPOINT job", {});
   job.caller->SendTo(conn_.get());
   try {
     (*job.body)();
@@ -84,15 +94,15 @@ bool SqliteWriter::RunOne(Job& job) {
   }
   job.caller->SendTo(nullptr);
   if (!job.error) {
-    conn_->Exec("RELEASE job");
+    conn_->Query("RELEASE job", {});
     return true;
   }
   job.finished = true;
   // Some errors (a full disk, an I/O error) end the whole transaction, not just the statement.
   if (!conn_->InTransaction()) return false;
   try {
-    conn_->Exec("ROLLBACK TO job");
-    conn_->Exec("RELEASE job");
+    conn_->Query("ROLLBACK TO job", {});
+    conn_->Query("RELEASE job", {});
     return true;
   } catch (...) {
     return false;
@@ -109,7 +119,7 @@ void SqliteWriter::Apply(std::deque<Job*>& group) {
   // new transaction (a write body may be run again, as after a conflict), the failed one not.
   while (true) {
     try {
-      conn_->Exec("BEGIN IMMEDIATE");
+      conn_->Query("BEGIN IMMEDIATE", {});
     } catch (...) {
       fail_rest(std::current_exception());
       return;
@@ -132,7 +142,7 @@ void SqliteWriter::Apply(std::deque<Job*>& group) {
       continue;
     }
     try {
-      conn_->Exec("COMMIT");
+      conn_->Query("COMMIT", {});
     } catch (...) {
       auto error = std::current_exception();
       if (conn_->InTransaction()) {

@@ -7,7 +7,9 @@
 // the pages it wrote is faster than many taking turns and re-reading each other's pages.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -32,6 +34,10 @@ class SqliteWriter {
   // commit failed with (nothing of the group kept).
   void Run(SqliteDb& caller, const std::function<void()>& body);
 
+  // Groups committed and transactions in them so far, for the benches.
+  int64_t groups() const { return groups_.load(); }
+  int64_t transactions() const { return transactions_.load(); }
+
   // The writer shared by every connection of this process to `path`.
   static std::shared_ptr<SqliteWriter> For(const std::string& path, bool full_sync);
 
@@ -54,6 +60,9 @@ class SqliteWriter {
   std::condition_variable work_;
   std::deque<Job*> queue_;
   bool stop_ = false;
+  size_t answered_ = 0;  // callers of the last group
+  std::atomic<int64_t> groups_{0};
+  std::atomic<int64_t> transactions_{0};
   std::thread thread_;
 };
 
