@@ -54,7 +54,10 @@ json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
 # Starts ludobrisk-api pinned to CORE; sets API_PORT.
 start_api() {
   local out="$WORK/api-$1.out"
-  taskset -c "$CORE" "$API" --listen 127.0.0.1:0 --data "$WORK/api-$1" --threads "$API_THREADS" "${@:2}" >"$out" 2>&1 &
+  # wrk's 64 connections come from one address: let it hold them all.
+  echo '{"connections_per_address": 256}' >"$WORK/settings.json"
+  taskset -c "$CORE" "$API" --listen 127.0.0.1:0 --data "$WORK/api-$1" --settings "$WORK/settings.json" \
+    --threads "$API_THREADS" "${@:2}" >"$out" 2>&1 &
   API_PID=$!
   PIDS+=("$API_PID")
   for _ in $(seq 200); do
