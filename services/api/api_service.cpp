@@ -128,6 +128,15 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
 
 std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& reply,
                                              std::string* token_hash) {
+  auto token = TokenOf(call, reply);
+  if (!token) return std::nullopt;
+  if (!SessionAllows(store_.FindSession(token->second), token->first, reply)) return std::nullopt;
+  if (token_hash != nullptr) *token_hash = token->second;
+  return token->first;
+}
+
+std::optional<std::pair<int64_t, std::string>> ApiService::TokenOf(const Call& call,
+                                                                   svc::HttpReply& reply) {
   auto id = ParseId(call.form.Find("playerid"));
   if (!id) {
     reply(Message("Bad Request", 400));
@@ -138,27 +147,29 @@ std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& r
   std::string_view token = header.substr(0, kBearer.size()) == kBearer
                                ? header.substr(kBearer.size())
                                : std::string_view();
-  if (IsToken(token)) {
-    const std::string hash = HashSecret(token);
-    auto session = store_.FindSession(hash);
-    if (session && session->player_id == *id && session->expires_at > clock_()) {
-      // Still 401, so the app signs out; the text says why where the app can show it.
-      if (session->banned) {
-        reply(Message("User Banned", 401));
-        return std::nullopt;
-      }
-      if (session->kind == "replaced") {
-        reply(Message("User Used Diffrent Device", 401));
-        return std::nullopt;
-      }
-      if (session->kind == "player") {
-        if (token_hash != nullptr) *token_hash = hash;
-        return id;
-      }
+  if (!IsToken(token)) {
+    reply(Message("Unauthorized", 401));
+    return std::nullopt;
+  }
+  return std::make_pair(*id, HashSecret(token));
+}
+
+bool ApiService::SessionAllows(const std::optional<api::SessionRecord>& session, int64_t id,
+                               svc::HttpReply& reply) {
+  if (session && session->player_id == id && session->expires_at > clock_()) {
+    // Still 401, so the app signs out; the text says why where the app can show it.
+    if (session->banned) {
+      reply(Message("User Banned", 401));
+      return false;
     }
+    if (session->kind == "replaced") {
+      reply(Message("User Used Diffrent Device", 401));
+      return false;
+    }
+    if (session->kind == "player") return true;
   }
   reply(Message("Unauthorized", 401));
-  return std::nullopt;
+  return false;
 }
 
 std::string ApiService::NewSession(const std::string& kind, int64_t player_id,

@@ -86,6 +86,11 @@ class ApiService {
   // or a block holds at once on every node. `token_hash` receives the token's hash.
   std::optional<int64_t> Authorize(const Call& call, svc::HttpReply& reply,
                                    std::string* token_hash = nullptr);
+  // Authorize in two halves, for an endpoint that reads the session with its own data in one
+  // query: the id and the token's hash (nullopt with the answer sent), then the session found.
+  std::optional<std::pair<int64_t, std::string>> TokenOf(const Call& call, svc::HttpReply& reply);
+  bool SessionAllows(const std::optional<api::SessionRecord>& session, int64_t id,
+                     svc::HttpReply& reply);
   // Issues a code and sends it through `gateway` off the request thread; `finish` makes the
   // answer from the outcome (a limit, or whether the gateway took the message).
   void SendCode(const std::string& mobile, const std::string& client, SmsGateway& gateway,

@@ -257,30 +257,59 @@ std::optional<int64_t> Store::FindPlayerByReferCode(const std::string& code) {
   return ToInt(rows[0][0]);
 }
 
+namespace {
+
+// The player's columns and its account's figures, as both detail queries select them.
+constexpr const char* kDetailColumns =
+    "p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
+    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'refer_bonus'),"
+    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'game_prize'),"
+    " (SELECT sent FROM account_totals WHERE account = a.name AND kind = 'game_stake'),"
+    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'game_refund')";
+
+PlayerDetails DetailsFrom(Db& db, const DbRow& r, size_t at) {
+  PlayerDetails details;
+  details.player = Player{ToInt(r[at]),
+                          r[at + 1].value_or(""),
+                          db.DecodeBytes(r[at + 2].value_or("")),
+                          db.DecodeBytes(r[at + 3].value_or("")),
+                          r[at + 4].value_or(""),
+                          ToInt(r[at + 5]) != 0};
+  details.balance = ToInt(r[at + 6]);
+  details.refer_coin = ToInt(r[at + 7]);
+  details.game_won = ToInt(r[at + 8]);
+  details.game_staked = ToInt(r[at + 9]) - ToInt(r[at + 10]);
+  return details;
+}
+
+}  // namespace
+
 std::optional<PlayerDetails> Store::Details(int64_t player_id) {
   auto db = pool_.Acquire();
+  auto rows = db->Query(std::string("SELECT ") + kDetailColumns +
+                            " FROM players p JOIN accounts a ON a.name = $2"
+                            " WHERE p.id = CAST($1 AS BIGINT)",
+                        {Str(player_id), PlayerAccount(player_id)});
+  if (rows.empty()) return std::nullopt;
+  return DetailsFrom(*db, rows[0], 0);
+}
+
+std::optional<SessionRecord> Store::SessionAndDetails(const std::string& token_hash,
+                                                      int64_t player_id,
+                                                      std::optional<PlayerDetails>* details) {
+  auto db = pool_.Acquire();
   auto rows = db->Query(
-      "SELECT p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
-      " (SELECT received FROM account_totals WHERE account = $2 AND kind = 'refer_bonus'),"
-      " (SELECT received FROM account_totals WHERE account = $2 AND kind = 'game_prize'),"
-      " (SELECT sent FROM account_totals WHERE account = $2 AND kind = 'game_stake'),"
-      " (SELECT received FROM account_totals WHERE account = $2 AND kind = 'game_refund')"
-      " FROM players p JOIN accounts a ON a.name = $2 WHERE p.id = CAST($1 AS BIGINT)",
-      {Str(player_id), PlayerAccount(player_id)});
+      std::string("SELECT s.kind, s.player_id, s.mobile, s.expires_at, COALESCE(p.banned, 0), ") +
+          kDetailColumns +
+          " FROM sessions s LEFT JOIN players p ON p.id = s.player_id AND p.id = CAST($2 AS BIGINT)"
+          " LEFT JOIN accounts a ON a.name = $3 WHERE s.token_hash = $1",
+      {token_hash, Str(player_id), PlayerAccount(player_id)});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
-  PlayerDetails details;
-  details.player = Player{ToInt(r[0]),
-                          r[1].value_or(""),
-                          db->DecodeBytes(r[2].value_or("")),
-                          db->DecodeBytes(r[3].value_or("")),
-                          r[4].value_or(""),
-                          ToInt(r[5]) != 0};
-  details.balance = ToInt(r[6]);
-  details.refer_coin = ToInt(r[7]);
-  details.game_won = ToInt(r[8]);
-  details.game_staked = ToInt(r[9]) - ToInt(r[10]);
-  return details;
+  SessionRecord session{r[0].value_or(""), ToInt(r[1]), r[2].value_or(""), ToInt(r[3]),
+                        ToInt(r[4]) != 0};
+  if (r[5] && r[11]) *details = DetailsFrom(*db, r, 5);
+  return session;
 }
 
 std::vector<Referral> Store::Referrals(int64_t player_id) {
@@ -399,8 +428,25 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
   // Player totals are updated in name order, so two opposite movements cannot deadlock.
   // House accounts keep no running total: every sign-up touches the grant account, and a
   // total there would make all of them wait for each other on one row.
+  // On PostgreSQL a side's total and its kind's total are one statement (one round trip);
+  // no row back means the total check refused it.
+  const bool pg = db.dialect() == Dialect::kPostgres;
   auto debit = [&] {
     if (IsHouse(from)) return;
+    if (pg) {
+      if (db.Query("WITH side AS (UPDATE accounts SET balance = balance - CAST($3 AS BIGINT)"
+                   " WHERE name = $1 AND balance >= CAST($3 AS BIGINT) RETURNING name)"
+                   " INSERT INTO account_totals(account, kind, sent)"
+                   " SELECT name, $2, CAST($3 AS BIGINT) FROM side"
+                   " ON CONFLICT (account, kind) DO UPDATE SET sent = account_totals.sent + "
+                   "excluded.sent"
+                   " RETURNING 1",
+                   {from, kind, Str(amount)})
+              .empty()) {
+        throw InsufficientFunds{};
+      }
+      return;
+    }
     auto rows = db.Query(
         "UPDATE accounts SET balance = balance - $2 WHERE name = $1 AND balance >= $2"
         " RETURNING balance",
@@ -414,6 +460,19 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
   // Checked before the sum is written: the total never passes the bound, nor overflows.
   auto credit = [&] {
     if (IsHouse(to)) return;
+    if (pg) {
+      if (db.Query("WITH side AS (UPDATE accounts SET balance = balance + CAST($3 AS BIGINT)"
+                   " WHERE name = $1 AND balance <= CAST($4 AS BIGINT) RETURNING name)"
+                   " INSERT INTO account_totals(account, kind, received)"
+                   " SELECT name, $2, CAST($3 AS BIGINT) FROM side"
+                   " ON CONFLICT (account, kind) DO UPDATE SET"
+                   " received = account_totals.received + excluded.received RETURNING 1",
+                   {to, kind, Str(amount), Str(kMaxBalance - amount)})
+              .empty()) {
+        throw OverLimit{};
+      }
+      return;
+    }
     auto rows = db.Query(
         "UPDATE accounts SET balance = balance + $2 WHERE name = $1 AND balance <= $3"
         " RETURNING balance",

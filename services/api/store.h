@@ -124,6 +124,10 @@ class Store {
   std::optional<Player> FindPlayerByMobile(const std::string& mobile);
   std::optional<int64_t> FindPlayerByReferCode(const std::string& code);
   std::optional<PlayerDetails> Details(int64_t player_id);
+  // The session of `token_hash` (as FindSession) and, when it is `player_id`'s, that player's
+  // details into `details`, in one query.
+  std::optional<SessionRecord> SessionAndDetails(const std::string& token_hash, int64_t player_id,
+                                                 std::optional<PlayerDetails>* details);
   std::vector<Referral> Referrals(int64_t player_id);
 
   // Creates the player, its account, the sign-up grant and (when referred) the referrer's
