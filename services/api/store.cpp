@@ -410,6 +410,8 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
                          const std::string& to, int64_t amount, const std::string& kind,
                          int64_t now) {
   if (amount > kMaxMovement) return MoveStatus::kOverLimit;
+  if (db.dialect() == Dialect::kPostgres && from != to)
+    return MoveInOneStatement(db, key, from, to, amount, kind, now);
   auto inserted = db.Query(
       "INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
       " SELECT $1, $2, $3, CAST($4 AS BIGINT), $5, CAST($6 AS BIGINT)"
@@ -428,25 +430,8 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
   // Player totals are updated in name order, so two opposite movements cannot deadlock.
   // House accounts keep no running total: every sign-up touches the grant account, and a
   // total there would make all of them wait for each other on one row.
-  // On PostgreSQL a side's total and its kind's total are one statement (one round trip);
-  // no row back means the total check refused it.
-  const bool pg = db.dialect() == Dialect::kPostgres;
   auto debit = [&] {
     if (IsHouse(from)) return;
-    if (pg) {
-      if (db.Query("WITH side AS (UPDATE accounts SET balance = balance - CAST($3 AS BIGINT)"
-                   " WHERE name = $1 AND balance >= CAST($3 AS BIGINT) RETURNING name)"
-                   " INSERT INTO account_totals(account, kind, sent)"
-                   " SELECT name, $2, CAST($3 AS BIGINT) FROM side"
-                   " ON CONFLICT (account, kind) DO UPDATE SET sent = account_totals.sent + "
-                   "excluded.sent"
-                   " RETURNING 1",
-                   {from, kind, Str(amount)})
-              .empty()) {
-        throw InsufficientFunds{};
-      }
-      return;
-    }
     auto rows = db.Query(
         "UPDATE accounts SET balance = balance - $2 WHERE name = $1 AND balance >= $2"
         " RETURNING balance",
@@ -460,19 +445,6 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
   // Checked before the sum is written: the total never passes the bound, nor overflows.
   auto credit = [&] {
     if (IsHouse(to)) return;
-    if (pg) {
-      if (db.Query("WITH side AS (UPDATE accounts SET balance = balance + CAST($3 AS BIGINT)"
-                   " WHERE name = $1 AND balance <= CAST($4 AS BIGINT) RETURNING name)"
-                   " INSERT INTO account_totals(account, kind, received)"
-                   " SELECT name, $2, CAST($3 AS BIGINT) FROM side"
-                   " ON CONFLICT (account, kind) DO UPDATE SET"
-                   " received = account_totals.received + excluded.received RETURNING 1",
-                   {to, kind, Str(amount), Str(kMaxBalance - amount)})
-              .empty()) {
-        throw OverLimit{};
-      }
-      return;
-    }
     auto rows = db.Query(
         "UPDATE accounts SET balance = balance + $2 WHERE name = $1 AND balance <= $3"
         " RETURNING balance",
@@ -491,6 +463,52 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
     credit();
     debit();
   }
+  return MoveStatus::kApplied;
+}
+
+// The same on PostgreSQL in one round trip: the movement, both running totals and both kinds'
+// totals in one statement, which says what each part did. A transaction that moves money for
+// several accounts has locked them in name order before (LockAccountsInTransaction).
+MoveStatus Store::MoveInOneStatement(Db& db, const std::string& key, const std::string& from,
+                                     const std::string& to, int64_t amount, const std::string& kind,
+                                     int64_t now) {
+  auto done = db.Query(
+      "WITH ins AS ("
+      "  INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
+      "  SELECT $1, $2, $3, CAST($4 AS BIGINT), $5, CAST($6 AS BIGINT)"
+      "  WHERE EXISTS (SELECT 1 FROM accounts WHERE name = $2)"
+      "  AND EXISTS (SELECT 1 FROM accounts WHERE name = $3)"
+      "  ON CONFLICT (op_key) DO NOTHING RETURNING id),"
+      " deb AS ("
+      "  UPDATE accounts SET balance = balance - CAST($4 AS BIGINT) WHERE name = $2"
+      "  AND $2 NOT LIKE 'house:%' AND balance >= CAST($4 AS BIGINT)"
+      "  AND EXISTS (SELECT 1 FROM ins) RETURNING name),"
+      " cred AS ("
+      "  UPDATE accounts SET balance = balance + CAST($4 AS BIGINT) WHERE name = $3"
+      "  AND $3 NOT LIKE 'house:%' AND balance <= CAST($7 AS BIGINT)"
+      "  AND EXISTS (SELECT 1 FROM ins) RETURNING name),"
+      " tot AS ("
+      "  INSERT INTO account_totals(account, kind, received, sent)"
+      "  SELECT name, $5, 0, CAST($4 AS BIGINT) FROM deb"
+      "  UNION ALL SELECT name, $5, CAST($4 AS BIGINT), 0 FROM cred"
+      "  ON CONFLICT (account, kind) DO UPDATE SET"
+      "  received = account_totals.received + excluded.received,"
+      "  sent = account_totals.sent + excluded.sent RETURNING 1)"
+      " SELECT (SELECT COUNT(*) FROM ins), (SELECT COUNT(*) FROM deb),"
+      " (SELECT COUNT(*) FROM cred), (SELECT COUNT(*) FROM tot)",
+      {key, from, to, Str(amount), kind, Str(now), Str(kMaxBalance - amount)});
+  const DbRow& r = done.at(0);
+  if (ToInt(r[0]) == 0) {
+    auto earlier =
+        db.Query("SELECT from_account, to_account, amount FROM movements WHERE op_key = $1", {key});
+    if (earlier.empty()) return MoveStatus::kNoAccount;
+    const DbRow& e = earlier[0];
+    bool same = e[0] == from && e[1] == to && ToInt(e[2]) == amount;
+    return same ? MoveStatus::kAlreadyApplied : MoveStatus::kKeyReused;
+  }
+  // The caller rolls back on either: the movement row written above goes with it.
+  if (!IsHouse(from) && ToInt(r[1]) == 0) throw InsufficientFunds{};
+  if (!IsHouse(to) && ToInt(r[2]) == 0) throw OverLimit{};
   return MoveStatus::kApplied;
 }
 

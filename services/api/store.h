@@ -186,6 +186,9 @@ class Store {
   void Migrate();
   MoveStatus MoveIn(Db& db, const std::string& key, const std::string& from, const std::string& to,
                     int64_t amount, const std::string& kind, int64_t now);
+  MoveStatus MoveInOneStatement(Db& db, const std::string& key, const std::string& from,
+                                const std::string& to, int64_t amount, const std::string& kind,
+                                int64_t now);
   void OpenAccount(Db& db, const std::string& name);
 
   DbPool pool_;
