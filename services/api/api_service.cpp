@@ -36,25 +36,25 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
   }
   games_.SetLeagues({seed_.leagues.begin(), seed_.leagues.end()});
   routes_ = {
-      {"api/mobile/checkuser", {"POST", &ApiService::CheckUser}},
-      {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp}},
-      {"api/mobile/verifyotp", {"POST", &ApiService::VerifyOtp}},
-      {"api/mobile/registration", {"POST", &ApiService::Registration}},
+      {"api/mobile/checkuser", {"POST", &ApiService::CheckUser, true}},
+      {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp, true}},
+      {"api/mobile/verifyotp", {"POST", &ApiService::VerifyOtp, true}},
+      {"api/mobile/registration", {"POST", &ApiService::Registration, true}},
       {"api/player/getbots", {"POST", &ApiService::GetBots}},
       {"api/check/app/version", {"GET", &ApiService::AppVersion}},
       {"api/player/details", {"POST", &ApiService::Details}},
       {"api/player/referhistory", {"POST", &ApiService::ReferHistory}},
       {"api/player/banners", {"POST", &ApiService::Banners}},
-      {"api/player/logout", {"POST", &ApiService::Logout}},
+      {"api/player/logout", {"POST", &ApiService::Logout, true}},
       {"health", {"GET", &ApiService::Health}},
       {"terms-conditions.php", {"GET", &ApiService::TermsText}},
       {"privacy-policy.php", {"GET", &ApiService::PrivacyText}},
       {"terms-condition", {"GET", &ApiService::TermsPage}},
       {"privacy-policy", {"GET", &ApiService::PrivacyPage}},
       {"contact-us", {"GET", &ApiService::ContactPage}},
-      {"svc/session/open", {"POST", &ApiService::SessionOpen}},
-      {"svc/session/renew", {"POST", &ApiService::SessionRenew}},
-      {"svc/session/record", {"POST", &ApiService::SessionRecord}},
+      {"svc/session/open", {"POST", &ApiService::SessionOpen, true}},
+      {"svc/session/renew", {"POST", &ApiService::SessionRenew, true}},
+      {"svc/session/record", {"POST", &ApiService::SessionRecord, true}},
       {"svc/token/owner", {"POST", &ApiService::TokenOwner}},
       {"api/join/game", {"POST", &ApiService::JoinGame}},
       {"api/gameplay/status", {"POST", &ApiService::GameplayStatus}},
@@ -83,7 +83,10 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
   banners_answer_ = Dump(json{{"banners", banners}});
 }
 
-ApiService::~ApiService() { sms_pool_.join(); }
+ApiService::~ApiService() {
+  write_pool_.join();
+  sms_pool_.join();
+}
 
 int ApiService::SweepSessions() {
   store_.SweepSessions(clock_());
@@ -107,13 +110,25 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
     reply(Message("Method Not Allowed", 405));
     return;
   }
+  if (route->second.writes) {
+    boost::asio::post(write_pool_, [this, endpoint = route->second.endpoint,
+                                    request = std::move(request), reply = std::move(reply)] {
+      svc::HttpReply answer = reply;
+      Run(endpoint, request, answer);
+    });
+    return;
+  }
+  Run(route->second.endpoint, request, reply);
+}
+
+void ApiService::Run(Endpoint endpoint, const svc::HttpRequest& request, svc::HttpReply& reply) {
   auto form = svc::ParseForm(request.Header("content-type"), request.body);
   if (!form) {
     reply(Message("Bad Request", 400));
     return;
   }
   try {
-    (this->*route->second.endpoint)(Call{request, *form}, reply);
+    (this->*endpoint)(Call{request, *form}, reply);
   } catch (const DbConflict& e) {
     // The database kept giving the transaction up (deadlocks, conflicts): nothing changed, and
     // the same request later may well go through.

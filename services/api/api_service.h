@@ -1,7 +1,8 @@
 // The backend's endpoints: routing by path and method, form parsing, the token check, and
 // each endpoint's answer with the member names and "message" texts the client compares.
-// Requests are answered on the calling thread, except SMS sends, which run on the service's
-// own small pool (a gateway may take seconds) and answer from there.
+// Reads are answered on the calling thread; endpoints that write run on the service's write
+// pool (many writes in flight share SQLite's group commits) and SMS sends on their own small
+// pool (a gateway may take seconds), each answering from there.
 #pragma once
 
 #include <boost/asio/thread_pool.hpp>
@@ -42,7 +43,13 @@ class ApiService {
   struct Route {
     const char* method;
     Endpoint endpoint;
+    // Runs on the write pool: a write waits for its group's commit (SQLite) or for its row
+    // locks (PostgreSQL) there, not on a request thread.
+    bool writes = false;
   };
+
+  // Parses the form and runs the endpoint, answering a failure it throws.
+  void Run(Endpoint endpoint, const svc::HttpRequest& request, svc::HttpReply& reply);
 
   void CheckUser(const Call& call, svc::HttpReply& reply);
   void ResendOtp(const Call& call, svc::HttpReply& reply);
@@ -113,6 +120,9 @@ class ApiService {
   std::string version_answer_;
   std::string banners_answer_;
   boost::asio::thread_pool sms_pool_{2};
+  // As many writes in flight as the service callers have slots, so every table's record can
+  // share a commit.
+  boost::asio::thread_pool write_pool_{64};
 };
 
 }  // namespace api

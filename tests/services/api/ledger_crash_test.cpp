@@ -10,6 +10,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <random>
@@ -248,17 +249,24 @@ TEST(LedgerCrashTest, AWriterKilledInAGroupLosesNothingAnsweredAndAppliesNothing
     close(pipe_fds[1]);
     std::string received;
     // Only picks the kill point; nothing here depends on how long anything takes.
-    const int kill_after_ms = last ? -1 : 2 + static_cast<int>(rng() % 40);
-    bool killed = false;
+    const auto kill_at = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(2 + static_cast<int>(rng() % 40));
+    bool killed = last;  // the last round runs to its end
     char buffer[4096];
     while (true) {
-      pollfd pfd{pipe_fds[0], POLLIN, 0};
-      int ready = poll(&pfd, 1, killed ? -1 : kill_after_ms);
-      if (ready == 0 && !killed) {
-        kill(pid, SIGKILL);
-        killed = true;
-        continue;
+      int wait_ms = -1;
+      if (!killed) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            kill_at - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          kill(pid, SIGKILL);
+          killed = true;
+        } else {
+          wait_ms = static_cast<int>(left.count());
+        }
       }
+      pollfd pfd{pipe_fds[0], POLLIN, 0};
+      if (poll(&pfd, 1, wait_ms) == 0) continue;
       ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
       if (n <= 0) break;
       received.append(buffer, static_cast<size_t>(n));
