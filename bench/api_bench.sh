@@ -6,7 +6,10 @@
 #     the same size;
 #   - the sign-up grant path (one durable transaction: player, account, grant movement,
 #     session) against pgbench -N (a durable update-and-insert transaction) on one PostgreSQL
-#     cluster, and the same path on SQLite.
+#     cluster, and the same path on SQLite;
+#   - settled paid sessions with 64 tables in flight on SQLite (open and record, two write
+#     transactions each) and their record-to-commit p99, beside this disk's fsync rate (the
+#     ceiling of one durable commit at a time).
 # The server under test (ludobrisk-api, nginx) runs on LB_BENCH_CORE, PostgreSQL on
 # LB_BENCH_DB_CORE (for pgbench and the grant path alike, so they compare on one core), load
 # generators on LB_BENCH_CLIENT_CORES. On its one core ludobrisk-api runs one request thread
@@ -26,6 +29,7 @@ API_THREADS=1
 SECONDS_EACH="${LB_BENCH_SECONDS:-10}"
 API="$BUILD/services/api/ludobrisk-api"
 LEDGER="$BUILD/bench/api_ledger_bench"
+SESSIONS="$BUILD/bench/api_session_bench"
 PGBIN=/usr/lib/postgresql/15/bin
 for tool in wrk nginx taskset curl python3; do
   command -v "$tool" >/dev/null || { echo "api_bench: $tool missing (bash scripts/setup.sh --bench)" >&2; exit 1; }
@@ -50,7 +54,10 @@ json() { python3 -c "import json,sys; print(json.load(sys.stdin)$1)"; }
 # Starts ludobrisk-api pinned to CORE; sets API_PORT.
 start_api() {
   local out="$WORK/api-$1.out"
-  taskset -c "$CORE" "$API" --listen 127.0.0.1:0 --data "$WORK/api-$1" --threads "$API_THREADS" "${@:2}" >"$out" 2>&1 &
+  # wrk's 64 connections come from one address: let it hold them all.
+  echo '{"connections_per_address": 256}' >"$WORK/settings.json"
+  taskset -c "$CORE" "$API" --listen 127.0.0.1:0 --data "$WORK/api-$1" --settings "$WORK/settings.json" \
+    --threads "$API_THREADS" "${@:2}" >"$out" 2>&1 &
   API_PID=$!
   PIDS+=("$API_PID")
   for _ in $(seq 200); do
@@ -141,6 +148,26 @@ MOVE_SQLITE="$(TMPDIR="$WORK" ledger_rate "$CORE" 'BM_CreditMovement/min_time:3.
 GRANT_SQLITE_NORMAL="$(LB_BENCH_SQLITE_SYNC=normal TMPDIR="$WORK" ledger_rate "$CORE" 'BM_SignUpGrant/min_time:3.000/real_time/threads:8')"
 MOVE_SQLITE_NORMAL="$(LB_BENCH_SQLITE_SYNC=normal TMPDIR="$WORK" ledger_rate "$CORE" 'BM_CreditMovement/min_time:3.000/real_time/threads:8')"
 
+# Transactions per commit of SQLite's writer in the last movement run.
+PER_COMMIT="$(TMPDIR="$WORK" taskset -c "$CORE" "$LEDGER" --benchmark_filter='BM_CreditMovement/min_time:3.000/real_time/threads:8' \
+  --benchmark_format=json 2>/dev/null | python3 -c "import json,sys; print(round(json.load(sys.stdin)['benchmarks'][0].get('per_commit',0),1))")"
+
+# --- settled sessions on SQLite, and the disk's fsync rate ----------------------------------
+SESSION_OUT="$(TMPDIR="$WORK" taskset -c "$CORE" "$SESSIONS" --benchmark_format=json 2>/dev/null)"
+SESSION_RATE="$(echo "$SESSION_OUT" | python3 -c "import json,sys; t=sys.stdin.read(); print(int(json.loads(t[:t.rindex('}')+1])['benchmarks'][0]['items_per_second']))")"
+SESSION_P99="$(echo "$SESSION_OUT" | sed -n 's/.*p99 \([0-9.]*\) ms.*/\1/p')"
+FSYNC_RATE="$(python3 - "$WORK" <<'PY'
+import os, sys, time
+fd = os.open(os.path.join(sys.argv[1], "fsync.probe"), os.O_WRONLY | os.O_CREAT, 0o600)
+n, end = 0, time.time() + 2
+while time.time() < end:
+    os.pwrite(fd, b"x" * 4096, 0)
+    os.fdatasync(fd)
+    n += 1
+print(n // 2)
+PY
+)"
+
 # --- PostgreSQL: pgbench -N, the grant path, details ----------------------------------------
 PG_LINE="PostgreSQL 15 not installed: skipped"
 if [ -x "$PGBIN/initdb" ]; then
@@ -168,16 +195,21 @@ if [ -x "$PGBIN/initdb" ]; then
   sign_up pg
   read -r API_PG_RATE API_PG_P99 <<<"$(run_wrk "http://127.0.0.1:$API_PORT/api/player/details")"
   kill "$API_PID"; wait "$API_PID" 2>/dev/null || true
-  PG_LINE="$(printf 'pgbench -N            %8s tx/s\nsign-up grant (PG)    %8s tx/s   %s%% of pgbench -N   (goal 80%%)\none movement (PG)     %8s tx/s   %s%% of pgbench -N\ndetails, PostgreSQL   %8s /s     p99 %-8s %s%% of nginx   (goal 25%%, p99 < 5ms)' \
+  PG_LINE="$(printf 'pgbench -N            %8s tx/s\nsign-up grant (PG)    %8s tx/s   %s%% of pgbench -N   (goal 80%%)\none movement (PG)     %8s tx/s   %s%% of pgbench -N   (goal 100%%)\ndetails, PostgreSQL   %8s /s     p99 %-8s %s%% of nginx   (goal 20%%, p99 < 5ms)' \
     "$PGBENCH_TPS" "$GRANT_PG" "$((100 * GRANT_PG / PGBENCH_TPS))" "$MOVE_PG" "$((100 * MOVE_PG / PGBENCH_TPS))" "$API_PG_RATE" "$API_PG_P99" \
     "$(python3 -c "print(round(100*$API_PG_RATE/$NGINX_RATE))")")"
 fi
 
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 echo "server core $CORE (1 request thread on SQLite, $PG_THREADS on PostgreSQL), PostgreSQL core $DB_CORE, load on $CLIENT_CORES, ${SECONDS_EACH}s per wrk/pgbench run, 64 connections"
 printf 'nginx fixed JSON      %8s /s     p99 %-8s (%s bytes, details answer %s bytes)\n' \
   "$NGINX_RATE" "$NGINX_P99" "$NGINX_BYTES" "${#BODY}"
 printf 'details, SQLite       %8s /s     p99 %-8s %s%% of nginx   (goal 25%%, p99 < 5ms)\n' \
   "$API_SQLITE_RATE" "$API_SQLITE_P99" "$(python3 -c "print(round(100*$API_SQLITE_RATE/$NGINX_RATE))")"
-printf 'sign-up grant (SQLite)%8s tx/s   (goal over 3000; %s with sqlite_sync normal)\n' "$GRANT_SQLITE" "$GRANT_SQLITE_NORMAL"
-printf 'one movement (SQLite) %8s tx/s   (%s with sqlite_sync normal)\n' "$MOVE_SQLITE" "$MOVE_SQLITE_NORMAL"
+printf 'disk fdatasync        %8s /s\n' "$FSYNC_RATE"
+printf 'sign-up grant (SQLite)%8s tx/s   (goal over 5000; %s with sqlite_sync normal)\n' "$GRANT_SQLITE" "$GRANT_SQLITE_NORMAL"
+printf 'one movement (SQLite) %8s tx/s   (goal over 10000; %s with sqlite_sync normal; %s per commit)\n' \
+  "$MOVE_SQLITE" "$MOVE_SQLITE_NORMAL" "$PER_COMMIT"
+printf 'settled sessions      %8s /s     record-to-commit p99 %s ms   (goal over 2000, p99 < 20ms)\n' \
+  "$SESSION_RATE" "$SESSION_P99"
 echo "$PG_LINE"

@@ -37,16 +37,16 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
   }
   games_.SetLeagues({seed_.leagues.begin(), seed_.leagues.end()});
   routes_ = {
-      {"api/mobile/checkuser", {"POST", &ApiService::CheckUser}},
-      {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp}},
-      {"api/mobile/verifyotp", {"POST", &ApiService::VerifyOtp}},
-      {"api/mobile/registration", {"POST", &ApiService::Registration}},
+      {"api/mobile/checkuser", {"POST", &ApiService::CheckUser, true}},
+      {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp, true}},
+      {"api/mobile/verifyotp", {"POST", &ApiService::VerifyOtp, true}},
+      {"api/mobile/registration", {"POST", &ApiService::Registration, true}},
       {"api/player/getbots", {"POST", &ApiService::GetBots}},
       {"api/check/app/version", {"GET", &ApiService::AppVersion}},
       {"api/player/details", {"POST", &ApiService::Details}},
       {"api/player/referhistory", {"POST", &ApiService::ReferHistory}},
       {"api/player/banners", {"POST", &ApiService::Banners}},
-      {"api/player/logout", {"POST", &ApiService::Logout}},
+      {"api/player/logout", {"POST", &ApiService::Logout, true}},
       {"api/player/gameoutcome", {"POST", &ApiService::GameOutcome}},
       {"health", {"GET", &ApiService::Health}},
       {"terms-conditions.php", {"GET", &ApiService::TermsText}},
@@ -55,9 +55,9 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"privacy-policy", {"GET", &ApiService::PrivacyPage}},
       {"contact-us", {"GET", &ApiService::ContactPage}},
       {"download", {"GET", &ApiService::DownloadPage}},
-      {"svc/session/open", {"POST", &ApiService::SessionOpen}},
-      {"svc/session/renew", {"POST", &ApiService::SessionRenew}},
-      {"svc/session/record", {"POST", &ApiService::SessionRecord}},
+      {"svc/session/open", {"POST", &ApiService::SessionOpen, true}},
+      {"svc/session/renew", {"POST", &ApiService::SessionRenew, true}},
+      {"svc/session/record", {"POST", &ApiService::SessionRecord, true}},
       {"svc/token/owner", {"POST", &ApiService::TokenOwner}},
       {"api/join/game", {"POST", &ApiService::JoinGame}},
       {"api/gameplay/status", {"POST", &ApiService::GameplayStatus}},
@@ -99,7 +99,10 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
   banners_answer_ = Dump(json{{"banners", banners}});
 }
 
-ApiService::~ApiService() { sms_pool_.join(); }
+ApiService::~ApiService() {
+  write_pool_.join();
+  sms_pool_.join();
+}
 
 int ApiService::SweepSessions() {
   store_.SweepSessions(clock_());
@@ -123,13 +126,25 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
     reply(Message("Method Not Allowed", 405));
     return;
   }
+  if (route->second.writes) {
+    boost::asio::post(write_pool_, [this, endpoint = route->second.endpoint,
+                                    request = std::move(request), reply = std::move(reply)] {
+      svc::HttpReply answer = reply;
+      Run(endpoint, request, answer);
+    });
+    return;
+  }
+  Run(route->second.endpoint, request, reply);
+}
+
+void ApiService::Run(Endpoint endpoint, const svc::HttpRequest& request, svc::HttpReply& reply) {
   auto form = svc::ParseForm(request.Header("content-type"), request.body);
   if (!form) {
     reply(Message("Bad Request", 400));
     return;
   }
   try {
-    (this->*route->second.endpoint)(Call{request, *form}, reply);
+    (this->*endpoint)(Call{request, *form}, reply);
   } catch (const DbConflict& e) {
     // The database kept giving the transaction up (deadlocks, conflicts): nothing changed, and
     // the same request later may well go through.
@@ -144,6 +159,15 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
 
 std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& reply,
                                              std::string* token_hash) {
+  auto token = TokenOf(call, reply);
+  if (!token) return std::nullopt;
+  if (!SessionAllows(store_.FindSession(token->second), token->first, reply)) return std::nullopt;
+  if (token_hash != nullptr) *token_hash = token->second;
+  return token->first;
+}
+
+std::optional<std::pair<int64_t, std::string>> ApiService::TokenOf(const Call& call,
+                                                                   svc::HttpReply& reply) {
   auto id = ParseId(call.form.Find("playerid"));
   if (!id) {
     reply(Message("Bad Request", 400));
@@ -154,27 +178,29 @@ std::optional<int64_t> ApiService::Authorize(const Call& call, svc::HttpReply& r
   std::string_view token = header.substr(0, kBearer.size()) == kBearer
                                ? header.substr(kBearer.size())
                                : std::string_view();
-  if (IsToken(token)) {
-    const std::string hash = HashSecret(token);
-    auto session = store_.FindSession(hash);
-    if (session && session->player_id == *id && session->expires_at > clock_()) {
-      // Still 401, so the app signs out; the text says why where the app can show it.
-      if (session->banned) {
-        reply(Message("User Banned", 401));
-        return std::nullopt;
-      }
-      if (session->kind == "replaced") {
-        reply(Message("User Used Diffrent Device", 401));
-        return std::nullopt;
-      }
-      if (session->kind == "player") {
-        if (token_hash != nullptr) *token_hash = hash;
-        return id;
-      }
+  if (!IsToken(token)) {
+    reply(Message("Unauthorized", 401));
+    return std::nullopt;
+  }
+  return std::make_pair(*id, HashSecret(token));
+}
+
+bool ApiService::SessionAllows(const std::optional<api::SessionRecord>& session, int64_t id,
+                               svc::HttpReply& reply) {
+  if (session && session->player_id == id && session->expires_at > clock_()) {
+    // Still 401, so the app signs out; the text says why where the app can show it.
+    if (session->banned) {
+      reply(Message("User Banned", 401));
+      return false;
     }
+    if (session->kind == "replaced") {
+      reply(Message("User Used Diffrent Device", 401));
+      return false;
+    }
+    if (session->kind == "player") return true;
   }
   reply(Message("Unauthorized", 401));
-  return std::nullopt;
+  return false;
 }
 
 std::string ApiService::NewSession(const std::string& kind, int64_t player_id,

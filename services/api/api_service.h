@@ -1,7 +1,8 @@
 // The backend's endpoints: routing by path and method, form parsing, the token check, and
 // each endpoint's answer with the member names and "message" texts the client compares.
-// Requests are answered on the calling thread, except SMS sends, which run on the service's
-// own small pool (a gateway may take seconds) and answer from there.
+// Reads are answered on the calling thread; endpoints that write run on the service's write
+// pool (many writes in flight share SQLite's group commits) and SMS sends on their own small
+// pool (a gateway may take seconds), each answering from there.
 #pragma once
 
 #include <boost/asio/thread_pool.hpp>
@@ -42,7 +43,13 @@ class ApiService {
   struct Route {
     const char* method;
     Endpoint endpoint;
+    // Runs on the write pool: a write waits for its group's commit (SQLite) or for its row
+    // locks (PostgreSQL) there, not on a request thread.
+    bool writes = false;
   };
+
+  // Parses the form and runs the endpoint, answering a failure it throws.
+  void Run(Endpoint endpoint, const svc::HttpRequest& request, svc::HttpReply& reply);
 
   void CheckUser(const Call& call, svc::HttpReply& reply);
   void ResendOtp(const Call& call, svc::HttpReply& reply);
@@ -100,6 +107,11 @@ class ApiService {
   // or a block holds at once on every node. `token_hash` receives the token's hash.
   std::optional<int64_t> Authorize(const Call& call, svc::HttpReply& reply,
                                    std::string* token_hash = nullptr);
+  // Authorize in two halves, for an endpoint that reads the session with its own data in one
+  // query: the id and the token's hash (nullopt with the answer sent), then the session found.
+  std::optional<std::pair<int64_t, std::string>> TokenOf(const Call& call, svc::HttpReply& reply);
+  bool SessionAllows(const std::optional<api::SessionRecord>& session, int64_t id,
+                     svc::HttpReply& reply);
   // Issues a code and sends it through `gateway` off the request thread; `finish` makes the
   // answer from the outcome (a limit, or whether the gateway took the message).
   void SendCode(const std::string& mobile, const std::string& client, SmsGateway& gateway,
@@ -123,6 +135,9 @@ class ApiService {
   std::string banners_answer_;
   std::string cricket_contests_answer_;
   boost::asio::thread_pool sms_pool_{2};
+  // As many writes in flight as the service callers have slots, so every table's record can
+  // share a commit.
+  boost::asio::thread_pool write_pool_{64};
 };
 
 }  // namespace api

@@ -2,6 +2,20 @@
 
 namespace api {
 
+void Db::RunWrite(const std::function<void()>& body) {
+  Begin(true);
+  try {
+    body();
+    Commit();
+  } catch (...) {
+    try {
+      Rollback();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 DbPool::Lease DbPool::Acquire() {
   {
     std::lock_guard lock(mutex_);

@@ -45,6 +45,12 @@ class Db {
   virtual std::string EncodeBytes(const std::string& bytes) const = 0;
   virtual std::string DecodeBytes(const std::string& stored) const = 0;
 
+  // Runs `body` as one write transaction: Begin(true), `body`, Commit; rolled back when it
+  // throws, and the exception passed on. SQLite hands it to the file's one writer, which
+  // commits the bodies of many callers together (see sqlite_writer.h); either way it returns
+  // only once the transaction is durable or refused.
+  virtual void RunWrite(const std::function<void()>& body);
+
   // What a SELECT ends with to lock the rows it reads until the transaction ends: " FOR
   // UPDATE" on PostgreSQL; nothing on SQLite, where a write transaction holds the whole file.
   const char* RowLock() const { return dialect() == Dialect::kPostgres ? " FOR UPDATE" : ""; }
@@ -55,31 +61,40 @@ class Db {
 // nothing outside the database that cannot be repeated.
 template <typename F>
 auto InTransaction(Db& db, bool write, F&& body) -> decltype(body()) {
+  using Result = decltype(body());
   constexpr int kAttempts = 4;
   for (int attempt = 1;; ++attempt) {
-    db.Begin(write);
     try {
-      if constexpr (std::is_void_v<decltype(body())>) {
-        body();
-        db.Commit();
-        return;
-      } else {
-        auto result = body();
-        db.Commit();
-        return result;
+      if (write) {
+        if constexpr (std::is_void_v<Result>) {
+          db.RunWrite([&] { body(); });
+          return;
+        } else {
+          std::optional<Result> result;
+          db.RunWrite([&] { result.emplace(body()); });
+          return std::move(*result);
+        }
+      }
+      db.Begin(false);
+      try {
+        if constexpr (std::is_void_v<Result>) {
+          body();
+          db.Commit();
+          return;
+        } else {
+          auto result = body();
+          db.Commit();
+          return result;
+        }
+      } catch (...) {
+        try {
+          db.Rollback();
+        } catch (...) {
+        }
+        throw;
       }
     } catch (const DbConflict&) {
-      try {
-        db.Rollback();
-      } catch (...) {
-      }
       if (attempt == kAttempts) throw;
-    } catch (...) {
-      try {
-        db.Rollback();
-      } catch (...) {
-      }
-      throw;
     }
   }
 }

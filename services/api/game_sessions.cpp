@@ -383,10 +383,12 @@ std::optional<SessionView> GameSessions::Find(int64_t session_id) {
 void GameSessions::SetFixedPrize(const std::string& kind, const std::string& ref, int64_t prize,
                                  const std::string& game) {
   auto db = store_.Pool().Acquire();
-  db->Query(
-      "INSERT INTO fixed_prizes(kind, ref_id, prize, game) VALUES ($1, $2, CAST($3 AS BIGINT), $4)"
-      " ON CONFLICT (kind, ref_id) DO UPDATE SET prize = excluded.prize, game = excluded.game",
-      {kind, ref, Str(prize), game});
+  InTransaction(*db, true, [&] {
+    db->Query(
+        "INSERT INTO fixed_prizes(kind, ref_id, prize, game) VALUES ($1, $2, CAST($3 AS BIGINT), "
+        "$4) ON CONFLICT (kind, ref_id) DO UPDATE SET prize = excluded.prize, game = excluded.game",
+        {kind, ref, Str(prize), game});
+  });
 }
 
 }  // namespace api

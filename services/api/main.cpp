@@ -139,10 +139,11 @@ int Audit(const Options& o, const api::ApiSettings& settings) {
   auto store = OpenStore(o, settings);
   api::LedgerAudit a = store->Audit();
   std::cout << "movements " << a.movements << "\nsum_of_balances " << a.sum_of_balances
-            << "\naccounts_off_ledger " << a.accounts_off_ledger << "\nnegative_players "
-            << a.negative_players << "\nduplicate_keys " << a.duplicate_keys << "\n";
-  bool sound = a.sum_of_balances == 0 && a.accounts_off_ledger == 0 && a.negative_players == 0 &&
-               a.duplicate_keys == 0;
+            << "\naccounts_off_ledger " << a.accounts_off_ledger << "\ntotals_off_ledger "
+            << a.totals_off_ledger << "\nnegative_players " << a.negative_players
+            << "\nduplicate_keys " << a.duplicate_keys << "\n";
+  bool sound = a.sum_of_balances == 0 && a.accounts_off_ledger == 0 && a.totals_off_ledger == 0 &&
+               a.negative_players == 0 && a.duplicate_keys == 0;
   return sound ? 0 : 2;
 }
 

@@ -26,9 +26,14 @@ void ApiService::Health(const Call&, svc::HttpReply& reply) {
 }
 
 void ApiService::Details(const Call& call, svc::HttpReply& reply) {
-  auto id = Authorize(call, reply);
-  if (!id) return;
-  auto details = store_.Details(*id);
+  // The token and the details in one query: this is the busiest read of the app.
+  auto token = TokenOf(call, reply);
+  if (!token) return;
+  std::optional<PlayerDetails> details;
+  if (!SessionAllows(store_.SessionAndDetails(token->second, token->first, &details), token->first,
+                     reply)) {
+    return;
+  }
   if (!details) {
     reply(Message("Unauthorized", 401));
     return;
@@ -38,7 +43,7 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
   PlayerGameCounts games;
   {
     auto db = store_.Pool().Acquire();
-    games = CountGames(*db, *id);
+    games = CountGames(*db, token->first);
   }
   json data = {
       {"username", p.name},

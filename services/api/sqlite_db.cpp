@@ -1,24 +1,10 @@
 #include "api/sqlite_db.h"
 
 #include <cstdlib>
-#include <map>
 
 namespace api {
 
-namespace {
-
-std::shared_ptr<std::mutex> WriteMutexFor(const std::string& path) {
-  static std::mutex registry_mutex;
-  static std::map<std::string, std::shared_ptr<std::mutex>> registry;
-  std::lock_guard lock(registry_mutex);
-  auto& slot = registry[path];
-  if (!slot) slot = std::make_shared<std::mutex>();
-  return slot;
-}
-
-}  // namespace
-
-SqliteDb::SqliteDb(const std::string& path, bool full_sync) : write_mutex_(WriteMutexFor(path)) {
+SqliteDb::SqliteDb(const std::string& path, bool full_sync, bool own_writer) {
   int rc =
       sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -36,6 +22,16 @@ SqliteDb::SqliteDb(const std::string& path, bool full_sync) : write_mutex_(Write
   }
   Exec(full_sync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   Exec("PRAGMA foreign_keys=ON");
+  if (own_writer) {
+    writer_ = SqliteWriter::For(path, full_sync);
+  } else {
+    // The writer's own: each body's savepoint journal stays in memory, and the write-ahead
+    // log is copied back less often, so a page written by many groups (an account, the end
+    // of an index) is copied once.
+    Exec("PRAGMA temp_store=MEMORY");
+    Exec("PRAGMA cache_size=-65536");
+    Exec("PRAGMA wal_autocheckpoint=8000");
+  }
 }
 
 SqliteDb::~SqliteDb() {
@@ -65,6 +61,7 @@ sqlite3_stmt* SqliteDb::Prepare(std::string_view sql) {
 }
 
 DbRows SqliteDb::Query(std::string_view sql, const std::vector<std::string>& params) {
+  if (target_ != nullptr) return target_->Query(sql, params);
   sqlite3_stmt* stmt = Prepare(sql);
   struct Reset {
     sqlite3_stmt* s;
@@ -107,33 +104,16 @@ DbRows SqliteDb::Query(std::string_view sql, const std::vector<std::string>& par
   return rows;
 }
 
-void SqliteDb::Begin(bool write) {
-  if (!write) {
-    Exec("BEGIN");
-    return;
-  }
-  write_lock_ = std::unique_lock(*write_mutex_);
-  try {
-    Exec("BEGIN IMMEDIATE");
-  } catch (...) {
-    write_lock_ = {};
-    throw;
-  }
-}
+void SqliteDb::Begin(bool write) { Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+void SqliteDb::Commit() { Exec("COMMIT"); }
+void SqliteDb::Rollback() { Exec("ROLLBACK"); }
 
-void SqliteDb::Commit() {
-  Exec("COMMIT");
-  if (write_lock_.owns_lock()) write_lock_ = {};
-}
-
-void SqliteDb::Rollback() {
-  struct Release {
-    std::unique_lock<std::mutex>& lock;
-    ~Release() {
-      if (lock.owns_lock()) lock = {};
-    }
-  } release{write_lock_};
-  Exec("ROLLBACK");
+void SqliteDb::RunWrite(const std::function<void()>& body) {
+  if (writer_) {
+    writer_->Run(*this, body);
+  } else {
+    Db::RunWrite(body);
+  }
 }
 
 std::unique_ptr<Db> OpenSqlite(const std::string& path, bool full_sync) {

@@ -149,6 +149,24 @@ const std::vector<Migration>& Migrations() {
            "ALTER TABLE game_sessions ADD COLUMN tie INTEGER NOT NULL DEFAULT 0",
            "ALTER TABLE fixed_prizes ADD COLUMN game TEXT NOT NULL DEFAULT 'ludo'",
        }},
+      {6,
+       {
+           // What each player-like account received and sent, by kind of movement, kept by
+           // the transaction that writes the movement: a player's details read a few rows by
+           // key instead of summing the ledger. House accounts keep none (see store.h).
+           "CREATE TABLE account_totals ("
+           " account TEXT NOT NULL,"
+           " kind TEXT NOT NULL,"
+           " received BIGINT NOT NULL DEFAULT 0,"
+           " sent BIGINT NOT NULL DEFAULT 0,"
+           " PRIMARY KEY (account, kind))",
+           "INSERT INTO account_totals(account, kind, received, sent)"
+           " SELECT t.account, t.kind, SUM(t.received), SUM(t.sent) FROM ("
+           "  SELECT to_account AS account, kind, amount AS received, 0 AS sent FROM movements"
+           "  UNION ALL SELECT from_account, kind, 0, amount FROM movements) t"
+           " JOIN accounts a ON a.name = t.account WHERE a.house = 0"
+           " GROUP BY t.account, t.kind",
+       }},
   };
   return kMigrations;
 }
@@ -247,34 +265,59 @@ std::optional<int64_t> Store::FindPlayerByReferCode(const std::string& code) {
   return ToInt(rows[0][0]);
 }
 
+namespace {
+
+// The player's columns and its account's figures, as both detail queries select them.
+constexpr const char* kDetailColumns =
+    "p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
+    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'refer_bonus'),"
+    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'game_prize'),"
+    " (SELECT sent FROM account_totals WHERE account = a.name AND kind = 'game_stake'),"
+    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'game_refund')";
+
+PlayerDetails DetailsFrom(Db& db, const DbRow& r, size_t at) {
+  PlayerDetails details;
+  details.player = Player{ToInt(r[at]),
+                          r[at + 1].value_or(""),
+                          db.DecodeBytes(r[at + 2].value_or("")),
+                          db.DecodeBytes(r[at + 3].value_or("")),
+                          r[at + 4].value_or(""),
+                          ToInt(r[at + 5]) != 0};
+  details.balance = ToInt(r[at + 6]);
+  details.refer_coin = ToInt(r[at + 7]);
+  details.game_won = ToInt(r[at + 8]);
+  details.game_staked = ToInt(r[at + 9]) - ToInt(r[at + 10]);
+  return details;
+}
+
+}  // namespace
+
 std::optional<PlayerDetails> Store::Details(int64_t player_id) {
   auto db = pool_.Acquire();
+  auto rows = db->Query(std::string("SELECT ") + kDetailColumns +
+                            " FROM players p JOIN accounts a ON a.name = $2"
+                            " WHERE p.id = CAST($1 AS BIGINT)",
+                        {Str(player_id), PlayerAccount(player_id)});
+  if (rows.empty()) return std::nullopt;
+  return DetailsFrom(*db, rows[0], 0);
+}
+
+std::optional<SessionRecord> Store::SessionAndDetails(const std::string& token_hash,
+                                                      int64_t player_id,
+                                                      std::optional<PlayerDetails>* details) {
+  auto db = pool_.Acquire();
   auto rows = db->Query(
-      "SELECT p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.to_account = a.name AND m.kind = 'refer_bonus'),"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.to_account = a.name AND m.kind = 'game_prize'),"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.from_account = a.name AND m.kind = 'game_stake'),"
-      " (SELECT COALESCE(SUM(m.amount), 0) FROM movements m"
-      "  WHERE m.to_account = a.name AND m.kind = 'game_refund')"
-      " FROM players p JOIN accounts a ON a.name = $2 WHERE p.id = $1",
-      {Str(player_id), PlayerAccount(player_id)});
+      std::string("SELECT s.kind, s.player_id, s.mobile, s.expires_at, COALESCE(p.banned, 0), ") +
+          kDetailColumns +
+          " FROM sessions s LEFT JOIN players p ON p.id = s.player_id AND p.id = CAST($2 AS BIGINT)"
+          " LEFT JOIN accounts a ON a.name = $3 WHERE s.token_hash = $1",
+      {token_hash, Str(player_id), PlayerAccount(player_id)});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
-  PlayerDetails details;
-  details.player = Player{ToInt(r[0]),
-                          r[1].value_or(""),
-                          db->DecodeBytes(r[2].value_or("")),
-                          db->DecodeBytes(r[3].value_or("")),
-                          r[4].value_or(""),
-                          ToInt(r[5]) != 0};
-  details.balance = ToInt(r[6]);
-  details.refer_coin = ToInt(r[7]);
-  details.game_won = ToInt(r[8]);
-  details.game_staked = ToInt(r[9]) - ToInt(r[10]);
-  return details;
+  SessionRecord session{r[0].value_or(""), ToInt(r[1]), r[2].value_or(""), ToInt(r[3]),
+                        ToInt(r[4]) != 0};
+  if (r[5] && r[11]) *details = DetailsFrom(*db, r, 5);
+  return session;
 }
 
 std::vector<Referral> Store::Referrals(int64_t player_id) {
@@ -375,6 +418,8 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
                          const std::string& to, int64_t amount, const std::string& kind,
                          int64_t now) {
   if (amount > kMaxMovement) return MoveStatus::kOverLimit;
+  if (db.dialect() == Dialect::kPostgres && from != to)
+    return MoveInOneStatement(db, key, from, to, amount, kind, now);
   auto inserted = db.Query(
       "INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
       " SELECT $1, $2, $3, CAST($4 AS BIGINT), $5, CAST($6 AS BIGINT)"
@@ -400,6 +445,10 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
         " RETURNING balance",
         {from, Str(amount)});
     if (rows.empty()) throw InsufficientFunds{};
+    db.Query(
+        "INSERT INTO account_totals(account, kind, sent) VALUES ($1, $2, CAST($3 AS BIGINT))"
+        " ON CONFLICT (account, kind) DO UPDATE SET sent = account_totals.sent + excluded.sent",
+        {from, kind, Str(amount)});
   };
   // Checked before the sum is written: the total never passes the bound, nor overflows.
   auto credit = [&] {
@@ -409,6 +458,11 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
         " RETURNING balance",
         {to, Str(amount), Str(kMaxBalance - amount)});
     if (rows.empty()) throw OverLimit{};
+    db.Query(
+        "INSERT INTO account_totals(account, kind, received) VALUES ($1, $2, CAST($3 AS BIGINT))"
+        " ON CONFLICT (account, kind) DO UPDATE SET"
+        " received = account_totals.received + excluded.received",
+        {to, kind, Str(amount)});
   };
   if (from < to) {
     debit();
@@ -417,6 +471,52 @@ MoveStatus Store::MoveIn(Db& db, const std::string& key, const std::string& from
     credit();
     debit();
   }
+  return MoveStatus::kApplied;
+}
+
+// The same on PostgreSQL in one round trip: the movement, both running totals and both kinds'
+// totals in one statement, which says what each part did. A transaction that moves money for
+// several accounts has locked them in name order before (LockAccountsInTransaction).
+MoveStatus Store::MoveInOneStatement(Db& db, const std::string& key, const std::string& from,
+                                     const std::string& to, int64_t amount, const std::string& kind,
+                                     int64_t now) {
+  auto done = db.Query(
+      "WITH ins AS ("
+      "  INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
+      "  SELECT $1, $2, $3, CAST($4 AS BIGINT), $5, CAST($6 AS BIGINT)"
+      "  WHERE EXISTS (SELECT 1 FROM accounts WHERE name = $2)"
+      "  AND EXISTS (SELECT 1 FROM accounts WHERE name = $3)"
+      "  ON CONFLICT (op_key) DO NOTHING RETURNING id),"
+      " deb AS ("
+      "  UPDATE accounts SET balance = balance - CAST($4 AS BIGINT) WHERE name = $2"
+      "  AND $2 NOT LIKE 'house:%' AND balance >= CAST($4 AS BIGINT)"
+      "  AND EXISTS (SELECT 1 FROM ins) RETURNING name),"
+      " cred AS ("
+      "  UPDATE accounts SET balance = balance + CAST($4 AS BIGINT) WHERE name = $3"
+      "  AND $3 NOT LIKE 'house:%' AND balance <= CAST($7 AS BIGINT)"
+      "  AND EXISTS (SELECT 1 FROM ins) RETURNING name),"
+      " tot AS ("
+      "  INSERT INTO account_totals(account, kind, received, sent)"
+      "  SELECT name, $5, 0, CAST($4 AS BIGINT) FROM deb"
+      "  UNION ALL SELECT name, $5, CAST($4 AS BIGINT), 0 FROM cred"
+      "  ON CONFLICT (account, kind) DO UPDATE SET"
+      "  received = account_totals.received + excluded.received,"
+      "  sent = account_totals.sent + excluded.sent RETURNING 1)"
+      " SELECT (SELECT COUNT(*) FROM ins), (SELECT COUNT(*) FROM deb),"
+      " (SELECT COUNT(*) FROM cred), (SELECT COUNT(*) FROM tot)",
+      {key, from, to, Str(amount), kind, Str(now), Str(kMaxBalance - amount)});
+  const DbRow& r = done.at(0);
+  if (ToInt(r[0]) == 0) {
+    auto earlier =
+        db.Query("SELECT from_account, to_account, amount FROM movements WHERE op_key = $1", {key});
+    if (earlier.empty()) return MoveStatus::kNoAccount;
+    const DbRow& e = earlier[0];
+    bool same = e[0] == from && e[1] == to && ToInt(e[2]) == amount;
+    return same ? MoveStatus::kAlreadyApplied : MoveStatus::kKeyReused;
+  }
+  // The caller rolls back on either: the movement row written above goes with it.
+  if (!IsHouse(from) && ToInt(r[1]) == 0) throw InsufficientFunds{};
+  if (!IsHouse(to) && ToInt(r[2]) == 0) throw OverLimit{};
   return MoveStatus::kApplied;
 }
 
@@ -449,6 +549,20 @@ LedgerAudit Store::Audit() {
                   " (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE to_account = a.name)"
                   " - (SELECT COALESCE(SUM(amount), 0) FROM movements WHERE from_account = a.name)",
                   {})[0][0]);
+    // Each total against its movements, and each balance against its totals.
+    audit.totals_off_ledger =
+        ToInt(db->Query("SELECT COUNT(*) FROM (SELECT account, kind FROM ("
+                        "  SELECT account, kind, received, sent FROM account_totals"
+                        "  UNION ALL SELECT m.to_account, m.kind, -m.amount, 0 FROM movements m"
+                        "   JOIN accounts a ON a.name = m.to_account WHERE a.house = 0"
+                        "  UNION ALL SELECT m.from_account, m.kind, 0, -m.amount FROM movements m"
+                        "   JOIN accounts a ON a.name = m.from_account WHERE a.house = 0) u"
+                        " GROUP BY account, kind HAVING SUM(received) <> 0 OR SUM(sent) <> 0) d",
+                        {})[0][0]) +
+        ToInt(db->Query("SELECT COUNT(*) FROM accounts a WHERE a.house = 0 AND a.balance <>"
+                        " (SELECT COALESCE(SUM(received - sent), 0) FROM account_totals"
+                        "  WHERE account = a.name)",
+                        {})[0][0]);
     audit.negative_players =
         ToInt(db->Query("SELECT COUNT(*) FROM accounts WHERE house = 0 AND balance < 0", {})[0][0]);
     audit.movements = ToInt(db->Query("SELECT COUNT(*) FROM movements", {})[0][0]);
@@ -462,10 +576,13 @@ LedgerAudit Store::Audit() {
 
 void Store::AddSession(const std::string& token_hash, const SessionRecord& session) {
   auto db = pool_.Acquire();
-  db->Query(
-      "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
-      " VALUES ($1, $2, $3, $4, $5)",
-      {token_hash, session.kind, Str(session.player_id), session.mobile, Str(session.expires_at)});
+  InTransaction(*db, true, [&] {
+    db->Query(
+        "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
+        " VALUES ($1, $2, $3, $4, $5)",
+        {token_hash, session.kind, Str(session.player_id), session.mobile,
+         Str(session.expires_at)});
+  });
 }
 
 void Store::AddPlayerSession(const std::string& token_hash, const SessionRecord& session) {
@@ -496,15 +613,18 @@ std::optional<SessionRecord> Store::FindSession(const std::string& token_hash) {
 
 void Store::EndSession(const std::string& token_hash) {
   auto db = pool_.Acquire();
-  db->Query("DELETE FROM sessions WHERE token_hash = $1", {token_hash});
+  InTransaction(*db, true,
+                [&] { db->Query("DELETE FROM sessions WHERE token_hash = $1", {token_hash}); });
 }
 
 int64_t Store::SweepSessions(int64_t now) {
   auto db = pool_.Acquire();
-  return static_cast<int64_t>(
-      db->Query("DELETE FROM sessions WHERE expires_at <= CAST($1 AS BIGINT) RETURNING kind",
-                {Str(now)})
-          .size());
+  return InTransaction(*db, true, [&] {
+    return static_cast<int64_t>(
+        db->Query("DELETE FROM sessions WHERE expires_at <= CAST($1 AS BIGINT) RETURNING kind",
+                  {Str(now)})
+            .size());
+  });
 }
 
 std::optional<Player> Store::FindPlayerById(int64_t player_id) {

@@ -8,7 +8,8 @@
 // can never go below zero. House accounts (the sign-up grant, operator credits) are the
 // counter-parties; they may go negative and keep no running total (their balance is summed
 // from the ledger when asked), so no single row is written by every movement. The sum of all
-// balances is always zero.
+// balances is always zero. Player-like accounts also keep what they received and sent by kind
+// of movement (account_totals), in the same transaction, for their details.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,7 @@ enum class OtpCheck { kVerified, kWrong, kExpired };
 struct LedgerAudit {
   int64_t sum_of_balances = 0;      // must be 0
   int64_t accounts_off_ledger = 0;  // accounts whose total differs from their movements: must be 0
+  int64_t totals_off_ledger = 0;    // account totals that differ from their movements: must be 0
   int64_t negative_players = 0;     // must be 0
   int64_t movements = 0;
   int64_t duplicate_keys = 0;  // must be 0
@@ -122,6 +124,10 @@ class Store {
   std::optional<Player> FindPlayerByMobile(const std::string& mobile);
   std::optional<int64_t> FindPlayerByReferCode(const std::string& code);
   std::optional<PlayerDetails> Details(int64_t player_id);
+  // The session of `token_hash` (as FindSession) and, when it is `player_id`'s, that player's
+  // details into `details`, in one query.
+  std::optional<SessionRecord> SessionAndDetails(const std::string& token_hash, int64_t player_id,
+                                                 std::optional<PlayerDetails>* details);
   std::vector<Referral> Referrals(int64_t player_id);
 
   // Creates the player, its account, the sign-up grant and (when referred) the referrer's
@@ -180,6 +186,9 @@ class Store {
   void Migrate();
   MoveStatus MoveIn(Db& db, const std::string& key, const std::string& from, const std::string& to,
                     int64_t amount, const std::string& kind, int64_t now);
+  MoveStatus MoveInOneStatement(Db& db, const std::string& key, const std::string& from,
+                                const std::string& to, int64_t amount, const std::string& kind,
+                                int64_t now);
   void OpenAccount(Db& db, const std::string& name);
 
   DbPool pool_;

@@ -612,8 +612,8 @@ TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
     auto db = factory_();
     for (const char* sql :
          {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
-          "ALTER TABLE fixed_prizes DROP COLUMN game",
-          "DELETE FROM schema_migrations WHERE version = 5"}) {
+          "ALTER TABLE fixed_prizes DROP COLUMN game", "DROP TABLE account_totals",
+          "DELETE FROM schema_migrations WHERE version >= 5"}) {
       db->Query(sql, {});
     }
   }

@@ -42,6 +42,7 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     api::LedgerAudit audit = store_->Audit();
     EXPECT_EQ(audit.sum_of_balances, 0);
     EXPECT_EQ(audit.accounts_off_ledger, 0);
+    EXPECT_EQ(audit.totals_off_ledger, 0);
     EXPECT_EQ(audit.negative_players, 0);
     EXPECT_EQ(audit.duplicate_keys, 0);
   }
@@ -52,10 +53,10 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
-  EXPECT_EQ(store_->SchemaVersion(), 5);
+  EXPECT_EQ(store_->SchemaVersion(), 6);
   NewPlayer("9000000001");
   api::Store again(factory_);
-  EXPECT_EQ(again.SchemaVersion(), 5);
+  EXPECT_EQ(again.SchemaVersion(), 6);
   EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
 }
 
@@ -67,18 +68,20 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
   NewPlayer("9000000001");
   store_.reset();
   {
-    // Back to the schema before the column, as a database of that time looks.
+    // Back to the schema before the column and the account totals, as a database of that
+    // time looks; the totals are then built from its movements.
     auto db = factory_();
     for (const char* sql :
          {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
           "ALTER TABLE fixed_prizes DROP COLUMN game",
-          "ALTER TABLE players DROP COLUMN adult_confirmed_at",
+          "ALTER TABLE players DROP COLUMN adult_confirmed_at", "DROP TABLE account_totals",
           "DELETE FROM schema_migrations WHERE version >= 4"}) {
       db->Query(sql, {});
     }
   }
   store_ = std::make_unique<api::Store>(factory_);
-  EXPECT_EQ(store_->SchemaVersion(), 5);
+  EXPECT_EQ(store_->SchemaVersion(), 6);
+  EXPECT_EQ(store_->Details(*confirmed)->balance, 100);
   auto old = store_->FindPlayerByMobile("9000000001");
   ASSERT_TRUE(old);
   EXPECT_EQ(old->name, "P9000000001");
@@ -290,6 +293,39 @@ TEST_P(StoreTest, SessionsEndByLogoutLaterSignInBlockAndExpiry) {
   EXPECT_TRUE(store_->SetBlocked(id, false));
   EXPECT_FALSE(store_->FindSession("late")->banned);
   EXPECT_FALSE(store_->SetBlocked(424242, true));
+}
+
+// The totals a player's details read are checked against the movements: a total changed
+// behind the ledger's back, or one that is missing, is found.
+TEST_P(StoreTest, TheAuditFindsATamperedAccountTotal) {
+  const int64_t id = NewPlayer("9000000001");
+  ASSERT_EQ(store_->Move("stake", api::PlayerAccount(id), api::kHouseOperator, 30, "game_stake", 1),
+            MoveStatus::kApplied);
+  ExpectSoundLedger();
+  EXPECT_EQ(store_->Details(id)->game_staked, 30);
+  struct Tamper {
+    const char* name;
+    std::string change;
+    std::string undo;
+  };
+  const Tamper tampers[] = {
+      {"received", "UPDATE account_totals SET received = received + 1 WHERE kind = 'signup_bonus'",
+       "UPDATE account_totals SET received = received - 1 WHERE kind = 'signup_bonus'"},
+      {"sent", "UPDATE account_totals SET sent = 29 WHERE kind = 'game_stake'",
+       "UPDATE account_totals SET sent = 30 WHERE kind = 'game_stake'"},
+      {"missing", "DELETE FROM account_totals WHERE kind = 'game_stake'",
+       "INSERT INTO account_totals(account, kind, received, sent)"
+       " VALUES ('" +
+           api::PlayerAccount(id) + "', 'game_stake', 0, 30)"},
+  };
+  auto db = factory_();
+  for (const Tamper& t : tampers) {
+    SCOPED_TRACE(t.name);
+    db->Query(t.change, {});
+    EXPECT_GT(store_->Audit().totals_off_ledger, 0);
+    db->Query(t.undo, {});
+    EXPECT_EQ(store_->Audit().totals_off_ledger, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, ::testing::Values("sqlite", "postgres"),
