@@ -94,7 +94,12 @@ HttpClient::HttpClient(MainLoop& loop, Options options) : loop_(loop), options_(
   InitCurlOnce();
   multi_ = curl_multi_init();
   if (multi_ == nullptr) Log::Error("http: cannot make a transfer handle set");
-  loop_.OnFrame([this](Duration) { Poll(); }, owner_.Ref());
+  loop_.OnFrame(
+      [this](Duration) {
+        Poll();
+        if (!transfers_.empty()) loop_.WakeBy(loop_.Now() + kNetworkPoll);
+      },
+      owner_.Ref());
 }
 
 HttpClient::~HttpClient() {

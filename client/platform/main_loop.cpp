@@ -55,6 +55,14 @@ bool MainLoop::NextDue(TimePoint* when) const {
   return true;
 }
 
+Duration MainLoop::TakeIdleTime(Duration longest) {
+  TimePoint until = std::min(wake_by_, now_ + std::max(longest, Duration(0)));
+  wake_by_ = TimePoint::max();
+  TimePoint due;
+  if (NextDue(&due)) until = std::min(until, due);
+  return std::max(until - now_, Duration(0));
+}
+
 namespace {
 // Counts a callback as running for as long as it runs, exceptions included.
 class Dispatch {

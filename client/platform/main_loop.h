@@ -6,8 +6,13 @@
 // milliseconds. Advancing runs everything due in time order; items due at the
 // same time run in the order they were scheduled. A callback may cancel itself
 // or others; cancelled items are marked and dropped when they come due.
+//
+// A runner that sleeps between frames (the window) asks `TakeIdleTime` how long
+// nothing needs the loop: the next due item, or an earlier wake-up that
+// something moving by hand (RequestFrame) or polling a socket (WakeBy) asked for.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,6 +34,10 @@ constexpr Duration Seconds(double s) {
 constexpr double ToSeconds(Duration d) { return static_cast<double>(d.count()) / 1'000'000.0; }
 
 using TimerId = std::uint64_t;  // 0 is never a valid id
+
+// How often a loop that would sleep still looks at open sockets and transfers,
+// so an answer or a message shows at once.
+constexpr Duration kNetworkPoll(10'000);
 
 class MainLoop {
  public:
@@ -77,6 +86,16 @@ class MainLoop {
   // Time of the next due item, or nullopt-like max when none.
   bool NextDue(TimePoint* when) const;
 
+  // Something on screen moves by hand: the runner draws the next frame at its
+  // normal pace instead of sleeping. Asked again each frame for as long as it moves.
+  void RequestFrame() { WakeBy(now_); }
+  // The runner wakes the loop no later than `when` (a socket poll, a pause's end).
+  void WakeBy(TimePoint when) { wake_by_ = std::min(wake_by_, when); }
+  // How long the loop may sleep from now: until the next due item or requested
+  // wake-up, at most `longest`, never negative. Forgets the requested wake-ups
+  // (they are asked for again by whoever still needs them).
+  Duration TakeIdleTime(Duration longest);
+
  private:
   struct Timer {
     Callback fn;
@@ -106,7 +125,8 @@ class MainLoop {
   mutable std::priority_queue<Due, std::vector<Due>, std::greater<>> queue_;
   std::vector<Frame> frames_;
   int dispatch_depth_ = 0;
-  bool frames_dirty_ = false;  // a frame callback was cancelled; compact after the frame
+  bool frames_dirty_ = false;
+  TimePoint wake_by_ = TimePoint::max();  // earliest wake-up asked for since the last TakeIdleTime  // a frame callback was cancelled; compact after the frame
 };
 
 }  // namespace platform

@@ -14,6 +14,8 @@ namespace {
 
 constexpr platform::Duration kFrame(16'667);         // 60 frames per second
 constexpr platform::Duration kLongestStep(100'000);  // a stall is not replayed as one huge step
+// Longest sleep with nothing due: a wake-up nobody asked for costs next to nothing.
+constexpr platform::Duration kLongestSleep(500'000);
 
 }  // namespace
 
@@ -34,6 +36,7 @@ int AppRunner::Finish(const RunLimits& limits) {
 
 int AppRunner::RunWindow(const RunLimits& limits) { return RunPaced(limits, true); }
 
+
 int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   platform::MainLoop& loop = ui_.Loop();
   using Clock = std::chrono::steady_clock;
@@ -41,6 +44,7 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   const auto longest = std::chrono::duration_cast<platform::Duration>(kLongestStep * speed);
   auto last = Clock::now();
   const platform::TimePoint start = loop.Now();
+  platform::Duration slept{0};  // loop time the last wait was meant to last
   int frames = 0;
   while (!ui_.QuitRequested()) {
     if (limits.frames && frames >= *limits.frames) break;
@@ -49,15 +53,32 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
     const auto now = Clock::now();
     auto dt = std::chrono::duration_cast<platform::Duration>((now - last) * speed);
     last = now;
-    loop.RunFrame(std::min(dt, longest));
+    loop.RunFrame(std::min(dt, longest + slept));
     ui_.Draw();
     ++frames;
     FirstFrameDone();
-    // Pace to about 60 frames when the renderer does not wait for the display.
     const auto spent = std::chrono::duration_cast<platform::Duration>(Clock::now() - now);
-    if (spent < kFrame) SDL_Delay(static_cast<Uint32>((kFrame - spent).count() / 1000));
+    const platform::Duration pace = spent < kFrame ? kFrame - spent : platform::Duration(0);
+    if (!window) {
+      // Pace to about 60 frames when the renderer does not wait for the display.
+      if (pace.count() > 0) SDL_Delay(static_cast<Uint32>(pace.count() / 1000));
+      continue;
+    }
+    ui_.WaitEvents(NextWait(loop, pace, speed));
+    slept = std::chrono::duration_cast<platform::Duration>(
+        std::chrono::duration_cast<platform::Duration>(Clock::now() - now) * speed);
   }
   return Finish(limits);
+}
+
+platform::Duration NextWait(platform::MainLoop& loop, platform::Duration pace, double speed) {
+  // While something moves, the next frame comes at the normal pace; otherwise
+  // the loop sleeps until its next due item or requested wake-up. Input ends
+  // any wait early.
+  const platform::Duration idle = loop.TakeIdleTime(kLongestSleep);
+  const auto real = std::chrono::duration_cast<platform::Duration>(
+      idle / (speed > 0.0 ? speed : 1.0));
+  return std::max(pace, real);
 }
 
 int AppRunner::RunHeadless(const RunLimits& limits) {

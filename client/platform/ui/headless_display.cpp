@@ -33,9 +33,11 @@ bool HeadlessDisplay::EnsureSurface() {
   return true;
 }
 
-void HeadlessDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
-  if (!draw_frames_ || !EnsureSurface()) return;
-  painter_->DrawFrame(roots, Viewport{}, now);
+bool HeadlessDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
+  if (!draw_frames_ || !EnsureSurface()) return false;
+  if (!painter_->DrawChanged(roots, Viewport{}, now)) return false;
+  ++presents_;
+  return true;
 }
 
 bool HeadlessDisplay::Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,

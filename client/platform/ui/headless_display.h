@@ -22,7 +22,8 @@ class HeadlessDisplay : public Display {
 
   bool Headless() const override { return true; }
   void PollEvents(std::vector<InputEvent>*) override {}
-  void DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
+  void WaitEvents(platform::Duration) override {}
+  bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                   const std::string& path) override;
   Viewport CurrentViewport() const override { return Viewport{}; }

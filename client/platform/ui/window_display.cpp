@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/log.h"
@@ -111,6 +113,15 @@ void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
   while (SDL_PollEvent(&e) != 0) {
     InputEvent ev;
     switch (e.type) {
+      case SDL_WINDOWEVENT:
+        // Shown again, uncovered or resized: what the window held is gone.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          painter_->Invalidate();
+        }
+        continue;
       case SDL_QUIT:
         ev.kind = InputEvent::Kind::kQuit;
         break;
@@ -167,9 +178,16 @@ void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
   }
 }
 
-void WindowDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
-  painter_->DrawFrame(roots, CurrentViewport(), now);
+void WindowDisplay::WaitEvents(platform::Duration timeout) {
+  const auto ms = std::clamp<std::int64_t>((timeout.count() + 999) / 1000, 0, 60'000);
+  if (ms > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+bool WindowDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
+  if (!painter_->DrawChanged(roots, CurrentViewport(), now)) return false;
   SDL_RenderPresent(renderer_);
+  ++presents_;
+  return true;
 }
 
 bool WindowDisplay::Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,

@@ -22,7 +22,8 @@ class WindowDisplay : public Display {
 
   bool Headless() const override { return false; }
   void PollEvents(std::vector<InputEvent>* out) override;
-  void DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
+  void WaitEvents(platform::Duration timeout) override;
+  bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                   const std::string& path) override;
   Viewport CurrentViewport() const override;
