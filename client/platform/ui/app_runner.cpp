@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/log.h"
 #include "platform/ui/ui_runtime.h"
@@ -46,6 +48,13 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   const platform::TimePoint start = loop.Now();
   platform::Duration slept{0};  // loop time the last wait was meant to last
   int frames = 0;
+  // For measuring: LB_PRESENT_LOG names a file that gets "seconds frames-shown"
+  // about once a second (written when the loop is awake anyway).
+  std::FILE* present_log = nullptr;
+  if (const char* path = std::getenv("LB_PRESENT_LOG"); window && path != nullptr) {
+    present_log = std::fopen(path, "w");
+  }
+  auto logged = Clock::now();
   while (!ui_.QuitRequested()) {
     if (limits.frames && frames >= *limits.frames) break;
     if (limits.seconds && loop.Now() - start >= *limits.seconds) break;
@@ -64,10 +73,18 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
       if (pace.count() > 0) SDL_Delay(static_cast<Uint32>(pace.count() / 1000));
       continue;
     }
+    if (present_log != nullptr && now - logged >= std::chrono::seconds(1)) {
+      logged = now;
+      std::fprintf(present_log, "%.3f %llu\n",
+                   std::chrono::duration<double>(now.time_since_epoch()).count(),
+                   static_cast<unsigned long long>(ui_.Screen().Presents()));
+      std::fflush(present_log);
+    }
     ui_.WaitEvents(NextWait(loop, pace, speed));
     slept = std::chrono::duration_cast<platform::Duration>(
         std::chrono::duration_cast<platform::Duration>(Clock::now() - now) * speed);
   }
+  if (present_log != nullptr) std::fclose(present_log);
   return Finish(limits);
 }
 

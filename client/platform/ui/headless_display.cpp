@@ -40,6 +40,16 @@ bool HeadlessDisplay::DrawFrame(const std::vector<const Node*>& roots, platform:
   return true;
 }
 
+bool HeadlessDisplay::WriteShown(const std::string& path) const {
+  if (surface_ == nullptr) return false;
+  SDL_RenderFlush(renderer_);
+  return IMG_SavePNG(surface_, path.c_str()) == 0;
+}
+
+long long HeadlessDisplay::LastDrawnArea() const {
+  return painter_ ? painter_->LastDrawnArea() : 0;
+}
+
 bool HeadlessDisplay::Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                                  const std::string& path) {
   if (!EnsureSurface()) return false;

@@ -27,6 +27,11 @@ class HeadlessDisplay : public Display {
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                   const std::string& path) override;
   Viewport CurrentViewport() const override { return Viewport{}; }
+  // Writes what the off-screen frame holds now, drawing nothing (for tests of
+  // partial redraws). False when nothing was ever drawn.
+  bool WriteShown(const std::string& path) const;
+  // Pixels drawn by the last frame shown (all 720 x 1280 for a whole frame).
+  long long LastDrawnArea() const;
 
  private:
   bool EnsureSurface();

@@ -174,6 +174,7 @@ struct Painter::Item {
   SDL_Rect clip;  // that clip
   Box box;        // pixels the node draws, after the clip
   std::uint64_t hash;
+  bool scaled = false;  // has a stretched copy: a clip cutting through it samples differently
 };
 
 namespace {
@@ -231,6 +232,28 @@ void AddArea(std::vector<Painter::Box>* areas, Painter::Box b) {
 
 }  // namespace
 
+void Painter::GrowOverStretched(const std::vector<Item>& items, std::vector<Box>* areas) {
+  // A stretched copy cut by an area's edge would be sampled unlike the whole
+  // frame draws it: the area takes in all of it, until no area cuts one.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Item& item : items) {
+      if (!item.scaled) continue;
+      for (Box& a : *areas) {
+        if (!Touches(item.box, a)) continue;
+        const Box both = Union(a, item.box);
+        if (both.x0 == a.x0 && both.y0 == a.y0 && both.x1 == a.x1 && both.y1 == a.y1) continue;
+        a = both;
+        grew = true;
+      }
+    }
+    if (!grew) break;
+    std::vector<Box> merged;
+    for (const Box& a : *areas) AddArea(&merged, a);
+    *areas = std::move(merged);
+  }
+}
+
 void Painter::Note(std::uint64_t v) { note_hash_ = Mix(note_hash_, v); }
 
 void Painter::NoteBox(const SDL_Rect& r) {
@@ -256,6 +279,7 @@ std::vector<Painter::Item> Painter::Record(const std::vector<const Node*>& roots
   for (Item& item : items) {
     note_hash_ = kHashSeed;
     note_box_ = Box{};
+    note_scaled_ = false;
     Note(static_cast<std::uint64_t>(item.node->type));
     DrawSelf(*item.node, item.px, item.scale, item.alpha, walk);
     Box b{std::max(note_box_.x0, target.x0), std::max(note_box_.y0, target.y0),
@@ -265,6 +289,7 @@ std::vector<Painter::Item> Painter::Record(const std::vector<const Node*>& roots
               std::min(b.x1, item.clip.x + item.clip.w), std::min(b.y1, item.clip.y + item.clip.h)};
     }
     item.box = b.Empty() ? Box{} : b;
+    item.scaled = note_scaled_;
     item.hash = Mix(note_hash_, static_cast<std::uint64_t>(item.box.x0) |
                                     (static_cast<std::uint64_t>(item.box.y0) << 32));
     item.hash = Mix(item.hash, static_cast<std::uint64_t>(item.box.x1) |
@@ -423,6 +448,7 @@ bool Painter::DrawChanged(const std::vector<const Node*>& roots, const Viewport&
     for (std::size_t i = head; i < n_new - tail; ++i) AddArea(&areas, items[i].box);
   }
   last_ = std::move(items);
+  GrowOverStretched(last_, &areas);
   if (areas.empty()) {
     last_area_ = 0;
     Evict();
@@ -472,6 +498,9 @@ void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, flo
   if (recording_) {
     Note(ellipse ? 1 : 2);
     Note(static_cast<std::uint64_t>(std::lround(radius_px)));
+    // Ellipses and rounded corners are the circle texture stretched.
+    if (ellipse || std::min(std::lround(radius_px), static_cast<long>(std::min(pr.w, pr.h) / 2)) > 0)
+      note_scaled_ = true;
     Note(c.r | (c.g << 8) | (c.b << 16) | (static_cast<std::uint64_t>(a) << 24));
     NoteBox(pr);
     return;
@@ -514,9 +543,11 @@ void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Fra
   if (recording_) {
     Note(3);
     Note(pic->Id());
+    const SDL_Rect dst = ToPixelRect(r);
+    if (dst.w != pic->Width() || dst.h != pic->Height()) note_scaled_ = true;
     Note(n.color.r | (n.color.g << 8) | (n.color.b << 16) |
          (static_cast<std::uint64_t>(Alpha(n.color, opacity)) << 24));
-    NoteBox(ToPixelRect(r));
+    NoteBox(dst);
     return;
   }
   auto it = pictures_.find(pic->Id());

@@ -77,6 +77,9 @@ class Painter {
   // Draws the items that touch `area` (the whole target when null), clipped to it.
   void Render(const std::vector<Item>& items, const Frame& frame, const Box* area);
   void Clear(const Frame& frame, const SDL_Rect* area);
+  // Widens the areas over every stretched copy they cut, so a part drawn again
+  // matches the whole frame pixel for pixel.
+  static void GrowOverStretched(const std::vector<Item>& items, std::vector<Box>* areas);
   void Note(std::uint64_t v);  // recording: mixes a drawn value into the item's hash
   void NoteBox(const SDL_Rect& r);
   void DrawSelf(const Node& node, const Rect& r, float scale, float opacity, Frame& frame);
@@ -104,6 +107,7 @@ class Painter {
   bool recording_ = false;      // DrawSelf notes what it would draw instead of drawing
   std::uint64_t note_hash_ = 0;  // recording: the current item's hash
   Box note_box_;                 // recording: the current item's drawn pixels
+  bool note_scaled_ = false;     // recording: the current item stretches a texture
   std::uint64_t text_key_ = 0;  // hash of the last text texture's key
   std::vector<Item> last_;      // the last frame drawn; empty: draw all next time
   Viewport last_viewport_;
