@@ -126,7 +126,9 @@ class MainLoop {
   std::vector<Frame> frames_;
   int dispatch_depth_ = 0;
   bool frames_dirty_ = false;
-  TimePoint wake_by_ = TimePoint::max();  // earliest wake-up asked for since the last TakeIdleTime  // a frame callback was cancelled; compact after the frame
+  TimePoint wake_by_ =
+      TimePoint::max();  // earliest wake-up asked for since the last TakeIdleTime  // a frame
+                         // callback was cancelled; compact after the frame
 };
 
 }  // namespace platform

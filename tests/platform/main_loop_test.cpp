@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,8 +111,7 @@ TEST(MainLoop, IdleTimeRunsToTheNextDueItemOrAskedWakeUp) {
   };
   const Case cases[] = {
       {"nothing due: the longest sleep", [](MainLoop&) {}, Seconds(0.5)},
-      {"a task due: until it", [](MainLoop& l) { l.CallLater(Seconds(0.2), [] {}); },
-       Seconds(0.2)},
+      {"a task due: until it", [](MainLoop& l) { l.CallLater(Seconds(0.2), [] {}); }, Seconds(0.2)},
       {"a repeating call: until its next run",
        [](MainLoop& l) { l.CallEvery(Seconds(0.3), [] {}); }, Seconds(0.3)},
       {"a cancelled task does not count",

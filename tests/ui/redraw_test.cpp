@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -73,10 +72,18 @@ TEST_F(RedrawTest, APropertyChangeShowsOneFrame) {
       {"moved", [](Node& p, Node&, Node&) { p.position.x += 3; }, true},
       {"recoloured", [](Node& p, Node&, Node&) { p.color.g = 200; }, true},
       {"faded", [](Node& p, Node&, Node&) { p.opacity = 0.5f; }, true},
-      {"scaled", [](Node& p, Node&, Node&) { p.scale = Vec2{1.2f, 1.0f}; }, true},
+      {"scaled",
+       [](Node& p, Node&, Node&) {
+         p.scale = Vec2{1.2f, 1.0f};
+       },
+       true},
       {"hidden", [](Node& p, Node&, Node&) { p.visible = false; }, true},
       {"new text", [](Node&, Node& l, Node&) { l.text = "Your turn"; }, true},
-      {"text colour", [](Node&, Node& l, Node&) { l.color = Color{250, 200, 0, 255}; }, true},
+      {"text colour",
+       [](Node&, Node& l, Node&) {
+         l.color = Color{250, 200, 0, 255};
+       },
+       true},
       {"drawn under the others", [](Node& p, Node&, Node&) { p.order = -5; }, true},
       {"a node added", [](Node& p, Node&, Node&) { p.Add("Dot", NodeType::kPanel); }, true},
       {"a hidden node shown", [](Node&, Node&, Node& h) { h.visible = true; }, true},
@@ -152,10 +159,6 @@ TEST(PartialRedraw, LeavesTheFrameAsAWholeFrameWould) {
   const std::string whole = (dir / "lb_ui_whole.png").string();
   ASSERT_TRUE(screen.WriteShown(part));
   ASSERT_TRUE(driver.Screenshot(whole));
-  if (std::getenv("LB_KEEP_REDRAW") != nullptr) {
-    std::filesystem::copy_file(part, "/tmp/part.png", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(whole, "/tmp/whole.png", std::filesystem::copy_options::overwrite_existing);
-  }
   auto a = Picture::FromFile(part);
   auto b = Picture::FromFile(whole);
   std::filesystem::remove(part);

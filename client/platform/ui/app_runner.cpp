@@ -38,7 +38,6 @@ int AppRunner::Finish(const RunLimits& limits) {
 
 int AppRunner::RunWindow(const RunLimits& limits) { return RunPaced(limits, true); }
 
-
 int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   platform::MainLoop& loop = ui_.Loop();
   using Clock = std::chrono::steady_clock;
@@ -93,8 +92,8 @@ platform::Duration NextWait(platform::MainLoop& loop, platform::Duration pace, d
   // the loop sleeps until its next due item or requested wake-up. Input ends
   // any wait early.
   const platform::Duration idle = loop.TakeIdleTime(kLongestSleep);
-  const auto real = std::chrono::duration_cast<platform::Duration>(
-      idle / (speed > 0.0 ? speed : 1.0));
+  const auto real =
+      std::chrono::duration_cast<platform::Duration>(idle / (speed > 0.0 ? speed : 1.0));
   return std::max(pace, real);
 }
 

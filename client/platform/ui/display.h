@@ -4,8 +4,8 @@
 // Both draw the same node trees with the same painter; the headless one draws
 // only when asked for a screenshot (or when built with `draw_frames`, which the
 // benchmarks and tests use). A frame is drawn and shown only when something on
-// it changed; `Presents` counts the frames shown. Input from the window arrives as InputEvents in logical
-// coordinates: mouse and touch both become pointer events.
+// it changed; `Presents` counts the frames shown. Input from the window arrives as InputEvents in
+// logical coordinates: mouse and touch both become pointer events.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/ui/damage.h"
 #include "platform/ui/node.h"
 #include "platform/ui/text_fit.h"
 
@@ -172,7 +173,7 @@ struct Painter::Item {
   float alpha;
   bool clipped;   // a scroll list's clip is in effect
   SDL_Rect clip;  // that clip
-  Box box;        // pixels the node draws, after the clip
+  PixelBox box;   // pixels the node draws, after the clip
   std::uint64_t hash;
   bool scaled = false;  // has a stretched copy: a clip cutting through it samples differently
 };
@@ -190,69 +191,9 @@ bool SameViewport(const Viewport& a, const Viewport& b) {
   return a.scale == b.scale && a.offset_x == b.offset_x && a.offset_y == b.offset_y;
 }
 
-Painter::Box Union(const Painter::Box& a, const Painter::Box& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-bool Touches(const Painter::Box& a, const Painter::Box& b) {
-  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
-long long Area(const Painter::Box& b) {
-  return b.Empty() ? 0 : static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
-}
-
-SDL_Rect ToSdl(const Painter::Box& b) { return SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0}; }
-
-// Adds `b` to a short list of areas, merging it with any it touches (and the
-// list into one when it grows long), so every changed pixel is in some area.
-void AddArea(std::vector<Painter::Box>* areas, Painter::Box b) {
-  if (b.Empty()) return;
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (auto it = areas->begin(); it != areas->end(); ++it) {
-      if (Touches(*it, b)) {
-        b = Union(*it, b);
-        areas->erase(it);
-        merged = true;
-        break;
-      }
-    }
-  }
-  areas->push_back(b);
-  constexpr std::size_t kMostAreas = 6;
-  if (areas->size() > kMostAreas) {
-    Painter::Box all;
-    for (const Painter::Box& a : *areas) all = Union(all, a);
-    areas->assign(1, all);
-  }
-}
+SDL_Rect ToSdl(const PixelBox& b) { return SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0}; }
 
 }  // namespace
-
-void Painter::GrowOverStretched(const std::vector<Item>& items, std::vector<Box>* areas) {
-  // A stretched copy cut by an area's edge would be sampled unlike the whole
-  // frame draws it: the area takes in all of it, until no area cuts one.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const Item& item : items) {
-      if (!item.scaled) continue;
-      for (Box& a : *areas) {
-        if (!Touches(item.box, a)) continue;
-        const Box both = Union(a, item.box);
-        if (both.x0 == a.x0 && both.y0 == a.y0 && both.x1 == a.x1 && both.y1 == a.y1) continue;
-        a = both;
-        grew = true;
-      }
-    }
-    if (!grew) break;
-    std::vector<Box> merged;
-    for (const Box& a : *areas) AddArea(&merged, a);
-    *areas = std::move(merged);
-  }
-}
 
 void Painter::Note(std::uint64_t v) { note_hash_ = Mix(note_hash_, v); }
 
@@ -260,7 +201,7 @@ void Painter::NoteBox(const SDL_Rect& r) {
   Note(static_cast<std::uint32_t>(r.x) | (static_cast<std::uint64_t>(r.y) << 32));
   Note(static_cast<std::uint32_t>(r.w) | (static_cast<std::uint64_t>(r.h) << 32));
   // A pixel of margin: soft edges and rounding never reach past it.
-  note_box_ = Union(note_box_, Box{r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1});
+  note_box_ = Union(note_box_, PixelBox{r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1});
 }
 
 std::vector<Painter::Item> Painter::Record(const std::vector<const Node*>& roots,
@@ -274,21 +215,22 @@ std::vector<Painter::Item> Painter::Record(const std::vector<const Node*>& roots
   int tw = 0;
   int th = 0;
   SDL_GetRendererOutputSize(renderer_, &tw, &th);
-  const Box target{0, 0, tw, th};
+  const PixelBox target{0, 0, tw, th};
   recording_ = true;
   for (Item& item : items) {
     note_hash_ = kHashSeed;
-    note_box_ = Box{};
+    note_box_ = PixelBox{};
     note_scaled_ = false;
     Note(static_cast<std::uint64_t>(item.node->type));
     DrawSelf(*item.node, item.px, item.scale, item.alpha, walk);
-    Box b{std::max(note_box_.x0, target.x0), std::max(note_box_.y0, target.y0),
-          std::min(note_box_.x1, target.x1), std::min(note_box_.y1, target.y1)};
+    PixelBox b{std::max(note_box_.x0, target.x0), std::max(note_box_.y0, target.y0),
+               std::min(note_box_.x1, target.x1), std::min(note_box_.y1, target.y1)};
     if (item.clipped) {
-      b = Box{std::max(b.x0, item.clip.x), std::max(b.y0, item.clip.y),
-              std::min(b.x1, item.clip.x + item.clip.w), std::min(b.y1, item.clip.y + item.clip.h)};
+      b = PixelBox{std::max(b.x0, item.clip.x), std::max(b.y0, item.clip.y),
+                   std::min(b.x1, item.clip.x + item.clip.w),
+                   std::min(b.y1, item.clip.y + item.clip.h)};
     }
-    item.box = b.Empty() ? Box{} : b;
+    item.box = b.Empty() ? PixelBox{} : b;
     item.scaled = note_scaled_;
     item.hash = Mix(note_hash_, static_cast<std::uint64_t>(item.box.x0) |
                                     (static_cast<std::uint64_t>(item.box.y0) << 32));
@@ -314,7 +256,8 @@ void Painter::CollectNode(const Node& n, const Rect& parent, Vec2 parent_scale, 
   const Rect px{p0.x, p0.y, r.w * vp.scale, r.h * vp.scale};
   const Rect visible = px.Intersect(frame.clip);
   if (visible.w > 0.0f && visible.h > 0.0f) {
-    out->push_back(Item{&n, px, s.y * vp.scale, alpha, frame.clipped, frame.sdl_clip, Box{}, 0});
+    out->push_back(
+        Item{&n, px, s.y * vp.scale, alpha, frame.clipped, frame.sdl_clip, PixelBox{}, 0});
   }
   if (n.Children().empty()) return;
 
@@ -366,7 +309,7 @@ void Painter::Clear(const Frame& frame, const SDL_Rect* area) {
   }
 }
 
-void Painter::Render(const std::vector<Item>& items, const Frame& frame, const Box* area) {
+void Painter::Render(const std::vector<Item>& items, const Frame& frame, const PixelBox* area) {
   const SDL_Rect area_rect = area != nullptr ? ToSdl(*area) : SDL_Rect{};
   Clear(frame, area != nullptr ? &area_rect : nullptr);
   // The clip in force: none at first, as the walk leaves it.
@@ -381,8 +324,8 @@ void Painter::Render(const std::vector<Item>& items, const Frame& frame, const B
       if (SDL_IntersectRect(&item.clip, &area_rect, &both) == SDL_FALSE) continue;
       c = both;
     }
-    if (want != clip_set || (want && (c.x != clip.x || c.y != clip.y || c.w != clip.w ||
-                                      c.h != clip.h))) {
+    if (want != clip_set ||
+        (want && (c.x != clip.x || c.y != clip.y || c.w != clip.w || c.h != clip.h))) {
       SDL_RenderSetClipRect(renderer_, want ? &c : nullptr);
       clip_set = want;
       clip = c;
@@ -427,15 +370,15 @@ bool Painter::DrawChanged(const std::vector<const Node*>& roots, const Viewport&
   std::vector<Item> items = Record(roots, frame);
   // Where the lists differ: index by index when they are as long, else past the
   // common start and end. Both the old and the new place of a change are drawn.
-  std::vector<Box> areas;
+  std::vector<PixelBox> areas;
   const std::size_t n_old = last_.size();
   const std::size_t n_new = items.size();
   auto same = [](const Item& a, const Item& b) { return a.hash == b.hash; };
   if (n_old == n_new) {
     for (std::size_t i = 0; i < n_new; ++i) {
       if (same(last_[i], items[i])) continue;
-      AddArea(&areas, last_[i].box);
-      AddArea(&areas, items[i].box);
+      AddDamage(&areas, last_[i].box);
+      AddDamage(&areas, items[i].box);
     }
   } else {
     std::size_t head = 0;
@@ -444,11 +387,17 @@ bool Painter::DrawChanged(const std::vector<const Node*>& roots, const Viewport&
     while (tail < n_old - head && tail < n_new - head &&
            same(last_[n_old - 1 - tail], items[n_new - 1 - tail]))
       ++tail;
-    for (std::size_t i = head; i < n_old - tail; ++i) AddArea(&areas, last_[i].box);
-    for (std::size_t i = head; i < n_new - tail; ++i) AddArea(&areas, items[i].box);
+    for (std::size_t i = head; i < n_old - tail; ++i) AddDamage(&areas, last_[i].box);
+    for (std::size_t i = head; i < n_new - tail; ++i) AddDamage(&areas, items[i].box);
   }
   last_ = std::move(items);
-  GrowOverStretched(last_, &areas);
+  // A stretched copy cut by an area's edge would be sampled unlike the whole
+  // frame draws it: the areas take in every one they cut.
+  std::vector<PixelBox> stretched;
+  for (const Item& item : last_) {
+    if (item.scaled) stretched.push_back(item.box);
+  }
+  GrowDamage(&areas, stretched);
   if (areas.empty()) {
     last_area_ = 0;
     Evict();
@@ -458,7 +407,7 @@ bool Painter::DrawChanged(const std::vector<const Node*>& roots, const Viewport&
   int th = 0;
   SDL_GetRendererOutputSize(renderer_, &tw, &th);
   long long area = 0;
-  for (const Box& b : areas) area += Area(b);
+  for (const PixelBox& b : areas) area += b.Area();
   // A target that does not keep its pixels between frames, or a change over
   // most of the screen, is drawn whole.
   const std::vector<Item>& now_items = last_;
@@ -466,7 +415,7 @@ bool Painter::DrawChanged(const std::vector<const Node*>& roots, const Viewport&
     Render(now_items, frame, nullptr);
     last_area_ = static_cast<long long>(tw) * th;
   } else {
-    for (const Box& b : areas) Render(now_items, frame, &b);
+    for (const PixelBox& b : areas) Render(now_items, frame, &b);
     last_area_ = area;
   }
   Evict();
@@ -499,7 +448,8 @@ void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, flo
     Note(ellipse ? 1 : 2);
     Note(static_cast<std::uint64_t>(std::lround(radius_px)));
     // Ellipses and rounded corners are the circle texture stretched.
-    if (ellipse || std::min(std::lround(radius_px), static_cast<long>(std::min(pr.w, pr.h) / 2)) > 0)
+    if (ellipse ||
+        std::min(std::lround(radius_px), static_cast<long>(std::min(pr.w, pr.h) / 2)) > 0)
       note_scaled_ = true;
     Note(c.r | (c.g << 8) | (c.b << 16) | (static_cast<std::uint64_t>(a) << 24));
     NoteBox(pr);

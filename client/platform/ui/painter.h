@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/main_loop.h"
+#include "platform/ui/damage.h"
 #include "platform/ui/ui_types.h"
 
 struct SDL_Rect;
@@ -32,12 +33,6 @@ class Node;
 
 class Painter {
  public:
-  // A rectangle of pixels, half-open.
-  struct Box {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-  };
-
   explicit Painter(SDL_Renderer* renderer);
   ~Painter();
   Painter(const Painter&) = delete;
@@ -75,11 +70,8 @@ class Painter {
   void CollectNode(const Node& node, const Rect& parent, Vec2 parent_scale, float scroll,
                    float opacity, Frame& frame, std::vector<Item>* out);
   // Draws the items that touch `area` (the whole target when null), clipped to it.
-  void Render(const std::vector<Item>& items, const Frame& frame, const Box* area);
+  void Render(const std::vector<Item>& items, const Frame& frame, const PixelBox* area);
   void Clear(const Frame& frame, const SDL_Rect* area);
-  // Widens the areas over every stretched copy they cut, so a part drawn again
-  // matches the whole frame pixel for pixel.
-  static void GrowOverStretched(const std::vector<Item>& items, std::vector<Box>* areas);
   void Note(std::uint64_t v);  // recording: mixes a drawn value into the item's hash
   void NoteBox(const SDL_Rect& r);
   void DrawSelf(const Node& node, const Rect& r, float scale, float opacity, Frame& frame);
@@ -103,13 +95,13 @@ class Painter {
   std::unordered_map<std::string, TextEntry> texts_;
   std::unordered_map<std::uint64_t, PictureEntry> pictures_;
   std::uint64_t frame_no_ = 0;
-  bool software_ = false;  // SDL's software renderer: fills take a faster path
-  bool recording_ = false;      // DrawSelf notes what it would draw instead of drawing
+  bool software_ = false;        // SDL's software renderer: fills take a faster path
+  bool recording_ = false;       // DrawSelf notes what it would draw instead of drawing
   std::uint64_t note_hash_ = 0;  // recording: the current item's hash
-  Box note_box_;                 // recording: the current item's drawn pixels
+  PixelBox note_box_;            // recording: the current item's drawn pixels
   bool note_scaled_ = false;     // recording: the current item stretches a texture
-  std::uint64_t text_key_ = 0;  // hash of the last text texture's key
-  std::vector<Item> last_;      // the last frame drawn; empty: draw all next time
+  std::uint64_t text_key_ = 0;   // hash of the last text texture's key
+  std::vector<Item> last_;       // the last frame drawn; empty: draw all next time
   Viewport last_viewport_;
   bool drawn_ = false;  // last_ is what the target shows
   long long last_area_ = 0;
