@@ -47,8 +47,8 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   const platform::TimePoint start = loop.Now();
   platform::Duration slept{0};  // loop time the last wait was meant to last
   int frames = 0;
-  // For measuring: LB_PRESENT_LOG names a file that gets "seconds frames-shown"
-  // about once a second (written when the loop is awake anyway).
+  // For measuring: LB_PRESENT_LOG names a file that gets "seconds frames-shown
+  // loop-frames" about once a second (written when the loop is awake anyway).
   std::FILE* present_log = nullptr;
   if (const char* path = std::getenv("LB_PRESENT_LOG"); window && path != nullptr) {
     present_log = std::fopen(path, "w");
@@ -74,9 +74,9 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
     }
     if (present_log != nullptr && now - logged >= std::chrono::seconds(1)) {
       logged = now;
-      std::fprintf(present_log, "%.3f %llu\n",
+      std::fprintf(present_log, "%.3f %llu %d\n",
                    std::chrono::duration<double>(now.time_since_epoch()).count(),
-                   static_cast<unsigned long long>(ui_.Screen().Presents()));
+                   static_cast<unsigned long long>(ui_.Screen().Presents()), frames);
       std::fflush(present_log);
     }
     ui_.WaitEvents(NextWait(loop, pace, speed));
