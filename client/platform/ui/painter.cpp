@@ -498,6 +498,9 @@ void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Fra
     Note(n.color.r | (n.color.g << 8) | (n.color.b << 16) |
          (static_cast<std::uint64_t>(Alpha(n.color, opacity)) << 24));
     NoteBox(dst);
+    // Still on screen, though perhaps not drawn again for a while: keep its texture.
+    if (auto kept = pictures_.find(pic->Id()); kept != pictures_.end())
+      kept->second.used = frame_no_;
     return;
   }
   auto it = pictures_.find(pic->Id());
