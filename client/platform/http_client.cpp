@@ -97,7 +97,7 @@ HttpClient::HttpClient(MainLoop& loop, Options options) : loop_(loop), options_(
   loop_.OnFrame(
       [this](Duration) {
         Poll();
-        if (!transfers_.empty()) loop_.WakeBy(loop_.Now() + kNetworkPoll);
+        if (!transfers_.empty()) loop_.PollBy(loop_.Now() + kNetworkPoll);
       },
       owner_.Ref());
 }
@@ -252,6 +252,7 @@ void HttpClient::Poll() {
   }
   polling_ = false;
 
+  if (!finished.empty()) loop_.NoteActivity();  // answers may change the screen
   for (auto& [t, r] : finished) {
     if (t->owner.Alive() && t->done) t->done(std::move(r));
   }

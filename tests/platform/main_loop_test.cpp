@@ -144,6 +144,23 @@ TEST(MainLoop, AskedWakeUpsAreForgottenOnceTaken) {
   EXPECT_EQ(loop.TakeIdleTime(Seconds(10)), Seconds(0.5));
 }
 
+TEST(MainLoop, ActivityCountsCallbacksAndNotedEventsButNotFrameCallbacks) {
+  MainLoop loop;
+  loop.OnFrame([](Duration) {});
+  const std::uint64_t start = loop.Activity();
+  loop.RunFrame(Seconds(1));
+  EXPECT_EQ(loop.Activity(), start) << "frames alone change nothing";
+  loop.CallLater(Seconds(0.5), [] {});
+  loop.RunFrame(Seconds(1));
+  EXPECT_EQ(loop.Activity(), start + 1);
+  loop.NoteActivity();  // a socket brought a message
+  EXPECT_EQ(loop.Activity(), start + 2);
+  // A socket poll wakes the loop without asking for a frame.
+  loop.PollBy(loop.Now() + kNetworkPoll);
+  EXPECT_GT(loop.WakeTime(), loop.Now());
+  EXPECT_EQ(loop.TakeIdleTime(Seconds(1)), kNetworkPoll);
+}
+
 TEST(Registered, YieldsNothingOnceTheRegisteringScreenIsGone) {
   int screen_value = 7;
   auto owner = std::make_unique<Owner>();

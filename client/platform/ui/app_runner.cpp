@@ -46,6 +46,9 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   auto last = Clock::now();
   const platform::TimePoint start = loop.Now();
   platform::Duration slept{0};  // loop time the last wait was meant to last
+  // Loop time of the frame or wake-up asked for before the last wait.
+  platform::TimePoint draw_at = platform::TimePoint::max();
+  std::uint64_t drawn_activity = 0;  // the loop's activity when the screen was last compared
   int frames = 0;
   // For measuring: LB_PRESENT_LOG names a file that gets "seconds frames-shown
   // loop-frames" about once a second (written when the loop is awake anyway).
@@ -57,12 +60,19 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   while (!ui_.QuitRequested()) {
     if (limits.frames && frames >= *limits.frames) break;
     if (limits.seconds && loop.Now() - start >= *limits.seconds) break;
-    if (window) ui_.PollEvents();
+    const bool events = window && ui_.PollEvents();
     const auto now = Clock::now();
     auto dt = std::chrono::duration_cast<platform::Duration>((now - last) * speed);
     last = now;
     loop.RunFrame(std::min(dt, longest + slept));
-    ui_.Draw();
+    // A wake-up that only looked at sockets which brought nothing leaves the
+    // screen as it was: not even the comparison of the frame is made then.
+    const bool maybe_changed = !window || frames == 0 || events || loop.Now() >= draw_at ||
+                               loop.WakeTime() <= loop.Now() || loop.Activity() != drawn_activity;
+    if (maybe_changed) {
+      ui_.Draw();
+      drawn_activity = loop.Activity();
+    }
     ++frames;
     FirstFrameDone();
     const auto spent = std::chrono::duration_cast<platform::Duration>(Clock::now() - now);
@@ -79,6 +89,7 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
                    static_cast<unsigned long long>(ui_.Screen().Presents()), frames);
       std::fflush(present_log);
     }
+    draw_at = loop.WakeTime();
     ui_.WaitEvents(NextWait(loop, pace, speed));
     slept = std::chrono::duration_cast<platform::Duration>(
         std::chrono::duration_cast<platform::Duration>(Clock::now() - now) * speed);

@@ -51,7 +51,9 @@ class Display {
   virtual ~Display() = default;
 
   virtual bool Headless() const = 0;
-  virtual void PollEvents(std::vector<InputEvent>* out) = 0;
+  // Takes the waiting events, the input among them into `out`; returns how many
+  // events there were (window events included).
+  virtual int PollEvents(std::vector<InputEvent>* out) = 0;
   // Blocks until an event arrives or `timeout` has passed (at once headless).
   virtual void WaitEvents(platform::Duration timeout) = 0;
   // Draws the roots in order (later on top) and shows the frame, when it differs

@@ -21,7 +21,7 @@ class HeadlessDisplay : public Display {
   ~HeadlessDisplay() override;
 
   bool Headless() const override { return true; }
-  void PollEvents(std::vector<InputEvent>*) override {}
+  int PollEvents(std::vector<InputEvent>*) override { return 0; }
   void WaitEvents(platform::Duration) override {}
   bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,

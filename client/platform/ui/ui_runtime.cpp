@@ -108,10 +108,11 @@ bool UiRuntime::HandleEvent(const InputEvent& e) {
   return false;
 }
 
-void UiRuntime::PollEvents() {
+bool UiRuntime::PollEvents() {
   std::vector<InputEvent> events;
-  display_->PollEvents(&events);
+  const int seen = display_->PollEvents(&events);
   for (const InputEvent& e : events) HandleEvent(e);
+  return seen > 0;
 }
 
 bool UiRuntime::Draw() { return display_->DrawFrame(DrawRoots(), loop_.Now()); }

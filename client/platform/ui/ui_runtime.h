@@ -85,8 +85,9 @@ class UiRuntime {
 
   // True when a tap or the typed text reached its target.
   bool HandleEvent(const InputEvent& event);
-  // Polls the window's events into HandleEvent (nothing when headless).
-  void PollEvents();
+  // Polls the window's events into HandleEvent (nothing when headless). Returns
+  // whether any event arrived (input or the window's own).
+  bool PollEvents();
   // Draws the current frame to the display when it changed (a no-op headless
   // unless draw_frames). Returns whether a frame was shown.
   bool Draw();

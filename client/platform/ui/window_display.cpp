@@ -105,12 +105,14 @@ Vec2 WindowDisplay::WindowToLogical(float wx, float wy) const {
   return Viewport::Fit(pw, ph).ToLogical(wx * sx, wy * sy);
 }
 
-void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
+int WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
+  int seen = 0;
   SDL_Event e;
   int ww = 1;
   int wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   while (SDL_PollEvent(&e) != 0) {
+    ++seen;
     InputEvent ev;
     switch (e.type) {
       case SDL_WINDOWEVENT:
@@ -176,6 +178,7 @@ void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
     }
     out->push_back(std::move(ev));
   }
+  return seen;
 }
 
 void WindowDisplay::WaitEvents(platform::Duration timeout) {
