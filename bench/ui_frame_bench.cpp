@@ -5,6 +5,10 @@
 // The window case needs a display; run it by hand with the software driver:
 //   SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 720x1280x24" ./ui_frame_bench
 // Reports the median and 99th percentile of one frame (update + draw) as counters.
+//
+// A frame is drawn only where it changed: the still scene measures a frame that
+// finds nothing to draw (what a window costs while nothing moves), the pulse-only
+// scene one small part drawn again (a hint pulsing on a waiting screen).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -30,7 +34,9 @@ constexpr int kNodes = 500;
 // The restarting tween steps, kept here so that no closure has to own itself.
 using Steps = std::vector<std::unique_ptr<std::function<void()>>>;
 
-void BuildBusyScene(ui::UiRuntime& ui, Steps& steps) {
+enum class Motion { kBusy, kPulseOnly, kStill };
+
+void BuildBusyScene(ui::UiRuntime& ui, Steps& steps, Motion motion = Motion::kBusy) {
   Node& root = ui.Overlay().Add("Busy", NodeType::kPanel);
   root.size = ui::Vec2{ui::kScreenWidth, ui::kScreenHeight};
   root.color = ui::Color{20, 24, 36, 255};
@@ -65,8 +71,9 @@ void BuildBusyScene(ui::UiRuntime& ui, Steps& steps) {
     n->size = ui::Vec2{26, 56};
     ++made;
   }
+  if (motion == Motion::kStill) return;
   // Moving pawns: a tween that restarts itself, as pawns walking all game.
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; motion == Motion::kBusy && i < 50; ++i) {
     Node* n = root.Children()[static_cast<std::size_t>(i * 10)].get();
     steps.push_back(std::make_unique<std::function<void()>>());
     std::function<void()>* step = steps.back().get();
@@ -114,6 +121,26 @@ void BM_FrameHeadless500(benchmark::State& state) {
   RunFrames(state, *ui, loop);
 }
 BENCHMARK(BM_FrameHeadless500)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+void BM_FrameHeadlessQuiet(benchmark::State& state) {
+  platform::MainLoop loop;
+  ui::UiOptions o;
+  o.headless = true;
+  o.audio = false;
+  o.display.draw_frames = true;
+  std::string error;
+  auto ui = ui::UiRuntime::Create(loop, o, &error);
+  Steps steps;
+  BuildBusyScene(*ui, steps, state.range(0) == 0 ? Motion::kStill : Motion::kPulseOnly);
+  loop.RunFrame(platform::Duration(0));
+  ui->Draw();  // the first frame is drawn whole
+  const std::uint64_t first = ui->Screen().Presents();
+  RunFrames(state, *ui, loop);
+  state.counters["shown_per_frame"] = static_cast<double>(ui->Screen().Presents() - first) /
+                                      static_cast<double>(state.iterations());
+}
+// 0: nothing moves; 1: only the pulse.
+BENCHMARK(BM_FrameHeadlessQuiet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_FrameWindow500(benchmark::State& state) {
   platform::MainLoop loop;

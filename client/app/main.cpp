@@ -266,7 +266,9 @@ void StartScript(ui::UiRuntime& ui, std::shared_ptr<ScriptRun> run,
   run->since = ui.Loop().Now();
   ui.Loop().OnFrame(
       [&ui, run, timeout, report](platform::Duration) {
-        if (run->failed || run->next >= run->steps.size() || ++run->frame % 12 != 0) return;
+        if (run->failed || run->next >= run->steps.size()) return;
+        ui.Loop().RequestFrame();  // a script counts frames while it has steps left
+        if (++run->frame % 12 != 0) return;
         const ScriptStep& step = run->steps[run->next];
         bool done = false;
         if (step.pause) {

@@ -264,6 +264,9 @@ void AuthenticationController::TickCountdown(platform::Duration dt) {
     const int shown = std::max(0, static_cast<int>(std::ceil(timercount)));
     if (Timer != nullptr) Timer->text = std::to_string(shown) + " Secs";
     if (resentbtn != nullptr) resentbtn->interactable = false;
+    // Wake when the shown second next changes.
+    const double toNext = timercount - std::ceil(timercount) + 1.0;
+    Loop().WakeBy(Loop().Now() + platform::Seconds(std::max(toNext, 0.001)));
   } else {
     timercount = 0;
     if (Timer != nullptr) Timer->text = "Resend";

@@ -28,6 +28,7 @@ Slider::Slider(start::ScreenServices services, platform::TaskScope& tasks, ui::N
       [this](platform::Duration dt) {
         snap_.Update(std::chrono::duration<double>(dt).count());
         Layout();
+        if (snap_.Moving()) tasks_.Loop().RequestFrame();
       },
       owner_.Ref());
 }

@@ -6,6 +6,8 @@
 // once every 1 / scrollSpeed seconds.
 #pragma once
 
+#include <algorithm>
+
 namespace home {
 
 class Sliding {
@@ -16,6 +18,8 @@ class Sliding {
   // One frame: returns the content's horizontal offset (0 or negative pixels).
   double Update(double frameSeconds, double contentWidth, double viewWidth);
   double Position() const { return position_; }
+  // Seconds until the strip moves again: 0 while it moves, the rest of a pause.
+  double StillFor() const { return isPaused ? std::max(0.0, pauseDuration - pausedFor_) : 0.0; }
   double targetPosition = 0;
 
  private:

@@ -17,6 +17,9 @@ SlidingBanner::SlidingBanner(start::ScreenServices services, platform::TaskScope
         const double width = strip_.size.x;
         holder->position.x = static_cast<float>(
             mover_.Update(std::chrono::duration<double>(dt).count(), width * bannerCount, width));
+        // Between slides nothing moves: wake when the pause ends.
+        platform::MainLoop& loop = tasks_.Loop();
+        loop.WakeBy(loop.Now() + platform::Seconds(mover_.StillFor()));
       },
       owner_.Ref());
 }

@@ -94,7 +94,12 @@ HttpClient::HttpClient(MainLoop& loop, Options options) : loop_(loop), options_(
   InitCurlOnce();
   multi_ = curl_multi_init();
   if (multi_ == nullptr) Log::Error("http: cannot make a transfer handle set");
-  loop_.OnFrame([this](Duration) { Poll(); }, owner_.Ref());
+  loop_.OnFrame(
+      [this](Duration) {
+        Poll();
+        if (!transfers_.empty()) loop_.PollBy(loop_.Now() + kNetworkPoll);
+      },
+      owner_.Ref());
 }
 
 HttpClient::~HttpClient() {
@@ -247,6 +252,7 @@ void HttpClient::Poll() {
   }
   polling_ = false;
 
+  if (!finished.empty()) loop_.NoteActivity();  // answers may change the screen
   for (auto& [t, r] : finished) {
     if (t->owner.Alive() && t->done) t->done(std::move(r));
   }

@@ -55,6 +55,15 @@ bool MainLoop::NextDue(TimePoint* when) const {
   return true;
 }
 
+Duration MainLoop::TakeIdleTime(Duration longest) {
+  TimePoint until = std::min({wake_by_, poll_by_, now_ + std::max(longest, Duration(0))});
+  wake_by_ = TimePoint::max();
+  poll_by_ = TimePoint::max();
+  TimePoint due;
+  if (NextDue(&due)) until = std::min(until, due);
+  return std::max(until - now_, Duration(0));
+}
+
 namespace {
 // Counts a callback as running for as long as it runs, exceptions included.
 class Dispatch {
@@ -76,6 +85,7 @@ void MainLoop::RunDue(const Due& due) {
     timers_.erase(it);
     return;
   }
+  ++activity_;
   if (it->second.interval.count() == 0) {
     Callback fn = std::move(it->second.fn);
     timers_.erase(it);
@@ -115,6 +125,8 @@ void MainLoop::RunFrame(Duration dt) {
       frames_dirty_ = true;
       continue;
     }
+    // Frame callbacks run every frame: what they change shows through WakeBy,
+    // RequestFrame or NoteActivity, so running them is no activity of itself.
     FrameCallback fn = frames_[i].fn;  // keep it alive if it cancels itself
     const Dispatch running(dispatch_depth_);
     fn(dt);

@@ -6,8 +6,13 @@
 // milliseconds. Advancing runs everything due in time order; items due at the
 // same time run in the order they were scheduled. A callback may cancel itself
 // or others; cancelled items are marked and dropped when they come due.
+//
+// A runner that sleeps between frames (the window) asks `TakeIdleTime` how long
+// nothing needs the loop: the next due item, or an earlier wake-up that
+// something moving by hand (RequestFrame) or polling a socket (WakeBy) asked for.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,6 +34,11 @@ constexpr Duration Seconds(double s) {
 constexpr double ToSeconds(Duration d) { return static_cast<double>(d.count()) / 1'000'000.0; }
 
 using TimerId = std::uint64_t;  // 0 is never a valid id
+
+// How often a loop that would sleep still looks at open sockets and transfers:
+// an answer or a message shows within a twentieth of a second, and a window
+// with a socket open wakes 20 times a second instead of 60.
+constexpr Duration kNetworkPoll(50'000);
 
 class MainLoop {
  public:
@@ -77,6 +87,28 @@ class MainLoop {
   // Time of the next due item, or nullopt-like max when none.
   bool NextDue(TimePoint* when) const;
 
+  // Something on screen moves by hand: the runner draws the next frame at its
+  // normal pace instead of sleeping. Asked again each frame for as long as it moves.
+  void RequestFrame() { WakeBy(now_); }
+  // The runner wakes the loop no later than `when` and draws (a pause's end, a
+  // countdown's next second).
+  void WakeBy(TimePoint when) { wake_by_ = std::min(wake_by_, when); }
+  // The runner wakes the loop no later than `when` to look at sockets; it draws
+  // only if what they bring changes something (NoteActivity).
+  void PollBy(TimePoint when) { poll_by_ = std::min(poll_by_, when); }
+  // The earliest wake-up asked for since the last TakeIdleTime (max when none);
+  // at or before Now(), a frame is due.
+  TimePoint WakeTime() const { return wake_by_; }
+  // Counts the callbacks run and the activity noted: unchanged, nothing ran that
+  // could have changed the screen.
+  std::uint64_t Activity() const { return activity_; }
+  // Something outside the loop's calls (a socket's message, a transfer's answer) ran.
+  void NoteActivity() { ++activity_; }
+  // How long the loop may sleep from now: until the next due item or requested
+  // wake-up, at most `longest`, never negative. Forgets the requested wake-ups
+  // (they are asked for again by whoever still needs them).
+  Duration TakeIdleTime(Duration longest);
+
  private:
   struct Timer {
     Callback fn;
@@ -106,7 +138,10 @@ class MainLoop {
   mutable std::priority_queue<Due, std::vector<Due>, std::greater<>> queue_;
   std::vector<Frame> frames_;
   int dispatch_depth_ = 0;
-  bool frames_dirty_ = false;  // a frame callback was cancelled; compact after the frame
+  bool frames_dirty_ = false;             // a frame callback was cancelled; compact after the frame
+  TimePoint wake_by_ = TimePoint::max();  // earliest wake-up asked for since TakeIdleTime
+  TimePoint poll_by_ = TimePoint::max();  // earliest socket poll asked for since then
+  std::uint64_t activity_ = 0;            // callbacks run and activity noted
 };
 
 }  // namespace platform

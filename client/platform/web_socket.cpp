@@ -31,7 +31,10 @@ IoPump::~IoPump() = default;
 
 void IoPump::Poll() {
   if (io_->io.stopped()) io_->io.restart();
-  io_->io.poll();
+  // What the socket brought may change the screen.
+  if (io_->io.poll() > 0) loop_->NoteActivity();
+  // Work still pending (a socket open or connecting): look again soon.
+  if (!io_->io.stopped()) loop_->PollBy(loop_->Now() + kNetworkPoll);
   for (std::size_t i = 0; i < hooks_.size(); ++i) {
     if (!hooks_[i].owner.Alive()) continue;
     auto fn = hooks_[i].fn;  // a hook may add hooks

@@ -36,6 +36,7 @@ void SplashController::Open() {
       [this](platform::Duration) {
         ShowProgress();
         a = std::min(a + 1.0, kProgressFull);
+        if (a < kProgressFull) Loop().RequestFrame();  // the bar fills frame by frame
       },
       Ref());
 }

@@ -115,6 +115,15 @@ TEST(HttpClientTest, NoAnswerWithinTheTimeLimitIsATransportFailure) {
   EXPECT_EQ(rig.http.InFlight(), 0u);
 }
 
+TEST(HttpClientTest, ATransferInFlightKeepsASleepingLoopLooking) {
+  Rig rig([](const StubRequest&) { return StubResponse::Hang(); });
+  rig.loop.RunFrame(platform::Duration(0));
+  EXPECT_EQ(rig.loop.TakeIdleTime(platform::Seconds(1)), platform::Seconds(1));
+  rig.http.Send(HttpRequest::Form(rig.stub.BaseUrl() + "api/slow", {}), {}, [](HttpResponse) {});
+  rig.loop.RunFrame(platform::Duration(0));
+  EXPECT_EQ(rig.loop.TakeIdleTime(platform::Seconds(1)), platform::kNetworkPoll);
+}
+
 TEST(HttpClientTest, FailuresWithoutAnAnswer) {
   struct Case {
     const char* what;

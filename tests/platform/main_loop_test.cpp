@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,64 @@ TEST(MainLoop, RunUntilJumpsBetweenDueItemsWithinTheLimit) {
   EXPECT_EQ(loop.Now(), Seconds(180));
   EXPECT_FALSE(loop.RunUntil([&] { return fired == 5; }, Seconds(90)));
   EXPECT_EQ(fired, 4);
+}
+
+TEST(MainLoop, IdleTimeRunsToTheNextDueItemOrAskedWakeUp) {
+  struct Case {
+    const char* what;
+    std::function<void(MainLoop&)> arrange;
+    Duration idle;
+  };
+  const Case cases[] = {
+      {"nothing due: the longest sleep", [](MainLoop&) {}, Seconds(0.5)},
+      {"a task due: until it", [](MainLoop& l) { l.CallLater(Seconds(0.2), [] {}); }, Seconds(0.2)},
+      {"a repeating call: until its next run",
+       [](MainLoop& l) { l.CallEvery(Seconds(0.3), [] {}); }, Seconds(0.3)},
+      {"a cancelled task does not count",
+       [](MainLoop& l) { l.Cancel(l.CallLater(Seconds(0.1), [] {})); }, Seconds(0.5)},
+      {"a frame asked for: no sleep", [](MainLoop& l) { l.RequestFrame(); }, Duration(0)},
+      {"a wake-up asked for before the task",
+       [](MainLoop& l) {
+         l.CallLater(Seconds(0.2), [] {});
+         l.WakeBy(l.Now() + kNetworkPoll);
+       },
+       kNetworkPoll},
+      {"a task already due: no sleep", [](MainLoop& l) { l.Post([] {}); }, Duration(0)},
+  };
+  for (const Case& c : cases) {
+    MainLoop loop;
+    loop.AdvanceBy(Seconds(3));
+    c.arrange(loop);
+    EXPECT_EQ(loop.TakeIdleTime(Seconds(0.5)), c.idle) << c.what;
+  }
+}
+
+TEST(MainLoop, AskedWakeUpsAreForgottenOnceTaken) {
+  MainLoop loop;
+  loop.CallLater(Seconds(2), [] {});
+  loop.RequestFrame();
+  EXPECT_EQ(loop.TakeIdleTime(Seconds(10)), Duration(0));
+  // Whatever still moves asks again each frame; nothing did, so the loop sleeps.
+  EXPECT_EQ(loop.TakeIdleTime(Seconds(10)), Seconds(2));
+  loop.AdvanceBy(Seconds(1.5));
+  EXPECT_EQ(loop.TakeIdleTime(Seconds(10)), Seconds(0.5));
+}
+
+TEST(MainLoop, ActivityCountsCallbacksAndNotedEventsButNotFrameCallbacks) {
+  MainLoop loop;
+  loop.OnFrame([](Duration) {});
+  const std::uint64_t start = loop.Activity();
+  loop.RunFrame(Seconds(1));
+  EXPECT_EQ(loop.Activity(), start) << "frames alone change nothing";
+  loop.CallLater(Seconds(0.5), [] {});
+  loop.RunFrame(Seconds(1));
+  EXPECT_EQ(loop.Activity(), start + 1);
+  loop.NoteActivity();  // a socket brought a message
+  EXPECT_EQ(loop.Activity(), start + 2);
+  // A socket poll wakes the loop without asking for a frame.
+  loop.PollBy(loop.Now() + kNetworkPoll);
+  EXPECT_GT(loop.WakeTime(), loop.Now());
+  EXPECT_EQ(loop.TakeIdleTime(Seconds(1)), kNetworkPoll);
 }
 
 TEST(Registered, YieldsNothingOnceTheRegisteringScreenIsGone) {

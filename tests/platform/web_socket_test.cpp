@@ -70,6 +70,31 @@ TEST(WebSocket, APeerThatNeverAnswersIsGivenUpAtTheTimeLimit) {
   EXPECT_EQ(seen.opened, 0);
 }
 
+TEST(WebSocket, AnOpenSocketKeepsASleepingLoopLookingAndAClosedOneLetsItSleep) {
+  SilentPort port;
+  ASSERT_NE(port.Port(), 0);
+  MainLoop loop;
+  IoPump pump(loop);
+  loop.RunFrame(Duration(0));
+  EXPECT_EQ(loop.TakeIdleTime(Seconds(1)), Seconds(1)) << "no socket: nothing to look at";
+  {
+    WebSocket ws(pump, WebSocket::Options{});
+    Seen seen;
+    ws.SetHandlers(Record(seen));
+    ws.Open("ws://127.0.0.1:" + std::to_string(port.Port()) + "/");
+    for (int i = 0; i < 5; ++i) pump.WaitForActivity(5);
+    ASSERT_EQ(ws.GetState(), WebSocket::State::kOpening);
+    loop.RunFrame(Duration(0));
+    // Whatever arrives on the socket is seen within one poll interval.
+    EXPECT_LE(loop.TakeIdleTime(Seconds(1)), kNetworkPoll);
+    ws.Close();
+  }
+  for (int i = 0; i < 5; ++i) pump.WaitForActivity(5);
+  loop.RunFrame(Duration(0));
+  loop.RunFrame(Duration(0));
+  EXPECT_GT(loop.TakeIdleTime(Seconds(1)), kNetworkPoll);
+}
+
 TEST(WebSocket, ABadAddressFailsOnTheLoop) {
   MainLoop loop;
   IoPump pump(loop);

@@ -1,5 +1,6 @@
 // A real window's mouse and touch events become taps at the right logical
-// point, through the letterbox; presses in the bars reach nothing.
+// point, through the letterbox; presses in the bars reach nothing. Input ends
+// the loop's wait; a window shows a frame only when it changed or was exposed.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,30 @@ TEST_F(WindowInputTest, PointsMapThroughTheLetterbox) {
   ui_->PollEvents();
   EXPECT_EQ(edge_taps_, 1);
   EXPECT_EQ(taps_, 0);
+}
+
+TEST_F(WindowInputTest, InputEndsTheWait) {
+  Mouse(SDL_MOUSEBUTTONDOWN, 450, 350);
+  Mouse(SDL_MOUSEBUTTONUP, 450, 350);
+  ui_->WaitEvents(platform::Seconds(3600));  // returns at once: input is waiting
+  ui_->PollEvents();
+  EXPECT_EQ(taps_, 1);
+}
+
+TEST_F(WindowInputTest, AStillWindowShowsNothingUntilItIsExposed) {
+  ASSERT_TRUE(ui_->Draw());
+  EXPECT_FALSE(ui_->Draw());
+  EXPECT_FALSE(ui_->Draw());
+  EXPECT_EQ(ui_->Screen().Presents(), 1u);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&e);
+  ui_->PollEvents();
+  EXPECT_TRUE(ui_->Draw()) << "what the window held is gone: drawn again";
+  ui_->FindNode("Middle")->color = Color{10, 20, 30, 255};
+  EXPECT_TRUE(ui_->Draw());
+  EXPECT_EQ(ui_->Screen().Presents(), 3u);
 }
 
 TEST_F(WindowInputTest, WindowCloseAsksToQuit) {

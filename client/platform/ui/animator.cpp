@@ -130,6 +130,7 @@ void Animator::Apply() {
   items_.erase(std::remove_if(items_.begin(), items_.end(),
                               [](const Item& i) { return !i.node_ref.Alive(); }),
                items_.end());
+  if (!items_.empty()) loop_.RequestFrame();  // a window keeps drawing while one plays
   const platform::TimePoint now = loop_.Now();
   for (Item& item : items_) ApplyItem(item, now - item.start);
 }

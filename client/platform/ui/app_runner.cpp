@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/log.h"
 #include "platform/ui/ui_runtime.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr platform::Duration kFrame(16'667);         // 60 frames per second
 constexpr platform::Duration kLongestStep(100'000);  // a stall is not replayed as one huge step
+// Longest sleep with nothing due: a wake-up nobody asked for costs next to nothing.
+constexpr platform::Duration kLongestSleep(500'000);
 
 }  // namespace
 
@@ -41,23 +45,67 @@ int AppRunner::RunPaced(const RunLimits& limits, bool window) {
   const auto longest = std::chrono::duration_cast<platform::Duration>(kLongestStep * speed);
   auto last = Clock::now();
   const platform::TimePoint start = loop.Now();
+  platform::Duration slept{0};  // loop time the last wait was meant to last
+  // Loop time of the frame or wake-up asked for before the last wait.
+  platform::TimePoint draw_at = platform::TimePoint::max();
+  std::uint64_t drawn_activity = 0;  // the loop's activity when the screen was last compared
   int frames = 0;
+  // For measuring: LB_PRESENT_LOG names a file that gets "seconds frames-shown
+  // loop-frames" about once a second (written when the loop is awake anyway).
+  std::FILE* present_log = nullptr;
+  if (const char* path = std::getenv("LB_PRESENT_LOG"); window && path != nullptr) {
+    present_log = std::fopen(path, "w");
+  }
+  auto logged = Clock::now();
   while (!ui_.QuitRequested()) {
     if (limits.frames && frames >= *limits.frames) break;
     if (limits.seconds && loop.Now() - start >= *limits.seconds) break;
-    if (window) ui_.PollEvents();
+    const bool events = window && ui_.PollEvents();
     const auto now = Clock::now();
     auto dt = std::chrono::duration_cast<platform::Duration>((now - last) * speed);
     last = now;
-    loop.RunFrame(std::min(dt, longest));
-    ui_.Draw();
+    loop.RunFrame(std::min(dt, longest + slept));
+    // A wake-up that only looked at sockets which brought nothing leaves the
+    // screen as it was: not even the comparison of the frame is made then.
+    const bool maybe_changed = !window || frames == 0 || events || loop.Now() >= draw_at ||
+                               loop.WakeTime() <= loop.Now() || loop.Activity() != drawn_activity;
+    if (maybe_changed) {
+      ui_.Draw();
+      drawn_activity = loop.Activity();
+    }
     ++frames;
     FirstFrameDone();
-    // Pace to about 60 frames when the renderer does not wait for the display.
     const auto spent = std::chrono::duration_cast<platform::Duration>(Clock::now() - now);
-    if (spent < kFrame) SDL_Delay(static_cast<Uint32>((kFrame - spent).count() / 1000));
+    const platform::Duration pace = spent < kFrame ? kFrame - spent : platform::Duration(0);
+    if (!window) {
+      // Pace to about 60 frames when the renderer does not wait for the display.
+      if (pace.count() > 0) SDL_Delay(static_cast<Uint32>(pace.count() / 1000));
+      continue;
+    }
+    if (present_log != nullptr && now - logged >= std::chrono::seconds(1)) {
+      logged = now;
+      std::fprintf(present_log, "%.3f %llu %d\n",
+                   std::chrono::duration<double>(now.time_since_epoch()).count(),
+                   static_cast<unsigned long long>(ui_.Screen().Presents()), frames);
+      std::fflush(present_log);
+    }
+    draw_at = loop.WakeTime();
+    ui_.WaitEvents(NextWait(loop, pace, speed));
+    slept = std::chrono::duration_cast<platform::Duration>(
+        std::chrono::duration_cast<platform::Duration>(Clock::now() - now) * speed);
   }
+  if (present_log != nullptr) std::fclose(present_log);
   return Finish(limits);
+}
+
+platform::Duration NextWait(platform::MainLoop& loop, platform::Duration pace, double speed) {
+  // While something moves, the next frame comes at the normal pace; otherwise
+  // the loop sleeps until its next due item or requested wake-up. Input ends
+  // any wait early.
+  const platform::Duration idle = loop.TakeIdleTime(kLongestSleep);
+  const auto real =
+      std::chrono::duration_cast<platform::Duration>(idle / (speed > 0.0 ? speed : 1.0));
+  return std::max(pace, real);
 }
 
 int AppRunner::RunHeadless(const RunLimits& limits) {

@@ -1,7 +1,9 @@
 // Runs the one main loop for the app.
 //
 // With a window: real time between frames feeds the loop clock, events are
-// polled every frame, frames are paced to about 60 per second. Headless: the
+// polled every frame, frames are paced to about 60 per second while anything
+// moves, and drawn only when something on screen changed; with nothing moving
+// the loop sleeps until its next due item, requested wake-up or input. Headless: the
 // loop runs on its virtual clock in frames of 1/60 s when a length is given,
 // otherwise it jumps from due item to due item until nothing is left; with a
 // real-time speed it runs like the window instead (paced frames, the loop
@@ -49,5 +51,10 @@ class AppRunner {
   std::function<void()> first_frame_;
   bool first_frame_done_ = false;
 };
+
+// How long the window's loop waits after a frame: `pace` (what is left of a
+// 60th of a second) while something moves, else until the loop's next due
+// item or wake-up (in real time at `speed` loop seconds per second).
+platform::Duration NextWait(platform::MainLoop& loop, platform::Duration pace, double speed);
 
 }  // namespace ui

@@ -3,10 +3,12 @@
 //
 // Both draw the same node trees with the same painter; the headless one draws
 // only when asked for a screenshot (or when built with `draw_frames`, which the
-// benchmarks use). Input from the window arrives as InputEvents in logical
-// coordinates: mouse and touch both become pointer events.
+// benchmarks and tests use). A frame is drawn and shown only when something on
+// it changed; `Presents` counts the frames shown. Input from the window arrives as InputEvents in
+// logical coordinates: mouse and touch both become pointer events.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,9 +51,16 @@ class Display {
   virtual ~Display() = default;
 
   virtual bool Headless() const = 0;
-  virtual void PollEvents(std::vector<InputEvent>* out) = 0;
-  // Draws the roots in order (later on top) and shows the frame.
-  virtual void DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) = 0;
+  // Takes the waiting events, the input among them into `out`; returns how many
+  // events there were (window events included).
+  virtual int PollEvents(std::vector<InputEvent>* out) = 0;
+  // Blocks until an event arrives or `timeout` has passed (at once headless).
+  virtual void WaitEvents(platform::Duration timeout) = 0;
+  // Draws the roots in order (later on top) and shows the frame, when it differs
+  // from the one shown last. Returns whether a frame was shown.
+  virtual bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) = 0;
+  // Frames shown so far.
+  std::uint64_t Presents() const { return presents_; }
   // Draws the roots and writes the frame to a PNG file.
   virtual bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                           const std::string& path) = 0;
@@ -61,6 +70,9 @@ class Display {
   static std::unique_ptr<Display> CreateWindow(const DisplayOptions& options, std::string* error);
   // No window, no GPU; always succeeds.
   static std::unique_ptr<Display> CreateHeadless(const DisplayOptions& options);
+
+ protected:
+  std::uint64_t presents_ = 0;
 };
 
 }  // namespace ui

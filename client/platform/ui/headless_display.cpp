@@ -33,9 +33,21 @@ bool HeadlessDisplay::EnsureSurface() {
   return true;
 }
 
-void HeadlessDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
-  if (!draw_frames_ || !EnsureSurface()) return;
-  painter_->DrawFrame(roots, Viewport{}, now);
+bool HeadlessDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
+  if (!draw_frames_ || !EnsureSurface()) return false;
+  if (!painter_->DrawChanged(roots, Viewport{}, now)) return false;
+  ++presents_;
+  return true;
+}
+
+bool HeadlessDisplay::WriteShown(const std::string& path) const {
+  if (surface_ == nullptr) return false;
+  SDL_RenderFlush(renderer_);
+  return IMG_SavePNG(surface_, path.c_str()) == 0;
+}
+
+long long HeadlessDisplay::LastDrawnArea() const {
+  return painter_ ? painter_->LastDrawnArea() : 0;
 }
 
 bool HeadlessDisplay::Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,

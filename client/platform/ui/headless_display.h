@@ -21,11 +21,17 @@ class HeadlessDisplay : public Display {
   ~HeadlessDisplay() override;
 
   bool Headless() const override { return true; }
-  void PollEvents(std::vector<InputEvent>*) override {}
-  void DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
+  int PollEvents(std::vector<InputEvent>*) override { return 0; }
+  void WaitEvents(platform::Duration) override {}
+  bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                   const std::string& path) override;
   Viewport CurrentViewport() const override { return Viewport{}; }
+  // Writes what the off-screen frame holds now, drawing nothing (for tests of
+  // partial redraws). False when nothing was ever drawn.
+  bool WriteShown(const std::string& path) const;
+  // Pixels drawn by the last frame shown (all 720 x 1280 for a whole frame).
+  long long LastDrawnArea() const;
 
  private:
   bool EnsureSurface();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/log.h"
+#include "platform/ui/damage.h"
 #include "platform/ui/node.h"
 #include "platform/ui/text_fit.h"
 
@@ -79,7 +80,9 @@ const char* BoldFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans
 struct Painter::Frame {
   Viewport viewport;
   platform::TimePoint now{0};
-  Rect clip;  // pixels
+  Rect clip;             // pixels
+  bool clipped = false;  // the renderer's clip is set (inside or past a scroll list)
+  SDL_Rect sdl_clip{};   // that clip
 };
 
 Painter::Painter(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -113,6 +116,7 @@ Painter::TextEntry* Painter::TextTexture(const std::string& text, int px, bool b
                                          int align) {
   std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap_px) + ":" +
                     std::to_string(align) + ":" + text;
+  text_key_ = std::hash<std::string>{}(key);
   auto it = texts_.find(key);
   if (it != texts_.end()) {
     it->second.used = frame_no_;
@@ -162,36 +166,85 @@ void Painter::Evict() {
   }
 }
 
-void Painter::DrawFrame(const std::vector<const Node*>& roots, const Viewport& viewport,
-                        platform::TimePoint now) {
-  ++frame_no_;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  // Bars only where the screen does not reach the edges of the target.
-  const bool bars = viewport.offset_x > 0.0f || viewport.offset_y > 0.0f;
-  const Color clear = bars ? kLetterbox : kBackdrop;
-  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-  SDL_RenderClear(renderer_);
-  Frame frame;
-  frame.viewport = viewport;
-  frame.now = now;
-  frame.clip = Rect{viewport.offset_x, viewport.offset_y, kScreenWidth * viewport.scale,
-                    kScreenHeight * viewport.scale};
-  const SDL_Rect screen = ToPixelRect(frame.clip);
-  if (bars) {
-    SDL_SetRenderDrawColor(renderer_, kBackdrop.r, kBackdrop.g, kBackdrop.b, 255);
-    SDL_RenderFillRect(renderer_, &screen);
-  }
-  const Rect full{0.0f, 0.0f, kScreenWidth, kScreenHeight};
-  for (const Node* root : roots) {
-    if (root != nullptr) DrawNode(*root, full, Vec2{1.0f, 1.0f}, 0.0f, 1.0f, frame);
-  }
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  Evict();
+struct Painter::Item {
+  const Node* node;
+  Rect px;  // the node's rectangle in pixels
+  float scale;
+  float alpha;
+  bool clipped;   // a scroll list's clip is in effect
+  SDL_Rect clip;  // that clip
+  PixelBox box;   // pixels the node draws, after the clip
+  std::uint64_t hash;
+  bool scaled = false;  // has a stretched copy: a clip cutting through it samples differently
+};
+
+namespace {
+
+constexpr std::uint64_t kHashSeed = 1469598103934665603ull;
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h * 1099511628211ull;
 }
 
-void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, float scroll,
-                       float opacity, Frame& frame) {
+bool SameViewport(const Viewport& a, const Viewport& b) {
+  return a.scale == b.scale && a.offset_x == b.offset_x && a.offset_y == b.offset_y;
+}
+
+SDL_Rect ToSdl(const PixelBox& b) { return SDL_Rect{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0}; }
+
+}  // namespace
+
+void Painter::Note(std::uint64_t v) { note_hash_ = Mix(note_hash_, v); }
+
+void Painter::NoteBox(const SDL_Rect& r) {
+  Note(static_cast<std::uint32_t>(r.x) | (static_cast<std::uint64_t>(r.y) << 32));
+  Note(static_cast<std::uint32_t>(r.w) | (static_cast<std::uint64_t>(r.h) << 32));
+  // A pixel of margin: soft edges and rounding never reach past it.
+  note_box_ = Union(note_box_, PixelBox{r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1});
+}
+
+std::vector<Painter::Item> Painter::Record(const std::vector<const Node*>& roots,
+                                           const Frame& frame) {
+  std::vector<Item> items;
+  Frame walk = frame;
+  const Rect full{0.0f, 0.0f, kScreenWidth, kScreenHeight};
+  for (const Node* root : roots) {
+    if (root != nullptr) CollectNode(*root, full, Vec2{1.0f, 1.0f}, 0.0f, 1.0f, walk, &items);
+  }
+  int tw = 0;
+  int th = 0;
+  SDL_GetRendererOutputSize(renderer_, &tw, &th);
+  const PixelBox target{0, 0, tw, th};
+  recording_ = true;
+  for (Item& item : items) {
+    note_hash_ = kHashSeed;
+    note_box_ = PixelBox{};
+    note_scaled_ = false;
+    Note(static_cast<std::uint64_t>(item.node->type));
+    DrawSelf(*item.node, item.px, item.scale, item.alpha, walk);
+    PixelBox b{std::max(note_box_.x0, target.x0), std::max(note_box_.y0, target.y0),
+               std::min(note_box_.x1, target.x1), std::min(note_box_.y1, target.y1)};
+    if (item.clipped) {
+      b = PixelBox{std::max(b.x0, item.clip.x), std::max(b.y0, item.clip.y),
+                   std::min(b.x1, item.clip.x + item.clip.w),
+                   std::min(b.y1, item.clip.y + item.clip.h)};
+    }
+    item.box = b.Empty() ? PixelBox{} : b;
+    item.scaled = note_scaled_;
+    item.hash = Mix(note_hash_, static_cast<std::uint64_t>(item.box.x0) |
+                                    (static_cast<std::uint64_t>(item.box.y0) << 32));
+    item.hash = Mix(item.hash, static_cast<std::uint64_t>(item.box.x1) |
+                                   (static_cast<std::uint64_t>(item.box.y1) << 32));
+  }
+  recording_ = false;
+  // What draws nothing cannot change the frame.
+  std::erase_if(items, [](const Item& i) { return i.box.Empty(); });
+  return items;
+}
+
+void Painter::CollectNode(const Node& n, const Rect& parent, Vec2 parent_scale, float scroll,
+                          float opacity, Frame& frame, std::vector<Item>* out) {
   if (!n.visible) return;
   const float alpha = opacity * n.opacity;
   if (alpha <= 0.0f) return;
@@ -202,14 +255,17 @@ void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, flo
   const Vec2 p0 = vp.ToPixels(Vec2{r.x, r.y});
   const Rect px{p0.x, p0.y, r.w * vp.scale, r.h * vp.scale};
   const Rect visible = px.Intersect(frame.clip);
-  if (visible.w > 0.0f && visible.h > 0.0f) DrawSelf(n, px, s.y * vp.scale, alpha, frame);
+  if (visible.w > 0.0f && visible.h > 0.0f) {
+    out->push_back(
+        Item{&n, px, s.y * vp.scale, alpha, frame.clipped, frame.sdl_clip, PixelBox{}, 0});
+  }
   if (n.Children().empty()) return;
 
   const Rect saved_clip = frame.clip;
   if (n.type == NodeType::kScrollList) {
     frame.clip = frame.clip.Intersect(px);
-    const SDL_Rect c = ToPixelRect(frame.clip);
-    SDL_RenderSetClipRect(renderer_, &c);
+    frame.clipped = true;
+    frame.sdl_clip = ToPixelRect(frame.clip);
   }
   const float child_scroll = n.type == NodeType::kScrollList ? n.scroll_offset : 0.0f;
   const auto& children = n.Children();
@@ -217,20 +273,153 @@ void Painter::DrawNode(const Node& n, const Rect& parent, Vec2 parent_scale, flo
   for (std::size_t i = 1; i < children.size() && sorted; ++i)
     sorted = children[i - 1]->order <= children[i]->order;
   if (sorted) {
-    for (const auto& c : children) DrawNode(*c, r, s, child_scroll, alpha, frame);
+    for (const auto& c : children) CollectNode(*c, r, s, child_scroll, alpha, frame, out);
   } else {
     std::vector<const Node*> by_order;
     by_order.reserve(children.size());
     for (const auto& c : children) by_order.push_back(c.get());
     std::stable_sort(by_order.begin(), by_order.end(),
                      [](const Node* a, const Node* b) { return a->order < b->order; });
-    for (const Node* c : by_order) DrawNode(*c, r, s, child_scroll, alpha, frame);
+    for (const Node* c : by_order) CollectNode(*c, r, s, child_scroll, alpha, frame, out);
   }
   if (n.type == NodeType::kScrollList) {
+    // Past a list, what follows stays clipped to the screen (as it always was drawn).
     frame.clip = saved_clip;
-    const SDL_Rect c = ToPixelRect(frame.clip);
-    SDL_RenderSetClipRect(renderer_, &c);
+    frame.sdl_clip = ToPixelRect(frame.clip);
   }
+}
+
+void Painter::Clear(const Frame& frame, const SDL_Rect* area) {
+  const Viewport& viewport = frame.viewport;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_RenderSetClipRect(renderer_, area);
+  // Bars only where the screen does not reach the edges of the target.
+  const bool bars = viewport.offset_x > 0.0f || viewport.offset_y > 0.0f;
+  const Color clear = bars ? kLetterbox : kBackdrop;
+  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+  if (area == nullptr) {
+    SDL_RenderClear(renderer_);
+  } else {
+    SDL_RenderFillRect(renderer_, area);
+  }
+  if (bars) {
+    const SDL_Rect screen = ToPixelRect(frame.clip);
+    SDL_SetRenderDrawColor(renderer_, kBackdrop.r, kBackdrop.g, kBackdrop.b, 255);
+    SDL_RenderFillRect(renderer_, &screen);
+  }
+}
+
+void Painter::Render(const std::vector<Item>& items, const Frame& frame, const PixelBox* area) {
+  const SDL_Rect area_rect = area != nullptr ? ToSdl(*area) : SDL_Rect{};
+  Clear(frame, area != nullptr ? &area_rect : nullptr);
+  // The clip in force: none at first, as the walk leaves it.
+  bool clip_set = area != nullptr;
+  SDL_Rect clip = area_rect;
+  for (const Item& item : items) {
+    if (area != nullptr && !Touches(item.box, *area)) continue;
+    bool want = item.clipped || area != nullptr;
+    SDL_Rect c = item.clipped ? item.clip : area_rect;
+    if (item.clipped && area != nullptr) {
+      SDL_Rect both;
+      if (SDL_IntersectRect(&item.clip, &area_rect, &both) == SDL_FALSE) continue;
+      c = both;
+    }
+    if (want != clip_set ||
+        (want && (c.x != clip.x || c.y != clip.y || c.w != clip.w || c.h != clip.h))) {
+      SDL_RenderSetClipRect(renderer_, want ? &c : nullptr);
+      clip_set = want;
+      clip = c;
+    }
+    DrawSelf(*item.node, item.px, item.scale, item.alpha, const_cast<Frame&>(frame));
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Painter::DrawFrame(const std::vector<const Node*>& roots, const Viewport& viewport,
+                        platform::TimePoint now) {
+  ++frame_no_;
+  Frame frame;
+  frame.viewport = viewport;
+  frame.now = now;
+  frame.clip = Rect{viewport.offset_x, viewport.offset_y, kScreenWidth * viewport.scale,
+                    kScreenHeight * viewport.scale};
+  std::vector<Item> items = Record(roots, frame);
+  Render(items, frame, nullptr);
+  int tw = 0;
+  int th = 0;
+  SDL_GetRendererOutputSize(renderer_, &tw, &th);
+  last_area_ = static_cast<long long>(tw) * th;
+  last_ = std::move(items);
+  last_viewport_ = viewport;
+  drawn_ = true;
+  Evict();
+}
+
+bool Painter::DrawChanged(const std::vector<const Node*>& roots, const Viewport& viewport,
+                          platform::TimePoint now) {
+  if (!drawn_ || !SameViewport(viewport, last_viewport_)) {
+    DrawFrame(roots, viewport, now);
+    return true;
+  }
+  ++frame_no_;
+  Frame frame;
+  frame.viewport = viewport;
+  frame.now = now;
+  frame.clip = Rect{viewport.offset_x, viewport.offset_y, kScreenWidth * viewport.scale,
+                    kScreenHeight * viewport.scale};
+  std::vector<Item> items = Record(roots, frame);
+  // Where the lists differ: index by index when they are as long, else past the
+  // common start and end. Both the old and the new place of a change are drawn.
+  std::vector<PixelBox> areas;
+  const std::size_t n_old = last_.size();
+  const std::size_t n_new = items.size();
+  auto same = [](const Item& a, const Item& b) { return a.hash == b.hash; };
+  if (n_old == n_new) {
+    for (std::size_t i = 0; i < n_new; ++i) {
+      if (same(last_[i], items[i])) continue;
+      AddDamage(&areas, last_[i].box);
+      AddDamage(&areas, items[i].box);
+    }
+  } else {
+    std::size_t head = 0;
+    while (head < n_old && head < n_new && same(last_[head], items[head])) ++head;
+    std::size_t tail = 0;
+    while (tail < n_old - head && tail < n_new - head &&
+           same(last_[n_old - 1 - tail], items[n_new - 1 - tail]))
+      ++tail;
+    for (std::size_t i = head; i < n_old - tail; ++i) AddDamage(&areas, last_[i].box);
+    for (std::size_t i = head; i < n_new - tail; ++i) AddDamage(&areas, items[i].box);
+  }
+  last_ = std::move(items);
+  // A stretched copy cut by an area's edge would be sampled unlike the whole
+  // frame draws it: the areas take in every one they cut.
+  std::vector<PixelBox> stretched;
+  for (const Item& item : last_) {
+    if (item.scaled) stretched.push_back(item.box);
+  }
+  GrowDamage(&areas, stretched);
+  if (areas.empty()) {
+    last_area_ = 0;
+    Evict();
+    return false;
+  }
+  int tw = 0;
+  int th = 0;
+  SDL_GetRendererOutputSize(renderer_, &tw, &th);
+  long long area = 0;
+  for (const PixelBox& b : areas) area += b.Area();
+  // A target that does not keep its pixels between frames, or a change over
+  // most of the screen, is drawn whole.
+  const std::vector<Item>& now_items = last_;
+  if (!software_ || area * 2 > static_cast<long long>(tw) * th) {
+    Render(now_items, frame, nullptr);
+    last_area_ = static_cast<long long>(tw) * th;
+  } else {
+    for (const PixelBox& b : areas) Render(now_items, frame, &b);
+    last_area_ = area;
+  }
+  Evict();
+  return true;
 }
 
 void Painter::FillRect(const SDL_Rect& r) {
@@ -255,6 +444,17 @@ void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, flo
   if (a == 0) return;
   const SDL_Rect pr = ToPixelRect(r);
   if (pr.w <= 0 || pr.h <= 0) return;
+  if (recording_) {
+    Note(ellipse ? 1 : 2);
+    Note(static_cast<std::uint64_t>(std::lround(radius_px)));
+    // Ellipses and rounded corners are the circle texture stretched.
+    if (ellipse ||
+        std::min(std::lround(radius_px), static_cast<long>(std::min(pr.w, pr.h) / 2)) > 0)
+      note_scaled_ = true;
+    Note(c.r | (c.g << 8) | (c.b << 16) | (static_cast<std::uint64_t>(a) << 24));
+    NoteBox(pr);
+    return;
+  }
   if (ellipse && circle_ != nullptr) {
     SDL_SetTextureColorMod(circle_, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(circle_, a);
@@ -290,6 +490,19 @@ void Painter::FillShape(const Rect& r, Color c, float opacity, bool ellipse, flo
 void Painter::DrawPicture(const Node& n, const Rect& r, float opacity, const Frame&) {
   const Picture* pic = n.picture.get();
   if (pic == nullptr || pic->Surface() == nullptr) return;
+  if (recording_) {
+    Note(3);
+    Note(pic->Id());
+    const SDL_Rect dst = ToPixelRect(r);
+    if (dst.w != pic->Width() || dst.h != pic->Height()) note_scaled_ = true;
+    Note(n.color.r | (n.color.g << 8) | (n.color.b << 16) |
+         (static_cast<std::uint64_t>(Alpha(n.color, opacity)) << 24));
+    NoteBox(dst);
+    // Still on screen, though perhaps not drawn again for a while: keep its texture.
+    if (auto kept = pictures_.find(pic->Id()); kept != pictures_.end())
+      kept->second.used = frame_no_;
+    return;
+  }
   auto it = pictures_.find(pic->Id());
   if (it == pictures_.end()) {
     PictureEntry e;
@@ -348,6 +561,13 @@ void Painter::DrawText(const std::string& text, const Rect& r, float font_size_p
   SDL_SetTextureAlphaMod(e->texture, Alpha(c, opacity));
   const SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), e->w,
                      e->h};
+  if (recording_) {
+    Note(4);
+    Note(text_key_);
+    Note(c.r | (c.g << 8) | (c.b << 16) | (static_cast<std::uint64_t>(Alpha(c, opacity)) << 24));
+    NoteBox(dst);
+    return;
+  }
   SDL_RenderCopy(renderer_, e->texture, nullptr, &dst);
 }
 

@@ -202,6 +202,7 @@ void Tweener::Apply() {
   items_.erase(
       std::remove_if(items_.begin(), items_.end(), [](const Item& i) { return !Alive(i); }),
       items_.end());
+  if (!items_.empty()) loop_.RequestFrame();  // a window keeps drawing while it moves
   const platform::TimePoint now = loop_.Now();
   for (Item& i : items_) {  // in start order, so the latest started wins
     if (now < i.start) break;

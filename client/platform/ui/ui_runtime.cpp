@@ -65,6 +65,11 @@ void UiRuntime::OnFrame() {
   StackLists(*overlay_);
   tweens_.Apply();
   animator_.Apply();
+  if (input_.Focused() != nullptr) {
+    // The caret blinks: wake when it next turns on or off.
+    constexpr std::int64_t kBlink = 530'000;
+    loop_.WakeBy(platform::Duration((loop_.Now().count() / kBlink + 1) * kBlink));
+  }
 }
 
 bool UiRuntime::HandleEvent(const InputEvent& e) {
@@ -109,13 +114,14 @@ bool UiRuntime::HandleEvent(const InputEvent& e) {
   return false;
 }
 
-void UiRuntime::PollEvents() {
+bool UiRuntime::PollEvents() {
   std::vector<InputEvent> events;
-  display_->PollEvents(&events);
+  const int seen = display_->PollEvents(&events);
   for (const InputEvent& e : events) HandleEvent(e);
+  return seen > 0;
 }
 
-void UiRuntime::Draw() { display_->DrawFrame(DrawRoots(), loop_.Now()); }
+bool UiRuntime::Draw() { return display_->DrawFrame(DrawRoots(), loop_.Now()); }
 
 bool UiRuntime::Screenshot(const std::string& path) {
   OnFrame();  // what is drawn is the state at the loop's current time

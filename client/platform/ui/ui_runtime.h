@@ -85,10 +85,14 @@ class UiRuntime {
 
   // True when a tap or the typed text reached its target.
   bool HandleEvent(const InputEvent& event);
-  // Polls the window's events into HandleEvent (nothing when headless).
-  void PollEvents();
-  // Draws the current frame to the display (a no-op headless unless draw_frames).
-  void Draw();
+  // Polls the window's events into HandleEvent (nothing when headless). Returns
+  // whether any event arrived (input or the window's own).
+  bool PollEvents();
+  // Draws the current frame to the display when it changed (a no-op headless
+  // unless draw_frames). Returns whether a frame was shown.
+  bool Draw();
+  // Waits for input up to `timeout` (returns at once headless).
+  void WaitEvents(platform::Duration timeout) { display_->WaitEvents(timeout); }
   bool Screenshot(const std::string& path);
 
   void RequestQuit() { quit_ = true; }

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/log.h"
@@ -103,14 +105,25 @@ Vec2 WindowDisplay::WindowToLogical(float wx, float wy) const {
   return Viewport::Fit(pw, ph).ToLogical(wx * sx, wy * sy);
 }
 
-void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
+int WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
+  int seen = 0;
   SDL_Event e;
   int ww = 1;
   int wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   while (SDL_PollEvent(&e) != 0) {
+    ++seen;
     InputEvent ev;
     switch (e.type) {
+      case SDL_WINDOWEVENT:
+        // Shown again, uncovered or resized: what the window held is gone.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          painter_->Invalidate();
+        }
+        continue;
       case SDL_QUIT:
         ev.kind = InputEvent::Kind::kQuit;
         break;
@@ -165,11 +178,19 @@ void WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
     }
     out->push_back(std::move(ev));
   }
+  return seen;
 }
 
-void WindowDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
-  painter_->DrawFrame(roots, CurrentViewport(), now);
+void WindowDisplay::WaitEvents(platform::Duration timeout) {
+  const auto ms = std::clamp<std::int64_t>((timeout.count() + 999) / 1000, 0, 60'000);
+  if (ms > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+bool WindowDisplay::DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) {
+  if (!painter_->DrawChanged(roots, CurrentViewport(), now)) return false;
   SDL_RenderPresent(renderer_);
+  ++presents_;
+  return true;
 }
 
 bool WindowDisplay::Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,

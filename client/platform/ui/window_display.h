@@ -21,8 +21,9 @@ class WindowDisplay : public Display {
   ~WindowDisplay() override;
 
   bool Headless() const override { return false; }
-  void PollEvents(std::vector<InputEvent>* out) override;
-  void DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
+  int PollEvents(std::vector<InputEvent>* out) override;
+  void WaitEvents(platform::Duration timeout) override;
+  bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                   const std::string& path) override;
   Viewport CurrentViewport() const override;
