@@ -3,6 +3,7 @@
 //
 //   ludobrisk                     the splash, then login or home
 //   ludobrisk --play-computer 2|4 | --play-local 2|3|4 [...]   (a Ludo game, see --help)
+//   ludobrisk --play-cricket [...]   (hand cricket against the computer, see --help)
 //   ludobrisk [--headless] [--real-time | --speed X] [--showcase | --scene NAME]
 //             [--frames N | --seconds S] [--tap NODE | --type NODE=TEXT | --wait NODE | --pause
 //             S]...
@@ -32,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cricket_play.h"
 #include "app/ludo_play.h"
 #include "app/online_rooms.h"
 #include "app/run_report.h"
@@ -116,6 +118,7 @@ void PrintUsage() {
       "  --size WxH          window size in pixels (default 540x960)\n"
       "  --startup-time      print the time from process start to the first drawn frame\n");
   std::puts(ludo::LudoPlayOptions::Usage());
+  std::puts(app::CricketUsage());
 }
 
 // Returns nullopt (after a message) on a bad command line.
@@ -307,6 +310,7 @@ void StartScript(ui::UiRuntime& ui, std::shared_ptr<ScriptRun> run,
 int main(int argc, char** argv) {
   // A Ludo game asked for on the command line runs on its own and ends the app.
   if (std::optional<int> code = app::RunLudoPlay(argc, argv)) return *code;
+  if (std::optional<int> code = app::RunCricketPlay(argc, argv)) return *code;
 
   bool help = false;
   std::optional<AppArgs> args = ParseArgs(argc, argv, &help);
@@ -408,6 +412,13 @@ int main(int argc, char** argv) {
     hooks.onMoment = [&report](std::string_view moment) { report->Moment(moment); };
   }
   app::RegisterLudoGame(ui->Scenes(), gm, prefs, std::move(hooks));
+  app::CricketGameHooks cricketHooks;
+  if (report) {
+    cricketHooks.onResult = [&report](int mine, int theirs, std::string_view outcome) {
+      report->CricketResult(mine, theirs, outcome);
+    };
+  }
+  app::RegisterCricketGame(ui->Scenes(), gm, prefs, std::move(cricketHooks));
 
   ui::ShowcaseController::Register(ui->Scenes());
   start::SplashController::Register(ui->Scenes(), services);

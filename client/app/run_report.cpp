@@ -95,6 +95,11 @@ void RunReport::Result(const ludo::LudoResult& result, int mySeat) {
        ",\"prize\":" + std::to_string(result.firstPlacePrize) + "}");
 }
 
+void RunReport::CricketResult(int mine, int theirs, std::string_view outcome) {
+  Line("\"result\":{\"game\":\"cricket\",\"mine\":" + std::to_string(mine) +
+       ",\"theirs\":" + std::to_string(theirs) + ",\"outcome\":" + Quote(outcome) + "}");
+}
+
 void RunReport::Moment(std::string_view name) { Line("\"moment\":" + Quote(name)); }
 
 void RunReport::ScriptFailed(std::string_view step) {

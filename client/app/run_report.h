@@ -48,6 +48,9 @@ class RunReport {
   }
 
   void Result(const ludo::LudoResult& result, int mySeat);
+  // A hand-cricket game's end here: {"result":{"game":"cricket","mine":12,"theirs":9,
+  // "outcome":"won"}} ("lost", "tie").
+  void CricketResult(int mine, int theirs, std::string_view outcome);
   void Moment(std::string_view name);
   void ScriptFailed(std::string_view step);
 

@@ -1,0 +1,116 @@
+#include "cricket/sim/cricket_sim_table.h"
+
+#include <utility>
+
+#include "platform/owner.h"
+
+namespace cricket {
+
+std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text) {
+  if (text == "offline") return CricketSimKind::kOffline;
+  if (text == "inprocess" || text == "in-process") return CricketSimKind::kInProcess;
+  return std::nullopt;
+}
+
+// A device: the game and the simulated person who watches it.
+struct CricketSimTable::Device final : HandCricketView {
+  Device(platform::MainLoop& l, CricketHabits h, std::uint64_t seed)
+      : loop(&l), habits(h), draw(seed) {}
+
+  void OnBallStart(int ball) override {
+    if (draw.Seconds(0, 1) < habits.idle) return;
+    const bool late = draw.Seconds(0, 1) < habits.late;
+    const double after = late ? draw.Seconds(10.0, 10.5) : draw.Seconds(0.2, 9.5);
+    const bool twice = draw.Seconds(0, 1) < habits.doubleTap;
+    const bool usedUp = draw.Seconds(0, 1) < habits.tryUsedUp;
+    const int pick = draw.Int(0, 5);
+    loop->CallLater(
+        platform::Seconds(after),
+        [this, ball, twice, usedUp, pick] {
+          if (!game || game->OpenBall() != ball) return;
+          const int seat = game->MySeat();
+          if (usedUp) {
+            for (int n = 1; n <= 6; ++n)
+              if (game->Match().Uses(seat, n) >= kUsesPerNumber) game->Selectrun(n);
+          }
+          // The first usable number from a drawn place: every pick is one the rules allow.
+          for (int k = 0; k < 6; ++k) {
+            const int n = (pick + k) % 6 + 1;
+            if (game->Match().CheckChoice(seat, n) != Refusal::kNone) continue;
+            game->Selectrun(n);
+            if (twice) game->Selectrun(n % 6 + 1);
+            break;
+          }
+        },
+        life.Ref());
+  }
+
+  platform::MainLoop* loop;
+  CricketHabits habits;
+  core::SharedRandom draw;
+  std::unique_ptr<HandCricketGame> game;
+  platform::Owner life;
+};
+
+CricketSimTable::CricketSimTable(const CricketSimSetup& setup, int game) : setup_(setup) {
+  core::SharedRandom seeds(setup.seed * 1000003ULL + static_cast<std::uint64_t>(game));
+  const std::uint64_t tableSeed = seeds.Next();
+  if (setup.kind == CricketSimKind::kOffline) {
+    auto d = std::make_unique<Device>(loop_, setup.habits, seeds.Next());
+    CricketConfig c;
+    c.me = {"1000", "You", false};
+    c.opponent = {"_BOT0", "Computer", true};
+    c.tableSeed = tableSeed;
+    d->game = std::make_unique<HandCricketGame>(loop_, c, *d, nullptr);
+    devices_.push_back(std::move(d));
+    return;
+  }
+  match::InProcessTable::Options o;
+  o.latency = setup.latency;
+  o.jitter = setup.jitter;
+  o.seed = tableSeed;
+  table_ = std::make_unique<match::InProcessTable>(loop_, o);
+  const std::vector<CricketSeat> seats = {{"2001", "Asha", false}, {"2002", "Ravi", false}};
+  std::vector<match::TableChannel*> channels;
+  for (const CricketSeat& s : seats) channels.push_back(&table_->Join(s.name + "|" + s.id));
+  for (int i = 0; i < 2; ++i) {
+    auto d = std::make_unique<Device>(loop_, setup.habits, seeds.Next());
+    CricketConfig c;
+    c.me = seats[i];
+    c.opponent = seats[1 - i];
+    c.tableSeed = tableSeed;
+    d->game = std::make_unique<HandCricketGame>(loop_, c, *d, channels[i]);
+    devices_.push_back(std::move(d));
+  }
+}
+
+CricketSimTable::~CricketSimTable() {
+  for (auto& d : devices_) d->game.reset();
+}
+
+HandCricketGame& CricketSimTable::Game(int device) { return *devices_[device]->game; }
+
+void CricketSimTable::SetRecorder(int device, HandCricketRecorder* recorder) {
+  devices_[device]->game->SetRecorder(recorder);
+}
+
+void CricketSimTable::Start() {
+  for (auto& d : devices_) d->game->Start();
+}
+
+bool CricketSimTable::AllEnded() const {
+  for (const auto& d : devices_)
+    if (d->game && !d->game->Result()) return false;
+  return true;
+}
+
+bool CricketSimTable::Run(platform::Duration limit) {
+  return loop_.RunUntil([this] { return AllEnded(); }, limit);
+}
+
+void CricketSimTable::Leave(int device) {
+  devices_[device]->game->Leave();
+  if (table_) table_->Leave(device + 1);
+}
+
+}  // namespace cricket

@@ -1,0 +1,72 @@
+// One simulated hand-cricket game: its devices on one main loop, each a game with
+// a seeded simulated person. Offline: one device against the computer seat, no room.
+// In process: two people's devices joined by an in-process table (the first is the
+// master), with latency and jitter. The simulator, the tests and the benchmark all
+// build their games here.
+//
+// A simulated person chooses after a drawn delay, sometimes too late or not at all,
+// sometimes taps twice or tries a number it used up (refused, then tries another).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/shared_random.h"
+#include "cricket/hand_cricket_game.h"
+#include "match/in_process/in_process_table.h"
+#include "platform/main_loop.h"
+
+namespace cricket {
+
+enum class CricketSimKind { kOffline, kInProcess };
+std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text);
+
+struct CricketHabits {
+  double idle = 0.05;      // chance of choosing nothing on a ball
+  double late = 0.03;      // chance of choosing just after the clock
+  double doubleTap = 0.1;  // chance of a second tap on the same ball
+  double tryUsedUp = 0.1;  // chance of first trying a number used twice
+};
+
+struct CricketSimSetup {
+  CricketSimKind kind = CricketSimKind::kOffline;
+  std::uint64_t seed = 1;
+  CricketHabits habits;
+  platform::Duration latency = platform::Seconds(0.05);
+  platform::Duration jitter{0};
+};
+
+class CricketSimTable {
+ public:
+  CricketSimTable(const CricketSimSetup& setup, int game);
+  ~CricketSimTable();
+  CricketSimTable(const CricketSimTable&) = delete;
+  CricketSimTable& operator=(const CricketSimTable&) = delete;
+
+  void SetRecorder(int device, HandCricketRecorder* recorder);
+  void Start();
+  // Jumps from deadline to deadline until every device still playing has its
+  // result, nothing is left to run, or `limit` of play time has passed.
+  bool Run(platform::Duration limit = platform::Seconds(3600.0));
+  bool AllEnded() const;
+
+  int DeviceCount() const { return static_cast<int>(devices_.size()); }
+  HandCricketGame& Game(int device);
+  match::InProcessTable* Table() { return table_.get(); }
+  platform::MainLoop& Loop() { return loop_; }
+  // The device's member leaves the room (in process); its game forfeits first.
+  void Leave(int device);
+
+ private:
+  struct Device;
+
+  CricketSimSetup setup_;
+  platform::MainLoop loop_;
+  std::unique_ptr<match::InProcessTable> table_;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+}  // namespace cricket
