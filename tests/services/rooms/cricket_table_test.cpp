@@ -223,5 +223,38 @@ TEST(CricketTable, ANumberOutsideOneToSixAThirdUseOrForAnotherBallIsRefused) {
   }
 }
 
+// Both batters score 1, 1, 2, 2, 3, 3 against 6, 6, 5, 5, 4, 4: 12 runs each, a tie.
+TEST(CricketTable, EqualTotalsAreRecordedAsATieWithBothSeatsInSeatOrder) {
+  CricketTable t(false);
+  const auto start = t.Calls(t.a);
+  ASSERT_EQ(start.size(), 1u);
+  const int toss = start[0].seat;
+  t.Calls(t.b);
+  const std::array<int, 6> bat = {1, 1, 2, 2, 3, 3};
+  const std::array<int, 6> bowl = {6, 6, 5, 5, 4, 4};
+  int balls = 0;
+  for (int guard = 0; guard < 400 && t.games.records.empty(); ++guard) {
+    for (const auto& m : t.Calls(t.a)) {
+      if (m.call != CricketCall::kNextBall) continue;
+      ++balls;
+      const int batting = m.ball <= 6 ? toss : 1 - toss;
+      const std::size_t i = static_cast<std::size_t>((m.ball - 1) % 6);
+      // "100" (b) is seat 0, "42" (a) seat 1.
+      const auto ball = static_cast<std::uint8_t>(m.ball);
+      t.rig.Send(t.b,
+                 CricketChoice{ball, static_cast<std::uint8_t>(batting == 0 ? bat[i] : bowl[i])});
+      t.rig.Send(t.a,
+                 CricketChoice{ball, static_cast<std::uint8_t>(batting == 1 ? bat[i] : bowl[i])});
+    }
+    t.rig.Clear(t.b);
+    t.Wait(1000);
+  }
+  EXPECT_EQ(balls, 12);
+  ASSERT_EQ(t.games.records.size(), 1u);
+  EXPECT_TRUE(t.games.records[0].tie);
+  EXPECT_EQ(t.games.records[0].places, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(t.games.records[0].points.empty()) << "no league points outside a league";
+}
+
 }  // namespace
 }  // namespace rooms::test
