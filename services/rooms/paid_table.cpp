@@ -34,6 +34,15 @@ void PaidTable::ComputerSlotFilled(Room& room, std::uint16_t sender, const std::
 
 bool PaidTable::HoldStart(Room& room, std::uint16_t sender, const SendEvent& start) {
   if (!room.dice || ctx_.games == nullptr || room.session == Room::Session::kOpen) return false;
+  // A hand-cricket game is one against one: nobody is charged for a table it cannot play.
+  if (room.session == Room::Session::kNone && CricketTable::IsCricket(room) &&
+      TableSeats(room).size() != 2) {
+    auto m = room.members.find(sender);
+    if (m != room.members.end() && m->second.conn)
+      ctx_.Refuse(*m->second.conn, Type(ClientType::kEvent), ErrorCode::kSessionUnavailable,
+                  "a hand-cricket table seats two");
+    return true;
+  }
   // A start sent again meanwhile waits on the same open.
   if (room.session == Room::Session::kNone) OpenSession(room, sender, start);
   return true;

@@ -256,5 +256,20 @@ TEST(CricketTable, EqualTotalsAreRecordedAsATieWithBothSeatsInSeatOrder) {
   EXPECT_TRUE(t.games.records[0].points.empty()) << "no league points outside a league";
 }
 
+TEST(CricketTable, AStartWithoutExactlyTwoSeatsOpensNoSession) {
+  RoomRig rig;
+  FakeGames games;
+  rig.service.SetGameBackend(&games);
+  const ConnId a =
+      rig.Host("42", Named("ct", 4, {{"pc", "50", true}, {"m", "HandCricket50", true}}));
+  rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
+  EXPECT_EQ(rig.LastError(a), ErrorCode::kSessionUnavailable) << "one seat";
+  rig.Guest("100", "ct");
+  rig.Guest("7", "ct");
+  rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
+  EXPECT_EQ(rig.LastError(a), ErrorCode::kSessionUnavailable) << "three seats";
+  EXPECT_TRUE(games.opens.empty());
+}
+
 }  // namespace
 }  // namespace rooms::test
