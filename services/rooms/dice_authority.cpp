@@ -32,6 +32,12 @@ std::optional<DiceAuthority::Seed> DiceAuthority::SeedFromHex(const std::string&
   return seed;
 }
 
+std::uint64_t DiceAuthority::SeedWord() const {
+  std::uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = (w << 8) | seed_[static_cast<std::size_t>(i)];
+  return w;
+}
+
 std::string DiceAuthority::SeedHashHex() const {
   std::array<std::uint8_t, 32> h{};
   crypto_generichash(h.data(), h.size(), seed_.data(), seed_.size(), nullptr, 0);

@@ -33,6 +33,10 @@ class DiceAuthority {
   std::string SeedHex() const { return Hex(seed_.data(), seed_.size()); }
   // BLAKE2b-256 of the seed's 32 bytes, lowercase hex.
   std::string SeedHashHex() const;
+  // The seed's first 8 bytes, little-endian: the word a hand-cricket table's toss and
+  // computer numbers are drawn from with the engine's own draws, so the revealed seed
+  // replays them.
+  std::uint64_t SeedWord() const;
 
   int RollPerson(int seat);
   int RollComputer() { return 1 + Draw(6); }

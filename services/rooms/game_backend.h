@@ -19,6 +19,7 @@ struct SessionOpenRequest {
   std::int32_t stake = 0;
   std::string kind;  // "menu", "private", "contest", "challenge" or "league"
   std::string ref;
+  std::string game;  // "cricket" at a hand-cricket table; empty (Ludo) sends nothing
 };
 
 struct SessionOpenAnswer {
@@ -34,6 +35,7 @@ struct SessionRecordRequest {
   std::vector<int> places;  // seats in place order
   std::vector<std::int64_t> points;
   std::string seed;
+  bool tie = false;  // equal first places (hand cricket): sent as "tie" = "1"
 };
 
 class GameBackend {

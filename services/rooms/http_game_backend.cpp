@@ -58,12 +58,13 @@ class HttpGameBackend final : public GameBackend {
         if (i > 0) seatList += ',';
         seatList += r.seats[i].empty() ? "0" : r.seats[i];
       }
-      const Reply reply = Post("svc/session/open", {{"key", r.key},
-                                                    {"room", r.room},
-                                                    {"seats", seatList},
-                                                    {"stake", std::to_string(r.stake)},
-                                                    {"kind", r.kind},
-                                                    {"ref", r.ref}});
+      std::vector<std::pair<std::string, std::string>> fields = {
+          {"key", r.key},      {"room", r.room},
+          {"seats", seatList}, {"stake", std::to_string(r.stake)},
+          {"kind", r.kind},    {"ref", r.ref}};
+      // A backend that does not know the field ignores it, as it does every unknown one.
+      if (!r.game.empty()) fields.emplace_back("game", r.game);
+      const Reply reply = Post("svc/session/open", fields);
       SessionOpenAnswer a;
       const auto text = [&](const char* k) {
         return reply.json.is_object() && reply.json.contains(k) && reply.json[k].is_string()
@@ -91,10 +92,12 @@ class HttpGameBackend final : public GameBackend {
 
   void Record(const SessionRecordRequest& r, Recorded done) override {
     boost::asio::post(pool_, [this, r, done = std::move(done)] {
-      const Reply reply = Post("svc/session/record", {{"gs", r.gs},
-                                                      {"places", JoinList(r.places)},
-                                                      {"points", JoinList(r.points)},
-                                                      {"seed", r.seed}});
+      std::vector<std::pair<std::string, std::string>> fields = {{"gs", r.gs},
+                                                                 {"places", JoinList(r.places)},
+                                                                 {"points", JoinList(r.points)},
+                                                                 {"seed", r.seed}};
+      if (r.tie) fields.emplace_back("tie", "1");
+      const Reply reply = Post("svc/session/record", fields);
       done(reply.status == 200, Refused(reply));
     });
   }

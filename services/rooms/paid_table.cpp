@@ -8,6 +8,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "rooms/cricket_table.h"
 #include "rooms/membership.h"
 #include "rooms/room_relay.h"
 #include "rooms/table_keys.h"
@@ -33,6 +34,15 @@ void PaidTable::ComputerSlotFilled(Room& room, std::uint16_t sender, const std::
 
 bool PaidTable::HoldStart(Room& room, std::uint16_t sender, const SendEvent& start) {
   if (!room.dice || ctx_.games == nullptr || room.session == Room::Session::kOpen) return false;
+  // A hand-cricket game is one against one: nobody is charged for a table it cannot play.
+  if (room.session == Room::Session::kNone && CricketTable::IsCricket(room) &&
+      TableSeats(room).size() != 2) {
+    auto m = room.members.find(sender);
+    if (m != room.members.end() && m->second.conn)
+      ctx_.Refuse(*m->second.conn, Type(ClientType::kEvent), ErrorCode::kSessionUnavailable,
+                  "a hand-cricket table seats two");
+    return true;
+  }
   // A start sent again meanwhile waits on the same open.
   if (room.session == Room::Session::kNone) OpenSession(room, sender, start);
   return true;
@@ -85,6 +95,7 @@ void PaidTable::OpenSession(Room& room, std::uint16_t sender, const SendEvent& s
                  request.kind);
   }
   request.ref = ref != nullptr ? ref->value : "";
+  if (CricketTable::IsCricket(room)) request.game = "cricket";
   room.sessionSeats = ids;
   room.session = Room::Session::kOpening;
   room.heldStart =
@@ -222,11 +233,11 @@ void PaidTable::Referee(Room& room, const std::function<void(TableReferee&)>& fe
     return;
   }
   Note(room, 0, "referee", "");
-  ReportResult(room.name, std::move(outcome->places), std::move(outcome->points));
+  ReportResult(room.name, std::move(outcome->places), std::move(outcome->points), outcome->tie);
 }
 
 bool PaidTable::ReportResult(const std::string& name, std::vector<int> places,
-                             std::vector<std::int64_t> points) {
+                             std::vector<std::int64_t> points, bool tie) {
   Room* room = ctx_.store.Find(name);
   if (room == nullptr || ctx_.games == nullptr || room->session != Room::Session::kOpen ||
       room->resultReported)
@@ -234,7 +245,8 @@ bool PaidTable::ReportResult(const std::string& name, std::vector<int> places,
   room->resultReported = true;
   room->referee.reset();
   if (!room->ended) EndTable(*room);
-  SessionRecordRequest request{room->gs, std::move(places), std::move(points), room->record->seed};
+  SessionRecordRequest request{room->gs, std::move(places), std::move(points), room->record->seed,
+                               tie};
   Note(*room, 0, "result", room->gs);
   records_[room->gs] = PendingRecord{std::move(request), ctx_.Now(), 1000};
   SendRecord(room->gs);

@@ -53,7 +53,7 @@ class PaidTable {
 
   void SessionOpened(const std::string& room, std::uint32_t attempt, SessionOpenAnswer answer);
   bool ReportResult(const std::string& room, std::vector<int> places,
-                    std::vector<std::int64_t> points);
+                    std::vector<std::int64_t> points, bool tie = false);
   std::size_t PendingRecords() const { return records_.size(); }
   const TableRecord* FindRecord(const std::string& room);
   static std::string RecordJson(const TableRecord& record);

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "rooms/cricket_table.h"
 #include "rooms/kept_memory.h"
 #include "rooms/membership.h"
 #include "rooms/paid_table.h"
@@ -200,6 +201,11 @@ void RoomRelay::OnCall(ConnId id, Conn& c, const SendCall& f) {
   if (room->dice && f.method == kBotRollCall)
     return ctx_.Refuse(id, type, ErrorCode::kForbiddenAtPaidTable,
                        "the service rolls at this table");
+  // At a paid hand-cricket table the service alone tosses, opens and closes the balls, and
+  // numbers go to it sealed: a member's own such call could show or forge one.
+  if (CricketTable::IsCricket(*room) && CricketTable::IsTableCall(f.method))
+    return ctx_.Refuse(id, type, ErrorCode::kForbiddenAtPaidTable,
+                       "the service runs the balls at this table");
   const auto frame = Frame(CallDelivery{c.member, f.method, f.payload});
   if (f.to != Receivers::kMaster && !WithinReplayShare(*room, c.member, frame->size()))
     return DropOverShare(id, c, type);

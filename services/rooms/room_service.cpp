@@ -6,6 +6,7 @@
 //   TableSetup          properties, flags and the table set-up rules
 //   RoomRelay           events and calls, numbering, kept windows and the replay
 //   PaidTable           dice and seed, the game session, the record and the referee
+//   CricketTable        a paid hand-cricket table's toss, balls and sealed numbers
 // Each holds references to the few others it calls; they live and die together here.
 #include "rooms/room_service.h"
 
@@ -13,6 +14,7 @@
 #include <variant>
 
 #include "rooms/connection_registry.h"
+#include "rooms/cricket_table.h"
 #include "rooms/lobby.h"
 #include "rooms/membership.h"
 #include "rooms/paid_table.h"
@@ -31,6 +33,7 @@ struct RoomService::Parts {
         members(ctx, conns, relay, paid),
         relay(ctx, members, paid),
         paid(ctx, members, relay),
+        cricket(ctx, members, relay, paid),
         setup(ctx, members, relay, paid),
         lobby(ctx, members, setup, paid) {}
 
@@ -40,6 +43,7 @@ struct RoomService::Parts {
   Membership members;
   RoomRelay relay;
   PaidTable paid;
+  CricketTable cricket;
   TableSetup setup;
   Lobby lobby;
 };
@@ -122,6 +126,8 @@ void RoomService::Dispatch(ConnId id, Conn& c, ClientFrame& frame) {
           p.ctx.Answer(id, Online{static_cast<std::uint32_t>(p.conns.PlayersOnline())});
         } else if constexpr (std::is_same_v<T, ResumeRoom>) {
           p.relay.OnResume(id, c, f);
+        } else if constexpr (std::is_same_v<T, CricketChoice>) {
+          p.cricket.OnChoice(id, c, f);
         }
       },
       frame);
@@ -131,6 +137,7 @@ void RoomService::Tick() {
   Parts& p = *parts_;
   p.conns.Tick();
   p.paid.Tick();
+  p.cricket.Tick();
   const std::vector<std::string> empty = p.members.Tick();
   p.paid.AdvanceReferees();
   for (const auto& name : empty) {

@@ -32,6 +32,7 @@ class TableReferee {
   struct Outcome {
     std::vector<int> places;           // session seats in place order
     std::vector<std::int64_t> points;  // by session seat; empty outside leagues
+    bool tie = false;                  // the first places are equal (hand cricket)
   };
 
   virtual ~TableReferee() = default;

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "rooms/cricket_referee.h"
 #include "rooms/ludo_referee.h"
 
 namespace rooms {
@@ -14,9 +15,9 @@ struct GameReferee {
   RefereeFactory::result_type (*make)(const RefereeTable&);
 };
 
-// Looked at in order, the first whose game starts the key wins: the catch-all goes last
-// (a cricket referee comes in as {"HandCricket", MakeCricketReferee} before it).
-constexpr std::array<GameReferee, 1> kReferees = {{
+// Looked at in order, the first whose game starts the key wins: the catch-all goes last.
+constexpr std::array<GameReferee, 2> kReferees = {{
+    {"HandCricket", MakeCricketReferee},
     {"", MakeLudoReferee},
 }};
 

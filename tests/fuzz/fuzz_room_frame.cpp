@@ -1,7 +1,8 @@
 // Fuzz target for the room frames' one decoder (the service's and the client's) and for
 // the rules behind it: any bytes are decoded, as a client's frame and as the service's,
 // without reading past the end; a decoded frame encodes back to the same bytes; and a
-// service fed the bytes as frames from two connections never crashes.
+// service fed the bytes as frames from two connections never crashes, at a paid Ludo table
+// and, the same frames again from two more connections, at a paid hand-cricket table.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NullOutbox out;
   rooms::MemoryRoomStore store;
   rooms::RoomService service(clock, tokens, out, store);
-  for (rooms::ConnId id : {1, 2}) {
+  for (rooms::ConnId id : {1, 2, 3, 4}) {
     service.Open(id, "127.0.0.1");
     const rooms::Bytes hello =
         rooms::Encode(rooms::Hello{rooms::kProtocolVersion, std::to_string(id), "t", "n", "", 0});
@@ -47,11 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rooms::Bytes create =
       rooms::Encode(rooms::CreateRoom{"r", 4, 3, 0, 0, {{"pc", "5", true}}});
   service.Receive(1, create.data(), create.size());
+  const rooms::Bytes cricket = rooms::Encode(
+      rooms::CreateRoom{"c", 2, 3, 0, 0, {{"pc", "5", true}, {"m", "HandCricket5", true}}});
+  service.Receive(3, cricket.data(), cricket.size());
+  const rooms::Bytes join = rooms::Encode(rooms::JoinRoom{"c"});
+  service.Receive(4, join.data(), join.size());
   std::size_t start = 0;
   rooms::ConnId who = 1;
   for (std::size_t i = 0; i <= size; ++i) {
     if (i == size || data[i] == 0xFF) {
       service.Receive(who, data + start, i - start);
+      service.Receive(who + 2, data + start, i - start);
       who = who == 1 ? 2 : 1;
       start = i + 1;
       clock.Advance(700);

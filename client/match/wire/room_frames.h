@@ -24,7 +24,7 @@ namespace rooms {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::uint8_t kProtocolVersion = 2;
+inline constexpr std::uint8_t kProtocolVersion = 3;
 
 // Limits every decoded frame is held to (the service checks finer ones itself).
 inline constexpr std::size_t kMaxString = 255;     // names, keys, nicknames, tokens
@@ -56,6 +56,7 @@ enum class ClientType : std::uint8_t {
   kQueryRecord = 0x0F,
   kQueryOnline = 0x10,
   kResumeRoom = 0x11,
+  kCricketChoice = 0x12,
 };
 
 // Service to client.
@@ -114,6 +115,7 @@ enum class ErrorCode : std::uint16_t {
   kRollOnItsWay = 30,         // a computer roll asked before the last one drawn reached the asker
   kReplayUnavailable = 31,    // the game so far was longer than the service keeps
   kReplayShareUsed = 32,      // a member sent more of this game than its share of the replay
+  kChoiceRefused = 33,        // a hand-cricket number the rules or the ball do not allow
 };
 
 // Room option bits (CreateRoom, SetFlags, Joined, RoomList).
@@ -276,9 +278,19 @@ struct ResumeRoom {
 };
 BOOST_DESCRIBE_STRUCT(ResumeRoom, (), (name))
 
-using ClientFrame = std::variant<Hello, JoinLobby, ListRooms, JoinRandom, CreateRoom, JoinRoom,
-                                 LeaveRoom, SetProperties, SetFlags, SendEvent, SendCall, Ping,
-                                 RollRequest, EndTable, QueryRecord, QueryOnline, ResumeRoom>;
+// A seat's number for a ball at a paid hand-cricket table: sealed, it goes to the service
+// alone, which shows both numbers only when it closes the ball.
+struct CricketChoice {
+  static constexpr ClientType kType = ClientType::kCricketChoice;
+  std::uint8_t ball = 0;  // the game ball the service opened (1, 2, ...)
+  std::uint8_t number = 0;
+};
+BOOST_DESCRIBE_STRUCT(CricketChoice, (), (ball, number))
+
+using ClientFrame =
+    std::variant<Hello, JoinLobby, ListRooms, JoinRandom, CreateRoom, JoinRoom, LeaveRoom,
+                 SetProperties, SetFlags, SendEvent, SendCall, Ping, RollRequest, EndTable,
+                 QueryRecord, QueryOnline, ResumeRoom, CricketChoice>;
 
 // ---- service frames ----
 

@@ -49,4 +49,34 @@ TEST(HttpGameBackend, OnlyADecidedAnswerEndsTheRecordsResending) {
   }
 }
 
+// A hand-cricket table's open says its game and a tied record says so; Ludo's send neither.
+TEST(HttpGameBackend, TheOpenCarriesTheGameAndATiedRecordItsTie) {
+  struct Case {
+    std::string game;
+    bool tie;
+  };
+  for (const Case& c : {Case{"cricket", true}, Case{"", false}}) {
+    SCOPED_TRACE(c.game);
+    std::vector<std::pair<std::string, std::string>> seen;
+    test_support::HttpStub stub([&](const test_support::StubRequest& r) {
+      const bool open = r.target == "/svc/session/open";
+      seen.emplace_back(open ? "game" : "tie", r.Field(open ? "game" : "tie"));
+      return open ? test_support::StubResponse{200,
+                                               R"({"status":"opened","gs":"7","firstPrize":"9"})"}
+                  : test_support::StubResponse{200, R"({"status":"settled"})"};
+    });
+    auto games = rooms::MakeHttpGameBackend(stub.BaseUrl(), "key");
+    rooms::SessionOpenRequest open{"k", "r", {"1", "2"}, 5, "menu", "", c.game};
+    std::promise<void> opened;
+    games->Open(open, [&](rooms::SessionOpenAnswer) { opened.set_value(); });
+    ASSERT_EQ(opened.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::promise<void> recorded;
+    games->Record({"7", {0, 1}, {}, "seed", c.tie}, [&](bool, bool) { recorded.set_value(); });
+    ASSERT_EQ(recorded.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].second, c.game);
+    EXPECT_EQ(seen[1].second, c.tie ? "1" : "");
+  }
+}
+
 }  // namespace

@@ -567,14 +567,19 @@ TEST(RoomService, WrongSpeakersAreRefusedAndClosedBeforeTheirHello) {
   EXPECT_EQ(rig.LastError(101), ErrorCode::kAuthFailed);
   EXPECT_TRUE(rig.out.closed.count(101));
 
-  // A version 1 hello (no read count at its end) is told why.
-  ASSERT_TRUE(rig.service.Open(102, "10.0.0.1"));
-  const std::uint8_t old[] = {0x01, 1, 1, 'p', 1, 't', 0, 0};
-  rig.service.Receive(102, old, sizeof old);
-  auto e = rig.Take<Error>(102);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->message, "unsupported protocol version");
-  EXPECT_TRUE(rig.out.closed.count(102));
+  // Hellos of older versions (1: no read count at its end; 2: no sealed cricket numbers)
+  // are told why.
+  const std::vector<std::vector<std::uint8_t>> olds = {{0x01, 1, 1, 'p', 1, 't', 0, 0},
+                                                       {0x01, 2, 1, 'p', 1, 't', 0, 0, 0, 0, 0, 0}};
+  for (std::size_t i = 0; i < olds.size(); ++i) {
+    const ConnId old = 102 + 1000 * i;
+    ASSERT_TRUE(rig.service.Open(old, "10.0.0.1"));
+    rig.service.Receive(old, olds[i].data(), olds[i].size());
+    auto e = rig.Take<Error>(old);
+    ASSERT_TRUE(e) << "version " << i + 1;
+    EXPECT_EQ(e->message, "unsupported protocol version");
+    EXPECT_TRUE(rig.out.closed.count(old));
+  }
 
   // After the welcome a broken frame is refused and the client stays.
   const ConnId ok = rig.Connect("q");

@@ -28,7 +28,8 @@ std::vector<ClientFrame> Samples() {
           EndTable{},
           QueryRecord{"room"},
           QueryOnline{},
-          ResumeRoom{"room"}};
+          ResumeRoom{"room"},
+          CricketChoice{3, 4}};
 }
 
 TEST(RoomWire, EveryClientFrameRoundTrips) {
@@ -102,7 +103,7 @@ struct ServerGolden {
 const std::vector<ClientGolden>& ClientGoldens() {
   static const std::vector<ClientGolden> table = {
       {Hello{kProtocolVersion, "42", "tok", "Guest|42", "ticket", 7},
-       "010202343203746f6b0847756573747c3432067469636b657407000000"},
+       "010302343203746f6b0847756573747c3432067469636b657407000000"},
       {JoinLobby{}, "02"},
       {ListRooms{}, "03"},
       {JoinRandom{{{"m", "Classic2", true}, {"tk", "menu", false}}},
@@ -128,13 +129,14 @@ const std::vector<ClientGolden>& ClientGoldens() {
       {QueryRecord{"room"}, "0f04726f6f6d"},
       {QueryOnline{}, "10"},
       {ResumeRoom{"room"}, "1104726f6f6d"},
+      {CricketChoice{12, 6}, "120c06"},
   };
   return table;
 }
 
 const std::vector<ServerGolden>& ServerGoldens() {
   static const std::vector<ServerGolden> table = {
-      {Welcome{"42"}, "8102023432"},
+      {Welcome{"42"}, "8103023432"},
       {RoomList{{{"r", 1, 4, kFlagOpen | kFlagVisible, {{"m", "x", true}}}, {"s", 2, 2, 0, {}}}},
        "820200017201040301016d01007801017302020000"},
       {Joined{"r",
@@ -223,7 +225,7 @@ TEST(RoomWire, ServiceFrameFieldsAreHeldToTheirRules) {
     bool decodes;
   };
   const Case cases[] = {
-      {"a welcome of another version", {0x81, 3, 0}, false},
+      {"a welcome of another version", {0x81, 2, 0}, false},
       {"an error code this side does not know", {0xE0, 0x0A, 0xE7, 0x03, 0}, true},
       {"a replayed frame longer than what is left", {0x92, 0, 0, 0, 0, 5, 0, 0, 0, 0x88}, false},
       {"a room list that counts more rooms than it has", {0x82, 2, 0, 0, 0, 0, 0, 0}, false},
