@@ -77,6 +77,19 @@ SDL_Rect ToPixelRect(const Rect& r) {
 const char* RegularFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 const char* BoldFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
 
+// Complete before any member below, whose vectors of items need it (the constructor too).
+struct Painter::Item {
+  const Node* node;
+  Rect px;  // the node's rectangle in pixels
+  float scale;
+  float alpha;
+  bool clipped;   // a scroll list's clip is in effect
+  SDL_Rect clip;  // that clip
+  PixelBox box;   // pixels the node draws, after the clip
+  std::uint64_t hash;
+  bool scaled = false;  // has a stretched copy: a clip cutting through it samples differently
+};
+
 struct Painter::Frame {
   Viewport viewport;
   platform::TimePoint now{0};
@@ -165,18 +178,6 @@ void Painter::Evict() {
     }
   }
 }
-
-struct Painter::Item {
-  const Node* node;
-  Rect px;  // the node's rectangle in pixels
-  float scale;
-  float alpha;
-  bool clipped;   // a scroll list's clip is in effect
-  SDL_Rect clip;  // that clip
-  PixelBox box;   // pixels the node draws, after the clip
-  std::uint64_t hash;
-  bool scaled = false;  // has a stretched copy: a clip cutting through it samples differently
-};
 
 namespace {
 
