@@ -231,6 +231,8 @@ TEST(CricketSettlement, RoomValuesThatAreNotNumbersSendNothing) {
       {{"gs", "7x"}, {"pc", "10"}, {"firstPrize", "18"}},
       {{"gs", "77"}, {"pc", "ten"}, {"firstPrize", "18"}},
       {{"gs", "77"}, {"pc", "-10"}, {"firstPrize", "18"}},
+      {{"gs", "77"}, {"pc", "10"}, {"firstPrize", "1.5"}},
+      {{"gs", "77"}, {"pc", "10"}, {"firstPrize", "99999999999"}},
       {{"pc", "10"}, {"firstPrize", "18"}},
   };
   for (const Props& p : bad) {
@@ -240,13 +242,13 @@ TEST(CricketSettlement, RoomValuesThatAreNotNumbersSendNothing) {
     b.Flush();
     EXPECT_EQ(b.stub.RequestCount(), 0u);
   }
-  // A prize that is not a number: no win report, the record still goes.
+  // No prize at all: no win report, the rest goes.
   Bench b;
-  b.Open(false, {{"gs", "77"}, {"pc", "10"}, {"firstPrize", "1.5"}});
-  EXPECT_FALSE(b.settlement->Table().prize);
+  b.Open(false, {{"gs", "77"}, {"pc", "10"}});
   b.End(0);
   b.Flush();
   EXPECT_EQ(b.Sent().count("/api/gameplay/handstatus"), 0u);
+  EXPECT_EQ(b.Sent().count("/api/join/handgame"), 1u);
   EXPECT_EQ(b.Sent().count("/api/player/playerhistory"), 1u);
 }
 

@@ -21,12 +21,15 @@ std::optional<T> WholeNumber(const std::string& text) {
   return v;
 }
 
-std::optional<int> ReadAmount(const RoomLookup& room, const char* key) {
+std::optional<int> ReadAmount(const RoomLookup& room, const char* key, bool& malformed) {
   const std::optional<std::string> text = room(key);
   if (!text) return std::nullopt;
   std::optional<int> v = WholeNumber<int>(*text);
-  if (!v) platform::Log::Warning(std::string("cricket: the room's \"") + key +
-                                 "\" is not a whole number");
+  if (!v) {
+    platform::Log::Warning(std::string("cricket: the room's \"") + key +
+                           "\" is not a whole number");
+    malformed = true;
+  }
   return v;
 }
 
@@ -36,11 +39,13 @@ void ReadCricketSession(const RoomLookup& room, CricketTable& table) {
   if (const auto gs = room("gs")) {
     if (WholeNumber<std::uint64_t>(*gs))
       table.gameSession = *gs;
-    else
+    else {
       platform::Log::Warning("cricket: the room's game session is not a number");
+      table.malformed = true;
+    }
   }
-  table.stake = ReadAmount(room, "pc");
-  table.prize = ReadAmount(room, "firstPrize");
+  table.stake = ReadAmount(room, "pc", table.malformed);
+  table.prize = ReadAmount(room, "firstPrize", table.malformed);
 }
 
 void ReadCricketSession(const match::TableChannel& room, CricketTable& table) {
@@ -52,6 +57,11 @@ HandCricketBackendSettlement::HandCricketBackendSettlement(backend::SettlementOu
     : outbox_(outbox), table_(std::move(table)) {}
 
 bool HandCricketBackendSettlement::Paid(const char* what) const {
+  if (table_.malformed) {
+    platform::Log::Error(std::string("cricket settlement: the room's values are not numbers; no ") +
+                         what);
+    return false;
+  }
   if (!table_.stake || *table_.stake <= 0) return false;  // a free table: nothing to settle
   if (!table_.gameSession.empty()) return true;
   platform::Log::Error(std::string("cricket settlement: a paid table without a game session; no ") +

@@ -30,6 +30,7 @@ struct CricketTable {
   std::string gameSession;    // room "gs"
   std::optional<int> stake;   // room "pc": the entry fee
   std::optional<int> prize;   // room "firstPrize": the first-place prize
+  bool malformed = false;     // a room value above was not a number: nothing is sent
   bool isLeague = false;
   bool leagueFirstGame = false;  // the league entry's first game is charged by the entry
   std::string leagueId;
@@ -38,8 +39,9 @@ struct CricketTable {
   std::string name2, name3;  // "oppo2", "oppo3"
 };
 
-// Reads "gs", "pc" and "firstPrize" into `table`; a value that is not a whole
-// number (not below 0) is logged and left unset.
+// Reads "gs", "pc" and "firstPrize" into `table`. A value that is not a whole number
+// (not below 0) is logged and left unset, and marks the table malformed: money is not
+// settled on a guess.
 using RoomLookup = std::function<std::optional<std::string>(const std::string& key)>;
 void ReadCricketSession(const RoomLookup& room, CricketTable& table);
 void ReadCricketSession(const match::TableChannel& room, CricketTable& table);

@@ -361,17 +361,6 @@ void RoomClient::OnFrame(const std::string& bytes) {
       Tell([&](Listener& l) { l.OnMemberLeft(m); });
       return;
     }
-    case wire::kMemberAway: {
-      const int number = r.U16();
-      const std::uint32_t leftMs = r.U32();
-      if (!r.Done()) return bad();
-      auto it = members_.find(number);
-      if (it == members_.end()) return;  // not (or no longer) a member here
-      it->second.active = false;
-      const RoomMemberInfo m = it->second;
-      Tell([&](Listener& l) { l.OnMemberAway(m, leftMs); });
-      return;
-    }
     case wire::kMasterSwitched: {
       const int master = std::get<rooms::MasterSwitched>(frame).master;
       master_ = master;
