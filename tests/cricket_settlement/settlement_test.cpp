@@ -100,14 +100,22 @@ const Form kJoinLeague = {{"playerid", "1002"},
                           {"status", "Played a Leage Match  ID#L5"},
                           {"gamesession", "77"}};
 Form Win(const char* status, const char* amount) {
-  return {{"playerid", "1002"}, {"entrycoin", "10"},        {"winamount", amount},
+  return {{"playerid", "1002"}, {"entrycoin", "10"},         {"winamount", amount},
           {"status", status},   {"wintype", "twoplayerwin"}, {"gamesession", "77"}};
 }
 Form History(const char* status, const char* bid, const char* won, const char* lost) {
-  return {{"playerid", "1002"}, {"status", status},      {"bid_amount", bid},
-          {"Win_amount", won},  {"game_name", "HandCricket"}, {"loss_amount", lost},
-          {"seat_limit", "2"},  {"isOpponentBot", "0"},  {"oppo1", "Robo"},
-          {"oppo2", ""},        {"oppo3", ""},           {"gamesession", "77"}};
+  return {{"playerid", "1002"},
+          {"status", status},
+          {"bid_amount", bid},
+          {"Win_amount", won},
+          {"game_name", "HandCricket"},
+          {"loss_amount", lost},
+          {"seat_limit", "2"},
+          {"isOpponentBot", "0"},
+          {"oppo1", "Robo"},
+          {"oppo2", ""},
+          {"oppo3", ""},
+          {"gamesession", "77"}};
 }
 const Form kPoints = {
     {"playerid", "1002"}, {"points", "12"}, {"league_id", "L5"}, {"gamesession", "77"}};
@@ -210,7 +218,8 @@ TEST(CricketSettlement, KeysAreSessionPlayerKindAndAnEntrySurvivesARestart) {
       keysMade.push_back(e.key);
       EXPECT_EQ(e.player, "1002");
     }
-    EXPECT_EQ(keysMade, (std::vector<std::string>{"77/1002/join", "77/1002/win", "77/1002/history"}));
+    EXPECT_EQ(keysMade,
+              (std::vector<std::string>{"77/1002/join", "77/1002/win", "77/1002/history"}));
     b.Flush();
     stored = b.prefs.GetString(keys::kSettlementOutbox);
   }

@@ -27,10 +27,10 @@ namespace cricket {
 
 // What the settlement knows of its table.
 struct CricketTable {
-  std::string gameSession;    // room "gs"
-  std::optional<int> stake;   // room "pc": the entry fee
-  std::optional<int> prize;   // room "firstPrize": the first-place prize
-  bool malformed = false;     // a room value above was not a number: nothing is sent
+  std::string gameSession;   // room "gs"
+  std::optional<int> stake;  // room "pc": the entry fee
+  std::optional<int> prize;  // room "firstPrize": the first-place prize
+  bool malformed = false;    // a room value above was not a number: nothing is sent
   bool isLeague = false;
   bool leagueFirstGame = false;  // the league entry's first game is charged by the entry
   std::string leagueId;
