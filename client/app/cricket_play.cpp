@@ -121,11 +121,18 @@ cricket::CricketConfig OnlineConfig(const core::GameManager& gm, const OnlineTab
 
 // What the settlement of an online table needs: the room's session, stake and prize,
 // and the league and names of the game state.
-std::shared_ptr<cricket::HandCricketSettlement> OnlineSettlement(
-    backend::SettlementOutbox& outbox, const core::GameManager& gm, const OnlineTable& table,
-    const cricket::CricketConfig& config) {
+// The room's prize is the one shown and kept (not the menu's or the last table's).
+std::shared_ptr<cricket::HandCricketSettlement> OnlineSettlement(backend::SettlementOutbox& outbox,
+                                                                 core::GameManager& gm,
+                                                                 const OnlineTable& table,
+                                                                 cricket::CricketConfig& config) {
   cricket::CricketTable t;
   cricket::ReadCricketSession(*table.channel, t);
+  if (t.prize) {
+    config.prize = *t.prize;
+    gm.firstplaceprize = *t.prize;
+  }
+  if (t.stake) gm.payoutCoins = *t.stake;
   t.isLeague = gm.isLeague;
   t.leagueFirstGame = gm.isLeagefirstgame;
   t.leagueId = gm.league_id;
