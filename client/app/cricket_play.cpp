@@ -12,6 +12,7 @@
 #include "core/game_manager.h"
 #include "core/static_strings.h"
 #include "cricket/screen/hand_cricket_controller.h"
+#include "cricket/settlement/hand_cricket_backend_settlement.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/preference_store.h"
@@ -105,6 +106,43 @@ cricket::CricketConfig ConfigFromGameState(const core::GameManager& gm, std::uin
   return c;
 }
 
+// An online table: this device's seat and the opponent the room controller seated.
+cricket::CricketConfig OnlineConfig(const core::GameManager& gm, const OnlineTable& table,
+                                    std::uint64_t seed) {
+  cricket::CricketConfig c;
+  c.me = {table.myId, "You", false};
+  const std::string id = gm.opponentsIDs.empty() ? std::string() : gm.opponentsIDs[0];
+  const std::string name = gm.opponentsNames.empty() ? std::string() : gm.opponentsNames[0];
+  c.opponent = {id, name, cricket::IsComputerId(id)};
+  c.tableSeed = seed;
+  c.prize = gm.firstplaceprize;
+  return c;
+}
+
+// What the settlement of an online table needs: the room's session, stake and prize,
+// and the league and names of the game state.
+// The room's prize is the one shown and kept (not the menu's or the last table's).
+std::shared_ptr<cricket::HandCricketSettlement> OnlineSettlement(backend::SettlementOutbox& outbox,
+                                                                 core::GameManager& gm,
+                                                                 const OnlineTable& table,
+                                                                 cricket::CricketConfig& config) {
+  cricket::CricketTable t;
+  cricket::ReadCricketSession(*table.channel, t);
+  if (t.prize) {
+    config.prize = *t.prize;
+    gm.firstplaceprize = *t.prize;
+  }
+  if (t.stake) gm.payoutCoins = *t.stake;
+  t.isLeague = gm.isLeague;
+  t.leagueFirstGame = gm.isLeagefirstgame;
+  t.leagueId = gm.league_id;
+  t.opponentName = config.opponent.name;
+  t.opponentComputer = config.opponent.computer;
+  t.name2 = gm.Name2;
+  t.name3 = gm.Name3;
+  return std::make_shared<cricket::HandCricketBackendSettlement>(outbox, std::move(t));
+}
+
 }  // namespace
 
 const char* CricketUsage() { return kUsage; }
@@ -116,7 +154,17 @@ void RegisterCricketGame(ui::SceneManager& scenes, core::GameManager& gm,
   cricket::HandCricketController::Register(scenes, [&gm, &prefs, autoplayOn, hooks] {
     const std::uint64_t seed = std::random_device{}();
     cricket::HandCricketSetup s;
-    s.config = ConfigFromGameState(gm, seed * 2 + 1);
+    const bool onDevice = gm.offlineMode || gm.isLocalMultiplayer || gm.isLocalPLay;
+    const OnlineTable table = hooks.online && !onDevice ? hooks.online() : OnlineTable{};
+    if (table.channel != nullptr) {
+      s.config = OnlineConfig(gm, table, seed * 2 + 1);
+      s.channel = table.channel;
+      // The backend moves the money of an online table; this device asks for its seat.
+      if (hooks.outbox != nullptr)
+        s.settlement = OnlineSettlement(*hooks.outbox, gm, table, s.config);
+    } else {
+      s.config = ConfigFromGameState(gm, seed * 2 + 1);
+    }
     s.gameState = &gm;
     s.prefs = &prefs;
     s.autoplay = autoplayOn;

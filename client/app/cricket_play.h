@@ -15,6 +15,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/ludo_play.h"
+
 namespace core {
 class GameManager;
 }
@@ -35,8 +37,11 @@ const char* CricketUsage();
 // Registers "HandCricket" for games the menu starts: the opponent is read from the
 // game state when the scene opens (a fresh seed per game); LB_AUTOPLAY=1 lets a
 // seeded policy play. `onResult` gets this device's totals and outcome ("won", "lost",
-// "tie"), for the run's report.
+// "tie"), for the run's report. An online table (the channel `online` gives, outside
+// offline play) settles with the backend through `outbox` (none: nothing is sent).
 struct CricketGameHooks {
+  std::function<OnlineTable()> online;
+  backend::SettlementOutbox* outbox = nullptr;
   std::function<void(int mine, int theirs, std::string_view outcome)> onResult;
 };
 void RegisterCricketGame(ui::SceneManager& scenes, core::GameManager& gm,

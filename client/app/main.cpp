@@ -415,6 +415,11 @@ int main(int argc, char** argv) {
   }
   app::RegisterLudoGame(ui->Scenes(), gm, prefs, std::move(hooks));
   app::CricketGameHooks cricketHooks;
+  cricketHooks.online = [&online] {
+    if (!online) return app::OnlineTable{};
+    return app::OnlineTable{online->Manager().Channel(), online->Manager().MyId()};
+  };
+  cricketHooks.outbox = &settlementOutbox;
   if (report) {
     cricketHooks.onResult = [&report](int mine, int theirs, std::string_view outcome) {
       report->CricketResult(mine, theirs, outcome);

@@ -152,8 +152,9 @@ SettlementOutbox::Outcome SettlementOutbox::Judge(const Entry& entry,
     return Outcome::kResend;
   }
   if (!answer.json) return Outcome::kResend;
-  const bool join = path == "api/join/game";
-  const bool win = path == "api/gameplay/status";
+  // The hand-cricket paths answer as their Ludo twins.
+  const bool join = path == "api/join/game" || path == "api/join/handgame";
+  const bool win = path == "api/gameplay/status" || path == "api/gameplay/handstatus";
   if (!join && !win) return Outcome::kSettled;  // their answers carry nothing to keep
   const std::string message = MessageOf(*answer.json).value_or("");
   if (win && message == "Win Pending") return Outcome::kResend;

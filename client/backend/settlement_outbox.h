@@ -43,9 +43,13 @@ class SettlementOutbox {
       platform::Seconds(1), platform::Seconds(2), platform::Seconds(4), platform::Seconds(8),
       platform::Seconds(16)};
   // The paths the outbox carries; a stored entry for another path is dropped on load.
-  static constexpr std::array<std::string_view, 5> kPaths = {
-      "api/join/game", "api/gameplay/status", "api/player/playerhistory",
-      "api/player/updateleaguepoint", "api/player/updateleaguepointbot"};
+  static constexpr std::array<std::string_view, 7> kPaths = {"api/join/game",
+                                                             "api/gameplay/status",
+                                                             "api/join/handgame",
+                                                             "api/gameplay/handstatus",
+                                                             "api/player/playerhistory",
+                                                             "api/player/updateleaguepoint",
+                                                             "api/player/updateleaguepointbot"};
 
   struct Entry {
     std::string key;  // idempotency key, unique in the outbox

@@ -292,6 +292,7 @@ void HandCricketGame::EndGame() {
   const CricketResult& r = *match_.Result();
   if (recorder_ != nullptr) recorder_->OnEnd(r);
   if (settlement_ != nullptr) {
+    settlement_->OnResult(r, mySeat_);
     if (r.winner == mySeat_ || r.winner < 0)
       settlement_->ReportWin(config_.prize);
     else

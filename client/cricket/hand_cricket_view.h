@@ -43,6 +43,9 @@ class HandCricketSettlement {
  public:
   virtual ~HandCricketSettlement() = default;
   virtual void JoinFees() = 0;
+  // The game's end as the table saw it (totals by seat, a tie, a forfeit), before
+  // ReportWin or RecordLoss.
+  virtual void OnResult(const CricketResult& /*result*/, int /*mySeat*/) {}
   // Won or tied: the prize is asked for.
   virtual void ReportWin(long long prize) = 0;
   virtual void RecordLoss() = 0;
