@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/direct_play.h"
 #include "core/game_manager.h"
 #include "core/static_strings.h"
 #include "cricket/screen/hand_cricket_controller.h"
@@ -194,29 +195,12 @@ std::optional<int> RunCricketPlay(int argc, char** argv) {
   }
   if (!options->seedGiven) options->seed = std::random_device{}();
   platform::Log::Info("cricket: seed " + std::to_string(options->seed));
-  if (!options->shots.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options->shots, ec);
-    if (ec) {
-      std::fprintf(stderr, "ludobrisk: cannot make %s: %s\n", options->shots.c_str(),
-                   ec.message().c_str());
-      return 2;
-    }
-  }
+  if (!MakeShotsFolder(options->shots)) return 2;
 
   platform::MainLoop loop;
-  ui::UiOptions uiOptions;
-  uiOptions.headless = options->headless;
-  uiOptions.display.title = "Ludo Brisk";
-  if (!options->shots.empty()) {
-    uiOptions.display.width = static_cast<int>(ui::kScreenWidth);
-    uiOptions.display.height = static_cast<int>(ui::kScreenHeight);
-  }
-  std::unique_ptr<ui::UiRuntime> ui = ui::UiRuntime::Create(loop, uiOptions, &error);
-  if (!ui) {
-    std::fprintf(stderr, "ludobrisk: no window (%s); try --headless\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<ui::UiRuntime> ui =
+      OpenPlayWindow(loop, options->headless, !options->shots.empty());
+  if (!ui) return 1;
   core::GameManager& gm = core::GameManager::Instance();
   // What the menu's offline choice sets: a hand-cricket table against a computer seat.
   gm.isHancricket = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/direct_play.h"
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
 #include "core/static_strings.h"
@@ -79,30 +80,12 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   // Dice that repeat from run to run would be no game; --seed replays one on purpose.
   if (!options->seedGiven) options->seed = std::random_device{}();
   platform::Log::Info("ludo: seed " + std::to_string(options->seed));
-  if (!options->shotsDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options->shotsDir, ec);
-    if (ec) {
-      std::fprintf(stderr, "ludobrisk: cannot make %s: %s\n", options->shotsDir.c_str(),
-                   ec.message().c_str());
-      return 2;
-    }
-  }
+  if (!MakeShotsFolder(options->shotsDir)) return 2;
 
   platform::MainLoop loop;
-  ui::UiOptions uiOptions;
-  uiOptions.headless = options->headless;
-  uiOptions.display.title = "Ludo Brisk";
-  if (!options->shotsDir.empty()) {
-    // Screenshots at the logical size: one window pixel per unit.
-    uiOptions.display.width = static_cast<int>(ui::kScreenWidth);
-    uiOptions.display.height = static_cast<int>(ui::kScreenHeight);
-  }
-  std::unique_ptr<ui::UiRuntime> ui = ui::UiRuntime::Create(loop, uiOptions, &error);
-  if (!ui) {
-    std::fprintf(stderr, "ludobrisk: no window (%s); try --headless\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<ui::UiRuntime> ui =
+      OpenPlayWindow(loop, options->headless, !options->shotsDir.empty());
+  if (!ui) return 1;
 
   core::GameManager& gm = core::GameManager::Instance();
   options->ApplyToGameState(gm);
