@@ -3,10 +3,14 @@
 // too) parsed with the server's parser and limits and handed to the endpoints. The first byte
 // picks the target; for forms the first line is the Content-Type and the rest the body.
 // Nothing may crash, hang or leak; every request gets exactly one answer.
+#include <unistd.h>
+
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +38,13 @@ class NullGateway : public api::SmsGateway {
 api::ApiService& Service() {
   static api::Store* store = [] {
     api::InitCrypto();
-    return new api::Store([] { return api::OpenSqlite(":memory:"); });
+    // A file of its own: the writer and the readers are separate connections, which an
+    // in-memory database is not shared between. No syncs: nothing here must outlive the run.
+    std::string templ = (std::filesystem::temp_directory_path() / "lb-fuzz-form-XXXXXX").string();
+    const char* dir = mkdtemp(templ.data());
+    if (dir == nullptr) std::abort();
+    const std::string path = std::string(dir) + "/api.sqlite3";
+    return new api::Store([path] { return api::OpenSqlite(path, false); });
   }();
   static api::ApiService* service = [] {
     std::string error;
