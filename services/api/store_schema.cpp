@@ -1,0 +1,173 @@
+#include "api/store_schema.h"
+
+namespace api {
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> kMigrations = {
+      {1,
+       {
+           "CREATE TABLE players ("
+           " id {serial},"
+           " mobile TEXT NOT NULL UNIQUE,"
+           " name {bytes} NOT NULL,"
+           " email {bytes} NOT NULL,"
+           " device_token {bytes} NOT NULL,"
+           " refer_code TEXT NOT NULL UNIQUE,"
+           " referred_by BIGINT,"
+           " banned INTEGER NOT NULL DEFAULT 0,"
+           " created_at BIGINT NOT NULL)",
+           "CREATE INDEX players_referred_by ON players(referred_by)",
+           "CREATE TABLE accounts ("
+           " name TEXT PRIMARY KEY,"
+           " balance BIGINT NOT NULL DEFAULT 0,"
+           " house INTEGER NOT NULL DEFAULT 0,"
+           " CHECK (balance >= 0))",
+           "CREATE TABLE movements ("
+           " id {serial},"
+           " op_key TEXT NOT NULL UNIQUE,"
+           " from_account TEXT NOT NULL REFERENCES accounts(name),"
+           " to_account TEXT NOT NULL REFERENCES accounts(name),"
+           " amount BIGINT NOT NULL CHECK (amount > 0),"
+           " kind TEXT NOT NULL,"
+           " created_at BIGINT NOT NULL)",
+           "CREATE INDEX movements_from ON movements(from_account)",
+           "CREATE INDEX movements_to ON movements(to_account, kind)",
+           "sqlite:CREATE TRIGGER movements_no_update BEFORE UPDATE ON movements"
+           " BEGIN SELECT RAISE(ABORT, 'movements are never changed'); END",
+           "sqlite:CREATE TRIGGER movements_no_delete BEFORE DELETE ON movements"
+           " BEGIN SELECT RAISE(ABORT, 'movements are never changed'); END",
+           "postgres:CREATE FUNCTION movements_frozen() RETURNS trigger LANGUAGE plpgsql AS"
+           " $$BEGIN RAISE EXCEPTION 'movements are never changed'; END$$",
+           "postgres:CREATE TRIGGER movements_no_change BEFORE UPDATE OR DELETE ON movements"
+           " FOR EACH ROW EXECUTE FUNCTION movements_frozen()",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:grant', 0, 1)",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:operator', 0, 1)",
+           "CREATE TABLE sessions ("
+           " token_hash TEXT PRIMARY KEY,"
+           " kind TEXT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " mobile TEXT NOT NULL,"
+           " expires_at BIGINT NOT NULL)",
+           "CREATE TABLE otp_codes ("
+           " mobile TEXT PRIMARY KEY,"
+           " code_hash TEXT NOT NULL,"
+           " issued_at BIGINT NOT NULL,"
+           " wrong_tries INTEGER NOT NULL,"
+           " dead INTEGER NOT NULL)",
+           "CREATE TABLE otp_sends ("
+           " id {serial},"
+           " mobile TEXT NOT NULL,"
+           " client TEXT NOT NULL,"
+           " sent_at BIGINT NOT NULL)",
+           "CREATE INDEX otp_sends_mobile ON otp_sends(mobile, sent_at)",
+           "CREATE INDEX otp_sends_client ON otp_sends(client, sent_at)",
+           "CREATE INDEX otp_sends_time ON otp_sends(sent_at)",
+       }},
+      {2,
+       {
+           // A paid game: its stakes sit in the account "game:<id>" until it is settled or
+           // void. `record` is the first accepted record, kept to compare repeats with.
+           "CREATE TABLE game_sessions ("
+           " id {serial},"
+           " open_key TEXT NOT NULL UNIQUE,"
+           " room TEXT NOT NULL,"
+           " kind TEXT NOT NULL,"
+           " ref_id TEXT NOT NULL,"
+           " stake BIGINT NOT NULL,"
+           " prize BIGINT NOT NULL,"
+           " seat_count INTEGER NOT NULL,"
+           " state TEXT NOT NULL,"
+           " winner_seat INTEGER NOT NULL DEFAULT -1,"
+           " record TEXT NOT NULL DEFAULT '',"
+           " opened_at BIGINT NOT NULL,"
+           " renewed_at BIGINT NOT NULL)",
+           "CREATE INDEX game_sessions_open ON game_sessions(state, renewed_at)",
+           "CREATE TABLE game_seats ("
+           " session_id BIGINT NOT NULL,"
+           " seat INTEGER NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " account TEXT NOT NULL,"
+           " place INTEGER NOT NULL DEFAULT 0,"
+           " PRIMARY KEY (session_id, seat))",
+           "CREATE INDEX game_seats_player ON game_seats(player_id, session_id)",
+           "CREATE TABLE game_history ("
+           " session_id BIGINT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " status TEXT NOT NULL,"
+           " bid_amount BIGINT NOT NULL,"
+           " win_amount BIGINT NOT NULL,"
+           " loss_amount BIGINT NOT NULL,"
+           " seat_limit INTEGER NOT NULL,"
+           " created_at BIGINT NOT NULL,"
+           " PRIMARY KEY (session_id, player_id))",
+           "CREATE TABLE league_points ("
+           " session_id BIGINT NOT NULL,"
+           " seat INTEGER NOT NULL,"
+           " league_id TEXT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " points BIGINT NOT NULL,"
+           " PRIMARY KEY (session_id, seat))",
+           "CREATE TABLE fixed_prizes ("
+           " kind TEXT NOT NULL,"
+           " ref_id TEXT NOT NULL,"
+           " prize BIGINT NOT NULL CHECK (prize >= 0),"
+           " PRIMARY KEY (kind, ref_id))",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:bots', 0, 1)",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:commission', 0, 1)",
+       }},
+      {3,
+       {
+           // A sign-in ends the player's older sessions; the sweep drops expired ones.
+           "CREATE INDEX sessions_player ON sessions(player_id, kind)",
+           "CREATE INDEX sessions_expiry ON sessions(expires_at)",
+       }},
+      {4,
+       {
+           // When the player confirmed being 18 or older at registration; 0 for accounts
+           // made before the question was asked.
+           "ALTER TABLE players ADD COLUMN adult_confirmed_at BIGINT NOT NULL DEFAULT 0",
+       }},
+      {5,
+       {
+           // Which game a session and a fixed prize are for; everything before was Ludo. A tie
+           // (two seats, equal totals) pays the prize half each.
+           "ALTER TABLE game_sessions ADD COLUMN game TEXT NOT NULL DEFAULT 'ludo'",
+           "ALTER TABLE game_sessions ADD COLUMN tie INTEGER NOT NULL DEFAULT 0",
+           "ALTER TABLE fixed_prizes ADD COLUMN game TEXT NOT NULL DEFAULT 'ludo'",
+       }},
+      {6,
+       {
+           // What each player-like account received and sent, by kind of movement, kept by
+           // the transaction that writes the movement: a player's details read a few rows by
+           // key instead of summing the ledger. House accounts keep none (see store.h).
+           "CREATE TABLE account_totals ("
+           " account TEXT NOT NULL,"
+           " kind TEXT NOT NULL,"
+           " received BIGINT NOT NULL DEFAULT 0,"
+           " sent BIGINT NOT NULL DEFAULT 0,"
+           " PRIMARY KEY (account, kind))",
+           "INSERT INTO account_totals(account, kind, received, sent)"
+           " SELECT t.account, t.kind, SUM(t.received), SUM(t.sent) FROM ("
+           "  SELECT to_account AS account, kind, amount AS received, 0 AS sent FROM movements"
+           "  UNION ALL SELECT from_account, kind, 0, amount FROM movements) t"
+           " JOIN accounts a ON a.name = t.account WHERE a.house = 0"
+           " GROUP BY t.account, t.kind",
+       }},
+  };
+  return kMigrations;
+}
+
+std::string Spell(std::string sql, Dialect dialect) {
+  auto replace = [&sql](const std::string& from, const std::string& to) {
+    for (size_t pos = sql.find(from); pos != std::string::npos; pos = sql.find(from, pos)) {
+      sql.replace(pos, from.size(), to);
+      pos += to.size();
+    }
+  };
+  bool sqlite = dialect == Dialect::kSqlite;
+  replace("{serial}", sqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
+  replace("{bytes}", sqlite ? "TEXT" : "BYTEA");
+  return sql;
+}
+
+}  // namespace api
