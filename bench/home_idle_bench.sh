@@ -5,7 +5,10 @@
 # frames and CPU with the first-visit notice open, then closed, through
 # idle_window_bench.sh. Run from the tree's root after a release build:
 #
-#   [LB_BENCH_CORE=N] bench/home_idle_bench.sh [APP]
+#   [LB_BENCH_CORE=N] [LB_BENCH_STILL=1] bench/home_idle_bench.sh [APP]
+#
+# LB_BENCH_STILL=1 serves no banner pictures (the addresses answer 404), so nothing
+# on Home moves: what is left is the cost of being signed in with the socket open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 app="${1:-build/release/client/app/ludobrisk}"
@@ -18,8 +21,10 @@ web_pid=""
 rooms_pid=""
 trap 'for p in $api_pid $web_pid $rooms_pid; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/api" "$work/web/banners"
-cp assets/art/coin.png "$work/web/banners/welcome.png"
-cp assets/art/star.png "$work/web/banners/refer.png"
+if [[ "${LB_BENCH_STILL:-0}" != 1 ]]; then
+  cp assets/art/coin.png "$work/web/banners/welcome.png"
+  cp assets/art/star.png "$work/web/banners/refer.png"
+fi
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/web" >"$work/web.out" 2>&1 &
 web_pid=$!
 for _ in $(seq 1 100); do

@@ -121,8 +121,16 @@ OnlineRooms::OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::Pre
   manager_->SetView(platform::Registered<match::MatchPlayersView>(view_.get(), view_->Ref()));
   gm.playfabManager = core::Ref<match::IRoomController>(manager_.get(), manager_->Ref());
   ui.Loop().OnFrame([this](platform::Duration) { OnScene(); }, life_.Ref());
+  // Between frames the window waits on its display and the room socket at once, so
+  // a message shows at once and an open socket costs no timed wake-ups.
+  if (ui.CanWaitWithIo()) {
+    pump_.SetWaitedOn(true);
+    ui.WaitWith([this](int fd, platform::Duration timeout) { pump_.WaitForActivityOr(fd, timeout); });
+  }
   manager_->Connect();
 }
+
+OnlineRooms::~OnlineRooms() { ui_.WaitWith({}); }
 
 void OnlineRooms::OnScene() {
   // A new scene (known by its root's token: a new scene may reuse the old one's

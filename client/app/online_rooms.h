@@ -35,6 +35,9 @@ class OnlineRooms {
   OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::PreferenceStore& prefs,
               backend::BackendClient& backend, platform::Clipboard* clipboard,
               const std::string& roomsUrl, const std::string& shareLink);
+  ~OnlineRooms();
+  OnlineRooms(const OnlineRooms&) = delete;
+  OnlineRooms& operator=(const OnlineRooms&) = delete;
 
   match::net::PlayFabManager& Manager() { return *manager_; }
 

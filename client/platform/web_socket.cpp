@@ -7,10 +7,14 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -21,6 +25,9 @@ using tcp = asio::ip::tcp;
 
 struct IoPump::Context {
   asio::io_context io{1};
+  // A copy of the display's descriptor, registered with the context once.
+  int wake_source = -1;
+  std::optional<asio::posix::stream_descriptor> wake;
 };
 
 IoPump::IoPump(MainLoop& loop) : loop_(&loop), io_(std::make_unique<Context>()) {
@@ -34,7 +41,7 @@ void IoPump::Poll() {
   // What the socket brought may change the screen.
   if (io_->io.poll() > 0) loop_->NoteActivity();
   // Work still pending (a socket open or connecting): look again soon.
-  if (!io_->io.stopped()) loop_->PollBy(loop_->Now() + kNetworkPoll);
+  if (!io_->io.stopped() && !waited_on_) loop_->PollBy(loop_->Now() + kNetworkPoll);
   for (std::size_t i = 0; i < hooks_.size(); ++i) {
     if (!hooks_[i].owner.Alive()) continue;
     auto fn = hooks_[i].fn;  // a hook may add hooks
@@ -47,6 +54,31 @@ void IoPump::WaitForActivity(int ms) {
   if (io_->io.stopped()) io_->io.restart();
   io_->io.run_one_for(std::chrono::milliseconds(ms));
   Poll();
+}
+
+void IoPump::WaitForActivityOr(int fd, Duration timeout) {
+  Context& c = *io_;
+  if (c.io.stopped()) c.io.restart();
+  if (c.wake_source != fd) {
+    c.wake.reset();
+    c.wake_source = -1;
+    const int copy = ::dup(fd);
+    if (copy < 0) {
+      WaitForActivity(static_cast<int>(timeout.count() / 1000));
+      return;
+    }
+    c.wake.emplace(c.io, copy);
+    c.wake_source = fd;
+  }
+  auto fired = std::make_shared<bool>(false);
+  c.wake->async_wait(asio::posix::stream_descriptor::wait_read,
+                     [fired](const boost::system::error_code&) { *fired = true; });
+  std::size_t ran = c.io.run_one_for(std::chrono::microseconds(timeout.count()));
+  if (!*fired) c.wake->cancel();
+  // The wait's own handler (done or cancelled) runs here at the latest, with
+  // whatever else came ready meanwhile: exactly one of the handlers run is it.
+  ran += c.io.poll();
+  if (ran > 1) loop_->NoteActivity();
 }
 
 void IoPump::AfterPoll(std::function<void()> fn, OwnerRef owner) {

@@ -31,6 +31,13 @@ class IoPump {
   // Waits at most `ms` for one completion (returns at once when one is ready), then
   // polls. For runners with nothing else to do; never a fixed sleep.
   void WaitForActivity(int ms);
+  // Waits at most `timeout` for a completion or for `fd` (not owned; the display's)
+  // to turn readable, whichever comes first; runs what is ready, and notes activity
+  // only when a completion of its own ran.
+  void WaitForActivityOr(int fd, Duration timeout);
+  // Someone waits on the sockets between frames (WaitForActivityOr): no timed poll
+  // needs asking for while a socket is open.
+  void SetWaitedOn(bool waited) { waited_on_ = waited; }
 
   // Work to run after each poll (flushing paced queues, keep-alives); ends with `owner`.
   void AfterPoll(std::function<void()> fn, OwnerRef owner);
@@ -47,6 +54,7 @@ class IoPump {
     OwnerRef owner;
   };
   std::vector<Hook> hooks_;
+  bool waited_on_ = false;
   Owner life_;
 };
 

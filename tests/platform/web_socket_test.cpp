@@ -95,6 +95,40 @@ TEST(WebSocket, AnOpenSocketKeepsASleepingLoopLookingAndAClosedOneLetsItSleep) {
   EXPECT_GT(loop.TakeIdleTime(Seconds(1)), kNetworkPoll);
 }
 
+// A window waits on its display's descriptor and the sockets at once: whichever is
+// ready ends the wait, only the sockets' completions count as activity, and an open
+// socket asks for no timed wake-ups.
+TEST(WebSocket, OneWaitCoversTheDisplayAndTheSockets) {
+  int display[2];
+  ASSERT_EQ(pipe(display), 0);
+  MainLoop loop;
+  IoPump pump(loop);
+  pump.SetWaitedOn(true);
+  const char byte = 'x';
+  ASSERT_EQ(write(display[1], &byte, 1), 1);
+  std::uint64_t before = loop.Activity();
+  pump.WaitForActivityOr(display[0], Seconds(30));  // returns at once: the display is ready
+  EXPECT_EQ(loop.Activity(), before) << "the display's events are the window's to take";
+  char drained = 0;
+  ASSERT_EQ(read(display[0], &drained, 1), 1);
+
+  SilentPort port;
+  ASSERT_NE(port.Port(), 0);
+  WebSocket ws(pump, WebSocket::Options{});
+  Seen seen;
+  ws.SetHandlers(Record(seen));
+  ws.Open("ws://127.0.0.1:" + std::to_string(port.Port()) + "/");
+  before = loop.Activity();
+  for (int i = 0; i < 50 && loop.Activity() == before; ++i) {
+    pump.WaitForActivityOr(display[0], Seconds(30));  // the connection's steps end it
+  }
+  EXPECT_GT(loop.Activity(), before);
+  loop.RunFrame(Duration(0));
+  EXPECT_EQ(loop.TakeIdleTime(Seconds(1)), Seconds(1)) << "the wait looks at the socket";
+  close(display[0]);
+  close(display[1]);
+}
+
 TEST(WebSocket, ABadAddressFailsOnTheLoop) {
   MainLoop loop;
   IoPump pump(loop);

@@ -218,6 +218,12 @@ void RoomClient::Flush() {
 
 void RoomClient::Tick() {
   Flush();
+  if (state_ == State::kReady && !waiting_.empty()) {
+    // Frames held back by the send pace go out as tokens come back: look again soon
+    // even when nothing arrives to wake the loop.
+    platform::MainLoop& loop = pump_->Loop();
+    loop.PollBy(loop.Now() + platform::kNetworkPoll);
+  }
   if (state_ != State::kReady || !waiting_.empty()) return;
   const std::int64_t now = WallMs();
   if (now - lastSentMs_ < options_.pingEveryMs || tokens_ < 1.0) return;

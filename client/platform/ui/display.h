@@ -56,6 +56,12 @@ class Display {
   virtual int PollEvents(std::vector<InputEvent>* out) = 0;
   // Blocks until an event arrives or `timeout` has passed (at once headless).
   virtual void WaitEvents(platform::Duration timeout) = 0;
+  // A descriptor that turns readable when an event for the display arrives, so a
+  // runner may wait on it together with its sockets; -1 when there is none.
+  virtual int WakeFd() const { return -1; }
+  // Takes what the system has for the display into its queue; true when events wait
+  // there (then a wait on WakeFd would miss them).
+  virtual bool EventsWaiting() { return false; }
   // Draws the roots in order (later on top) and shows the frame, when it differs
   // from the one shown last. Returns whether a frame was shown.
   virtual bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) = 0;

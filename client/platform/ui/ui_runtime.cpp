@@ -121,6 +121,16 @@ bool UiRuntime::PollEvents() {
   return seen > 0;
 }
 
+void UiRuntime::WaitEvents(platform::Duration timeout) {
+  const int fd = display_->WakeFd();
+  if (!io_wait_ || fd < 0) {
+    display_->WaitEvents(timeout);
+    return;
+  }
+  if (display_->EventsWaiting() || timeout.count() <= 0) return;
+  io_wait_(fd, timeout);
+}
+
 bool UiRuntime::Draw() { return display_->DrawFrame(DrawRoots(), loop_.Now()); }
 
 bool UiRuntime::Screenshot(const std::string& path) {

@@ -33,6 +33,7 @@
 // Tests drive all of it headless through ui::UiDriver.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +93,14 @@ class UiRuntime {
   // unless draw_frames). Returns whether a frame was shown.
   bool Draw();
   // Waits for input up to `timeout` (returns at once headless).
-  void WaitEvents(platform::Duration timeout) { display_->WaitEvents(timeout); }
+  void WaitEvents(platform::Duration timeout);
+  // A wait that also ends when `fd` (the display's) turns readable: the socket
+  // owner's, so one wait covers the display and the sockets and nobody has to poll
+  // them on a timer. Empty: the display waits alone.
+  using IoWait = std::function<void(int fd, platform::Duration timeout)>;
+  void WaitWith(IoWait wait) { io_wait_ = std::move(wait); }
+  // Whether the display has a descriptor to wait on with the sockets.
+  bool CanWaitWithIo() const { return display_->WakeFd() >= 0; }
   bool Screenshot(const std::string& path);
 
   void RequestQuit() { quit_ = true; }
@@ -106,6 +114,7 @@ class UiRuntime {
   platform::MainLoop& loop_;
   UiOptions options_;
   std::unique_ptr<Display> display_;
+  IoWait io_wait_;
   PictureStore pictures_;
   std::unique_ptr<Audio> audio_;
   Tweener tweens_;

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -75,6 +76,13 @@ std::unique_ptr<WindowDisplay> WindowDisplay::Open(const DisplayOptions& options
   }
   d->painter_ = std::make_unique<Painter>(d->renderer_);
   SDL_StartTextInput();
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(d->window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11) {
+    d->wake_fd_ = ConnectionNumber(wm.info.x11.display);
+  }
+#endif
   return d;
 }
 
@@ -179,6 +187,11 @@ int WindowDisplay::PollEvents(std::vector<InputEvent>* out) {
     out->push_back(std::move(ev));
   }
   return seen;
+}
+
+bool WindowDisplay::EventsWaiting() {
+  SDL_PumpEvents();
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
 void WindowDisplay::WaitEvents(platform::Duration timeout) {

@@ -23,6 +23,8 @@ class WindowDisplay : public Display {
   bool Headless() const override { return false; }
   int PollEvents(std::vector<InputEvent>* out) override;
   void WaitEvents(platform::Duration timeout) override;
+  int WakeFd() const override { return wake_fd_; }
+  bool EventsWaiting() override;
   bool DrawFrame(const std::vector<const Node*>& roots, platform::TimePoint now) override;
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                   const std::string& path) override;
@@ -35,6 +37,7 @@ class WindowDisplay : public Display {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<Painter> painter_;
+  int wake_fd_ = -1;  // the X server connection, when the window is on X11
 };
 
 }  // namespace ui
