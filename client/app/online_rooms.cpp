@@ -125,7 +125,8 @@ OnlineRooms::OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::Pre
   // a message shows at once and an open socket costs no timed wake-ups.
   if (ui.CanWaitWithIo()) {
     pump_.SetWaitedOn(true);
-    ui.WaitWith([this](int fd, platform::Duration timeout) { pump_.WaitForActivityOr(fd, timeout); });
+    ui.WaitWith(
+        [this](int fd, platform::Duration timeout) { pump_.WaitForActivityOr(fd, timeout); });
   }
   manager_->Connect();
 }

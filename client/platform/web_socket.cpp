@@ -4,6 +4,8 @@
 // frees what an operation still uses.
 #include "platform/web_socket.h"
 
+#include <unistd.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,8 +15,6 @@
 #include <deque>
 #include <optional>
 #include <utility>
-
-#include <unistd.h>
 
 namespace platform {
 
