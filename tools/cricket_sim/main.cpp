@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kHelp =
     "usage: cricket-sim [options]\n"
-    "  --kind K        offline (against the computer, no room) or inprocess (two people's\n"
+    "  --kind K        offline (against the computer, no room), inprocess (two people's\n"
     "                  devices through an in-process table); default offline\n"
     "  --games N       games to play; default 1\n"
     "  --seed N        seed of the whole run; default 1\n"

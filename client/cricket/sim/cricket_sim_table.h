@@ -1,8 +1,9 @@
 // One simulated hand-cricket game: its devices on one main loop, each a game with
 // a seeded simulated person. Offline: one device against the computer seat, no room.
 // In process: two people's devices joined by an in-process table (the first is the
-// master), with latency and jitter. The simulator, the tests and the benchmark all
-// build their games here.
+// master), with latency and jitter. Paid: the same two devices, the table run by the
+// service's authority in process (PaidCricketRig), as at a paid table of the service. The
+// simulator, the tests and the benchmark all build their games here.
 //
 // A simulated person chooses after a drawn delay, sometimes too late or not at all,
 // sometimes taps twice or tries a number it used up (refused, then tries another).
@@ -16,12 +17,13 @@
 
 #include "core/shared_random.h"
 #include "cricket/hand_cricket_game.h"
+#include "cricket/sim/paid_cricket_rig.h"
 #include "match/in_process/in_process_table.h"
 #include "platform/main_loop.h"
 
 namespace cricket {
 
-enum class CricketSimKind { kOffline, kInProcess };
+enum class CricketSimKind { kOffline, kInProcess, kPaid };
 std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text);
 
 struct CricketHabits {
@@ -56,6 +58,8 @@ class CricketSimTable {
   int DeviceCount() const { return static_cast<int>(devices_.size()); }
   HandCricketGame& Game(int device);
   match::InProcessTable* Table() { return table_.get(); }
+  PaidCricketRig* Rig() { return rig_.get(); }
+  const std::string& PlayerId(int device) const { return ids_[static_cast<std::size_t>(device)]; }
   platform::MainLoop& Loop() { return loop_; }
   // The device's member leaves the room (in process); its game forfeits first.
   void Leave(int device);
@@ -66,6 +70,8 @@ class CricketSimTable {
   CricketSimSetup setup_;
   platform::MainLoop loop_;
   std::unique_ptr<match::InProcessTable> table_;
+  std::unique_ptr<PaidCricketRig> rig_;
+  std::vector<std::string> ids_;
   std::vector<std::unique_ptr<Device>> devices_;
 };
 
