@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/owner.h"
-
 namespace cricket {
 
 std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text) {
@@ -14,43 +12,8 @@ std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text) {
 }
 
 // A device: the game and the simulated person who watches it.
-struct CricketSimTable::Device final : HandCricketView {
-  Device(platform::MainLoop& l, CricketHabits h, std::uint64_t seed)
-      : loop(&l), habits(h), draw(seed) {}
-
-  void OnBallStart(int ball) override {
-    if (draw.Seconds(0, 1) < habits.idle) return;
-    const bool late = draw.Seconds(0, 1) < habits.late;
-    const double after = late ? draw.Seconds(10.0, 10.5) : draw.Seconds(0.2, 9.5);
-    const bool twice = draw.Seconds(0, 1) < habits.doubleTap;
-    const bool usedUp = draw.Seconds(0, 1) < habits.tryUsedUp;
-    const int pick = draw.Int(0, 5);
-    loop->CallLater(
-        platform::Seconds(after),
-        [this, ball, twice, usedUp, pick] {
-          if (!game || game->OpenBall() != ball) return;
-          const int seat = game->MySeat();
-          if (usedUp) {
-            for (int n = 1; n <= 6; ++n)
-              if (game->Match().Uses(seat, n) >= kUsesPerNumber) game->Selectrun(n);
-          }
-          // The first usable number from a drawn place: every pick is one the rules allow.
-          for (int k = 0; k < 6; ++k) {
-            const int n = (pick + k) % 6 + 1;
-            if (game->Match().CheckChoice(seat, n) != Refusal::kNone) continue;
-            game->Selectrun(n);
-            if (twice) game->Selectrun(n % 6 + 1);
-            break;
-          }
-        },
-        life.Ref());
-  }
-
-  platform::MainLoop* loop;
-  CricketHabits habits;
-  core::SharedRandom draw;
-  std::unique_ptr<HandCricketGame> game;
-  platform::Owner life;
+struct CricketSimTable::Device final : CricketSimPerson {
+  using CricketSimPerson::CricketSimPerson;
 };
 
 CricketSimTable::CricketSimTable(const CricketSimSetup& setup, int game) : setup_(setup) {

@@ -4,9 +4,7 @@
 // master), with latency and jitter. Paid: the same two devices, the table run by the
 // service's authority in process (PaidCricketRig), as at a paid table of the service. The
 // simulator, the tests and the benchmark all build their games here.
-//
-// A simulated person chooses after a drawn delay, sometimes too late or not at all,
-// sometimes taps twice or tries a number it used up (refused, then tries another).
+// Each person's device seats a CricketSimPerson.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +15,7 @@
 
 #include "core/shared_random.h"
 #include "cricket/hand_cricket_game.h"
+#include "cricket/sim/cricket_sim_person.h"
 #include "cricket/sim/paid_cricket_rig.h"
 #include "match/in_process/in_process_table.h"
 #include "platform/main_loop.h"
@@ -25,13 +24,6 @@ namespace cricket {
 
 enum class CricketSimKind { kOffline, kInProcess, kPaid };
 std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text);
-
-struct CricketHabits {
-  double idle = 0.05;      // chance of choosing nothing on a ball
-  double late = 0.03;      // chance of choosing just after the clock
-  double doubleTap = 0.1;  // chance of a second tap on the same ball
-  double tryUsedUp = 0.1;  // chance of first trying a number used twice
-};
 
 struct CricketSimSetup {
   CricketSimKind kind = CricketSimKind::kOffline;
