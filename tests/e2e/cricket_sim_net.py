@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import app_table as at  # noqa: E402
 from app_table import Failure, log  # noqa: E402
 
-PACE = 50  # the service's hand-cricket tables and the devices' loops, times real time
+PACE = 25  # the service's hand-cricket tables and the devices' loops, times real time
 FEE = 10
 
 
@@ -80,7 +80,7 @@ def run(case, o):
     seat = {d.name: ids.index(str(d.player_id)) for d in devices}
     room = "cricket-" + case
     ttl = {"paid": 60000, "rejoin": 5000, "gone": 200}[case]
-    kill = ["--kill-at", "3"] if case in ("rejoin", "gone") else []
+    kill = ["--kill-at", "2"] if case in ("rejoin", "gone") else []
     p0 = sim(o, devices[0], 0, room, ["--fee", str(FEE), "--member-ttl", str(ttl)], out)
     p1 = sim(o, devices[1], 1, room, kill, out)
     if kill:
@@ -89,6 +89,7 @@ def run(case, o):
             raise Failure("device 1 was to be killed; it ended with %d" % p1.returncode)
         log("device 1 killed mid-innings")
         if case == "rejoin":
+            time.sleep(1.0)  # a few balls pass while it is away: it chooses none on them
             p1 = sim(o, devices[1], 1, room, ["--resume"], out)
     for k, p in enumerate([p0] if case == "gone" else [p0, p1]):
         p.wait(timeout=120)
