@@ -1,5 +1,6 @@
 // Whole simulated hand-cricket games on one core: games per second against the
-// computer (no room) and between two people's devices through an in-process table.
+// computer (no room), between two people's devices through an in-process table, and at a
+// paid table run by the service's authority in process.
 #include <benchmark/benchmark.h>
 
 #include "cricket/sim/cricket_sim_table.h"
@@ -28,7 +29,11 @@ void BM_CricketGamesVsComputer(benchmark::State& state) {
 void BM_CricketGamesTwoDevicesInProcess(benchmark::State& state) {
   PlayGames(state, cricket::CricketSimKind::kInProcess);
 }
+void BM_CricketGamesPaidTableInProcess(benchmark::State& state) {
+  PlayGames(state, cricket::CricketSimKind::kPaid);
+}
 BENCHMARK(BM_CricketGamesVsComputer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CricketGamesTwoDevicesInProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CricketGamesPaidTableInProcess)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

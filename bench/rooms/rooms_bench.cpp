@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_service.h"
 #include "rooms/wire.h"
 
 namespace asio = boost::asio;
@@ -228,82 +229,6 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
   bool failed_ = false;
 };
 
-struct Child {
-  pid_t pid = -1;
-  unsigned short port = 0;
-};
-
-Child StartService(const std::string& program, const std::string& core,
-                   const std::string& keptMemoryMib) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    std::vector<const char*> args = {"taskset",
-                                     "-c",
-                                     core.c_str(),
-                                     program.c_str(),
-                                     "--listen",
-                                     "127.0.0.1:0",
-                                     "--connections-per-address",
-                                     "100000",
-                                     "--rooms-per-address",
-                                     "100000"};
-    if (!keptMemoryMib.empty()) {
-      args.push_back("--kept-memory-mib");
-      args.push_back(keptMemoryMib.c_str());
-    }
-    args.push_back(nullptr);
-    execvp("taskset", const_cast<char* const*>(args.data()));
-    _exit(127);
-  }
-  close(fds[1]);
-  FILE* out = fdopen(fds[0], "r");
-  char line[128] = {};
-  Child c;
-  c.pid = pid;
-  unsigned port = 0;
-  if (fgets(line, sizeof line, out) && std::sscanf(line, "listening on 127.0.0.1:%u", &port) == 1)
-    c.port = static_cast<unsigned short>(port);
-  fclose(out);
-  return c;
-}
-
-// utime + stime of a process, in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(f)), {});
-  const auto close = s.rfind(')');
-  std::istringstream in(s.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
-long RssKb(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-template <class Pred>
-bool WaitFor(Pred pred, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // A process of its own for the idle connections (each process may hold only so many
 // descriptors): forked before any socket or thread, it connects `count` clients once told
 // to, answers with one byte when they all said hello (0 when some did not), and holds them
@@ -389,7 +314,9 @@ int main(int argc, char** argv) {
   lim.rlim_cur = lim.rlim_max;
   setrlimit(RLIMIT_NOFILE, &lim);
 
-  const Child service = StartService(program, core, keptMemoryMib);
+  std::vector<std::string> extra;
+  if (!keptMemoryMib.empty()) extra = {"--kept-memory-mib", keptMemoryMib};
+  const Child service = StartService(program, core, extra);
   if (service.port == 0) {
     std::fprintf(stderr, "the service did not start\n");
     return 1;

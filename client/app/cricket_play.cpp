@@ -210,26 +210,17 @@ std::optional<int> RunCricketPlay(int argc, char** argv) {
   if (gm.opponentsNames[0].empty()) gm.opponentsNames[0] = "Computer";
 
   platform::PreferenceStore prefs(core::StaticStrings::Instance().settings.store_path);
+  auto shots = std::make_shared<PlayShots>(*ui, options->shots, "cricket");
+  const bool quitAtResult = shots->Wanted() || options->headless;
   ui::UiRuntime* runtime = ui.get();
-  const std::string shots = options->shots;
-  const bool quitAtResult = !shots.empty() || options->headless;
-  int shotFailures = 0;
   cricket::HandCricketSetup setup;
   setup.config = ConfigFromGameState(gm, options->seed * 2 + 1);
   setup.gameState = &gm;
   setup.prefs = &prefs;
   setup.autoplay = options->autoplay;
   setup.autoplaySeed = options->seed + 7;
-  setup.onMoment = [runtime, shots, quitAtResult, &shotFailures](std::string_view moment) {
-    if (!shots.empty()) {
-      const std::string path = shots + "/cricket_" + std::string(moment) + ".png";
-      if (runtime->Screenshot(path)) {
-        std::printf("screenshot %s\n", path.c_str());
-      } else {
-        ++shotFailures;
-        platform::Log::Error("screenshot failed: " + path);
-      }
-    }
+  setup.onMoment = [runtime, shots, quitAtResult](std::string_view moment) {
+    shots->Take(moment);
     const bool end = moment == "won" || moment == "lost" || moment == "tie";
     if (end && quitAtResult) runtime->RequestQuit();
   };
@@ -244,16 +235,7 @@ std::optional<int> RunCricketPlay(int argc, char** argv) {
     return 1;
   }
   gm.gameSceneStarted = true;
-  ui::RunLimits limits;
-  if (options->seconds) {
-    limits.seconds = platform::Seconds(*options->seconds);
-  } else if (options->headless && !options->autoplay) {
-    limits.seconds = platform::Seconds(600);  // nobody plays: do not wait for ever
-  }
-  ui::AppRunner runner(*ui);
-  const int code = runner.Run(limits);
-  ui->Scenes().UnloadScene();
-  return code != 0 ? code : (shotFailures > 0 ? 1 : 0);
+  return RunPlayScene(*ui, options->seconds, options->headless, options->autoplay, *shots);
 }
 
 }  // namespace app

@@ -34,6 +34,19 @@ namespace app {
 std::optional<int> RunCricketPlay(int argc, char** argv);
 const char* CricketUsage();
 
+// Opening a hand-cricket game on a joined room (the Home flow): set
+// `GameManager::isHancricket` before the room controller joins or creates the room (its key
+// and `LoadGameScene` pick "HandCricket" from it), seat the opponent in
+// `opponentsIDs[0]`/`opponentsNames[0]` as for Ludo (a computer seat "_BOT0"), leave
+// `offlineMode`, `isLocalMultiplayer` and `isLocalPLay` false, and start the table as for
+// Ludo (`PlayFabManager::StartGame`/`StartPrivateGame`): on the start coming back,
+// `PlayFabManager::LoadGameScene` makes the room's channel and loads "HandCricket", whose
+// factory registered here plays over `CricketGameHooks::online` (main wires it to
+// `PlayFabManager::Channel()`). Nothing else is needed for a paid room: where the room has
+// "pc" above 0 the game lets the room service toss, open and close every ball and sends
+// its numbers sealed (cricket::HandCricketGame::ServiceRuns); a free room is run by its
+// master as before.
+//
 // Registers "HandCricket" for games the menu starts: the opponent is read from the
 // game state when the scene opens (a fresh seed per game); LB_AUTOPLAY=1 lets a
 // seeded policy play. `onResult` gets this device's totals and outcome ("won", "lost",

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/log.h"
+#include "platform/ui/app_runner.h"
 #include "platform/ui/scene.h"
 
 namespace app {
@@ -29,6 +31,31 @@ std::unique_ptr<ui::UiRuntime> OpenPlayWindow(platform::MainLoop& loop, bool hea
   std::unique_ptr<ui::UiRuntime> ui = ui::UiRuntime::Create(loop, uiOptions, &error);
   if (!ui) std::fprintf(stderr, "ludobrisk: no window (%s); try --headless\n", error.c_str());
   return ui;
+}
+
+void PlayShots::Take(std::string_view moment) {
+  if (dir_.empty()) return;
+  const std::string path = dir_ + "/" + prefix_ + "_" + std::string(moment) + ".png";
+  if (ui_->Screenshot(path)) {
+    std::printf("screenshot %s\n", path.c_str());
+  } else {
+    ++failures_;
+    platform::Log::Error("screenshot failed: " + path);
+  }
+}
+
+int RunPlayScene(ui::UiRuntime& ui, std::optional<int> seconds, bool headless, bool autoplay,
+                 const PlayShots& shots) {
+  ui::RunLimits limits;
+  if (seconds) {
+    limits.seconds = platform::Seconds(*seconds);
+  } else if (headless && !autoplay) {
+    limits.seconds = platform::Seconds(600);  // nobody plays: do not wait for ever
+  }
+  ui::AppRunner runner(ui);
+  const int code = runner.Run(limits);
+  ui.Scenes().UnloadScene();
+  return code != 0 ? code : (shots.Failures() > 0 ? 1 : 0);
 }
 
 }  // namespace app

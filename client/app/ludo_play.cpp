@@ -89,10 +89,9 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
 
   core::GameManager& gm = core::GameManager::Instance();
   options->ApplyToGameState(gm);
+  auto shots = std::make_shared<PlayShots>(*ui, options->shotsDir, "ludo");
+  const bool quitAtResult = shots->Wanted() || options->headless;
   ui::UiRuntime* runtime = ui.get();
-  const std::string shots = options->shotsDir;
-  const bool quitAtResult = !shots.empty() || options->headless;
-  int shotFailures = 0;
   ludo::LudoScreenSetup setup = options->MakeSetup(gm);
   setup.gameState = &gm;
   {
@@ -101,16 +100,8 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
     setup.vibrate = prefs.GetInt(core::pref_keys::kVIB, 0) == 0 &&
                     prefs.GetInt(core::pref_keys::kEnableVibrations, 0) != 1;
   }
-  setup.onMoment = [runtime, shots, quitAtResult, &shotFailures](ludo::LudoScreenMoment moment) {
-    if (!shots.empty()) {
-      const std::string path = shots + "/ludo_" + std::string(ludo::MomentName(moment)) + ".png";
-      if (runtime->Screenshot(path)) {
-        std::printf("screenshot %s\n", path.c_str());
-      } else {
-        ++shotFailures;
-        platform::Log::Error("screenshot failed: " + path);
-      }
-    }
+  setup.onMoment = [runtime, shots, quitAtResult](ludo::LudoScreenMoment moment) {
+    shots->Take(ludo::MomentName(moment));
     if (moment == ludo::LudoScreenMoment::kFinishWindow && quitAtResult) runtime->RequestQuit();
   };
   ludo::LudoGameScreen::Register(ui->Scenes(), [setup] { return setup; });
@@ -125,16 +116,7 @@ std::optional<int> RunLudoPlay(int argc, char** argv) {
   }
   gm.gameSceneStarted = true;
 
-  ui::RunLimits limits;
-  if (options->seconds) {
-    limits.seconds = platform::Seconds(*options->seconds);
-  } else if (options->headless && !options->autoplay) {
-    limits.seconds = platform::Seconds(600);  // nobody plays: do not wait for ever
-  }
-  ui::AppRunner runner(*ui);
-  const int code = runner.Run(limits);
-  ui->Scenes().UnloadScene();
-  return code != 0 ? code : (shotFailures > 0 ? 1 : 0);
+  return RunPlayScene(*ui, options->seconds, options->headless, options->autoplay, *shots);
 }
 
 }  // namespace app

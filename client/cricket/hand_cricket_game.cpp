@@ -8,7 +8,8 @@
 namespace cricket {
 namespace {
 
-constexpr int kLocalMember = 1;  // the only member of a game without a room
+constexpr int kLocalMember = 1;    // the only member of a game without a room
+constexpr int kServiceMember = 0;  // the sender of the room service's own calls
 
 std::uint64_t ParseSeed(const std::string& text, std::uint64_t fallback) {
   if (text.empty() || text.size() > 20) return fallback;
@@ -32,6 +33,7 @@ HandCricketGame::HandCricketGame(platform::MainLoop& loop, CricketConfig config,
   mySeat_ = config_.me.id <= config_.opponent.id ? 0 : 1;
   seed_ = config_.tableSeed;
   if (channel_ != nullptr) {
+    serviceRuns_ = channel_->ServiceDrawsDice();
     if (auto s = channel_->RoomProperty("seed")) seed_ = ParseSeed(*s, seed_);
     members_[mySeat_] = channel_->LocalMember();
     for (const match::TableMember& m : channel_->Members()) {
@@ -83,10 +85,22 @@ void HandCricketGame::Start() {
       if (ref.Alive()) OnMemberLeft(m);
     };
     channel_->SetHandlers(std::move(h));
+    // Back in a game this device lost: what the table did meanwhile, before anything live.
+    if (std::optional<match::TableReplay> replay = channel_->TakeReplay()) PlayReplay(*replay);
   }
   if (settlement_ != nullptr) settlement_->JoinFees();
   loop_->CallLater(
       kStartDelay, [this] { StartwithDelay(); }, life_.Ref());
+}
+
+void HandCricketGame::PlayReplay(const match::TableReplay& replay) {
+  for (const match::TableReplay::Entry& e : replay.entries) {
+    if (e.kind == match::TableReplay::Entry::Kind::kMessage && !e.message.call.empty()) {
+      OnMessage(e.message);
+    } else if (e.kind == match::TableReplay::Entry::Kind::kLeft) {
+      OnMemberLeft(e.member);
+    }
+  }
 }
 
 void HandCricketGame::Send(CricketCall call, const CricketMessage& m, match::Receivers to) {
@@ -120,14 +134,20 @@ void HandCricketGame::OnMessage(const match::TableMessage& msg) {
   const std::optional<CricketMessage> m = ParseCricketMessage(msg);
   if (!m) return Ignore(msg, "not a call of this game");
   if (ended_) return Ignore(msg, "the game is over");
-  const int seat = SeatOfMember(msg.sender);
-  if (seat < 0) return Ignore(msg, "from no seat");
-  if (m->call == CricketCall::kReceiveData) {
-    if (seat == mySeat_) return Ignore(msg, "a number of this device's own seat");
-    return ReceiveData(seat, *m);
+  if (serviceRuns_) {
+    // Numbers go to the service sealed; only its own calls run the table.
+    if (msg.sender != kServiceMember) return Ignore(msg, "only the service runs a paid table");
+    if (m->call == CricketCall::kReceiveData) return Ignore(msg, "numbers go to the service");
+  } else {
+    const int seat = SeatOfMember(msg.sender);
+    if (seat < 0) return Ignore(msg, "from no seat");
+    if (m->call == CricketCall::kReceiveData) {
+      if (seat == mySeat_) return Ignore(msg, "a number of this device's own seat");
+      return ReceiveData(seat, *m);
+    }
+    const int master = channel_ != nullptr ? channel_->MasterClient() : kLocalMember;
+    if (msg.sender != master) return Ignore(msg, "only the master opens and closes");
   }
-  const int master = channel_ != nullptr ? channel_->MasterClient() : kLocalMember;
-  if (msg.sender != master) return Ignore(msg, "only the master opens and closes");
   switch (m->call) {
     case CricketCall::kStartGameForAll:
       if (match_.Tossed()) return Ignore(msg, "the toss is made already");
@@ -163,7 +183,7 @@ void HandCricketGame::Leave() {
 }
 
 void HandCricketGame::StartwithDelay() {
-  if (!IsMaster() || match_.Tossed()) return;
+  if (serviceRuns_ || !IsMaster() || match_.Tossed()) return;
   CricketMessage m;
   m.call = CricketCall::kStartGameForAll;
   m.seat = TossSeat(seed_);
@@ -178,7 +198,7 @@ void HandCricketGame::StartGameForAll(const CricketMessage& m) {
 }
 
 void HandCricketGame::CallRPC_NextBall(platform::Duration after) {
-  if (!IsMaster()) return;
+  if (serviceRuns_ || !IsMaster()) return;
   loop_->CallLater(
       after,
       [this] {
@@ -211,7 +231,9 @@ Refusal HandCricketGame::Selectrun(int number) {
   if (why != Refusal::kNone) return why;
   chosen_[mySeat_] = number;
   view_->OnChoice(number);
-  if (!IsMaster()) {
+  if (serviceRuns_) {
+    channel_->SendCricketChoice(openBall_, number);
+  } else if (!IsMaster()) {
     CricketMessage m;
     m.call = CricketCall::kReceiveData;
     m.ball = openBall_;
@@ -240,7 +262,7 @@ void HandCricketGame::ClockOut() {
   if (!ballOpen_ || clockOut_) return;
   clockOut_ = true;
   view_->OnClockOut();
-  if (!IsMaster()) return;
+  if (serviceRuns_ || !IsMaster()) return;
   CricketMessage m;
   m.call = CricketCall::kShowResult;
   m.ball = openBall_;

@@ -10,6 +10,14 @@
 // or late changes nothing and is logged (a bounded number of lines). A computer
 // seat's number is drawn from the shared seed at the close, never from the person's.
 // The game ends once: after the second innings or when a seat leaves (it forfeits).
+//
+// Where the room service runs the table (a paid table over the network: the channel's
+// ServiceDrawsDice), no device opens or closes: the service tosses and sends
+// "StartGameForAll", "RPC_NextBall" and "RPC_ShowResult" as member 0, and each seat's
+// number goes to it alone (TableChannel::SendCricketChoice), sealed until the close.
+// Those calls count only from member 0 there; a member's copy is ignored and logged. A
+// seat away meanwhile chooses none; a device that comes back to the game (a replay)
+// plays the calls it missed before it plays on.
 #pragma once
 
 #include <array>
@@ -72,6 +80,8 @@ class HandCricketGame {
   int MySeat() const { return mySeat_; }
   int OpponentSeat() const { return 1 - mySeat_; }
   bool IsMaster() const;
+  // The room service tosses, opens and closes the balls (a paid table over the network).
+  bool ServiceRuns() const { return serviceRuns_; }
   bool BallRunning() const { return ballOpen_; }
   bool ClockRunning() const { return ballOpen_ && !clockOut_; }
   // Seconds left on this device's ball clock (0 when it stands).
@@ -87,6 +97,7 @@ class HandCricketGame {
   void OnMessage(const match::TableMessage& msg);
   void OnMemberLeft(const match::TableMember& member);
   void Ignore(const match::TableMessage& msg, std::string_view why);
+  void PlayReplay(const match::TableReplay& replay);
   int SeatOfMember(int member);
 
   void StartwithDelay();
@@ -107,6 +118,7 @@ class HandCricketGame {
   HandCricketMatch match_;
   std::uint64_t seed_ = 1;
   int mySeat_ = 0;
+  bool serviceRuns_ = false;
   std::array<int, 2> members_{-1, -1};  // member number of each seat (online)
   int openBall_ = 0;
   bool ballOpen_ = false;

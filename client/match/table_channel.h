@@ -92,6 +92,11 @@ class TableChannel {
   using RollRefused = std::function<void(int seat, bool computer, RollRefusal why)>;
   virtual void SetRollRefused(RollRefused /*handler*/) {}
 
+  // A hand-cricket number for game ball `ball` where the service runs the table (a paid
+  // table over the network, ServiceDrawsDice): it goes to the service alone, sealed until
+  // the service closes the ball with its "RPC_ShowResult" (sender 0). Elsewhere nothing.
+  virtual void SendCricketChoice(int /*ball*/, int /*number*/) {}
+
   // The game so far, once, where this device came back to a game it lost (then the live
   // messages follow it); nothing at a table joined the usual way.
   virtual std::optional<TableReplay> TakeReplay() { return std::nullopt; }

@@ -14,8 +14,6 @@ namespace {
 
 bool IsComputerSeat(const std::string& id) { return id.rfind("_BOT", 0) == 0; }
 
-std::string Payload(cricket::CricketMessage m) { return cricket::FormatPayload(m); }
-
 }  // namespace
 
 CricketTable::CricketTable(ServiceContext& ctx, Membership& members, RoomRelay& relay,
@@ -42,19 +40,25 @@ void CricketTable::OnChoice(ConnId id, Conn& c, const CricketChoice& f) {
   if (room == nullptr) return ctx_.Refuse(id, type, ErrorCode::kNotInRoom, "join a room first");
   if (!IsCricket(*room))
     return ctx_.Refuse(id, type, ErrorCode::kNotPaidTable, "devices share numbers at this table");
-  Room::Cricket* t = room->cricket.get();
-  if (t == nullptr || room->ended || !t->match.Running() || t->ball == 0 || f.ball != t->ball)
+  cricket::CricketAuthority* t = room->cricket.get();
+  if (t == nullptr || room->ended || t->OpenBall() == 0 || f.ball != t->OpenBall())
     return ctx_.Refuse(id, type, ErrorCode::kChoiceRefused, "that ball is not open");
   auto seat = std::find(room->seats.begin(), room->seats.end(), c.hello.playerId);
   if (seat == room->seats.end())
     return ctx_.Refuse(id, type, ErrorCode::kSeatTaken, "no seat of yours at this table");
-  const int index = static_cast<int>(seat - room->seats.begin());
-  const cricket::Refusal why = t->match.CheckChoice(index, f.number);
-  if (why != cricket::Refusal::kNone)
-    return ctx_.Refuse(id, type, ErrorCode::kChoiceRefused, std::string(cricket::RefusalText(why)));
   // Sealed until the close; a later number for the same ball replaces it. Not in the record
   // yet either: a player may read the record while the ball is open.
-  t->chosen[static_cast<std::size_t>(index)] = f.number;
+  cricket::Refusal why = cricket::Refusal::kNone;
+  const int index = static_cast<int>(seat - room->seats.begin());
+  switch (t->Choose(index, f.ball, f.number, &why)) {
+    case cricket::CricketAuthority::Choice::kKept:
+      return;
+    case cricket::CricketAuthority::Choice::kNotOpen:
+      return ctx_.Refuse(id, type, ErrorCode::kChoiceRefused, "that ball is not open");
+    case cricket::CricketAuthority::Choice::kRefused:
+      return ctx_.Refuse(id, type, ErrorCode::kChoiceRefused,
+                         std::string(cricket::RefusalText(why)));
+  }
 }
 
 void CricketTable::Tick() {
@@ -72,69 +76,29 @@ void CricketTable::Step(Room& room) {
   if (!room.cricket) {
     // The relayed start fixed the seats (with a backend: once every stake was charged).
     if (room.ended || room.seats.size() != 2) return;
-    room.cricket = std::make_unique<Room::Cricket>();
-    Room::Cricket& t = *room.cricket;
-    t.seed = room.dice->SeedWord();
-    const int toss = cricket::TossSeat(t.seed);
-    t.match.Toss(toss);
-    t.nextAtMs = now + kTossToBall;
-    cricket::CricketMessage m;
-    m.call = cricket::CricketCall::kStartGameForAll;
-    m.seat = toss;
-    Send(room, std::string(cricket::CallName(m.call)), Payload(m));
+    room.cricket = std::make_unique<cricket::CricketAuthority>(
+        room.dice->SeedWord(),
+        std::array<bool, 2>{IsComputerSeat(room.seats[0]), IsComputerSeat(room.seats[1])}, now,
+        cricket::CricketAuthority::Timing::Paced(ctx_.limits.cricketPace));
+    const auto& toss = room.cricket->Toss();
+    Send(room, toss.method, toss.payload);
     return;
   }
-  Room::Cricket& t = *room.cricket;
-  if (room.ended || !t.match.Running()) return;
-  // A person's seat whose member is gone for good forfeits: no ball opens without it.
+  cricket::CricketAuthority& t = *room.cricket;
+  if (room.ended || !t.Match().Running()) return;
+  // A person's seat whose member is gone for good forfeits: no ball opens without it. One
+  // that is only away keeps its seat and chooses none meanwhile.
   for (int seat = 0; seat < 2; ++seat) {
     const std::string& holder = room.seats[static_cast<std::size_t>(seat)];
     if (IsComputerSeat(holder)) continue;
     const bool here = std::any_of(room.members.begin(), room.members.end(),
                                   [&](const auto& e) { return e.second.playerId == holder; });
     if (!here) {
-      t.match.Forfeit(seat);
-      t.ball = 0;
+      t.Forfeit(seat);
       return;
     }
   }
-  if (t.ball == 0) {
-    if (now < t.nextAtMs) return;
-    t.ball = t.match.BallsPlayed() + 1;
-    t.chosen = {};
-    t.closeAtMs = now + kBallClock;
-    cricket::CricketMessage m;
-    m.call = cricket::CricketCall::kNextBall;
-    m.ball = t.ball;
-    Send(room, std::string(cricket::CallName(m.call)), Payload(m));
-  } else if (now >= t.closeAtMs) {
-    Close(room);
-  }
-}
-
-void CricketTable::Close(Room& room) {
-  Room::Cricket& t = *room.cricket;
-  for (int seat = 0; seat < 2; ++seat)
-    if (IsComputerSeat(room.seats[static_cast<std::size_t>(seat)]))
-      t.chosen[static_cast<std::size_t>(seat)] =
-          cricket::ComputerNumber(t.seed, t.ball, t.match.UsesOf(seat));
-  auto outcome = t.match.ResolveBall(t.chosen[0], t.chosen[1]);
-  if (!outcome) {
-    // Every number was checked against this same state; nothing chosen is always allowed.
-    t.chosen = {};
-    outcome = t.match.ResolveBall(0, 0);
-  }
-  cricket::CricketMessage m;
-  m.call = cricket::CricketCall::kShowResult;
-  m.ball = t.ball;
-  m.numbers = t.chosen;
-  t.ball = 0;
-  const std::int64_t pause =
-      outcome && outcome->inningsOver
-          ? (outcome->out ? kSwitchAfterOut : kSwitchAfterSix) + kResultToBall
-          : kResultToBall;
-  t.nextAtMs = ctx_.Now() + pause;
-  Send(room, std::string(cricket::CallName(m.call)), Payload(m));
+  if (auto send = t.Step(now)) Send(room, send->method, send->payload);
 }
 
 void CricketTable::Send(Room& room, const std::string& method, const std::string& payload) {

@@ -1,9 +1,9 @@
-// A paid hand-cricket table: the service, not a device, runs its toss and balls. It draws
-// the toss and the computer seat's numbers from the table's committed seed (the engine's
-// own draws over DiceAuthority::SeedWord, so the revealed seed replays them), opens each
-// ball on its own clock, takes each seat's sealed number (CricketChoice) for the open ball
-// alone and shows both only when it closes the ball. The rules are the engine's
-// (cricket::HandCricketMatch); the referee follows the calls this table sends.
+// A paid hand-cricket table: the service, not a device, runs its toss and balls with the
+// engine's authority (cricket::CricketAuthority over DiceAuthority::SeedWord, so the
+// revealed seed replays the toss and the computer's numbers): each ball opens on the
+// service's clock, each seat's sealed number (CricketChoice) counts for the open ball
+// alone, and both show only when the ball closes. The referee follows the calls this
+// table sends.
 //
 // A reader must know: members' own sends of the table's calls are refused at such a table
 // (RoomRelay asks IsTableCall), so no number reaches the other seat before the close.
@@ -22,13 +22,6 @@ class PaidTable;
 
 class CricketTable {
  public:
-  // The delays of the table's flow, in ms.
-  static constexpr std::int64_t kTossToBall = 3000;
-  static constexpr std::int64_t kBallClock = 10000;
-  static constexpr std::int64_t kResultToBall = 3000;
-  static constexpr std::int64_t kSwitchAfterOut = 7000;
-  static constexpr std::int64_t kSwitchAfterSix = 3000;
-
   CricketTable(ServiceContext& ctx, Membership& members, RoomRelay& relay, PaidTable& paid);
 
   // A paid table whose matching key "m" starts with "HandCricket".
@@ -43,7 +36,6 @@ class CricketTable {
  private:
   void Step(Room& room);
   void Send(Room& room, const std::string& method, const std::string& payload);
-  void Close(Room& room);
 
   ServiceContext& ctx_;
   Membership& members_;

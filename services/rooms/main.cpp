@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <boost/asio/signal_set.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
                  "it the away members' windows go first")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 20));
+  int cricketPace = 1;
+  app.add_option("--cricket-pace", cricketPace,
+                 "paid hand-cricket tables run their toss, ball clock and pauses this many times "
+                 "faster (tests and tools only)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000));
   CLI11_PARSE(app, argc, argv);
   // Standard output carries only the listening line; the log goes to standard error.
   spdlog::set_default_logger(spdlog::stderr_color_mt("rooms"));
@@ -57,6 +64,13 @@ int main(int argc, char** argv) {
   options.limits.connectionsPerAddress = perAddress;
   options.limits.roomsPerAddress = roomsPerAddress;
   options.limits.keptMemoryBytes = keptMemoryMib << 20;
+  options.limits.cricketPace = cricketPace;
+  if (cricketPace > 1) {
+    // The time rules run often enough for the faster balls.
+    options.tickMs = std::max<std::int64_t>(5, options.tickMs / cricketPace);
+    spdlog::warn("rooms: paid hand-cricket tables run {} times faster (not for real play)",
+                 cricketPace);
+  }
 
   // The backend's token checks and game sessions are service calls; the key comes only from
   // the environment.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cricket/hand_cricket_match.h"
+#include "cricket/cricket_authority.h"
 #include "rooms/dice_authority.h"
 #include "rooms/table_referee.h"
 #include "rooms/wire.h"
@@ -129,15 +129,7 @@ struct Room {
   bool heldCache = false;
   GameReplay replay;
   // A paid hand-cricket table once started: the service opens and closes every ball.
-  struct Cricket {
-    cricket::HandCricketMatch match;
-    std::uint64_t seed = 0;       // DiceAuthority::SeedWord
-    int ball = 0;                 // the open game ball; 0 while none is open
-    std::int64_t closeAtMs = 0;   // when the open ball closes
-    std::int64_t nextAtMs = 0;    // when the next ball opens (no ball open)
-    std::array<int, 2> chosen{};  // sealed numbers of the open ball, by seat (0: none)
-  };
-  std::unique_ptr<Cricket> cricket;
+  std::unique_ptr<cricket::CricketAuthority> cricket;
 
   const Property* FindProperty(const std::string& key) const {
     for (const auto& p : properties)

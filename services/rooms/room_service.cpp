@@ -80,8 +80,8 @@ void RoomService::SessionOpened(const std::string& room, std::uint32_t attempt,
   parts_->paid.SessionOpened(room, attempt, std::move(answer));
 }
 bool RoomService::ReportResult(const std::string& room, std::vector<int> places,
-                               std::vector<std::int64_t> points) {
-  return parts_->paid.ReportResult(room, std::move(places), std::move(points));
+                               std::vector<std::int64_t> points, bool tie) {
+  return parts_->paid.ReportResult(room, std::move(places), std::move(points), tie);
 }
 std::size_t RoomService::PendingRecords() const { return parts_->paid.PendingRecords(); }
 const TableRecord* RoomService::FindRecord(const std::string& room) {

@@ -61,6 +61,9 @@ struct Limits {
   std::size_t maxReplayEntries = 8192;
   std::size_t maxReplayBytes = 256 * 1024;
   std::size_t maxListed = 500;  // rooms in one room list
+  // Paid hand-cricket tables run their delays this many times faster (tests and tools; 1
+  // is the game's own pace).
+  int cricketPace = 1;
   // The heap of every member's window and every room's replay together. Past it the
   // windows of away members go first (the one away longest first), then the older half of
   // each connected member's window, then the largest replays, until 7/8 of it is in use.
@@ -102,8 +105,9 @@ class RoomService {
   // the seed) and sends the record, again after 1, 2, 4 ... 30 s until the backend
   // acknowledges or refuses it; the record outlives the room. False when the room has no
   // open session or already reported.
+  // `tie`: the first places are equal (a hand-cricket tie), recorded as such.
   bool ReportResult(const std::string& room, std::vector<int> places,
-                    std::vector<std::int64_t> points);
+                    std::vector<std::int64_t> points, bool tie = false);
   std::size_t PendingRecords() const;
 
   // For the token checker's answer, which may arrive later.

@@ -146,3 +146,44 @@ write("settings", "empty_values",
       block(b'{"rooms_url": "", "base_url": "", "legal_player_id": "", "unknown": "x"}') +
       env(0, "ftp://x/") + env(16, "a\nb\x1b[31m"))
 write("settings", "not_json", block(b'{"base_url": ') + b"\xf3LB_" + short("x"))
+
+
+# --- room frames: a paid hand-cricket table --------------------------------
+# The target cuts its input at every 0xFF into frames, given in turn to the table's host
+# (even frames) and guest (odd frames), with 700 ms of the service's clock after each.
+def room_event(code, payload=b"", to=0):
+    return bytes([0x0A, code, to, 0]) + block(payload)
+
+
+def room_call(method, payload, to=0):
+    return bytes([0x0B]) + short(method) + bytes([to, 0]) + block(payload.encode())
+
+
+def cricket_choice(ball, number):
+    return bytes([0x12, ball, number])
+
+
+PING = bytes([0x0C, 1, 0, 0, 0])
+
+
+def cricket_table(choices, forged=()):
+    frames = [room_event(174), PING] + [PING] * 6  # the start; the toss and 3 s to ball 1
+    for ball in range(1, 13):
+        host, guest = choices(ball)
+        frames += [cricket_choice(ball, host), cricket_choice(ball, guest)]
+        frames += list(forged)
+        frames += [PING] * 18  # the ball's clock and the pause after its close
+    return b"\xff".join(frames)
+
+
+write("room_frame", "cricket_paid_table",
+      cricket_table(lambda b: ((b - 1) % 6 + 1, (b + 2) % 6 + 1)))
+# Numbers out of range, a third use, another ball, repeats; and the members' own table calls.
+write("room_frame", "cricket_refused_choices",
+      cricket_table(lambda b: (0 if b % 3 == 0 else 6, 7 if b % 2 else 6),
+                    [cricket_choice(99, 3), cricket_choice(1, 1), cricket_choice(1, 1)]))
+write("room_frame", "cricket_forged_calls",
+      cricket_table(lambda b: (b % 6 + 1, 1),
+                    [room_call("RPC_ShowResult", "1;6;6"), room_call("RPC_NextBall", "9", 1),
+                     room_call("StartGameForAll", "0"), room_call("ReceiveData", "1;4", 2),
+                     room_event(50, b"3;0")]))

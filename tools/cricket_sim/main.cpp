@@ -2,7 +2,8 @@
 // as the machine allows, writes one game log per device and prints one summary line.
 //
 // Every game is one CricketSimTable: the same game, table channel and simulated
-// person the tests use. A game that has not ended after an hour of play time, or
+// person the tests use. With --kind net one device plays one game in a room of a running
+// room service (see net_device.h). A game that has not ended after an hour of play time, or
 // whose loop runs dry, counts as stuck and makes the exit status 1.
 #include <chrono>
 #include <cstdint>
@@ -10,56 +11,50 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/sim_options.h"
 #include "cricket/sim/cricket_game_log.h"
 #include "cricket/sim/cricket_sim_table.h"
+#include "net_device.h"
+#include "platform/web_socket.h"
 
 namespace {
 
 constexpr const char* kHelp =
     "usage: cricket-sim [options]\n"
-    "  --kind K        offline (against the computer, no room) or inprocess (two people's\n"
-    "                  devices through an in-process table); default offline\n"
-    "  --games N       games to play; default 1\n"
+    "  --kind K        offline (against the computer, no room), inprocess (two people's\n"
+    "                  devices through an in-process table), paid (the same, the table run\n"
+    "                  by the service's authority in process) or net (one device of a table\n"
+    "                  of the real room service; the other device is another cricket-sim);\n"
+    "                  default offline\n"
+    "  --games N       games to play; default 1 (net: 1)\n"
     "  --seed N        seed of the whole run; default 1\n"
     "  --idle P        chance a simulated person chooses nothing on a ball, 0 to 1; default 0.05\n"
     "  --late P        chance a person chooses just after the ball clock, 0 to 1; default 0.03\n"
-    "  --latency MS    inprocess: table-to-device delay in milliseconds; default 50\n"
-    "  --jitter MS     inprocess: extra delay per message, up to this many milliseconds; "
+    "  --latency MS    inprocess, paid: table-to-device delay in milliseconds; default 50\n"
+    "  --jitter MS     inprocess, paid: extra delay per message, up to this many milliseconds; "
     "default 0\n"
+    "  --rooms-url URL net: the room service, ws://HOST:PORT/\n"
+    "  --room NAME     net: the room's name\n"
+    "  --device K      net: 0 creates the room and starts the table, 1 joins; default 0\n"
+    "  --fee N         net, device 0: the entry fee in whole rupees (above 0: a paid table the\n"
+    "                  service runs); default 0\n"
+    "  --store PATH    net: the preference store of a signed-in player (tools/sign_in); none: a\n"
+    "                  stand-in player, for a room service without a backend\n"
+    "  --speed X       net: loop seconds per real second, 1 to 1000; default 20\n"
+    "  --member-ttl MS net, device 0: the room's member time-to-live; default the service's\n"
+    "  --kill-at N     net: kill this process with SIGKILL after N balls\n"
+    "  --resume        net: come back to the game in --room this player still holds a seat in\n"
     "  --log-dir DIR   write one JSON Lines log per device: DIR/device<k>.jsonl\n"
     "  --help          this text\n";
 
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "cricket-sim: %s\n(cricket-sim --help lists the options)\n", why.c_str());
-  return 2;
-}
+using sim_options::ParseChance;
+using sim_options::ParseInt;
 
-bool ParseInt(const std::string& text, long long lo, long long hi, long long* out) {
-  if (text.empty() || text.size() > 19) return false;
-  long long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
-
-bool ParseChance(const std::string& text, double* out) {
-  try {
-    std::size_t used = 0;
-    const double p = std::stod(text, &used);
-    if (used != text.size() || !(p >= 0 && p <= 1)) return false;
-    *out = p;
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+int Fail(const std::string& why) { return sim_options::Fail("cricket-sim", why); }
 
 }  // namespace
 
@@ -67,19 +62,53 @@ int main(int argc, char** argv) {
   cricket::CricketSimSetup setup;
   long long games = 1;
   std::string logDir;
+  bool net = false;
+  cricket_sim::NetDevice one;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
     }
+    if (opt == "--resume") {
+      one.resume = true;
+      continue;
+    }
     if (i + 1 >= argc) return Fail("option " + opt + " needs a value");
     const std::string val = argv[++i];
     long long n = 0;
     if (opt == "--kind") {
-      const auto k = cricket::ParseCricketSimKind(val);
-      if (!k) return Fail("--kind takes offline or inprocess");
+      net = val == "net";
+      const auto k = net ? std::optional(cricket::CricketSimKind::kInProcess)
+                         : cricket::ParseCricketSimKind(val);
+      if (!k) return Fail("--kind takes offline, inprocess, paid or net");
       setup.kind = *k;
+    } else if (opt == "--rooms-url") {
+      std::string host, port, target;
+      if (!platform::ParseWsUrl(val, &host, &port, &target))
+        return Fail("--rooms-url takes ws://HOST:PORT/");
+      one.url = val;
+    } else if (opt == "--room") {
+      if (val.empty() || val.size() > 64) return Fail("--room takes a name of 1 to 64 bytes");
+      one.room = val;
+    } else if (opt == "--device") {
+      if (!ParseInt(val, 0, 1, &n)) return Fail("--device takes 0 or 1");
+      one.device = static_cast<int>(n);
+    } else if (opt == "--fee") {
+      if (!ParseInt(val, 0, 1'000'000'000, &n)) return Fail("--fee takes a whole number of rupees");
+      one.fee = static_cast<int>(n);
+    } else if (opt == "--store") {
+      if (val.empty()) return Fail("--store needs a file");
+      one.store = val;
+    } else if (opt == "--speed") {
+      if (!ParseInt(val, 1, 1000, &n)) return Fail("--speed takes 1 to 1000");
+      one.speed = static_cast<double>(n);
+    } else if (opt == "--member-ttl") {
+      if (!ParseInt(val, 1, 300'000, &n)) return Fail("--member-ttl takes 1 to 300000 ms");
+      one.memberTtlMs = static_cast<std::uint32_t>(n);
+    } else if (opt == "--kill-at") {
+      if (!ParseInt(val, 1, 1000, &n)) return Fail("--kill-at takes a number of balls");
+      one.killAt = static_cast<int>(n);
     } else if (opt == "--games") {
       if (!ParseInt(val, 1, 1'000'000'000, &games)) return Fail("--games takes a positive number");
     } else if (opt == "--seed") {
@@ -103,7 +132,34 @@ int main(int argc, char** argv) {
     }
   }
 
-  const int devices = setup.kind == cricket::CricketSimKind::kInProcess ? 2 : 1;
+  if (net) {
+    if (one.url.empty() || one.room.empty()) return Fail("--kind net needs --rooms-url and --room");
+    if (games != 1) return Fail("--kind net plays one game");
+    one.seed = setup.seed;
+    one.habits = setup.habits;
+    std::unique_ptr<std::ofstream> file;
+    std::unique_ptr<cricket::CricketGameLog> log;
+    if (!logDir.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(logDir, ec);
+      const auto path =
+          std::filesystem::path(logDir) / ("device" + std::to_string(one.device) + ".jsonl");
+      file = std::make_unique<std::ofstream>(path, std::ios::trunc);
+      if (!*file) return Fail("cannot write " + path.string());
+      log = std::make_unique<cricket::CricketGameLog>(*file);
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const int code = cricket_sim::PlayNetDevice(one, log.get());
+    if (file) file->flush();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("games=1 stuck=%d games_per_second=%.2f\n", code == 0 ? 0 : 1,
+                seconds > 0 ? 1.0 / seconds : 0.0);
+    return code;
+  }
+  if (one.resume || one.killAt > 0) return Fail("--resume and --kill-at are for --kind net");
+
+  const int devices = setup.kind == cricket::CricketSimKind::kOffline ? 1 : 2;
   std::vector<std::unique_ptr<std::ofstream>> files;
   std::vector<std::unique_ptr<cricket::CricketGameLog>> logs;
   if (!logDir.empty()) {

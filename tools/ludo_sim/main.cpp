@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sim_options.h"
 #include "ludo/sim/ludo_game_log.h"
 #include "ludo/sim/sim_table.h"
 #include "ludo/sim_net/net_sim_table.h"
@@ -56,24 +57,9 @@ constexpr const char* kHelp =
     "  --log-dir DIR    write one JSON Lines log per device: DIR/device<k>.jsonl\n"
     "  --help           this text\n";
 
-bool ParseInt(const std::string& text, long long lo, long long hi, long long* out) {
-  if (text.empty()) return false;
-  std::size_t used = 0;
-  long long v = 0;
-  try {
-    v = std::stoll(text, &used);
-  } catch (...) {
-    return false;
-  }
-  if (used != text.size() || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
+using sim_options::ParseInt;
 
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "ludo-sim: %s\n(ludo-sim --help lists the options)\n", why.c_str());
-  return 2;
-}
+int Fail(const std::string& why) { return sim_options::Fail("ludo-sim", why); }
 
 // One device of a table whose other devices are other processes: it joins (device 0
 // creates) the named room, waits for every person's device, then plays on the real
@@ -265,13 +251,7 @@ int main(int argc, char** argv) {
       setup.seed = static_cast<std::uint64_t>(n);
     } else if (opt == "--idle") {
       double p = -1;
-      try {
-        std::size_t used = 0;
-        p = std::stod(val, &used);
-        if (used != val.size()) p = -1;
-      } catch (...) {
-      }
-      if (!(p >= 0 && p <= 1)) return Fail("--idle takes a chance from 0 to 1");
+      if (!sim_options::ParseChance(val, &p)) return Fail("--idle takes a chance from 0 to 1");
       setup.habits.idle = p;
     } else if (opt == "--difficulty") {
       if (val == "easy")

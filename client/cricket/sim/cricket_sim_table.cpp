@@ -2,54 +2,18 @@
 
 #include <utility>
 
-#include "platform/owner.h"
-
 namespace cricket {
 
 std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text) {
   if (text == "offline") return CricketSimKind::kOffline;
   if (text == "inprocess" || text == "in-process") return CricketSimKind::kInProcess;
+  if (text == "paid") return CricketSimKind::kPaid;
   return std::nullopt;
 }
 
 // A device: the game and the simulated person who watches it.
-struct CricketSimTable::Device final : HandCricketView {
-  Device(platform::MainLoop& l, CricketHabits h, std::uint64_t seed)
-      : loop(&l), habits(h), draw(seed) {}
-
-  void OnBallStart(int ball) override {
-    if (draw.Seconds(0, 1) < habits.idle) return;
-    const bool late = draw.Seconds(0, 1) < habits.late;
-    const double after = late ? draw.Seconds(10.0, 10.5) : draw.Seconds(0.2, 9.5);
-    const bool twice = draw.Seconds(0, 1) < habits.doubleTap;
-    const bool usedUp = draw.Seconds(0, 1) < habits.tryUsedUp;
-    const int pick = draw.Int(0, 5);
-    loop->CallLater(
-        platform::Seconds(after),
-        [this, ball, twice, usedUp, pick] {
-          if (!game || game->OpenBall() != ball) return;
-          const int seat = game->MySeat();
-          if (usedUp) {
-            for (int n = 1; n <= 6; ++n)
-              if (game->Match().Uses(seat, n) >= kUsesPerNumber) game->Selectrun(n);
-          }
-          // The first usable number from a drawn place: every pick is one the rules allow.
-          for (int k = 0; k < 6; ++k) {
-            const int n = (pick + k) % 6 + 1;
-            if (game->Match().CheckChoice(seat, n) != Refusal::kNone) continue;
-            game->Selectrun(n);
-            if (twice) game->Selectrun(n % 6 + 1);
-            break;
-          }
-        },
-        life.Ref());
-  }
-
-  platform::MainLoop* loop;
-  CricketHabits habits;
-  core::SharedRandom draw;
-  std::unique_ptr<HandCricketGame> game;
-  platform::Owner life;
+struct CricketSimTable::Device final : CricketSimPerson {
+  using CricketSimPerson::CricketSimPerson;
 };
 
 CricketSimTable::CricketSimTable(const CricketSimSetup& setup, int game) : setup_(setup) {
@@ -63,6 +27,7 @@ CricketSimTable::CricketSimTable(const CricketSimSetup& setup, int game) : setup
     c.tableSeed = tableSeed;
     d->game = std::make_unique<HandCricketGame>(loop_, c, *d, nullptr);
     devices_.push_back(std::move(d));
+    ids_.push_back(c.me.id);
     return;
   }
   match::InProcessTable::Options o;
@@ -71,8 +36,21 @@ CricketSimTable::CricketSimTable(const CricketSimSetup& setup, int game) : setup
   o.seed = tableSeed;
   table_ = std::make_unique<match::InProcessTable>(loop_, o);
   const std::vector<CricketSeat> seats = {{"2001", "Asha", false}, {"2002", "Ravi", false}};
+  if (setup.kind == CricketSimKind::kPaid) {
+    PaidCricketRig::Options r;
+    r.latency = setup.latency;
+    r.jitter = setup.jitter;
+    r.seedWord = tableSeed;
+    r.jitterSeed = seeds.Next();
+    rig_ = std::make_unique<PaidCricketRig>(
+        loop_, std::array<std::string, 2>{seats[0].id, seats[1].id}, r);
+  }
   std::vector<match::TableChannel*> channels;
-  for (const CricketSeat& s : seats) channels.push_back(&table_->Join(s.name + "|" + s.id));
+  for (const CricketSeat& s : seats) {
+    match::TableChannel& member = table_->Join(s.name + "|" + s.id);
+    channels.push_back(rig_ ? &rig_->Seat(s.id, member) : &member);
+    ids_.push_back(s.id);
+  }
   for (int i = 0; i < 2; ++i) {
     auto d = std::make_unique<Device>(loop_, setup.habits, seeds.Next());
     CricketConfig c;
@@ -86,6 +64,7 @@ CricketSimTable::CricketSimTable(const CricketSimSetup& setup, int game) : setup
 
 CricketSimTable::~CricketSimTable() {
   for (auto& d : devices_) d->game.reset();
+  rig_.reset();
 }
 
 HandCricketGame& CricketSimTable::Game(int device) { return *devices_[device]->game; }
@@ -96,6 +75,7 @@ void CricketSimTable::SetRecorder(int device, HandCricketRecorder* recorder) {
 
 void CricketSimTable::Start() {
   for (auto& d : devices_) d->game->Start();
+  if (rig_) rig_->Begin();
 }
 
 bool CricketSimTable::AllEnded() const {
@@ -111,6 +91,7 @@ bool CricketSimTable::Run(platform::Duration limit) {
 void CricketSimTable::Leave(int device) {
   devices_[device]->game->Leave();
   if (table_) table_->Leave(device + 1);
+  if (rig_) rig_->Forfeit(ids_[static_cast<std::size_t>(device)]);
 }
 
 }  // namespace cricket

@@ -1,11 +1,10 @@
 // One simulated hand-cricket game: its devices on one main loop, each a game with
 // a seeded simulated person. Offline: one device against the computer seat, no room.
 // In process: two people's devices joined by an in-process table (the first is the
-// master), with latency and jitter. The simulator, the tests and the benchmark all
-// build their games here.
-//
-// A simulated person chooses after a drawn delay, sometimes too late or not at all,
-// sometimes taps twice or tries a number it used up (refused, then tries another).
+// master), with latency and jitter. Paid: the same two devices, the table run by the
+// service's authority in process (PaidCricketRig), as at a paid table of the service. The
+// simulator, the tests and the benchmark all build their games here.
+// Each person's device seats a CricketSimPerson.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +15,15 @@
 
 #include "core/shared_random.h"
 #include "cricket/hand_cricket_game.h"
+#include "cricket/sim/cricket_sim_person.h"
+#include "cricket/sim/paid_cricket_rig.h"
 #include "match/in_process/in_process_table.h"
 #include "platform/main_loop.h"
 
 namespace cricket {
 
-enum class CricketSimKind { kOffline, kInProcess };
+enum class CricketSimKind { kOffline, kInProcess, kPaid };
 std::optional<CricketSimKind> ParseCricketSimKind(const std::string& text);
-
-struct CricketHabits {
-  double idle = 0.05;      // chance of choosing nothing on a ball
-  double late = 0.03;      // chance of choosing just after the clock
-  double doubleTap = 0.1;  // chance of a second tap on the same ball
-  double tryUsedUp = 0.1;  // chance of first trying a number used twice
-};
 
 struct CricketSimSetup {
   CricketSimKind kind = CricketSimKind::kOffline;
@@ -56,6 +50,8 @@ class CricketSimTable {
   int DeviceCount() const { return static_cast<int>(devices_.size()); }
   HandCricketGame& Game(int device);
   match::InProcessTable* Table() { return table_.get(); }
+  PaidCricketRig* Rig() { return rig_.get(); }
+  const std::string& PlayerId(int device) const { return ids_[static_cast<std::size_t>(device)]; }
   platform::MainLoop& Loop() { return loop_; }
   // The device's member leaves the room (in process); its game forfeits first.
   void Leave(int device);
@@ -66,6 +62,8 @@ class CricketSimTable {
   CricketSimSetup setup_;
   platform::MainLoop loop_;
   std::unique_ptr<match::InProcessTable> table_;
+  std::unique_ptr<PaidCricketRig> rig_;
+  std::vector<std::string> ids_;
   std::vector<std::unique_ptr<Device>> devices_;
 };
 

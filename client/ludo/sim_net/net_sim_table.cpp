@@ -6,26 +6,6 @@
 
 namespace ludo {
 
-bool PumpRoomsUntil(platform::IoPump& pump, platform::MainLoop& loop,
-                    const std::function<bool()>& done, double seconds) {
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    pump.WaitForActivity(5);
-    loop.RunFrame(platform::Duration(0));
-  }
-  return true;
-}
-
-match::net::RoomClient::Identity SimIdentity(const std::string& nickname) {
-  match::net::RoomClient::Identity id;
-  id.playerId = match::IdOfNickname(nickname);
-  id.token = "token-" + id.playerId;
-  id.nickname = nickname;
-  return id;
-}
-
 // Counts what a device sends and receives, so the runner knows when all has arrived.
 class NetSimTable::Counted final : public match::TableChannel {
  public:

@@ -20,17 +20,14 @@
 #include "ludo/sim/sim_table.h"
 #include "match/net/net_table_channel.h"
 #include "match/net/room_client.h"
+#include "match/net/room_pump.h"
 #include "platform/web_socket.h"
 
 namespace ludo {
 
-// Pumps sockets and the loop (without moving its clock) until `done` or `seconds`
-// of real time.
-bool PumpRoomsUntil(platform::IoPump& pump, platform::MainLoop& loop,
-                    const std::function<bool()>& done, double seconds = 10);
-
-// A simulated player's identity: the id from the nickname, a stand-in token.
-match::net::RoomClient::Identity SimIdentity(const std::string& nickname);
+// Shared with the other simulators.
+using match::net::PumpRoomsUntil;
+using match::net::SimIdentity;
 
 class NetSimTable {
  public:

@@ -79,6 +79,19 @@ void NetTableChannel::RequestRoll(int seat, bool computer) {
       computer && rollsCounted_ ? std::optional<std::uint32_t>(computerRolls_) : std::nullopt);
 }
 
+void NetTableChannel::SendCricketChoice(int ball, int number) {
+  if (ball < 1 || ball > 255 || number < 1 || number > 6) {
+    platform::Log::Warning("table: a hand-cricket number out of range, not sent");
+    return;
+  }
+  if (!client_->InRoom()) {
+    platform::Log::Warning("table: not in a room; number for ball " + std::to_string(ball) +
+                           " dropped");
+    return;
+  }
+  client_->SendCricketChoice(ball, number);
+}
+
 void NetTableChannel::SendEvent(int code, const std::string& payload, Receivers to) {
   if (code <= 0 || code >= 200) {
     platform::Log::Warning("table: event code out of range, not sent: " + std::to_string(code));
@@ -175,6 +188,11 @@ void NetTableChannel::OnJoined(bool, bool rejoined) {
 void NetTableChannel::OnRoomLost() { pendingRolls_.clear(); }
 
 void NetTableChannel::OnRefused(int request, int code, const std::string& message) {
+  if (request == wire::kCricketChoice) {
+    // Too late for the ball, or not a number the rules allow: the close says what counted.
+    platform::Log::Info("table: a hand-cricket number was refused (" + std::to_string(code) + ")");
+    return;
+  }
   if (request != wire::kRollRequest || pendingRolls_.empty()) return;
   const auto [seat, computer] = pendingRolls_.front();
   pendingRolls_.pop_front();

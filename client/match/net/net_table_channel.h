@@ -45,6 +45,7 @@ class NetTableChannel final : public TableChannel, private RoomClient::Listener 
   bool ServiceDrawsDice() const override;
   void RequestRoll(int seat, bool computer) override;
   void SetRollRefused(RollRefused handler) override { rollRefused_ = std::move(handler); }
+  void SendCricketChoice(int ball, int number) override;
   std::optional<TableReplay> TakeReplay() override;
 
  private:

@@ -293,6 +293,12 @@ bool RoomClient::LeaveBeforeExit(std::chrono::milliseconds limit) {
 
 void RoomClient::EndTable() { Queue(Out(rooms::EndTable{}), false); }
 
+void RoomClient::SendCricketChoice(int ball, int number) {
+  Queue(
+      Out(rooms::CricketChoice{static_cast<std::uint8_t>(ball), static_cast<std::uint8_t>(number)}),
+      false);
+}
+
 void RoomClient::QueryRecord(const std::string& room) {
   Queue(Out(rooms::QueryRecord{room}), true);
 }

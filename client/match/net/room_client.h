@@ -136,6 +136,8 @@ class RoomClient {
   // so the service draws no second roll for a turn whose roll is on its way.
   void RequestRoll(int seat, bool computer, std::optional<std::uint32_t> computerRolls = {});
   void EndTable();
+  // A hand-cricket number for the ball the service opened at a paid table (sealed there).
+  void SendCricketChoice(int ball, int number);
   void QueryRecord(const std::string& room);
   // Asks for the players online; the answer comes as OnPlayersOnline and stays in
   // PlayersOnline().

@@ -54,6 +54,7 @@ enum Client : std::uint8_t {
   kQueryRecord = Code(rooms::ClientType::kQueryRecord),
   kQueryOnline = Code(rooms::ClientType::kQueryOnline),
   kResumeRoom = Code(rooms::ClientType::kResumeRoom),
+  kCricketChoice = Code(rooms::ClientType::kCricketChoice),
 };
 
 enum Server : std::uint8_t {

@@ -31,14 +31,16 @@ class FakeGames final : public GameBackend {
 // "42" (the master) and either "100" or a computer seat; seats sorted as text, so the
 // person "100" is seat 0 and "42" seat 1, and "42" is seat 0 against "_BOT0".
 struct CricketTable {
-  explicit CricketTable(bool computer, std::string kind = "menu") {
+  explicit CricketTable(bool computer, std::string kind = "menu", std::uint32_t ttlMs = 120000) {
     rig.service.SetGameBackend(&games);
     rig.service.SetRefereeFactory(MakeTableReferee);
-    a = rig.Host("42", Named("ct", 2,
-                             {{"pc", "50", true},
-                              {"m", "HandCricketTwoPlayer50", true},
-                              {"tk", kind, false},
-                              {"tr", kind == "league" ? "L1" : "", false}}));
+    CreateRoom create = Named("ct", 2,
+                              {{"pc", "50", true},
+                               {"m", "HandCricketTwoPlayer50", true},
+                               {"tk", kind, false},
+                               {"tr", kind == "league" ? "L1" : "", false}});
+    create.memberTtlMs = ttlMs;
+    a = rig.Host("42", create);
     if (computer)
       rig.Send(a, SendEvent{180, Receivers::kAll, false, "0"});
     else
@@ -269,6 +271,87 @@ TEST(CricketTable, AStartWithoutExactlyTwoSeatsOpensNoSession) {
   rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
   EXPECT_EQ(rig.LastError(a), ErrorCode::kSessionUnavailable) << "three seats";
   EXPECT_TRUE(games.opens.empty());
+}
+
+// Both seats choose 1 to 6 in turn (never a third use in an innings of six), each while
+// connected; returns the table's calls as `watch` got them.
+std::vector<cricket::CricketMessage> PlayBalls(CricketTable& t, ConnId watch, int balls) {
+  std::vector<cricket::CricketMessage> seen;
+  int closed = 0;
+  for (int guard = 0; guard < 400 && closed < balls && t.games.records.empty(); ++guard) {
+    for (const auto& m : t.Calls(watch)) {
+      seen.push_back(m);
+      if (m.call == CricketCall::kShowResult) ++closed;
+      if (m.call != CricketCall::kNextBall) continue;
+      for (ConnId id : t.Live())
+        t.rig.Send(id, CricketChoice{static_cast<std::uint8_t>(m.ball),
+                                     static_cast<std::uint8_t>((m.ball + id) % 6 + 1)});
+    }
+    for (ConnId id : t.Live())
+      if (id != watch) t.rig.Clear(id);
+    t.Wait(500);
+  }
+  return seen;
+}
+
+TEST(CricketTable, ASeatAwayWithinItsTimeToLiveChoosesNoneMeanwhileAndResumesAtTheSameBall) {
+  CricketTable t(false, "menu", 60000);
+  PlayBalls(t, t.a, 2);
+  ASSERT_TRUE(t.games.records.empty());
+  // "100" (seat 0) loses its connection; "42" plays on.
+  t.rig.service.Closed(t.b);
+  t.b = 0;
+  const auto away = PlayBalls(t, t.a, 2);
+  int shownAway = 0;
+  for (const auto& m : away) {
+    if (m.call != CricketCall::kShowResult) continue;
+    ++shownAway;
+    EXPECT_EQ(m.numbers[0], 0) << "the away seat chose on ball " << m.ball;
+  }
+  ASSERT_GE(shownAway, 1);
+  EXPECT_TRUE(t.games.records.empty()) << "a seat away within its time-to-live forfeited";
+
+  // The restarted device takes its seat back with the game so far and plays on.
+  t.b = t.rig.Connect("100");
+  t.rig.Send(t.b, ResumeRoom{"ct"});
+  auto joined = t.rig.Take<Joined>(t.b);
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(joined->rejoined);
+  EXPECT_TRUE(t.rig.Take<ReplayBegin>(t.b));
+  t.rig.Clear(t.b);
+  const auto after = PlayBalls(t, t.a, 100);
+  ASSERT_EQ(t.games.records.size(), 1u);
+  // Its numbers count again from the ball that was open when it came back.
+  ASSERT_FALSE(after.empty());
+  bool chose = false;
+  for (const auto& m : after)
+    chose = chose || (m.call == CricketCall::kShowResult && m.numbers[0] != 0);
+  EXPECT_TRUE(chose);
+  t.Wait(60000);
+  EXPECT_EQ(t.games.records.size(), 1u);
+}
+
+TEST(CricketTable, ASeatAwayPastItsTimeToLiveForfeitsOnceAndNoBallOpensAfter) {
+  CricketTable t(false, "menu", 5000);
+  PlayBalls(t, t.a, 1);
+  t.rig.service.Closed(t.b);  // "100", seat 0
+  t.b = 0;
+  t.Wait(8000);
+  ASSERT_EQ(t.games.records.size(), 1u);
+  EXPECT_EQ(t.games.records[0].places, (std::vector<int>{1, 0}));
+  EXPECT_FALSE(t.games.records[0].tie);
+  t.Calls(t.a);
+  t.Wait(60000);
+  for (const auto& m : t.Calls(t.a)) EXPECT_NE(m.call, CricketCall::kNextBall);
+  EXPECT_EQ(t.games.records.size(), 1u);
+}
+
+TEST(CricketTable, AResultReportedInProcessCarriesItsTie) {
+  CricketTable t(false);
+  ASSERT_TRUE(t.rig.service.ReportResult("ct", {0, 1}, {}, true));
+  ASSERT_EQ(t.games.records.size(), 1u);
+  EXPECT_TRUE(t.games.records[0].tie);
+  EXPECT_FALSE(t.rig.service.ReportResult("ct", {0, 1}, {}, true));
 }
 
 }  // namespace
