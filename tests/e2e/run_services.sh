@@ -71,7 +71,8 @@ kill -0 "$bystander" 2>/dev/null || fail "a process that is not the service was 
 api_pid="$(pid api)" rooms_pid="$(pid rooms)"
 
 # Rebuilt since it started: restarted, on its port, so the room service stays.
-touch -d '-1 hour' "$svc/api.pid"
+# (older than the binary, however long ago that was built)
+touch -d "@$(($(stat -c %Y "$api") - 3600))" "$svc/api.pid"
 run --services-only
 says "ludobrisk-api was rebuilt since it started (pid $api_pid): restarting it"
 says "ludobrisk-rooms already running (pid $rooms_pid)"
