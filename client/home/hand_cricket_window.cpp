@@ -97,10 +97,24 @@ HandCricketWindow::HandCricketWindow(start::ScreenServices services, platform::M
     Show("dialogFails", false);
     if (Visible("MatchPlayersCanvas")) Back();  // that table is not played
   });
-  tap("CricketHeldClose", [this] { Show("CricketHeld", false); });
+  tap("CricketHeldClose", [this] {
+    Show("CricketHeld", false);
+    StopConnecting();
+  });
   // The room controller's screen wraps this with leaving the room being filled.
   tap("MatchPlayersBack", [this] { Back(); });
   RegisterScreens();
+  // The panel's card steps aside while the match-players screen is up, however that
+  // screen was opened or closed (the room controller closes it on a cancel or a failure).
+  loop_.CallEvery(
+      platform::Seconds(0.25),
+      [this] {
+        ui::Node* card = find_("HandCricketCard");
+        const bool matching = Visible("MatchPlayersCanvas");
+        if (card != nullptr && Visible("HandCricketWindow") && card->visible == matching)
+          card->visible = !matching;
+      },
+      owner_);
 }
 
 void HandCricketWindow::SetText(std::string_view node, const std::string& text) {
@@ -263,7 +277,10 @@ void HandCricketWindow::StartGame() {
   }
   OpenMatchPlayers(true);
   startTimer();
-  room->JoinRoomAndStartGame();
+  WhenInLobby([this] {
+    if (match::IRoomController* r = services_.gameState->playfabManager.Get())
+      r->JoinRoomAndStartGame();
+  });
 }
 
 void HandCricketWindow::CreatePrivateRoom() {
@@ -281,7 +298,10 @@ void HandCricketWindow::CreatePrivateRoom() {
     return;
   }
   OpenMatchPlayers(false);
-  room->CreatePrivateRoom();
+  WhenInLobby([this] {
+    if (match::IRoomController* r = services_.gameState->playfabManager.Get())
+      r->CreatePrivateRoom();
+  });
 }
 
 void HandCricketWindow::PlayFree() {
@@ -297,6 +317,42 @@ void HandCricketWindow::PlayFree() {
   } else {
     Log::Warning("Home: no room controller");
   }
+}
+
+void HandCricketWindow::WhenInLobby(std::function<void()> go) {
+  StopConnecting();
+  match::IRoomController* room = services_.gameState->playfabManager.Get();
+  // Without a room service the controller says so itself (its failure dialog).
+  if (room == nullptr || !room->RoomServiceConnected().has_value() || room->IsInLobby()) {
+    go();
+    return;
+  }
+  // Home reconnects to the lobby each time it opens: a table asked for meanwhile waits for
+  // it a little, rather than failing.
+  SetText("CricketHeldText", kConnecting);
+  Show("CricketHeld", true);
+  const platform::TimePoint until = loop_.Now() + platform::Seconds(kConnectSeconds);
+  connecting_ = loop_.CallEvery(
+      platform::Seconds(0.25),
+      [this, go = std::move(go), until] {
+        match::IRoomController* r = services_.gameState->playfabManager.Get();
+        const bool ready = r != nullptr && r->IsInLobby();
+        if (!ready && loop_.Now() < until) return;
+        StopConnecting();
+        Show("CricketHeld", false);
+        if (ready) {
+          go();
+        } else {
+          Log::Warning("Home: the room service did not answer in time; the table is not started");
+          Show("dialogFails", true);
+        }
+      },
+      owner_);
+}
+
+void HandCricketWindow::StopConnecting() {
+  if (connecting_ != 0) loop_.Cancel(connecting_);
+  connecting_ = 0;
 }
 
 bool HandCricketWindow::BackPressed() {
@@ -319,6 +375,8 @@ bool HandCricketWindow::BackPressed() {
 
 void HandCricketWindow::Back() {
   StopTimer();
+  StopConnecting();
+  Show("CricketHeld", false);
   Show("MatchPlayersCanvas", false);
   Show("HandCricketCard", true);
 }

@@ -47,6 +47,9 @@ class HandCricketWindow {
  public:
   static constexpr std::size_t kMaxRows = 50;
   static constexpr int kWaitSeconds = 60;
+  // Seconds a table asked for waits for the lobby (Home reconnects to it on opening).
+  static constexpr double kConnectSeconds = 10;
+  static constexpr const char* kConnecting = "Connecting to the game server\xE2\x80\xA6";
   using Find = std::function<ui::Node*(std::string_view)>;
 
   // `tasks`, `owner` and the nodes `find` returns belong to the home scene; `heldReason`
@@ -94,6 +97,10 @@ class HandCricketWindow {
   // False (with its dialog shown) when a paid table cannot be started now.
   bool MayPay(core::Rupees fee);
   void OpenMatchPlayers(bool showBack);
+  // Runs `go` once the room controller is in the lobby; after kConnectSeconds without it,
+  // the failure dialog instead (nothing asked, nothing charged).
+  void WhenInLobby(std::function<void()> go);
+  void StopConnecting();
   // While the countdown runs: stops it once the wait is over.
   void WatchWait();
 
@@ -107,6 +114,7 @@ class HandCricketWindow {
   std::optional<CricketContest> chosen_;
   platform::TimerId tick_ = 0;
   platform::TimerId watch_ = 0;
+  platform::TimerId connecting_ = 0;
   ui::Node* rowTemplate_ = nullptr;
   bool fetching_ = false;
   bool waitShown_ = false;  // the match-players screen was up when the countdown started

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,15 @@ class TableRoom final : public match::IRoomController {
   void PlayofflineMode() override { calls.push_back("PlayofflineMode"); }
   void CancelWaitingForPlayer() override { calls.push_back("CancelWaitingForPlayer"); }
   bool IsConnected() const override { return true; }
-  bool IsInLobby() const override { return true; }
+  bool IsInLobby() const override { return inLobby; }
+  std::optional<bool> RoomServiceConnected() const override { return inLobby; }
   void Connect() override {}
   void Disconnect() override {}
   void JoinLobby() override {}
   void LeaveLobby() override {}
   void SetLobbyCallbacks(match::LobbyCallbacks) override {}
   std::vector<std::string> calls;
+  bool inLobby = true;
   platform::Owner life;
 };
 
@@ -267,6 +270,28 @@ TEST_F(HandCricketWindowTest, TheCountdownEndsWithTheWaitAndRestartsCleanly) {
     const std::string shown = d.driver.Text("botTimerText");
     d.Seconds(5);
     EXPECT_EQ(d.driver.Text("botTimerText"), shown) << "nothing ticks after the wait";
+  }
+}
+
+// Home rejoins the lobby each time it opens: a table asked for meanwhile waits for it.
+TEST_F(HandCricketWindowTest, ATableAskedForWhileTheLobbyIsRejoinedWaitsForItOrFails) {
+  for (const bool comes : {true, false}) {
+    SCOPED_TRACE(comes ? "the lobby comes" : "the lobby does not come");
+    CricketHome d(backend, true);
+    d.OpenPanel();
+    ASSERT_TRUE(d.Pump([&] { return d.Panel().Rows().size() == 2 && d.gameState.TotalCoins > 0; }));
+    d.room.inLobby = false;
+    ASSERT_TRUE(d.driver.Tap("CricketRow0/Fee"));
+    ASSERT_TRUE(d.driver.Tap("CricketConfirmPlay"));
+    EXPECT_TRUE(d.driver.IsVisible("CricketHeld"));
+    EXPECT_EQ(d.driver.Text("CricketHeldText"), HandCricketWindow::kConnecting);
+    d.Seconds(2);
+    EXPECT_EQ(d.room.calls, std::vector<std::string>{"MatchPlayer"}) << "nothing asked yet";
+    d.room.inLobby = comes;
+    for (int i = 0; i < 10; ++i) d.Seconds(1);
+    EXPECT_FALSE(d.driver.IsVisible("CricketHeld"));
+    EXPECT_EQ(d.room.calls.back(), comes ? "JoinRoomAndStartGame" : "MatchPlayer");
+    EXPECT_EQ(d.driver.IsVisible("dialogFails"), !comes);
   }
 }
 
