@@ -14,6 +14,7 @@
 #include "core/static_strings.h"
 #include "cricket/screen/hand_cricket_controller.h"
 #include "cricket/settlement/hand_cricket_backend_settlement.h"
+#include "cricket/settlement/league_rank_list.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/preference_store.h"
@@ -144,6 +145,21 @@ std::shared_ptr<cricket::HandCricketSettlement> OnlineSettlement(backend::Settle
   return std::make_shared<cricket::HandCricketBackendSettlement>(outbox, std::move(t));
 }
 
+// The leaderboard control's rank list: one list per game screen (it goes with the screen's
+// setup, so an answer after the screen closed is dropped).
+std::function<void(cricket::CricketRanksShown)> LeaderBoard(backend::BackendClient& backend,
+                                                            core::GameManager& gm) {
+  auto list = std::make_shared<cricket::LeagueRankList>(backend, gm);
+  return [list](cricket::CricketRanksShown shown) {
+    list->OpenLeaderBoard([shown = std::move(shown)](const cricket::LeagueRanks& ranks) {
+      std::vector<cricket::CricketRankRow> rows;
+      for (const cricket::LeagueRankRow& r : ranks.rows)
+        rows.push_back({r.position, r.name, r.points, r.mine, r.top3});
+      shown(rows);
+    });
+  };
+}
+
 }  // namespace
 
 const char* CricketUsage() { return kUsage; }
@@ -168,6 +184,7 @@ void RegisterCricketGame(ui::SceneManager& scenes, core::GameManager& gm,
     }
     s.gameState = &gm;
     s.prefs = &prefs;
+    if (hooks.backend != nullptr && gm.isLeague) s.leaderBoard = LeaderBoard(*hooks.backend, gm);
     s.autoplay = autoplayOn;
     s.autoplaySeed = seed + 7;
     if (hooks.onResult) {

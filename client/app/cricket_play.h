@@ -55,6 +55,7 @@ const char* CricketUsage();
 struct CricketGameHooks {
   std::function<OnlineTable()> online;
   backend::SettlementOutbox* outbox = nullptr;
+  backend::BackendClient* backend = nullptr;  // the league's rank list (none: no list)
   std::function<void(int mine, int theirs, std::string_view outcome)> onResult;
 };
 void RegisterCricketGame(ui::SceneManager& scenes, core::GameManager& gm,

@@ -9,8 +9,9 @@
 #include <string_view>
 
 namespace backend {
+class BackendClient;
 class SettlementOutbox;
-}
+}  // namespace backend
 namespace core {
 class GameManager;
 }

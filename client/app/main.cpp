@@ -420,6 +420,7 @@ int main(int argc, char** argv) {
     return app::OnlineTable{online->Manager().Channel(), online->Manager().MyId()};
   };
   cricketHooks.outbox = &settlementOutbox;
+  cricketHooks.backend = &backend;
   if (report) {
     cricketHooks.onResult = [&report](int mine, int theirs, std::string_view outcome) {
       report->CricketResult(mine, theirs, outcome);

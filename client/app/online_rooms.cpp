@@ -144,7 +144,7 @@ void OnlineRooms::OnScene() {
   sceneLife_ = now->Root().Ref();
   // Closing the game scene (its end, or giving up) ends the game for this device; at
   // home, a game left unfinished by a process that died is gone back into.
-  const bool inGame = now->Name() == "LudoGame";
+  const bool inGame = now->Name() == "LudoGame" || now->Name() == "HandCricket";
   if (inGameScene_ && !inGame) manager_->GameLeft();
   inGameScene_ = inGame;
   if (now->Name() == "Home") manager_->ResumeIfRecorded();

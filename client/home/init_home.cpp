@@ -7,12 +7,12 @@
 
 #include "backend/backend_client.h"
 #include "backend/settlement_outbox.h"
+#include "core/game_choice.h"
 #include "core/game_manager.h"
 #include "core/money.h"
 #include "core/pref_keys.h"
 #include "home/ended_game_notice.h"
 #include "home/init_menu_script.h"
-#include "home/opponent_countdown.h"
 #include "match/room_controller.h"
 #include "platform/address_opener.h"
 #include "platform/clipboard.h"
@@ -71,7 +71,6 @@ void InitHome::Open() {
   tap("HandCricketButton", [this] { OpenHandCricket(); });
   tap("LudoPlayButton", [this] { Ui().Scenes().LoadScene("MenuScene"); });
   tap("LudoCloseButton", [this] { Show("LudoWindoww", false); });
-  tap("HandCricketCloseButton", [this] { Show("HandCricketWindow", false); });
   tap("LogoutButton", [this] { Logout(); });
   tap("CopyButton", [this] { CopyReferrelCode(); });
   tap("ShareButton", [this] { ShareReferrelCode(); });
@@ -86,10 +85,14 @@ void InitHome::Open() {
   tap("ExitNo", [this] { Show("ExitDialog", false); });
   tap("NoticeClose", [this] { Show("noticewindow", false); });
   tap("GameEndedClose", [this] { Show("GameEndedWindow", false); });
+  cricket_ = std::make_unique<HandCricketWindow>(
+      services_, Loop(), Tasks(), Ref(), [this](std::string_view n) { return FindNode(n); },
+      [this] { return link_.HeldReason(); });
   referralRow_ = FindNode("ReferralRow");
   if (referralRow_ != nullptr) referralRow_->visible = false;
 
-  // 1. The lobby starts over with this screen.
+  // 1. The lobby starts over with this screen; so does the game choice.
+  core::ChooseGame(gm, core::Game::kLudo);
   ResetLobby();
   // 2. The notice once per run.
   Show("noticewindow", gm.notice == 0);
@@ -122,6 +125,7 @@ void InitHome::Open() {
 }
 
 bool InitHome::OnBackButtonPressed() {
+  if (cricket_ && cricket_->BackPressed()) return true;
   Show("ExitDialog", true);
   return true;
 }
@@ -293,7 +297,7 @@ void InitHome::OpenLudo() {
 
 void InitHome::OpenHandCricket() {
   Show("LudoWindoww", false);
-  Show("HandCricketWindow", true);  // its controls wait for the hand-cricket game
+  cricket_->Shown();
 }
 
 platform::Task InitHome::StartLudoGameWithDelay(int delay) {
@@ -308,12 +312,7 @@ platform::Task InitHome::StartLudoGameWithDelay(int delay) {
   Show("StartingWindow", false);
 }
 
-void InitHome::startTimer() {
-  StartOpponentCountdown(
-      Loop(), Ref(), [this](std::string_view n) { return FindNode(n); },
-      services_.gameState->type != core::MyGameType::Private,
-      {"Waiting for Opponent 60 sec.", "Waiting for Opponent ", " sec."}, value, waitingTick_);
-}
+void InitHome::startTimer() { cricket_->startTimer(); }
 
 void InitHome::CopyReferrelCode() {
   const std::string code =

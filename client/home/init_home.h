@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "home/hand_cricket_window.h"
 #include "home/link_state.h"
 #include "home/slider.h"
 #include "home/store_details.h"
@@ -55,11 +56,11 @@ class InitHome : public ui::SceneController {
   void LeftApp();
 
   int referralicome = 0;  // sum of the referral amounts shown
-  int value = 60;         // seconds left on the waiting timer
 
   // Seconds until the next lobby reconnect (2, doubling to 60; back to 2 on connect).
   int ReconnectDelaySeconds() const { return reconnectDelay_; }
   Slider* BannerSlider() { return slider_.get(); }
+  HandCricketWindow* Cricket() { return cricket_.get(); }
   const LinkState& Link() const { return link_; }
   // Seconds between details loads while the backend does not answer.
   static constexpr int kRetryDetailsSeconds = 5;
@@ -93,11 +94,11 @@ class InitHome : public ui::SceneController {
   int retryIn_ = 0;  // seconds until the details are asked again while the backend is down
   LinkState link_;
   int reconnectDelay_ = 2;
-  platform::TimerId waitingTick_ = 0;
   platform::TimerId copiedHide_ = 0;
   platform::TimerId reconnectTimer_ = 0;
   ui::Node* referralRow_ = nullptr;  // the row template, hidden
   std::unique_ptr<Slider> slider_;
+  std::unique_ptr<HandCricketWindow> cricket_;
   std::string shareText_;  // the text the share panel copies, byte for byte
 };
 

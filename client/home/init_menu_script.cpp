@@ -5,6 +5,7 @@
 #include <span>
 
 #include "backend/backend_client.h"
+#include "core/game_choice.h"
 #include "core/game_manager.h"
 #include "core/money.h"
 #include "core/play_setup.h"
@@ -107,6 +108,7 @@ void InitMenuScript::Open() {
   gm.isPlayingWithComputer = false;
   gm.offlineMode = false;
   gm.GameScene = "LudoGame";
+  core::ChooseGame(gm, core::Game::kLudo);  // the menu's tables are Ludo's
   gm.type = core::MyGameType::TwoPlayer;
   gm.classicMode = true;  // the classic variant first; the table list may choose another
   gm.isSkillMode = false;

@@ -269,5 +269,37 @@ TEST_F(HandCricketScreenTest, GoingHomeMidGameForfeitsOnce) {
   EXPECT_EQ(game_->Result()->leaver, 0);
 }
 
+// The leaderboard control shows the league's rank list as it arrives: positions, names,
+// points, the own row highlighted and the top three marked; a list asked again replaces it.
+TEST_F(HandCricketScreenTest, TheLeaderboardShowsTheLeaguesRankList) {
+  CricketRanksShown pending;
+  int asked = 0;
+  setup_.leaderBoard = [&](CricketRanksShown shown) {
+    ++asked;
+    pending = std::move(shown);
+  };
+  Open(FindSeed([](std::uint64_t) { return true; }));
+  screen_->OpenLeaderBoard();
+  EXPECT_TRUE(Shown("LeaderboardPanel"));
+  ASSERT_EQ(asked, 1);
+  pending({{1, "Asha", 40, false, true}, {2, "You", 25, true, true}, {4, "Ravi", 3, false, false}});
+  EXPECT_EQ(Text("Rank1/Position"), "#1");
+  EXPECT_EQ(Text("Rank2/Name"), "You");
+  EXPECT_EQ(Text("Rank4/Points"), "3");
+  ASSERT_NE(driver_.Find("Rank1"), nullptr);
+  EXPECT_NE(driver_.Find("Rank1/Top3"), nullptr);
+  EXPECT_EQ(driver_.Find("Rank4/Top3"), nullptr);
+  EXPECT_EQ(driver_.Find("Rank1")->color, (ui::Color{255, 255, 255, 255})) << "others white";
+  EXPECT_NE(driver_.Find("Rank2")->color, (ui::Color{255, 255, 255, 255})) << "own highlight";
+
+  screen_->OpenLeaderBoard();
+  EXPECT_EQ(driver_.Find("Rank1"), nullptr) << "the old list goes at once";
+  pending({{1, "Bilal", 9, false, true}});
+  EXPECT_EQ(Text("Rank1/Name"), "Bilal");
+  EXPECT_EQ(driver_.Find("Rank2"), nullptr);
+  ASSERT_TRUE(driver_.Tap("LeaderboardClose"));
+  EXPECT_FALSE(Shown("LeaderboardPanel"));
+}
+
 }  // namespace
 }  // namespace cricket

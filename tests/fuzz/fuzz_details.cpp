@@ -2,7 +2,8 @@
 // member that must be a number but is not, never more than the details keys, and
 // "Coins" is always the whole-rupee balance the game state holds; each stake's prizes are
 // one per stake and never negative. The same body read as a game-outcome answer always
-// gives the home screen a sentence about the game.
+// gives the home screen a sentence about the game, and read as the head-to-head list
+// gives at most its bound of rows, none negative.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/pref_keys.h"
 #include "fuzz_input.h"
 #include "home/ended_game_notice.h"
+#include "home/hand_cricket_window.h"
 #include "home/store_details.h"
 #include "platform/json_reader.h"
 #include "platform/log.h"
@@ -63,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (d.stakes) {
     fuzz::Check(d.prizes.size() == d.stakes->size(), "one prize pair per stake");
     for (const auto& p : d.prizes) fuzz::Check(p.two >= 0 && p.four >= 0, "no negative prize");
+  }
+  if (const auto rows = home::ReadCricketContests(*doc, home::HandCricketWindow::kMaxRows)) {
+    fuzz::Check(rows->size() <= home::HandCricketWindow::kMaxRows, "at most the bound of rows");
+    for (const home::CricketContest& r : *rows)
+      fuzz::Check(r.fee >= 0 && r.prize >= 0, "no negative fee or prize");
   }
   for (core::Rupees stake : {0, 10}) {
     const std::string text = home::EndedGameText(stake, &*doc);

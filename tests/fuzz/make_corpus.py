@@ -68,6 +68,9 @@ write("details", "outcome.json",
       '{"message":"Game Outcome Fetched","state":"settled","stake":"10","prize":"18",'
       '"place":"1","seats":"2"}')
 write("details", "refused.json", '{"message":"Player not found","playerdata":{"playcoin":"1"}}')
+write("details", "cricket_tables.json",
+      '{"cricketbidlist":[{"id":"101","entry_fee":"10","prize_pool":"18"},'
+      '{"id":"102","entry_fee":"-5","prize_pool":"9"},{"entry_fee":"ten","prize_pool":"1"}]}')
 
 # --- layouts -----------------------------------------------------------------
 with open(os.path.join(ROOT, "assets", "layouts", "ludo_seat_panel.json"), "rb") as f:

@@ -245,7 +245,9 @@ TEST_F(MenuTest, PaidTablesCheckTheBalanceFromTheListAndThePanel) {
 
 TEST_F(MenuTest, OnlineChoicesReachTheRoomInterface) {
   MenuDevice d(backend);
+  d.gameState.isHancricket = true;  // hand cricket chosen on Home before
   d.OpenMenu();
+  EXPECT_FALSE(d.gameState.isHancricket) << "the menu's tables are Ludo's";
   d.Menu()->ShowGameConfiguration(1);
   ASSERT_TRUE(d.driver.Tap("TableRow2"));
   ASSERT_TRUE(d.driver.Tap("TableConfirmPlay"));

@@ -110,6 +110,9 @@ bool HandCricketController::BuildNodes() {
   if (ui::Node* home = FindNode("HomeButton")) home->on_tap = [this] { GoHome(); };
   if (ui::Node* home = FindNode("ResultHomeButton")) home->on_tap = [this] { GoHome(); };
   if (ui::Node* again = FindNode("PlayButton")) again->on_tap = [this] { PlayAgain(); };
+  if (ui::Node* b = FindNode("LeaderboardButton")) b->on_tap = [this] { OpenLeaderBoard(); };
+  if (ui::Node* c = FindNode("LeaderboardClose"))
+    c->on_tap = [this] { Show("LeaderboardPanel", false); };
   return true;
 }
 
@@ -264,6 +267,55 @@ void HandCricketController::PlayRedHandAnimation(const std::string& name) {
     return;
   }
   Ui().Animations().Play(*hand, name);
+}
+
+void HandCricketController::OpenLeaderBoard() {
+  if (!setup_.leaderBoard) return;
+  Show("LeaderboardPanel", true);
+  ui::Node* holder = FindNode("LeaderboardHolder");
+  ui::Node* row = FindNode("LeaderboardRow");
+  if (holder == nullptr || row == nullptr) return;
+  row->visible = false;
+  // The rows of the last list go at once; the new ones come with the answer.
+  auto clear = [holder, row] {
+    std::vector<ui::Node*> old;
+    for (const auto& c : holder->Children())
+      if (c.get() != row) old.push_back(c.get());
+    for (ui::Node* n : old) holder->DestroyChild(n);
+  };
+  clear();
+  setup_.leaderBoard([holder, row, clear,
+                      alive = holder->Ref()](const std::vector<CricketRankRow>& rows) {
+    if (!alive.Alive()) return;
+    clear();
+    for (const CricketRankRow& r : rows) {
+      ui::Node& line = holder->Add("Rank" + std::to_string(r.position), ui::NodeType::kPanel);
+      line.size = row->size;
+      line.corner_radius = row->corner_radius;
+      line.color = r.mine ? row->color : ui::Color{255, 255, 255, 255};
+      auto text = [&line](const char* name, const std::string& t, float x, float w,
+                          ui::HAlign align, bool bold) {
+        ui::Node& n = line.Add(name, ui::NodeType::kText);
+        n.position = {x, 0};
+        n.size = {w, line.size.y};
+        n.text = t;
+        n.color = {20, 33, 61, 255};
+        n.text_style.font_size = 26;
+        n.text_style.bold = bold;
+        n.text_style.align = align;
+        n.text_style.ellipsize = true;
+      };
+      text("Position", "#" + std::to_string(r.position), 12, 80, ui::HAlign::kLeft, r.top3);
+      text("Name", r.name, 96, line.size.x - 260, ui::HAlign::kLeft, r.mine);
+      text("Points", std::to_string(r.points), line.size.x - 160, 148, ui::HAlign::kRight, true);
+      if (r.top3) {
+        ui::Node& mark = line.Add("Top3", ui::NodeType::kPanel);
+        mark.position = {0, 0};
+        mark.size = {8, line.size.y};
+        mark.color = {224, 165, 38, 255};
+      }
+    }
+  });
 }
 
 void HandCricketController::GoHome() {

@@ -52,6 +52,8 @@ class HandCricketController final : public ui::SceneController, public HandCrick
   void InactiveALlBtn(int n);
   void PlayTapSound();
   void GoHome();
+  // The leaderboard control: the league's rank list in its panel.
+  void OpenLeaderBoard();
   void SetPlayer1();  // this device's player bats: row r
   void SetPlayer2();  // the opponent bats: row b
   void PlayBlueHandAnimation(const std::string& name);

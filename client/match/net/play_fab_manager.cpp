@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/game_choice.h"
 #include "core/game_manager.h"
 #include "match/offline_room_controller.h"
 #include "platform/log.h"
@@ -268,7 +269,7 @@ void PlayFabManager::PlayofflineMode() {
   FillOfflineSeats(gm_, rng_, options_.avatarCount);
   if (gm_.gameSceneStarted) return;
   gm_.gameSceneStarted = true;
-  gm_.GameScene = gm_.isHancricket ? "HandCricket" : "LudoGame";
+  gm_.GameScene = core::GameSceneName(gm_);
   if (options_.loadScene) options_.loadScene(gm_.GameScene);
 }
 
@@ -460,7 +461,7 @@ void PlayFabManager::startGameScene() {
 }
 
 void PlayFabManager::LoadGameScene() {
-  gm_.GameScene = gm_.isHancricket ? "HandCricket" : "LudoGame";
+  gm_.GameScene = core::GameSceneName(gm_);
   if (sceneStarted_ || gm_.gameSceneStarted) return;
   sceneStarted_ = true;
   gm_.gameSceneStarted = true;
@@ -469,7 +470,7 @@ void PlayFabManager::LoadGameScene() {
   if (tick_ != 0) loop_.Cancel(tick_);
   tick_ = 0;
   channel_ = std::make_unique<NetTableChannel>(loop_, client_);
-  if (!gm_.isHancricket && client_.InRoom()) resume_.Save(client_.RoomName(), MyId());
+  if (client_.InRoom()) resume_.Save(client_.RoomName(), MyId());
   if (options_.loadScene) options_.loadScene(gm_.GameScene);
 }
 
@@ -574,7 +575,7 @@ void PlayFabManager::OnReplay(const TableReplay&) {
     return;
   }
   gm_.gameSceneStarted = true;
-  gm_.GameScene = "LudoGame";
+  gm_.GameScene = core::GameSceneName(gm_);  // the recorded game's
   if (options_.onLink) options_.onLink(Link::kUp, "");
   // After every listener has the replay: the channel keeps it for the game.
   loop_.Post(

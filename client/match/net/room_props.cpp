@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/game_choice.h"
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
+#include "match/net/game_choice.h"
 
 namespace match::net {
 namespace {
@@ -46,6 +48,7 @@ std::optional<int> ParseRoomInt(const std::string& text) {
 }
 
 std::string MatchingKey(const core::GameManager& gm) {
+  if (core::ChosenGame(gm) == core::Game::kCricket) return CricketKey(gm);
   const char* variant = gm.isSkillMode ? "SkillMode" : gm.classicMode ? "ClassicMode" : "TimerMode";
   return std::string(ModeName(gm.mode)) + TypeName(gm.type) + std::to_string(gm.payoutCoins) +
          variant;
@@ -53,6 +56,10 @@ std::string MatchingKey(const core::GameManager& gm) {
 
 bool TakeModeFromKey(const std::string& key, core::GameManager& gm) {
   const std::string_view k = key;
+  if (IsCricketKey(k)) {
+    core::ChooseGame(gm, core::Game::kCricket);
+    return true;
+  }
   std::optional<core::MyGameMode> mode;
   for (const core::MyGameMode m :
        {core::MyGameMode::Classic, core::MyGameMode::Master, core::MyGameMode::Quick})
@@ -60,6 +67,7 @@ bool TakeModeFromKey(const std::string& key, core::GameManager& gm) {
   const bool skill = k.ends_with("SkillMode");
   const bool classic = k.ends_with("ClassicMode");
   if (!mode || (!skill && !classic && !k.ends_with("TimerMode"))) return false;
+  core::ChooseGame(gm, core::Game::kLudo);
   gm.mode = *mode;
   gm.isSkillMode = skill;
   gm.classicMode = classic;

@@ -35,10 +35,12 @@ enum class RoomAsk { kNone, kRandom, kPrivate, kChallenge, kJoinByName };
 // How long a member's seat and an empty room outlive a lost connection.
 inline constexpr std::uint32_t kRoomTtlMs = 120000;
 
-// The room property "m": rule mode, table type, stake and variant label.
+// The room property "m": rule mode, table type, stake and variant label; for hand
+// cricket "HandCricket", table type and stake.
 std::string MatchingKey(const core::GameManager& gm);
-// Takes the rule mode and the variant from a room's "m", so every member plays the
-// room's game; false (nothing changed) when the key names no mode or no variant.
+// Takes the game (and for Ludo the rule mode and the variant) from a room's "m", so
+// every member plays the room's game; false (nothing changed) when the key names no
+// game, or a Ludo key no mode or no variant.
 bool TakeModeFromKey(const std::string& key, core::GameManager& gm);
 // Eight decimal digits; a leading zero stays.
 std::string DrawPrivateCode(std::mt19937_64& rng);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/game_choice.h"
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
 
@@ -41,6 +42,7 @@ void TableResume::Save(const std::string& room, const std::string& player) {
   if (prefs_ == nullptr) return;
   nlohmann::json j;
   j["player"] = player;
+  j["game"] = core::ChosenGame(gm_) == core::Game::kCricket ? "cricket" : "ludo";
   j["type"] = static_cast<int>(gm_.type);
   j["subtype"] = static_cast<int>(gm_.Subtype);
   j["mode"] = static_cast<int>(gm_.mode);
@@ -72,6 +74,10 @@ bool TableResume::Restore(const std::string& player) {
   try {
     gm_.resetAllData();
     gm_.offlineMode = gm_.isLocalMultiplayer = gm_.isLocalPLay = false;
+    // A record from before games were told apart is a Ludo game's.
+    const std::string game = j.value("game", std::string("ludo"));
+    if (game != "ludo" && game != "cricket") return false;
+    core::ChooseGame(gm_, game == "cricket" ? core::Game::kCricket : core::Game::kLudo);
     gm_.type = static_cast<core::MyGameType>(j.at("type").get<int>());
     gm_.Subtype = static_cast<core::MyGameSubType>(j.at("subtype").get<int>());
     gm_.mode = static_cast<core::MyGameMode>(j.at("mode").get<int>());
