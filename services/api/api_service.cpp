@@ -68,6 +68,9 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/gameplay/handstatus", {"POST", &ApiService::HandStatus}},
       {"api/player/getcricketcontest", {"POST", &ApiService::CricketContests}},
       {"api/player/getleagueusers", {"POST", &ApiService::LeagueUsers}},
+      {"api/player/updateprofile", {"POST", &ApiService::UpdateProfile, true}},
+      {"api/player/profile/image/update", {"POST", &ApiService::UpdateProfileImage, true}},
+      {"api/push/poll", {"POST", &ApiService::PushPoll, true}},
   };
   cricket_contests_answer_ =
       CricketContestList(seed_.fixed_prizes, settings_.commission_micro_percent);
@@ -117,6 +120,10 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
                 svc::MaskSecret(bearer.substr(std::min<size_t>(bearer.size(), 7))));
   std::string_view path = request.path;
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (path.starts_with("pics/") && request.method == "GET") {
+    ServePicture(path.substr(5), reply);
+    return;
+  }
   auto route = routes_.find(path);
   if (route == routes_.end()) {
     reply(Message("Not Found", 404));

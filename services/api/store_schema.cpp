@@ -153,6 +153,25 @@ const std::vector<Migration>& Migrations() {
            " JOIN accounts a ON a.name = t.account WHERE a.house = 0"
            " GROUP BY t.account, t.kind",
        }},
+      {9,
+       {
+           // The player's picture as the backend re-encoded it, never the uploaded file.
+           "CREATE TABLE profile_pictures ("
+           " player_id BIGINT PRIMARY KEY,"
+           " jpeg {bytes} NOT NULL,"
+           " updated_at BIGINT NOT NULL)",
+           // The operator's push messages, and how far each device of a player has read them.
+           "CREATE TABLE push_messages ("
+           " id {serial},"
+           " title {bytes} NOT NULL,"
+           " body {bytes} NOT NULL,"
+           " created_at BIGINT NOT NULL)",
+           "CREATE TABLE push_devices ("
+           " player_id BIGINT NOT NULL,"
+           " device TEXT NOT NULL,"
+           " last_id BIGINT NOT NULL,"
+           " PRIMARY KEY (player_id, device))",
+       }},
   };
   return kMigrations;
 }
