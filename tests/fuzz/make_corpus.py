@@ -5,6 +5,7 @@ import os
 import sqlite3
 import struct
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -146,3 +147,23 @@ write("settings", "empty_values",
       block(b'{"rooms_url": "", "base_url": "", "legal_player_id": "", "unknown": "x"}') +
       env(0, "ftp://x/") + env(16, "a\nb\x1b[31m"))
 write("settings", "not_json", block(b'{"base_url": ') + b"\xf3LB_" + short("x"))
+
+# --- picture_check ---------------------------------------------------------------
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, rows, colour=2):
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) +
+            png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+
+
+small = png(4, 4, (b"\x00" + b"\x80\x40\x20" * 4) * 4)
+write("picture_check", "png_4x4", small)
+write("picture_check", "png_grey_alpha", png(2, 2, (b"\x00" + b"\x80\xff" * 2) * 2, colour=4))
+write("picture_check", "png_truncated", small[: len(small) // 2])
+write("picture_check", "png_claims_10000", png(10000, 10000, b"\x00" * 16))
+write("picture_check", "jpeg_header_only", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01"
+      b"\x00\x01\x00\x00\xff\xd9")
+write("picture_check", "renamed_text", b"this is not a picture")
