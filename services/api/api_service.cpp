@@ -77,6 +77,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
 
   json config = seed_.gameconfig;
   config["signup_bonus"] = settings_.signup_bonus;
+  config["refer_bonus"] = std::to_string(settings_.refer_bonus);  // paid per invited sign-up
   json bids = json::array();
   // Each stake's first prize at a menu table, by the rule a session opens with.
   for (int64_t fee : seed_.stakes) {

@@ -155,18 +155,19 @@ const std::vector<Migration>& Migrations() {
        }},
       {9,
        {
-           // The player's picture as the backend re-encoded it, never the uploaded file.
-           "CREATE TABLE profile_pictures ("
+           // The player's picture as the backend re-encoded it, never the uploaded file. (IF NOT
+           // EXISTS: a database rolled back to an older version keeps these tables.)
+           "CREATE TABLE IF NOT EXISTS profile_pictures ("
            " player_id BIGINT PRIMARY KEY,"
            " jpeg {bytes} NOT NULL,"
            " updated_at BIGINT NOT NULL)",
            // The operator's push messages, and how far each device of a player has read them.
-           "CREATE TABLE push_messages ("
+           "CREATE TABLE IF NOT EXISTS push_messages ("
            " id {serial},"
            " title {bytes} NOT NULL,"
            " body {bytes} NOT NULL,"
            " created_at BIGINT NOT NULL)",
-           "CREATE TABLE push_devices ("
+           "CREATE TABLE IF NOT EXISTS push_devices ("
            " player_id BIGINT NOT NULL,"
            " device TEXT NOT NULL,"
            " last_id BIGINT NOT NULL,"
