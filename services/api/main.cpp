@@ -45,7 +45,7 @@ struct Options {
   std::string mobile;
   std::string amount;  // as typed: checked digit by digit, never cut to fit
   std::string key;
-  std::string who;  // block, unblock: a mobile number (10 digits) or a player id
+  std::string who;    // block, unblock: a mobile number (10 digits) or a player id
   std::string title;  // push
   std::string body;
 };
@@ -156,8 +156,8 @@ int Push(const Options& o, const api::ApiSettings& settings) {
   constexpr size_t kMaxTitle = 256;
   constexpr size_t kMaxBody = 4096;
   if (o.title.empty() || o.title.size() > kMaxTitle || o.body.size() > kMaxBody) {
-    std::cerr << "push: the title is 1 to " << kMaxTitle << " bytes, the body at most "
-              << kMaxBody << "\n";
+    std::cerr << "push: the title is 1 to " << kMaxTitle << " bytes, the body at most " << kMaxBody
+              << "\n";
     return 1;
   }
   auto store = OpenStore(o, settings);

@@ -69,8 +69,8 @@ void ApiService::UpdateProfile(const Call& call, svc::HttpReply& reply) {
   const std::string* name = call.form.Find("username");
   const std::string* email = call.form.Find("useremail");
   const std::string* phone = call.form.Find("userphone");
-  if (name == nullptr || email == nullptr || phone == nullptr || name->empty() ||
-      email->empty() || phone->empty()) {
+  if (name == nullptr || email == nullptr || phone == nullptr || name->empty() || email->empty() ||
+      phone->empty()) {
     reply(Message("Please fill all details"));
     return;
   }
@@ -89,7 +89,8 @@ void ApiService::UpdateProfile(const Call& call, svc::HttpReply& reply) {
     reply(Answer({{"message", why}}));
     return;
   }
-  if (email->size() > kMaxEmailBytes || HasControl(*email) || email->find('@') == std::string::npos) {
+  if (email->size() > kMaxEmailBytes || HasControl(*email) ||
+      email->find('@') == std::string::npos) {
     reply(Message("Email is not valid"));
     return;
   }

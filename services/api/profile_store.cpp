@@ -17,9 +17,10 @@ bool ProfileStore::UpdateNameAndEmail(int64_t player_id, const std::string& name
                                       const std::string& email) {
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&] {
-    return !db->Query("UPDATE players SET name = $1, email = $2 WHERE id = CAST($3 AS BIGINT)"
-                      " RETURNING id",
-                      {db->EncodeBytes(name), db->EncodeBytes(email), Str(player_id)})
+    return !db->Query(
+                  "UPDATE players SET name = $1, email = $2 WHERE id = CAST($3 AS BIGINT)"
+                  " RETURNING id",
+                  {db->EncodeBytes(name), db->EncodeBytes(email), Str(player_id)})
                 .empty();
   });
 }

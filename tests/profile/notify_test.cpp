@@ -36,10 +36,10 @@ TEST(PushPollerTest, PollsEveryTenSecondsAndBacksOffToFiveMinutesWhileItFails) {
     ASSERT_TRUE(rig.Pump([&] { return api.RequestCount() == static_cast<size_t>(i + 1); }));
     ASSERT_TRUE(rig.PumpIdle());
     delays.push_back(poller.NextDelaySeconds());
+    if (i == 6) down = false;  // the next poll is answered
     rig.driver.Loop().RunFrame(platform::Seconds(poller.NextDelaySeconds()));
   }
   EXPECT_EQ(delays, (std::vector<double>{20, 40, 80, 160, 300, 300, 300}));
-  down = false;
   ASSERT_TRUE(rig.Pump([&] { return api.RequestCount() == 8u; }));
   ASSERT_TRUE(rig.PumpIdle());
   EXPECT_EQ(poller.NextDelaySeconds(), 10);

@@ -62,8 +62,8 @@ std::string ZeroRows(uint32_t w, uint32_t h) {
   std::string raw(static_cast<size_t>(w * 3 + 1) * h, '\0');
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-            reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+            static_cast<uLong>(raw.size()), 9);
   out.resize(size);
   return out;
 }
@@ -95,10 +95,10 @@ class ProfileEndpointsTest : public ::testing::Test {
   }
   apitest::HttpResult Upload(const std::pair<std::string, std::string>& who,
                              const std::string& bytes, const std::string& playerid = "") {
-    return apitest::PostMultipart(
-        port(), "api/player/profile/image/update",
-        {{"playerid", playerid.empty() ? who.first : playerid}},
-        {"profile_img", "pp" + who.first + ".jpg", "image/jpg", bytes}, who.second);
+    return apitest::PostMultipart(port(), "api/player/profile/image/update",
+                                  {{"playerid", playerid.empty() ? who.first : playerid}},
+                                  {"profile_img", "pp" + who.first + ".jpg", "image/jpg", bytes},
+                                  who.second);
   }
   unsigned short port() const { return server_->port(); }
 
@@ -184,8 +184,7 @@ TEST_F(ProfileEndpointsTest, APictureIsStoredReEncodedAndNamedByItsPlayer) {
   // A body past the raised limit is refused before it is read; other paths keep theirs.
   EXPECT_EQ(Upload(asha, std::string(2u << 20, 'x')).status, 413);
   EXPECT_EQ(PostForm(port(), "api/player/details",
-                     {{"playerid", asha.first}, {"pad", std::string(300u << 10, 'x')}},
-                     asha.second)
+                     {{"playerid", asha.first}, {"pad", std::string(300u << 10, 'x')}}, asha.second)
                 .status,
             413);
 }
@@ -209,10 +208,10 @@ TEST_F(ProfileEndpointsTest, EachPushReachesEachDeviceOnce) {
     EXPECT_EQ(first[0].value("body", ""), "Tables are open");
     EXPECT_TRUE(poll(device)["messages"].empty()) << device;
   }
-  EXPECT_EQ(PostForm(port(), "api/push/poll", {{"playerid", asha.first}, {"device", "a b"}},
-                     asha.second)
-                .status,
-            400);
+  EXPECT_EQ(
+      PostForm(port(), "api/push/poll", {{"playerid", asha.first}, {"device", "a b"}}, asha.second)
+          .status,
+      400);
   EXPECT_EQ(apitest::RunApiCommand({"push", "", "empty title", "--data", dir_.path()}) == 0, false);
 }
 
