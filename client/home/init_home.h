@@ -21,6 +21,7 @@
 #include "platform/main_loop.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
+#include "profile/share_window_controller.h"
 #include "start/screen_services.h"
 
 namespace ui {
@@ -53,6 +54,8 @@ class InitHome : public ui::SceneController {
   void ContactUS();
   void startTimer();
   void LeftApp();
+  // The share panel with `text` under the chooser title `chooser` (the share sheet's stand-in).
+  void ShowSharePanel(std::string_view chooser, std::string_view text);
 
   int referralicome = 0;  // sum of the referral amounts shown
   int value = 60;         // seconds left on the waiting timer
@@ -99,6 +102,7 @@ class InitHome : public ui::SceneController {
   ui::Node* referralRow_ = nullptr;  // the row template, hidden
   std::unique_ptr<Slider> slider_;
   std::string shareText_;  // the text the share panel copies, byte for byte
+  std::unique_ptr<profile::ShareWindowController> invite_;
 };
 
 }  // namespace home

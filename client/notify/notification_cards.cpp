@@ -9,6 +9,13 @@ namespace notify {
 NotificationCards::NotificationCards(platform::MainLoop& loop, platform::PreferenceStore& prefs,
                                      ui::Node& root)
     : loop_(loop), prefs_(prefs) {
+  Attach(root);
+}
+
+NotificationCards::NotificationCards(platform::MainLoop& loop, platform::PreferenceStore& prefs)
+    : loop_(loop), prefs_(prefs) {}
+
+void NotificationCards::Attach(ui::Node& root) {
   card_ = root.FindNode("NotificationCard");
   if (card_ == nullptr) {
     card_ = &root.Add("NotificationCard", ui::NodeType::kPanel);
@@ -32,16 +39,27 @@ NotificationCards::NotificationCards(platform::MainLoop& loop, platform::Prefere
   card_->visible = false;
   list_ = root.FindNode("NotificationList");
   if (list_ == nullptr) {
-    list_ = &root.Add("NotificationList", ui::NodeType::kText);
+    list_ = &root.Add("NotificationList", ui::NodeType::kPanel);
     list_->position = {20, 24};
     list_->size = {680, 600};
-    list_->color = {0x14, 0x21, 0x3D, 0xE0};
+    list_->color = {0x14, 0x21, 0x3D, 0xF0};
+    list_->corner_radius = 20;
     list_->order = 1000;
-    list_->text_style.font_size = 24;
-    list_->text_style.wrap = true;
-    list_->text_style.valign = ui::VAlign::kTop;
+    ui::Node& text = list_->Add("NotificationListText", ui::NodeType::kText);
+    text.position = {24, 20};
+    text.size = {632, 560};
+    text.text_style.font_size = 24;
+    text.text_style.wrap = true;
+    text.text_style.valign = ui::VAlign::kTop;
   }
-  list_->visible = false;
+  cardRef_ = card_->Ref();
+  listRef_ = list_->Ref();
+  card_->visible = shown_;
+  if (shown_) {
+    if (ui::Node* n = card_->FindNode("NotificationTitle")) n->text = current_.title;
+    if (ui::Node* n = card_->FindNode("NotificationText")) n->text = current_.text;
+  }
+  ShowList();
 }
 
 bool NotificationCards::Enabled() const {
@@ -60,17 +78,20 @@ void NotificationCards::Deliver(Notice notice) {
 }
 
 void NotificationCards::ShowNext() {
+  ui::Node* card = Card();
   if (queue_.empty() || !focused_ || !Enabled()) {
     shown_ = false;
-    card_->visible = false;
+    if (card != nullptr) card->visible = false;
     return;
   }
   current_ = std::move(queue_.front());
   queue_.pop_front();
   shown_ = true;
-  if (ui::Node* n = card_->FindNode("NotificationTitle")) n->text = current_.title;
-  if (ui::Node* n = card_->FindNode("NotificationText")) n->text = current_.text;
-  card_->visible = true;
+  if (card != nullptr) {
+    if (ui::Node* n = card->FindNode("NotificationTitle")) n->text = current_.title;
+    if (ui::Node* n = card->FindNode("NotificationText")) n->text = current_.text;
+    card->visible = true;
+  }
   loop_.CallLater(
       platform::Seconds(kShownSeconds), [this] { ShowNext(); }, owner_.Ref());
 }
@@ -78,8 +99,11 @@ void NotificationCards::ShowNext() {
 void NotificationCards::ShowList() {
   std::string lines;
   for (const Notice& n : waiting_) lines += n.title + " - " + n.text + "\n";
-  list_->text = lines;
-  list_->visible = !waiting_.empty() && !focused_;
+  ui::Node* list = List();
+  if (list == nullptr) return;
+  if (ui::Node* text = list->FindNode("NotificationListText"))
+    text->text = waiting_.empty() ? lines : "Notifications while you were away\n\n" + lines;
+  list->visible = !waiting_.empty() && !focused_;
 }
 
 void NotificationCards::SetFocused(bool focused) {
@@ -128,7 +152,7 @@ void NotificationCards::ClearAll() {
   queue_.clear();
   waiting_.clear();
   shown_ = false;
-  card_->visible = false;
+  if (ui::Node* card = Card()) card->visible = false;
   ShowList();
 }
 

@@ -31,6 +31,11 @@ class NotificationCards {
   static constexpr double kShownSeconds = 4.0;
   // `root` gets a card node ("NotificationCard") and a waiting list ("NotificationList").
   NotificationCards(platform::MainLoop& loop, platform::PreferenceStore& prefs, ui::Node& root);
+  // Not shown anywhere until attached.
+  NotificationCards(platform::MainLoop& loop, platform::PreferenceStore& prefs);
+  // Shows the card and the list on `root` from now on (a new scene's); the notices kept so far
+  // stay. Nodes of a root that is gone are never touched.
+  void Attach(ui::Node& root);
 
   void Deliver(Notice notice);
   void SetFocused(bool focused);
@@ -53,8 +58,13 @@ class NotificationCards {
 
   platform::MainLoop& loop_;
   platform::PreferenceStore& prefs_;
+  ui::Node* Card() const { return cardRef_.Alive() ? card_ : nullptr; }
+  ui::Node* List() const { return listRef_.Alive() ? list_ : nullptr; }
+
   ui::Node* card_ = nullptr;
   ui::Node* list_ = nullptr;
+  platform::OwnerRef cardRef_;
+  platform::OwnerRef listRef_;
   bool focused_ = true;
   bool shown_ = false;
   Notice current_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/pref_keys.h"
 #include "platform/task.h"
 #include "profile/share_controller.h"
 
@@ -22,7 +23,7 @@ class Node;
 namespace profile {
 
 // The preference holding the amount paid to the referrer per friend (int, rupees).
-inline constexpr std::string_view kReferBonusKey = "ReferBonus";
+inline constexpr std::string_view kReferBonusKey = core::pref_keys::kReferBonus;
 
 class ShareWindowController {
  public:

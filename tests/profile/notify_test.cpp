@@ -103,7 +103,8 @@ TEST(NotificationCardsTest, CardsRunOnTheLoopClockWaitWhileUnfocusedAndObeyTheSw
   EXPECT_EQ(card(), "");
   ASSERT_EQ(cards.Waiting().size(), 2u);
   EXPECT_TRUE(root.FindNode("NotificationList")->visible);
-  EXPECT_EQ(root.FindNode("NotificationList")->text, "A - first\nB - second\n");
+  EXPECT_EQ(root.FindNode("NotificationListText")->text,
+            "Notifications while you were away\n\nA - first\nB - second\n");
   cards.SetFocused(true);
   EXPECT_FALSE(root.FindNode("NotificationList")->visible);
   EXPECT_EQ(card(), "A");
