@@ -49,9 +49,19 @@ void FolderImagePicker::Pick(OwnerRef owner, Answer answer) {
   if (busy_) return;
   busy_ = true;
   loop_.CallLater(Duration(0), [this, owner, answer = std::move(answer)] {
+    const std::vector<std::string> names = Pictures();
+    if (chooseOnScreen && owner.Alive()) {
+      chooseOnScreen(names, [this, owner, names, answer](std::optional<std::string> name) {
+        busy_ = false;
+        if (!owner.Alive()) return;
+        if (name && std::find(names.begin(), names.end(), *name) == names.end()) name.reset();
+        answer(name ? std::optional<std::string>((fs::path(folder_) / *name).string())
+                    : std::nullopt);
+      });
+      return;
+    }
     busy_ = false;
     if (!owner.Alive()) return;
-    const std::vector<std::string> names = Pictures();
     std::optional<std::string> name;
     if (choose) {
       name = choose(names);

@@ -34,6 +34,10 @@ class FolderImagePicker : public ImagePicker {
   // What the open picker will answer: a file name among Pictures(), or none (cancel). By
   // default the gallery takes the first by name, the camera the newest.
   std::function<std::optional<std::string>(const std::vector<std::string>& names)> choose;
+  // Or the player chooses on a screen: `done` gets the name (or none) whenever it is chosen;
+  // the picker stays busy until then.
+  using Done = std::function<void(std::optional<std::string> name)>;
+  std::function<void(const std::vector<std::string>& names, Done done)> chooseOnScreen;
 
   bool Busy() const override { return busy_; }
   void Pick(OwnerRef owner, Answer answer) override;

@@ -34,6 +34,8 @@ class ProfileScreens {
 
  private:
   void Tap(const char* node, std::function<void()> action);
+  // The gallery's chooser: a list of the folder's pictures and a cancel.
+  void ShowPicker(const std::vector<std::string>& names, platform::FolderImagePicker::Done done);
 
   start::ScreenServices services_;
   ui::Node& root_;
