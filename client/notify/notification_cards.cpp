@@ -41,13 +41,13 @@ void NotificationCards::Attach(ui::Node& root) {
   if (list_ == nullptr) {
     list_ = &root.Add("NotificationList", ui::NodeType::kPanel);
     list_->position = {20, 24};
-    list_->size = {680, 600};
+    list_->size = {680, 320};
     list_->color = {0x14, 0x21, 0x3D, 0xF0};
     list_->corner_radius = 20;
     list_->order = 1000;
     ui::Node& text = list_->Add("NotificationListText", ui::NodeType::kText);
     text.position = {24, 20};
-    text.size = {632, 560};
+    text.size = {632, 280};
     text.text_style.font_size = 24;
     text.text_style.wrap = true;
     text.text_style.valign = ui::VAlign::kTop;
