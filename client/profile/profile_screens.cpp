@@ -44,6 +44,12 @@ ProfileScreens::ProfileScreens(start::ScreenServices services, ui::Node& root,
                                    platform::FolderImagePicker::Done done) {
     ShowPicker(names, std::move(done));
   };
+  // The bank state follows the details the menu keeps loading, while the editor is up.
+  services_.backend->Http().Loop().OnFrame(
+      [this](platform::Duration) {
+        if (panel_ != &root_ && panel_->visible) info_->ShowBankStatus();
+      },
+      panel_->Ref());
   Tap("EditProfileButton", [this] { OpenEditor(); });
   Tap("EditProfileClose", [this] { panel_->visible = false; });
   Tap("UpdateProfileButton", [this] { info_->UpdateProfile(); });
