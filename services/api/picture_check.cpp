@@ -44,6 +44,15 @@ void JpegMessage(j_common_ptr info, int level) {
 
 void JpegSilent(j_common_ptr) {}
 
+// A progressive stream may hold any number of scans, each a pass over the whole picture: past
+// a few dozen it is an attack on the decoder's time, not a picture.
+constexpr int kMaxJpegScans = 64;
+
+void JpegProgress(j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->input_scan_number > kMaxJpegScans) JpegFail(info);
+}
+
 // Decodes into RGB rows; false with `error` set when the stream is refused. Kept free of C++
 // objects with destructors between setjmp and the last libjpeg call, as longjmp skips them.
 bool DecodeJpeg(std::string_view bytes, std::vector<unsigned char>& rgb, int& width, int& height,
@@ -61,6 +70,9 @@ bool DecodeJpeg(std::string_view bytes, std::vector<unsigned char>& rgb, int& wi
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = kJpegMemoryLimit;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || err.warnings > 0) {

@@ -2,6 +2,10 @@
 // e-mail edits and their refusals, the picture upload with every kind of bad file (each made
 // here, small), the picture's address in the details, and the push stand-in's poll.
 #include <gtest/gtest.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h wants FILE declared first
+#include <jpeglib.h>
+// clang-format on
 #include <png.h>
 #include <zlib.h>
 
@@ -65,6 +69,41 @@ std::string ZeroRows(uint32_t w, uint32_t h) {
   compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
             static_cast<uLong>(raw.size()), 9);
   out.resize(size);
+  return out;
+}
+
+// A sound progressive JPEG of `side` px sent as one scan per AC coefficient and component
+// (190 scans): every decoder pass runs over the whole picture.
+std::string ManyScanJpeg(int side) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = static_cast<JDIMENSION>(side);
+  c.image_height = static_cast<JDIMENSION>(side);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int comp = 0; comp < 3; ++comp) {
+    for (int k = 1; k < 64; ++k) scans.push_back({1, {comp, 0, 0, 0}, k, k, 0, 0});
+  }
+  c.scan_info = scans.data();
+  c.num_scans = static_cast<int>(scans.size());
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(side) * 3, 0x50);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  free(buffer);
   return out;
 }
 
@@ -173,6 +212,7 @@ TEST_F(ProfileEndpointsTest, APictureIsStoredReEncodedAndNamedByItsPlayer) {
       {"decompression bomb", PngClaiming(3000, 3000, ZeroRows(3000, 3000))},
       {"claims 10,000 px", PngClaiming(10000, 10000, ZeroRows(4, 4))},
       {"over 1 MiB", png + std::string((1u << 20) + 1 - png.size(), '\0')},
+      {"190 progressive scans", ManyScanJpeg(64)},
   };
   for (const Bad& b : bad) {
     auto refused = Upload(asha, b.bytes);
