@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth librsvg2-bin clang-format python3
 )
+# The backend decodes and re-encodes profile pictures itself.
+PACKAGES+=(libpng-dev libjpeg62-turbo-dev)
 # The compiler cache scripts/build.sh uses, so a fresh clone builds from an earlier one.
 PACKAGES+=(ccache)
 # Debian's default clang (14) cannot build the tree; 16 with its fuzzer runtime can.

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_notices.h"
 #include "app/cricket_play.h"
 #include "app/ludo_play.h"
 #include "app/online_rooms.h"
@@ -434,6 +435,7 @@ int main(int argc, char** argv) {
   home::InitHome::Register(ui->Scenes(), services);
   home::InitMenuScript::Register(ui->Scenes(), services);
   start::StaticGameVariablesController pictures(*ui, services);
+  app::AppNotices notices(*ui, backend);
   if (args->scene == start::SplashController::kSceneName) pictures.Start();
 
   if (std::optional<std::string> failed = ui->Scenes().LoadSceneNow(args->scene)) {

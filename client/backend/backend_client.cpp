@@ -32,6 +32,15 @@ platform::Future<BackendAnswer> BackendClient::Post(std::string_view path,
   return Send(std::string(path), std::move(request), SessionToken(auth), true, std::move(owner));
 }
 
+platform::Future<BackendAnswer> BackendClient::PostFiles(std::string_view path,
+                                                         platform::FormFields fields,
+                                                         std::vector<platform::FilePart> files,
+                                                         platform::OwnerRef owner) {
+  return Send(std::string(path),
+              platform::HttpRequest::Multipart(Url(path), std::move(fields), std::move(files)),
+              SessionToken(Auth::kSession), true, std::move(owner));
+}
+
 platform::Future<BackendAnswer> BackendClient::PostWithToken(std::string_view path,
                                                              platform::FormFields fields,
                                                              std::string token,

@@ -65,6 +65,10 @@ class BackendClient {
   platform::Future<BackendAnswer> Post(std::string_view path, platform::FormFields fields,
                                        platform::OwnerRef owner, Auth auth = Auth::kSession,
                                        std::vector<std::string> headers = {});
+  // Multipart post of `fields` and `files`, with the stored session token.
+  platform::Future<BackendAnswer> PostFiles(std::string_view path, platform::FormFields fields,
+                                            std::vector<platform::FilePart> files,
+                                            platform::OwnerRef owner);
   // Form post with the given bearer token instead of the stored one.
   platform::Future<BackendAnswer> PostWithToken(std::string_view path, platform::FormFields fields,
                                                 std::string token, platform::OwnerRef owner);

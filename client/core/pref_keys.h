@@ -23,6 +23,7 @@ inline constexpr std::string_view kPicName = "pic_name";         // string
 inline constexpr std::string_view kPicUrl = "pic_url";           // string
 inline constexpr std::string_view kReferCode = "ReferCode";      // int
 inline constexpr std::string_view kSignupBonus = "SignupBonus";  // int
+inline constexpr std::string_view kReferBonus = "ReferBonus";    // int: paid per invited sign-up
 inline constexpr std::string_view kGameName = "GameName";        // string: site name
 inline constexpr std::string_view kMW = "MW";                    // int: minimum withdrawal
 inline constexpr std::string_view kBotWinPer = "bot_win_per";    // int

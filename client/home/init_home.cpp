@@ -79,6 +79,17 @@ void InitHome::Open() {
     Show("SharePanel", false);
   });
   tap("ShareCloseButton", [this] { Show("SharePanel", false); });
+  if (ui::Node* panel = FindNode("SharePanel")) {
+    invite_ = std::make_unique<profile::ShareWindowController>(
+        Loop(), *services_.prefs, *panel,
+        [this](std::string_view chooser, std::string_view, std::string_view text) {
+          ShowSharePanel(chooser, text);
+        },
+        services_.downloadUrl);
+    tap("InviteButton", [this] { invite_->OnAndroidTextSharingClick(); });
+  }
+  if (ui::Node* label = FindNode("InviteButton"))
+    profile::InviteRewardTextScript::Show(*label, *services_.prefs);
   tap("ContactButton", [this] { ContactUS(); });
   tap("RetryButton", [this] { GetDetaiils(); });
   tap("ExitYes", [this] { LeftApp(); });
@@ -172,6 +183,8 @@ platform::Task InitHome::Details() {
 }
 
 void InitHome::ShowDetails(const StoredDetails& d) {
+  if (ui::Node* label = FindNode("InviteButton"))
+    profile::InviteRewardTextScript::Show(*label, *services_.prefs);
   SetText("PlayerName", d.username);
   if (d.balance) {
     SetText("Coins", core::FormatRupees(*d.balance));
@@ -345,6 +358,13 @@ void InitHome::ShareReferrelCode() {
     shown += shareText_[i];
   }
   SetText("ShareText", shown);
+  Show("SharePanel", true);
+}
+
+void InitHome::ShowSharePanel(std::string_view chooser, std::string_view text) {
+  SetText("ShareTitle", std::string(chooser));
+  shareText_ = std::string(text);
+  SetText("ShareText", shareText_);
   Show("SharePanel", true);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/main_loop.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
+#include "profile/share_window_controller.h"
 #include "start/screen_services.h"
 
 namespace ui {
@@ -54,6 +55,8 @@ class InitHome : public ui::SceneController {
   void ContactUS();
   void startTimer();
   void LeftApp();
+  // The share panel with `text` under the chooser title `chooser` (the share sheet's stand-in).
+  void ShowSharePanel(std::string_view chooser, std::string_view text);
 
   int referralicome = 0;  // sum of the referral amounts shown
 
@@ -100,6 +103,7 @@ class InitHome : public ui::SceneController {
   std::unique_ptr<Slider> slider_;
   std::unique_ptr<HandCricketWindow> cricket_;
   std::string shareText_;  // the text the share panel copies, byte for byte
+  std::unique_ptr<profile::ShareWindowController> invite_;
 };
 
 }  // namespace home

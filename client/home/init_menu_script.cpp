@@ -181,6 +181,8 @@ void InitMenuScript::Open() {
     if (startingTick_ != 0) Loop().Cancel(startingTick_);
     startingTick_ = 0;
   });
+  profile_ = std::make_unique<profile::ProfileScreens>(services_, CurrentScene().Root(),
+                                                       Ui().Scenes(), [this] { switchUser(); });
   tap("ProfileButton", [this] { FillProPanel(); });
   tap("WalletButton", [this] { OpenWalletTT(); });
   tap("ProfileClose", [this] { Show("ProfilePanel", false); });

@@ -27,6 +27,7 @@
 #include "platform/main_loop.h"
 #include "platform/task.h"
 #include "platform/ui/scene_controller.h"
+#include "profile/profile_screens.h"
 #include "start/screen_services.h"
 
 namespace core {
@@ -118,6 +119,7 @@ class InitMenuScript : public ui::SceneController {
   std::unique_ptr<legal::TermsConditions> terms_;
   std::unique_ptr<legal::PrivacyPolicyWindowController> privacy_;
   std::unique_ptr<legal::SettingsWindowController> settings_;
+  std::unique_ptr<profile::ProfileScreens> profile_;
   std::vector<std::unique_ptr<legal::WindowTransitionController>> transitions_;
   platform::TimerId startingTick_ = 0;
   LinkState link_;

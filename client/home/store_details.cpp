@@ -72,6 +72,8 @@ class DetailsWriter {
     gm_.bankname = P("bankname");
     prefs_.SetInt(keys::kReferCode, platform::ParseInt(out_.referCode).value_or(0));
     prefs_.SetInt(keys::kSignupBonus, platform::ParseInt(G("signup_bonus")).value_or(0));
+    // What a friend's sign-up pays the player: the amount the invite texts name.
+    prefs_.SetInt(keys::kReferBonus, platform::ParseInt(G("refer_bonus")).value_or(0));
     prefs_.SetString(keys::kGameTimer, G("game_time"));
     prefs_.SetString(keys::kGameName, G("website_name"));
   }

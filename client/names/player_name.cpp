@@ -56,6 +56,8 @@ std::optional<std::string> CleanPlayerName(std::string_view raw, std::string* wh
     const std::optional<char32_t> cp = NextCodePoint(raw, i);
     if (!cp) return refuse("Name is not valid text");
     if (IsControl(*cp)) return refuse("Name has a control character");
+    // "|" parts a name from the id in a room member's nickname.
+    if (*cp == '|') return refuse("Name has a |");
     if (++characters > kMaxNameCharacters) return refuse("Name is longer than 20 characters");
   }
   return std::string(raw);

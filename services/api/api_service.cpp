@@ -68,12 +68,16 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/gameplay/handstatus", {"POST", &ApiService::HandStatus}},
       {"api/player/getcricketcontest", {"POST", &ApiService::CricketContests}},
       {"api/player/getleagueusers", {"POST", &ApiService::LeagueUsers}},
+      {"api/player/updateprofile", {"POST", &ApiService::UpdateProfile, true}},
+      {"api/player/profile/image/update", {"POST", &ApiService::UpdateProfileImage, true}},
+      {"api/push/poll", {"POST", &ApiService::PushPoll, true}},
   };
   cricket_contests_answer_ =
       CricketContestList(seed_.fixed_prizes, settings_.commission_micro_percent);
 
   json config = seed_.gameconfig;
   config["signup_bonus"] = settings_.signup_bonus;
+  config["refer_bonus"] = std::to_string(settings_.refer_bonus);  // paid per invited sign-up
   json bids = json::array();
   // Each stake's first prize at a menu table, by the rule a session opens with.
   for (int64_t fee : seed_.stakes) {
@@ -117,6 +121,10 @@ void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {
                 svc::MaskSecret(bearer.substr(std::min<size_t>(bearer.size(), 7))));
   std::string_view path = request.path;
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (path.starts_with("pics/") && request.method == "GET") {
+    ServePicture(path.substr(5), reply);
+    return;
+  }
   auto route = routes_.find(path);
   if (route == routes_.end()) {
     reply(Message("Not Found", 404));

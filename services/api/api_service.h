@@ -14,6 +14,7 @@
 #include "api/api_settings.h"
 #include "api/game_sessions.h"
 #include "api/otp_service.h"
+#include "api/profile_store.h"
 #include "api/seed_data.h"
 #include "api/sms_gateway.h"
 #include "api/store.h"
@@ -95,6 +96,15 @@ class ApiService {
   void HandStatus(const Call& call, svc::HttpReply& reply);
   void CricketContests(const Call& call, svc::HttpReply& reply);
   void LeagueUsers(const Call& call, svc::HttpReply& reply);
+  // The profile (profile_endpoints.cpp): name and e-mail, the picture and its address
+  // ("pics/pp<id>.jpg", GET), the push stand-in's poll.
+  void UpdateProfile(const Call& call, svc::HttpReply& reply);
+  void UpdateProfileImage(const Call& call, svc::HttpReply& reply);
+  void ServePicture(std::string_view name, svc::HttpReply& reply);
+  void PushPoll(const Call& call, svc::HttpReply& reply);
+  // Where the player's picture is served: the setting "picture_url", else this service as the
+  // request reached it. Empty when neither is usable.
+  std::string PictureAddress(const Call& call, int64_t player_id) const;
 
   // True when the request carries the service key; otherwise false with 401 sent.
   bool AuthorizeService(const Call& call, svc::HttpReply& reply);
@@ -128,6 +138,7 @@ class ApiService {
   Clock clock_;
   OtpService otp_;
   GameSessions games_;
+  ProfileStore profiles_{store_};
   std::map<std::string, Route, std::less<>> routes_;
   std::string details_tail_;  // the constant end of every details answer, made once
   std::string bots_answer_;

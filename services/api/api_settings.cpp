@@ -1,6 +1,9 @@
 #include "api/api_settings.h"
 
+#include <algorithm>
+
 #include "api/game_sessions.h"
+#include "api/picture_check.h"
 
 namespace api {
 
@@ -13,6 +16,12 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
   a.threads = s.Integer("threads", a.threads);
   a.sqlite_full_sync = s.Text("sqlite_sync", "full") != "normal";
   a.service_key = s.Text("service_key", "");
+  a.picture_url = s.Text("picture_url", "");
+  if (!a.picture_url.empty() &&
+      ((!a.picture_url.starts_with("http://") && !a.picture_url.starts_with("https://")) ||
+       !a.picture_url.ends_with("/"))) {
+    a.error = "picture_url must be an http(s) address ending in /";
+  }
   const std::string commission = s.Text("commission_percent", "10");
   if (auto micro = ParseCommission(commission)) {
     a.commission_micro_percent = *micro;
@@ -50,6 +59,9 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
       static_cast<size_t>(s.Integer("header_limit", static_cast<int64_t>(a.http.header_limit)));
   a.http.body_limit =
       static_cast<size_t>(s.Integer("body_limit", static_cast<int64_t>(a.http.body_limit)));
+  // A picture upload may be larger than any other form; only its path is allowed more.
+  a.http.path_body_limits.emplace_back("/api/player/profile/image/update",
+                                       std::max(a.http.body_limit, kMaxPictureBytes + (16u << 10)));
   a.http.read_timeout = std::chrono::milliseconds(
       s.Integer("read_timeout_ms", static_cast<int64_t>(a.http.read_timeout.count())));
   return a;

@@ -38,6 +38,9 @@ struct ApiSettings {
   int64_t commission_micro_percent = 10'000'000;  // "commission_percent", exact decimal text
   int64_t session_void_seconds = 600;             // unrenewed and unrecorded this long: void
   int64_t max_credit = 100'000;                   // the most one operator credit may add
+  // Where players' pictures are served from, ending in "/" ("picture_url"); empty: this
+  // service itself, at the address the request came to, under "pics/".
+  std::string picture_url;
   OtpLimits otp;
   GatewaySettings gateway;
   svc::HttpLimits http;

@@ -3,6 +3,7 @@
 //   ludobrisk-api credit MOBILE AMOUNT [--key KEY] (--data DIR | --database URL)
 //   ludobrisk-api block MOBILE|ID (--data DIR | --database URL)   (and unblock)
 //   ludobrisk-api audit (--data DIR | --database URL)
+//   ludobrisk-api push TITLE BODY (--data DIR | --database URL)   a message to every device
 // The first line on standard output is "listening on ADDR:PORT"; scripts read the port there.
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
@@ -20,6 +21,7 @@
 #include "api/api_service.h"
 #include "api/api_settings.h"
 #include "api/otp_service.h"
+#include "api/profile_store.h"
 #include "api/seed_data.h"
 #include "api/sms_gateway.h"
 #include "api/store.h"
@@ -43,7 +45,9 @@ struct Options {
   std::string mobile;
   std::string amount;  // as typed: checked digit by digit, never cut to fit
   std::string key;
-  std::string who;  // block, unblock: a mobile number (10 digits) or a player id
+  std::string who;    // block, unblock: a mobile number (10 digits) or a player id
+  std::string title;  // push
+  std::string body;
 };
 
 std::string DefaultDataDir() {
@@ -147,6 +151,22 @@ int Audit(const Options& o, const api::ApiSettings& settings) {
   return sound ? 0 : 2;
 }
 
+// Stores a push message; every device that polls gets it once.
+int Push(const Options& o, const api::ApiSettings& settings) {
+  constexpr size_t kMaxTitle = 256;
+  constexpr size_t kMaxBody = 4096;
+  if (o.title.empty() || o.title.size() > kMaxTitle || o.body.size() > kMaxBody) {
+    std::cerr << "push: the title is 1 to " << kMaxTitle << " bytes, the body at most " << kMaxBody
+              << "\n";
+    return 1;
+  }
+  auto store = OpenStore(o, settings);
+  api::ProfileStore profiles(*store);
+  const int64_t id = profiles.AddPush(o.title, o.body, api::SystemClock()());
+  std::cout << "push message " << id << " stored\n";
+  return 0;
+}
+
 int Serve(const Options& o, api::ApiSettings settings) {
   std::string error;
   if (o.threads > 0) settings.threads = o.threads;
@@ -245,6 +265,9 @@ int main(int argc, char** argv) {
   CLI::App* unblock = app.add_subcommand("unblock", "let a blocked player sign in again");
   unblock->add_option("WHO", o.who, "the player's mobile number (10 digits) or id")->required();
   CLI::App* audit = app.add_subcommand("audit", "check the ledger's invariants");
+  CLI::App* push = app.add_subcommand("push", "send a push message to every device");
+  push->add_option("TITLE", o.title, "the notification's title")->required();
+  push->add_option("BODY", o.body, "the notification's text")->required();
   CLI11_PARSE(app, argc, argv);
 
   if (!api::InitCrypto()) {
@@ -253,7 +276,7 @@ int main(int argc, char** argv) {
   }
   svc::SetUpLog(o.log_level);
   if (o.data_dir.empty()) o.data_dir = DefaultDataDir();
-  const bool command = credit->parsed() || block->parsed() || unblock->parsed();
+  const bool command = credit->parsed() || block->parsed() || unblock->parsed() || push->parsed();
   if (o.database_url.empty() || !command) {
     std::error_code ec;
     fs::create_directories(o.data_dir, ec);
@@ -279,6 +302,7 @@ int main(int argc, char** argv) {
     if (block->parsed()) return Block(o, settings, true);
     if (unblock->parsed()) return Block(o, settings, false);
     if (audit->parsed()) return Audit(o, settings);
+    if (push->parsed()) return Push(o, settings);
     return Serve(o, settings);
   } catch (const std::exception& e) {
     std::cerr << "ludobrisk-api: " << e.what() << "\n";

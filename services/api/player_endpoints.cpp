@@ -61,13 +61,17 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
       {"accountNumber", ""},
       {"ifsc", ""},
       {"bankname", ""},
-      {"photo", nullptr},
+      {"photo", nullptr},  // the address, below, once the player has a picture
       {"GamePlayed", std::to_string(games.played)},
       {"twoPlayWin", std::to_string(games.two_seat_wins)},
       {"FourPlayWin", std::to_string(games.four_seat_wins)},
       {"HandGamePlayed", "0"},
       {"hg_win", "0"},
   };
+  if (profiles_.HasPicture(token->first)) {
+    std::string photo = PictureAddress(call, token->first);
+    if (!photo.empty()) data["photo"] = photo;
+  }
   std::string body = R"({"message":"All Details Fetched Successfully","playerdata":)";
   body += Dump(data);
   body += details_tail_;

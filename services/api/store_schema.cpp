@@ -153,6 +153,26 @@ const std::vector<Migration>& Migrations() {
            " JOIN accounts a ON a.name = t.account WHERE a.house = 0"
            " GROUP BY t.account, t.kind",
        }},
+      {9,
+       {
+           // The player's picture as the backend re-encoded it, never the uploaded file. (IF NOT
+           // EXISTS: a database rolled back to an older version keeps these tables.)
+           "CREATE TABLE IF NOT EXISTS profile_pictures ("
+           " player_id BIGINT PRIMARY KEY,"
+           " jpeg {bytes} NOT NULL,"
+           " updated_at BIGINT NOT NULL)",
+           // The operator's push messages, and how far each device of a player has read them.
+           "CREATE TABLE IF NOT EXISTS push_messages ("
+           " id {serial},"
+           " title {bytes} NOT NULL,"
+           " body {bytes} NOT NULL,"
+           " created_at BIGINT NOT NULL)",
+           "CREATE TABLE IF NOT EXISTS push_devices ("
+           " player_id BIGINT NOT NULL,"
+           " device TEXT NOT NULL,"
+           " last_id BIGINT NOT NULL,"
+           " PRIMARY KEY (player_id, device))",
+       }},
   };
   return kMigrations;
 }

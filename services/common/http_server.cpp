@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -132,7 +133,10 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void DoRead() {
     parser_.emplace(limits_.header_limit);
-    parser_->body_limit(limits_.body_limit);
+    // The largest limit any path has, until the header says which path this is.
+    size_t widest = limits_.body_limit;
+    for (const auto& entry : limits_.path_body_limits) widest = std::max(widest, entry.second);
+    parser_->body_limit(widest);
     stream_.expires_after(limits_.header_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::OnReadHeader, shared_from_this()));
@@ -144,6 +148,20 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!ec && !MayUseSlot()) {
       WriteError(503);
       return;
+    }
+    if (!ec) {
+      // The path's own limit: a declared length is checked now, a chunked body as it comes.
+      size_t limit = limits_.body_limit;
+      std::string_view target = parser_->get().target();
+      target = target.substr(0, target.find('?'));
+      for (const auto& [path, path_limit] : limits_.path_body_limits) {
+        if (target == path) limit = path_limit;
+      }
+      parser_->body_limit(limit);
+      if (parser_->content_length() && *parser_->content_length() > limit) {
+        WriteError(413);
+        return;
+      }
     }
     stream_.expires_after(limits_.read_timeout);
     if (ec || parser_->is_done()) {

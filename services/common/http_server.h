@@ -50,6 +50,8 @@ struct HttpLimits {
   size_t reserved_connections = 64;  // the service callers' own slots (see ReserveFor)
   size_t header_limit = 8 * 1024;    // header and a chunked body's trailer together
   size_t body_limit = 256 * 1024;
+  // Paths (as the request line has them, without the query) allowed another body limit.
+  std::vector<std::pair<std::string, size_t>> path_body_limits;
   // A whole request header must arrive this soon after the connection opens or its last
   // answer is written: an idle or slowly talking connection gives its slot back.
   std::chrono::milliseconds header_timeout{5000};

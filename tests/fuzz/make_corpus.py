@@ -5,6 +5,7 @@ import os
 import sqlite3
 import struct
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -190,3 +191,24 @@ write("room_frame", "cricket_forged_calls",
                     [room_call("RPC_ShowResult", "1;6;6"), room_call("RPC_NextBall", "9", 1),
                      room_call("StartGameForAll", "0"), room_call("ReceiveData", "1;4", 2),
                      room_event(50, b"3;0")]))
+
+
+# --- picture_check ---------------------------------------------------------------
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, rows, colour=2):
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) +
+            png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+
+
+small = png(4, 4, (b"\x00" + b"\x80\x40\x20" * 4) * 4)
+write("picture_check", "png_4x4", small)
+write("picture_check", "png_grey_alpha", png(2, 2, (b"\x00" + b"\x80\xff" * 2) * 2, colour=4))
+write("picture_check", "png_truncated", small[: len(small) // 2])
+write("picture_check", "png_claims_10000", png(10000, 10000, b"\x00" * 16))
+write("picture_check", "jpeg_header_only", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01"
+      b"\x00\x01\x00\x00\xff\xd9")
+write("picture_check", "renamed_text", b"this is not a picture")

@@ -67,8 +67,9 @@ def _wait_code(sms_log, mobile, seen, limit_s):
     raise SignInError("no sign-in code for " + mobile + " in " + sms_log)
 
 
-def sign_in(api, sms_log, mobile, name, limit_s=10):
-    """Registers or logs in `mobile`; returns (player_id, token)."""
+def sign_in(api, sms_log, mobile, name, limit_s=10, refer_code=""):
+    """Registers (invited by `refer_code` when given) or logs in `mobile`; returns
+    (player_id, token)."""
     seen = len(_codes(sms_log, mobile))
     a = post(api, "api/mobile/checkuser", {"mobilenumber": mobile, "mode": "2"})
     known = a.get("message") == "User Already Exist !"
@@ -84,7 +85,7 @@ def sign_in(api, sms_log, mobile, name, limit_s=10):
         return v["playerid"], v["token"]
     r = post(api, "api/mobile/registration",
              {"mobilenumber": mobile, "playername": name, "email": "", "device_token": "",
-              "refer_code": "", "adult": "1"}, token=v["token"])
+              "refer_code": refer_code, "adult": "1"}, token=v["token"])
     if r.get("message") != "User Created Successfully !" or not r.get("token"):
         raise SignInError("registration: " + str(r.get("message")))
     return r["playerid"], r["token"]

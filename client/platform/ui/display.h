@@ -71,6 +71,8 @@ class Display {
   virtual bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                           const std::string& path) = 0;
   virtual Viewport CurrentViewport() const = 0;
+  // Whether the window has the keyboard focus (the player is looking at it); headless: always.
+  virtual bool HasFocus() const { return true; }
 
   // A window; nullptr and `*error` when no video device can be opened.
   static std::unique_ptr<Display> CreateWindow(const DisplayOptions& options, std::string* error);

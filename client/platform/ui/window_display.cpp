@@ -229,4 +229,8 @@ bool WindowDisplay::Screenshot(const std::vector<const Node*>& roots, platform::
   return ok;
 }
 
+bool WindowDisplay::HasFocus() const {
+  return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 }  // namespace ui

@@ -29,6 +29,7 @@ class WindowDisplay : public Display {
   bool Screenshot(const std::vector<const Node*>& roots, platform::TimePoint now,
                   const std::string& path) override;
   Viewport CurrentViewport() const override;
+  bool HasFocus() const override;
 
  private:
   WindowDisplay() = default;

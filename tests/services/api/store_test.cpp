@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "api/store_schema.h"
 #include "api/token.h"
 #include "test_support.h"
 
@@ -53,10 +54,10 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
-  EXPECT_EQ(store_->SchemaVersion(), 6);
+  EXPECT_EQ(store_->SchemaVersion(), api::Migrations().back().version);
   NewPlayer("9000000001");
   api::Store again(factory_);
-  EXPECT_EQ(again.SchemaVersion(), 6);
+  EXPECT_EQ(again.SchemaVersion(), api::Migrations().back().version);
   EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
 }
 
@@ -80,7 +81,7 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
     }
   }
   store_ = std::make_unique<api::Store>(factory_);
-  EXPECT_EQ(store_->SchemaVersion(), 6);
+  EXPECT_EQ(store_->SchemaVersion(), api::Migrations().back().version);
   EXPECT_EQ(store_->Details(*confirmed)->balance, 100);
   auto old = store_->FindPlayerByMobile("9000000001");
   ASSERT_TRUE(old);

@@ -142,6 +142,24 @@ HttpResult PostFormWith(unsigned short port, const std::string& path, const Fiel
   return Exchange(port, req);
 }
 
+HttpResult PostMultipart(unsigned short port, const std::string& path, const Fields& fields,
+                         const FileField& file, const std::string& token) {
+  const std::string boundary = "lb-test-boundary-7f3a";
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+            value + "\r\n";
+  }
+  body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + file.field +
+          "\"; filename=\"" + file.file_name + "\"\r\nContent-Type: " + file.content_type +
+          "\r\n\r\n" + file.bytes + "\r\n--" + boundary + "--\r\n";
+  http::request<http::string_body> req{http::verb::post, "/" + path, 11};
+  req.set(http::field::content_type, "multipart/form-data; boundary=" + boundary);
+  if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+  req.body() = std::move(body);
+  return Exchange(port, req);
+}
+
 HttpResult Get(unsigned short port, const std::string& path) {
   http::request<http::string_body> req{http::verb::get, "/" + path, 11};
   return Exchange(port, req);

@@ -49,6 +49,15 @@ HttpResult PostForm(unsigned short port, const std::string& path, const Fields& 
 HttpResult PostFormWith(unsigned short port, const std::string& path, const Fields& fields,
                         const Fields& headers);
 HttpResult Get(unsigned short port, const std::string& path);
+// A multipart/form-data post: `fields`, then one file part (field, file name, type, bytes).
+struct FileField {
+  std::string field;
+  std::string file_name;
+  std::string content_type;
+  std::string bytes;
+};
+HttpResult PostMultipart(unsigned short port, const std::string& path, const Fields& fields,
+                         const FileField& file, const std::string& token = "");
 
 // Many posts at once: every connection is opened first, then each thread writes its request
 // at the same signal and reads its answer. Answers in the order of `requests`.
