@@ -89,9 +89,9 @@ int Credit(const Options& o, const api::ApiSettings& settings) {
     return 1;
   }
   std::string key = o.key.empty() ? "credit:" + api::NewToken() : "credit:" + o.key;
-  auto status = store->Move(key, api::kHouseOperator, api::PlayerAccount(player->id), *amount,
+  auto status = store->PayPlayer(key, api::kHouseOperator, player->id, *amount,
                             "operator_credit", api::SystemClock()());
-  int64_t balance = store->Balance(api::PlayerAccount(player->id));
+  int64_t balance = store->PlayerBalance(player->id);
   switch (status) {
     case api::MoveStatus::kApplied:
       std::cout << "credited " << *amount << " to " << o.mobile << ", balance " << balance << "\n";
