@@ -33,7 +33,8 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
     a.error = "practice_daily_grant must be a whole number of rupees from 0";
   a.max_deposit = s.Integer("max_deposit", a.max_deposit);
   if (a.max_deposit <= 0 || a.max_deposit > kMaxMovement)
-    a.error = "max_deposit must be a whole number of rupees from 1 to " + std::to_string(kMaxMovement);
+    a.error =
+        "max_deposit must be a whole number of rupees from 1 to " + std::to_string(kMaxMovement);
   a.min_withdraw = s.Integer("min_withdraw", a.min_withdraw);
   if (a.min_withdraw < 0 || a.min_withdraw > kMaxMovement)
     a.error = "min_withdraw must be a whole number of rupees from 0";

@@ -45,7 +45,7 @@ struct Options {
   std::string mobile;
   std::string amount;  // as typed: checked digit by digit, never cut to fit
   std::string key;
-  std::string who;  // block, unblock: a mobile number (10 digits) or a player id
+  std::string who;               // block, unblock: a mobile number (10 digits) or a player id
   std::vector<std::string> ids;  // approve, reject: withdrawal request ids
 };
 
@@ -92,8 +92,8 @@ int Credit(const Options& o, const api::ApiSettings& settings) {
     return 1;
   }
   std::string key = o.key.empty() ? "credit:" + api::NewToken() : "credit:" + o.key;
-  auto status = store->PayPlayer(key, api::kHouseOperator, player->id, *amount,
-                            "operator_credit", api::SystemClock()());
+  auto status = store->PayPlayer(key, api::kHouseOperator, player->id, *amount, "operator_credit",
+                                 api::SystemClock()());
   int64_t balance = store->PlayerBalance(player->id);
   switch (status) {
     case api::MoveStatus::kApplied:

@@ -55,11 +55,12 @@ void ApiService::PaymentPage(const Call& call, svc::HttpReply& reply) {
                      std::to_string(order->amount) + "</p><p>Status " + order->status + "</p>";
   if (order->status == "pending") {
     for (const char* action : {"confirm", "fail"}) {
-      body += "<form method=\"post\" action=\"pay\"><input type=\"hidden\" name=\"order_id\" value=\"" +
-              order->order_id + "\"><input type=\"hidden\" name=\"action\" value=\"" + action +
-              "\"><button type=\"submit\">" +
-              (std::string(action) == "confirm" ? "Confirm payment" : "Fail payment") +
-              "</button></form>";
+      body +=
+          "<form method=\"post\" action=\"pay\"><input type=\"hidden\" name=\"order_id\" value=\"" +
+          order->order_id + "\"><input type=\"hidden\" name=\"action\" value=\"" + action +
+          "\"><button type=\"submit\">" +
+          (std::string(action) == "confirm" ? "Confirm payment" : "Fail payment") +
+          "</button></form>";
     }
   }
   reply(Page(200, "Payment", body));
@@ -104,8 +105,8 @@ void ApiService::PaymentPay(const Call& call, svc::HttpReply& reply) {
     const bool paid = now && now->status == "paid";
     const std::string next = (paid ? "success" : "failed") + std::string("?order_id=") + order_id;
     reply(Page(200, paid ? "Payment Successful" : "Payment Failed",
-               "<meta http-equiv=\"refresh\" content=\"0;url=" + next + "\"><p><a href=\"" +
-                   next + "\">Continue</a></p>"));
+               "<meta http-equiv=\"refresh\" content=\"0;url=" + next + "\"><p><a href=\"" + next +
+                   "\">Continue</a></p>"));
   });
 }
 

@@ -102,13 +102,15 @@ std::string DetailColumns(int n) {
   const std::string d = "$" + Str(n), w = "$" + Str(n + 1), b = "$" + Str(n + 2);
   const std::string all = "(" + d + ", " + w + ", " + b + ")";
   auto total = [&](const char* column, const char* kind) {
-    return std::string(" (SELECT SUM(") + column + ") FROM account_totals WHERE account IN " +
-           all + " AND kind = '" + kind + "')";
+    return std::string(" (SELECT SUM(") + column + ") FROM account_totals WHERE account IN " + all +
+           " AND kind = '" + kind + "')";
   };
   return "p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
-         " (SELECT balance FROM accounts WHERE name = " + w + "),"
-         " (SELECT balance FROM accounts WHERE name = " + b + ")," +
-         total("received", "refer_bonus") + "," + total("received", "game_prize") + "," +
+         " (SELECT balance FROM accounts WHERE name = " +
+         w +
+         "),"
+         " (SELECT balance FROM accounts WHERE name = " +
+         b + ")," + total("received", "refer_bonus") + "," + total("received", "game_prize") + "," +
          total("sent", "game_stake") + "," + total("received", "game_refund") +
          ", bd.bank_name, bd.account_masked, bd.ifsc, bd.holder";
 }
@@ -138,11 +140,11 @@ PlayerDetails DetailsFrom(Db& db, const DbRow& r, size_t at) {
 
 std::optional<PlayerDetails> Store::Details(int64_t player_id) {
   auto db = pool_.Acquire();
-  auto rows = db->Query("SELECT " + DetailColumns(2) +
-                            " FROM players p JOIN accounts a ON a.name = $2" + kBankJoin +
-                            " WHERE p.id = CAST($1 AS BIGINT)",
-                        {Str(player_id), PlayerAccount(player_id), WinningsAccount(player_id),
-                         BonusAccount(player_id)});
+  auto rows =
+      db->Query("SELECT " + DetailColumns(2) + " FROM players p JOIN accounts a ON a.name = $2" +
+                    kBankJoin + " WHERE p.id = CAST($1 AS BIGINT)",
+                {Str(player_id), PlayerAccount(player_id), WinningsAccount(player_id),
+                 BonusAccount(player_id)});
   if (rows.empty()) return std::nullopt;
   return DetailsFrom(*db, rows[0], 0);
 }

@@ -108,7 +108,7 @@ struct LedgerAudit {
   int64_t totals_off_ledger = 0;    // account totals that differ from their movements: must be 0
   int64_t negative_players = 0;     // must be 0
   int64_t movements = 0;
-  int64_t duplicate_keys = 0;  // must be 0
+  int64_t duplicate_keys = 0;            // must be 0
   int64_t players_without_accounts = 0;  // players missing a deposit, winnings or bonus account
   int64_t held_off_requests = 0;  // 1 when the held account differs from the open withdrawals
   int64_t orders_off_ledger = 0;  // paid orders without their one deposit movement

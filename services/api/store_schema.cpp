@@ -156,9 +156,9 @@ const std::vector<Migration>& Migrations() {
       {7,
        {
            // The wallet. (Its accounts are opened only where missing: the players made since
-           // open theirs themselves.) Each player gets a winnings and a bonus account beside the old one,
-           // which stays the deposit account; the old balance is split as the app showed it:
-           // winnings as far as prizes made the balance, then bonus as far as referrals did,
+           // open theirs themselves.) Each player gets a winnings and a bonus account beside the
+           // old one, which stays the deposit account; the old balance is split as the app showed
+           // it: winnings as far as prizes made the balance, then bonus as far as referrals did,
            // the rest deposit. Each part moves with a movement of its own (kind wallet_split).
            "INSERT INTO accounts(name, balance, house) SELECT 'winnings:' || CAST(id AS TEXT), 0, 0"
            " FROM players WHERE true ON CONFLICT (name) DO NOTHING",
@@ -190,7 +190,8 @@ const std::vector<Migration>& Migrations() {
            " SELECT 'split:bonus:' || CAST(player_id AS TEXT), 'player:' || CAST(player_id AS"
            " TEXT), 'bonus:' || CAST(player_id AS TEXT), bonus, 'wallet_split', 0"
            " FROM wallet_split WHERE bonus > 0",
-           "UPDATE accounts SET balance = balance - (SELECT s.winnings + s.bonus FROM wallet_split s"
+           "UPDATE accounts SET balance = balance - (SELECT s.winnings + s.bonus FROM wallet_split "
+           "s"
            " WHERE 'player:' || CAST(s.player_id AS TEXT) = accounts.name)"
            " WHERE name IN (SELECT 'player:' || CAST(player_id AS TEXT) FROM wallet_split"
            "  WHERE winnings + bonus > 0)",

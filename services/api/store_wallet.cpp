@@ -15,8 +15,6 @@ int64_t ToInt(const std::optional<std::string>& text) {
   return value;
 }
 
-std::string Str(int64_t value) { return std::to_string(value); }
-
 struct Part {
   std::string account;
   std::string key;
@@ -80,8 +78,8 @@ MoveStatus Store::ChargePlayerInTransaction(Db& db, const std::string& key, int6
 }
 
 MoveStatus Store::PayPlayerInTransaction(Db& db, const std::string& key, const std::string& from,
-                                         int64_t player_id, int64_t amount,
-                                         const std::string& kind, int64_t now) {
+                                         int64_t player_id, int64_t amount, const std::string& kind,
+                                         int64_t now) {
   if (amount <= 0) return MoveStatus::kKeyReused;
   return MoveInTransaction(db, key, from, PayeeAccount(player_id, kind), amount, kind, now);
 }
@@ -98,8 +96,8 @@ MoveStatus Store::RefundPlayerInTransaction(Db& db, const std::string& charge_ke
   LockAccountsInTransaction(db, {PlayerAccount(player_id), from});
   MoveStatus result = MoveStatus::kAlreadyApplied;
   for (const DbRow& t : taken) {
-    MoveStatus status = MoveInTransaction(db, "back:" + t[0].value_or(""), from,
-                                          t[1].value_or(""), ToInt(t[2]), kind, now);
+    MoveStatus status = MoveInTransaction(db, "back:" + t[0].value_or(""), from, t[1].value_or(""),
+                                          ToInt(t[2]), kind, now);
     if (status == MoveStatus::kApplied) {
       result = MoveStatus::kApplied;
     } else if (status != MoveStatus::kAlreadyApplied) {
@@ -139,9 +137,9 @@ MoveStatus Store::PayPlayer(const std::string& key, const std::string& from, int
 
 int64_t Store::PlayerBalance(int64_t player_id) {
   auto db = pool_.Acquire();
-  return ToInt(db->Query("SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE name IN ($1, $2, $3)",
-                         {PlayerAccount(player_id), WinningsAccount(player_id),
-                          BonusAccount(player_id)})[0][0]);
+  return ToInt(db->Query(
+      "SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE name IN ($1, $2, $3)",
+      {PlayerAccount(player_id), WinningsAccount(player_id), BonusAccount(player_id)})[0][0]);
 }
 
 std::string Store::ClaimMode(const std::string& mode) {
@@ -159,11 +157,11 @@ void WalletAudit(Db& db, LedgerAudit* audit) {
                " IN ('player:' || CAST(p.id AS TEXT), 'winnings:' || CAST(p.id AS TEXT),"
                " 'bonus:' || CAST(p.id AS TEXT))) <> 3",
                {})[0][0]);
-  audit->held_off_requests = ToInt(
-      db.Query("SELECT CASE WHEN (SELECT COALESCE(SUM(amount), 0) FROM withdrawals"
-               " WHERE status = 0) = (SELECT balance FROM accounts WHERE name = $1)"
-               " THEN 0 ELSE 1 END",
-               {kHeldWithdrawals})[0][0]);
+  audit->held_off_requests =
+      ToInt(db.Query("SELECT CASE WHEN (SELECT COALESCE(SUM(amount), 0) FROM withdrawals"
+                     " WHERE status = 0) = (SELECT balance FROM accounts WHERE name = $1)"
+                     " THEN 0 ELSE 1 END",
+                     {kHeldWithdrawals})[0][0]);
   audit->orders_off_ledger = ToInt(
       db.Query("SELECT COUNT(*) FROM payment_orders o WHERE o.status = 'paid' AND NOT EXISTS"
                " (SELECT 1 FROM movements m WHERE m.op_key = 'payment:' || o.payment_id"

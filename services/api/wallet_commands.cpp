@@ -21,8 +21,8 @@ int ListWithdrawals(Store& store, std::ostream& out) {
   return 0;
 }
 
-int DecideWithdrawals(Store& store, const std::vector<std::string>& ids, bool approve,
-                      int64_t now, std::ostream& out, std::ostream& err) {
+int DecideWithdrawals(Store& store, const std::vector<std::string>& ids, bool approve, int64_t now,
+                      std::ostream& out, std::ostream& err) {
   WalletStore wallet(store);
   int rc = 0;
   const char* what = approve ? "approve" : "reject";

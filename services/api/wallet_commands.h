@@ -13,7 +13,7 @@ namespace api {
 int ListWithdrawals(Store& store, std::ostream& out);
 // Approves (held → paid out) or rejects (held → winnings) each id; 1 when any was unknown,
 // already decided or not an id.
-int DecideWithdrawals(Store& store, const std::vector<std::string>& ids, bool approve,
-                      int64_t now, std::ostream& out, std::ostream& err);
+int DecideWithdrawals(Store& store, const std::vector<std::string>& ids, bool approve, int64_t now,
+                      std::ostream& out, std::ostream& err);
 
 }  // namespace api

@@ -110,8 +110,7 @@ std::string MaskAccountNumber(std::string_view number) {
 std::string MaskUpiId(std::string_view upi) {
   const size_t at = upi.find('@');
   if (at == std::string_view::npos) return MaskAccountNumber(upi);
-  return std::string(upi.substr(0, std::min<size_t>(2, at))) + "****" +
-         std::string(upi.substr(at));
+  return std::string(upi.substr(0, std::min<size_t>(2, at))) + "****" + std::string(upi.substr(at));
 }
 
 }  // namespace api

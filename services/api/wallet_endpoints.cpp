@@ -34,8 +34,8 @@ void ApiService::SetOwnPort(unsigned short port) {
 
 bool ApiService::PaymentsOpen(svc::HttpReply& reply) {
   if (settings_.mode == "practice") {
-    reply(Answer(json{{"message", kPracticeText}, {"notice", kPracticeText}, {"status", "practice"}},
-                 403));
+    reply(Answer(
+        json{{"message", kPracticeText}, {"notice", kPracticeText}, {"status", "practice"}}, 403));
     return false;
   }
   if (settings_.payment_secret.empty()) {
@@ -47,8 +47,8 @@ bool ApiService::PaymentsOpen(svc::HttpReply& reply) {
 
 bool ApiService::PayoutsOpen(svc::HttpReply& reply) {
   if (settings_.mode == "practice") {
-    reply(Answer(json{{"message", kPracticeText}, {"notice", kPracticeText}, {"status", "practice"}},
-                 403));
+    reply(Answer(
+        json{{"message", kPracticeText}, {"notice", kPracticeText}, {"status", "practice"}}, 403));
     return false;
   }
   if (!sealer_) {
@@ -77,14 +77,13 @@ void ApiService::GrantPracticeDay(int64_t player_id) {
   std::strftime(date, sizeof date, "%Y%m%d", &tm);
   // Keyed by player and day: another node, or this one restarted, grants nothing more.
   MoveStatus status =
-      store_.PayPlayer("practice:" + std::to_string(player_id) + ":" + date, kHouseGrant,
-                       player_id, settings_.practice_daily_grant, "practice_grant", now);
+      store_.PayPlayer("practice:" + std::to_string(player_id) + ":" + date, kHouseGrant, player_id,
+                       settings_.practice_daily_grant, "practice_grant", now);
   if (status == MoveStatus::kApplied || status == MoveStatus::kAlreadyApplied) {
     std::lock_guard<std::mutex> lock(grants_mutex_);
     if (grants_day_ == day) granted_today_.insert(player_id);
   } else {
-    spdlog::warn("practice grant for player {} not made ({})", player_id,
-                 static_cast<int>(status));
+    spdlog::warn("practice grant for player {} not made ({})", player_id, static_cast<int>(status));
   }
 }
 
@@ -137,8 +136,7 @@ void ApiService::PaymentNotify(const Call& call, svc::HttpReply& reply) {
     reply(Status("malformed", 400));
     return;
   }
-  const std::string text =
-      NoticeText(*order_id, *payment_id, *f.Find("amount"), *status, *time);
+  const std::string text = NoticeText(*order_id, *payment_id, *f.Find("amount"), *status, *time);
   if (!SignatureMatches(settings_.payment_secret, text, *signature)) {
     spdlog::warn("payment notice from {} with a wrong signature", call.request.client_address);
     reply(Status("bad_signature", 401));

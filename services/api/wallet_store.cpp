@@ -62,8 +62,7 @@ std::optional<PaymentOrder> WalletStore::FindOrder(const std::string& order_id) 
       {order_id});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
-  return PaymentOrder{r[0].value_or(""), ToInt(r[1]), ToInt(r[2]), r[3].value_or(""),
-                      ToInt(r[4])};
+  return PaymentOrder{r[0].value_or(""), ToInt(r[1]), ToInt(r[2]), r[3].value_or(""), ToInt(r[4])};
 }
 
 NoticeResult WalletStore::ApplyNotice(const std::string& order_id, const std::string& payment_id,
@@ -93,9 +92,8 @@ NoticeResult WalletStore::ApplyNotice(const std::string& order_id, const std::st
           "UPDATE payment_orders SET status = 'paid', payment_id = $2,"
           " decided_at = CAST($3 AS BIGINT) WHERE order_id = $1",
           {order_id, payment_id, Str(now)});
-      MoveStatus moved = store_.PayPlayerInTransaction(*db, "payment:" + payment_id,
-                                                       kHousePayments, player, amount, "deposit",
-                                                       now);
+      MoveStatus moved = store_.PayPlayerInTransaction(*db, "payment:" + payment_id, kHousePayments,
+                                                       player, amount, "deposit", now);
       if (moved != MoveStatus::kApplied) throw Refused{NoticeResult::kPaymentReused};
       return NoticeResult::kCredited;
     });
@@ -149,10 +147,9 @@ WithdrawResult WalletStore::RequestWithdrawal(int64_t player_id, const Withdrawa
           " BIGINT), $2, CAST($3 AS BIGINT), $4, $5, $6, $7, 0, CAST($8 AS BIGINT)) RETURNING id",
           {Str(player_id), target.method, Str(amount), db->EncodeBytes(target.bank_name),
            target.ifsc, target.sealed, target.masked, Str(now)});
-      MoveStatus moved =
-          store_.MoveInTransaction(*db, "withdraw:" + id.at(0)[0].value_or(""),
-                                   WinningsAccount(player_id), kHeldWithdrawals, amount,
-                                   "withdraw_request", now);
+      MoveStatus moved = store_.MoveInTransaction(*db, "withdraw:" + id.at(0)[0].value_or(""),
+                                                  WinningsAccount(player_id), kHeldWithdrawals,
+                                                  amount, "withdraw_request", now);
       if (moved != MoveStatus::kApplied) throw InsufficientFunds{};
       return WithdrawResult::kRequested;
     });
@@ -205,7 +202,8 @@ std::vector<Withdrawal> WalletStore::Withdrawals(int64_t player_id, int limit) {
   for (const DbRow& r : db->Query(std::string("SELECT ") + kWithdrawalColumns +
                                       " FROM withdrawals w JOIN players p ON p.id = w.player_id"
                                       " WHERE w.player_id = CAST($1 AS BIGINT)"
-                                      " ORDER BY w.id DESC LIMIT " + Str(limit),
+                                      " ORDER BY w.id DESC LIMIT " +
+                                      Str(limit),
                                   {Str(player_id)})) {
     out.push_back(WithdrawalFrom(*db, r));
   }
@@ -218,7 +216,8 @@ std::vector<PaymentOrder> WalletStore::Orders(int64_t player_id, int limit) {
   for (const DbRow& r :
        db->Query("SELECT order_id, player_id, amount, status, created_at FROM payment_orders"
                  " WHERE player_id = CAST($1 AS BIGINT) ORDER BY created_at DESC, order_id"
-                 " LIMIT " + Str(limit),
+                 " LIMIT " +
+                     Str(limit),
                  {Str(player_id)})) {
     out.push_back({r[0].value_or(""), ToInt(r[1]), ToInt(r[2]), r[3].value_or(""), ToInt(r[4])});
   }
@@ -228,12 +227,13 @@ std::vector<PaymentOrder> WalletStore::Orders(int64_t player_id, int limit) {
 std::vector<GameHistoryRow> WalletStore::Games(int64_t player_id, int limit) {
   auto db = store_.Pool().Acquire();
   std::vector<GameHistoryRow> out;
-  for (const DbRow& r : db->Query(
-           "SELECT s.game, h.status, h.bid_amount, h.win_amount, h.loss_amount, h.seat_limit,"
-           " h.created_at FROM game_history h JOIN game_sessions s ON s.id = h.session_id"
-           " WHERE h.player_id = CAST($1 AS BIGINT)"
-           " ORDER BY h.created_at DESC, h.session_id DESC LIMIT " + Str(limit),
-           {Str(player_id)})) {
+  for (const DbRow& r :
+       db->Query("SELECT s.game, h.status, h.bid_amount, h.win_amount, h.loss_amount, h.seat_limit,"
+                 " h.created_at FROM game_history h JOIN game_sessions s ON s.id = h.session_id"
+                 " WHERE h.player_id = CAST($1 AS BIGINT)"
+                 " ORDER BY h.created_at DESC, h.session_id DESC LIMIT " +
+                     Str(limit),
+                 {Str(player_id)})) {
     out.push_back({r[0].value_or(""), r[1].value_or(""), ToInt(r[2]), ToInt(r[3]), ToInt(r[4]),
                    ToInt(r[5]), ToInt(r[6])});
   }

@@ -23,8 +23,8 @@ struct PaymentOrder {
 
 enum class NoticeResult {
   kCredited,
-  kFailed,         // the order is failed now; nothing moved
-  kAlready,        // the order was decided before: nothing changed
+  kFailed,   // the order is failed now; nothing moved
+  kAlready,  // the order was decided before: nothing changed
   kUnknownOrder,
   kWrongAmount,
   kPaymentReused,  // the payment id paid another order

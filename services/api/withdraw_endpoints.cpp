@@ -75,9 +75,9 @@ void ApiService::Withdraw(const Call& call, svc::HttpReply& reply) {
     if (stored) stored_number = sealer_->Open(stored->account_sealed);
     // The masked number the details gave names the stored account, as does the stored
     // number itself; another full number comes with its own IFSC and bank.
-    const bool names_stored = stored && stored_number &&
-                              (wallet::Blank(number) || *number == stored->account_masked ||
-                               *number == *stored_number);
+    const bool names_stored =
+        stored && stored_number &&
+        (wallet::Blank(number) || *number == stored->account_masked || *number == *stored_number);
     if (names_stored) {
       target = {"bank", stored->bank_name, stored->ifsc, stored->account_sealed,
                 stored->account_masked};
@@ -93,7 +93,8 @@ void ApiService::Withdraw(const Call& call, svc::HttpReply& reply) {
   } else if (method != nullptr && *method == "upi" && wallet::IsUpiId(f.Find("upi_id"))) {
     const std::string& upi = *f.Find("upi_id");
     target = {"upi", "", "", sealer_->Seal(upi), MaskUpiId(upi)};
-  } else if (method != nullptr && *method == "paytm" && wallet::IsDigits(f.Find("Paytm_ID"), 10, 10)) {
+  } else if (method != nullptr && *method == "paytm" &&
+             wallet::IsDigits(f.Find("Paytm_ID"), 10, 10)) {
     const std::string& phone = *f.Find("Paytm_ID");
     target = {"paytm", "", "", sealer_->Seal(phone), MaskAccountNumber(phone)};
   } else {

@@ -90,7 +90,8 @@ class CricketBackendTest : public ::testing::TestWithParam<std::string> {
   }
   // A player's account stands for its whole wallet (deposit, winnings and bonus).
   int64_t Bal(const std::string& account) {
-    if (account.rfind("player:", 0) == 0) return store_->PlayerBalance(std::stoll(account.substr(7)));
+    if (account.rfind("player:", 0) == 0)
+      return store_->PlayerBalance(std::stoll(account.substr(7)));
     return store_->Balance(account);
   }
   int64_t Bal(const Who& who) { return store_->PlayerBalance(who.num()); }

@@ -230,7 +230,8 @@ TEST_P(GameSessionsTest, RandomRunPaysEachSessionOnceAndRefundsVoidOnes) {
     // Seats refunded: a computer seat's refund, or the parts of a player's stake given back.
     const int64_t refunds = Count(
         "SELECT COUNT(DISTINCT REPLACE(REPLACE(REPLACE(REPLACE(op_key, '#b', ''), '#w', ''),"
-        " 'back:stake:', ''), 'refund:', '')) FROM movements WHERE op_key LIKE $1 OR op_key LIKE $2",
+        " 'back:stake:', ''), 'refund:', '')) FROM movements WHERE op_key LIKE $1 OR op_key LIKE "
+        "$2",
         {"refund:" + sid + ":%", "back:stake:" + sid + ":%"});
     EXPECT_EQ(refunds, e.state == "void" ? static_cast<int64_t>(e.seats.size()) : 0);
     if (e.state == "settled") {
@@ -329,8 +330,7 @@ TEST_P(GameSessionsTest, AKeyAnswersItsOwnTableOnlyWhateverItsSessionBecame) {
       SCOPED_TRACE(std::string(state) + ", " + change.what);
       api::GameOpen again = open;
       change.apply(again);
-      const std::vector<int64_t> before = {store_->PlayerBalance(*a),
-                                           store_->PlayerBalance(*b),
+      const std::vector<int64_t> before = {store_->PlayerBalance(*a), store_->PlayerBalance(*b),
                                            store_->PlayerBalance(*c)};
       auto repeat = games_->Open(again, 2000 + n++);
       if (std::string(change.what) == "the same") {
@@ -340,8 +340,7 @@ TEST_P(GameSessionsTest, AKeyAnswersItsOwnTableOnlyWhateverItsSessionBecame) {
       } else {
         EXPECT_EQ(repeat.status, OpenStatus::kKeyReused);
       }
-      EXPECT_EQ(before, (std::vector<int64_t>{store_->PlayerBalance(*a),
-                                              store_->PlayerBalance(*b),
+      EXPECT_EQ(before, (std::vector<int64_t>{store_->PlayerBalance(*a), store_->PlayerBalance(*b),
                                               store_->PlayerBalance(*c)}));
       EXPECT_EQ(games_->Find(out.session_id)->state, state);
     }

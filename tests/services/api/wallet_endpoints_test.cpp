@@ -100,9 +100,8 @@ Fields Signed(const Notice& n, const std::string& secret = kSecret) {
           {"amount", n.amount},
           {"status", n.status},
           {"time", n.time},
-          {"signature",
-           api::SignHex(secret, api::NoticeText(n.order_id, n.payment_id, n.amount, n.status,
-                                                n.time))}};
+          {"signature", api::SignHex(secret, api::NoticeText(n.order_id, n.payment_id, n.amount,
+                                                             n.status, n.time))}};
 }
 
 std::string Now(int64_t shift = 0) { return std::to_string(std::time(nullptr) + shift); }
@@ -118,8 +117,8 @@ TEST(WalletEndpointsTest, OnlyASoundNoticeCreditsADepositAndOnlyOnce) {
   const Who bilal = w.SignUp("9000000002");
   ASSERT_EQ(w.Data(asha).value("totalcoin", ""), "100");  // the sign-up grant, bonus
 
-  for (const char* bad : {"", "0", "-5", "1.5", " 5", "05", "1e3", "100001", "+7", "12abc",
-                          "99999999999999999999"}) {
+  for (const char* bad :
+       {"", "0", "-5", "1.5", " 5", "05", "1e3", "100001", "+7", "12abc", "99999999999999999999"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(w.Call(asha, "api/payment/create", {{"amount", bad}}).json.value("message", ""),
               "Invalid Amount");
@@ -175,9 +174,10 @@ TEST(WalletEndpointsTest, OnlyASoundNoticeCreditsADepositAndOnlyOnce) {
   // Replayed, or a later "failed" for the decided order: nothing more moves.
   EXPECT_EQ(PostForm(w.port(), "api/payment/notify", Signed(good)).json.value("status", ""),
             "already");
-  EXPECT_EQ(PostForm(w.port(), "api/payment/notify", Signed({order, "pay_2", "250", "failed", Now()}))
-                .json.value("status", ""),
-            "already");
+  EXPECT_EQ(
+      PostForm(w.port(), "api/payment/notify", Signed({order, "pay_2", "250", "failed", Now()}))
+          .json.value("status", ""),
+      "already");
   auto status = w.Call(asha, "api/payment/status", {{"order_id", order}});
   EXPECT_EQ(status.json.value("status", ""), "paid");
   EXPECT_EQ(status.json.value("totalcoin", ""), "350");
@@ -188,9 +188,10 @@ TEST(WalletEndpointsTest, OnlyASoundNoticeCreditsADepositAndOnlyOnce) {
   // A paid payment id cannot pay a second order, even signed.
   const std::string second =
       w.Call(bilal, "api/payment/create", {{"amount", "250"}}).json.value("order_id", "");
-  EXPECT_EQ(PostForm(w.port(), "api/payment/notify", Signed({second, "pay_1", "250", "paid", Now()}))
-                .json.value("status", ""),
-            "payment_reused");
+  EXPECT_EQ(
+      PostForm(w.port(), "api/payment/notify", Signed({second, "pay_1", "250", "paid", Now()}))
+          .json.value("status", ""),
+      "payment_reused");
   EXPECT_EQ(w.Data(bilal).value("totalcoin", ""), "100");
   auto history = w.Call(asha, "api/player/trxhistory").json["gamedata"];
   ASSERT_EQ(history.size(), 1u);
@@ -240,9 +241,10 @@ TEST(WalletEndpointsTest, BankDetailsAreSealedAndWithdrawalsAreDecidedOnce) {
   w.Play(asha, bilal, 50, "t1");  // asha's winnings: 90
   ASSERT_EQ(w.Data(asha).value("wincoin", ""), "90");
 
-  const Fields good = {
-      {"bankname", "Canara Bank"}, {"ac_no", "12345678901234"}, {"ifsc", "CNRB0001234"},
-      {"holder", "Asha Rao"}};
+  const Fields good = {{"bankname", "Canara Bank"},
+                       {"ac_no", "12345678901234"},
+                       {"ifsc", "CNRB0001234"},
+                       {"holder", "Asha Rao"}};
   struct BankCase {
     const char* field;
     const char* value;
@@ -283,7 +285,8 @@ TEST(WalletEndpointsTest, BankDetailsAreSealedAndWithdrawalsAreDecidedOnce) {
       {{{"withdrawmethod", "bank"}, {"requestAmount", "-30"}}, "Invalid Amount"},
       {{{"withdrawmethod", "bank"}, {"requestAmount", "0"}}, "Invalid Amount"},
       {{{"withdrawmethod", "bank"}, {"requestAmount", "19"}}, "Minimum Withdraw Amount is 20"},
-      {{{"withdrawmethod", "bank"}, {"requestAmount", "91"}}, "You don't have enough win balance.!"},
+      {{{"withdrawmethod", "bank"}, {"requestAmount", "91"}},
+       "You don't have enough win balance.!"},
       {{{"withdrawmethod", "paytm"}, {"requestAmount", "30"}, {"Paytm_ID", "987654321"}},
        "Please fill all the details."},
       {{{"withdrawmethod", "upi"}, {"requestAmount", "30"}, {"upi_id", "no-handle"}},
@@ -294,16 +297,16 @@ TEST(WalletEndpointsTest, BankDetailsAreSealedAndWithdrawalsAreDecidedOnce) {
     SCOPED_TRACE(c.notice);
     EXPECT_EQ(w.Call(asha, "api/amount/withdraw", c.form).json.value("notice", ""), c.notice);
   }
-  EXPECT_EQ(w.Call(bilal, "api/amount/withdraw", {{"withdrawmethod", "bank"}, {"requestAmount", "20"}})
-                .json.value("notice", ""),
-            "Please Add Bank Details");
+  EXPECT_EQ(
+      w.Call(bilal, "api/amount/withdraw", {{"withdrawmethod", "bank"}, {"requestAmount", "20"}})
+          .json.value("notice", ""),
+      "Please Add Bank Details");
   EXPECT_EQ(w.Data(asha).value("wincoin", ""), "90");  // nothing moved
 
   // The masked number names the stored account.
-  auto asked = w.Call(asha, "api/amount/withdraw",
-                      {{"withdrawmethod", "bank"},
-                       {"requestAmount", "60"},
-                       {"account_number", "123XXXXXXX1234"}});
+  auto asked = w.Call(
+      asha, "api/amount/withdraw",
+      {{"withdrawmethod", "bank"}, {"requestAmount", "60"}, {"account_number", "123XXXXXXX1234"}});
   EXPECT_EQ(asked.json.value("notice", ""), "Final Amount Update") << asked.body;
   EXPECT_EQ(asked.json.value("wincoin", ""), "30");
   EXPECT_EQ(asked.json.value("totalcoin", ""), "80");  // bonus 50 left of the stake, winnings 30
@@ -317,8 +320,9 @@ TEST(WalletEndpointsTest, BankDetailsAreSealedAndWithdrawalsAreDecidedOnce) {
   EXPECT_EQ(w.Command({"approve", "77"}), 1);
   EXPECT_EQ(w.Data(asha).value("wincoin", ""), "30");
 
-  auto upi = w.Call(asha, "api/amount/withdraw",
-                    {{"withdrawmethod", "upi"}, {"requestAmount", "30"}, {"upi_id", "asha@okbank"}});
+  auto upi =
+      w.Call(asha, "api/amount/withdraw",
+             {{"withdrawmethod", "upi"}, {"requestAmount", "30"}, {"upi_id", "asha@okbank"}});
   EXPECT_EQ(upi.json.value("notice", ""), "Final Amount Update");
   EXPECT_EQ(upi.json.value("wincoin", ""), "0");
   EXPECT_EQ(w.Command({"reject", "2"}), 0);
@@ -352,7 +356,7 @@ TEST(WalletEndpointsTest, PracticeModeRefusesMoneyGrantsDailyAndKeepsItsDatabase
   auto data = w.Call(asha, "api/player/details").json;
   EXPECT_EQ(data["gameconfig"].value("mode", ""), "practice");
   EXPECT_EQ(data["playerdata"].value("totalcoin", ""), "200");  // sign-up plus the day's grant
-  EXPECT_EQ(w.Data(asha).value("totalcoin", ""), "200");       // once a day
+  EXPECT_EQ(w.Data(asha).value("totalcoin", ""), "200");        // once a day
   EXPECT_EQ(w.Data(asha).value("refrelCoin", ""), "200");
   for (const char* path : {"api/payment/create", "api/payment/status", "api/payment/notify",
                            "api/amount/withdraw", "api/player/updatebank"}) {
@@ -375,10 +379,9 @@ TEST(WalletEndpointsTest, PracticeModeRefusesMoneyGrantsDailyAndKeepsItsDatabase
 
 TEST(WalletEndpointsTest, ARealDatabaseRefusesPracticeMode) {
   WalletProcess w("real");
-  EXPECT_EQ(w.Call(w.SignUp("9000000001"), "api/player/details")
-                .json["gameconfig"]
-                .value("mode", ""),
-            "real");
+  EXPECT_EQ(
+      w.Call(w.SignUp("9000000001"), "api/player/details").json["gameconfig"].value("mode", ""),
+      "real");
   w.Stop();
   w.WriteSettings("practice");
   EXPECT_THROW(w.Start(), std::runtime_error);

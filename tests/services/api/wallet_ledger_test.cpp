@@ -131,7 +131,8 @@ TEST_P(WalletLedgerTest, RandomRunsMatchAPlainModel) {
       if (!can) continue;
       Wallet taken;
       int64_t left = amount;
-      for (auto [from, part] : {std::pair{&w.bonus, &taken.bonus}, {&w.deposit, &taken.deposit},
+      for (auto [from, part] : {std::pair{&w.bonus, &taken.bonus},
+                                {&w.deposit, &taken.deposit},
                                 {&w.winnings, &taken.winnings}}) {
         *part = std::min(*from, left);
         *from -= *part;
@@ -213,7 +214,8 @@ TEST_P(WalletLedgerTest, RandomRunsMatchAPlainModel) {
   int64_t paid = 0, rejected = 0;
   for (const Order& o : orders) paid += o.status == "paid";
   for (const Request& r : requests) rejected += r.status == 2;
-  EXPECT_EQ(Count(*store, "SELECT COUNT(*) FROM movements WHERE op_key LIKE 'payment:%'", {}), paid);
+  EXPECT_EQ(Count(*store, "SELECT COUNT(*) FROM movements WHERE op_key LIKE 'payment:%'", {}),
+            paid);
   EXPECT_EQ(Count(*store, "SELECT COUNT(*) FROM movements WHERE op_key LIKE 'withdraw-back:%'", {}),
             rejected);
   EXPECT_GT(paid, 0);
