@@ -3,9 +3,11 @@
 // decided once by the operator, the histories, and practice mode's refusals and daily grant.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "api/wallet_crypto.h"
 #include "test_support.h"
@@ -41,6 +43,10 @@ class WalletProcess {
         dir_.path(), std::vector<std::string>{"--settings", settings_});
   }
   void Stop() { server_.reset(); }
+  void Kill() {
+    server_->Kill();
+    server_.reset();
+  }
   unsigned short port() const { return server_->port(); }
   const std::string& dir() const { return dir_.path(); }
   int Command(std::vector<std::string> args) {
@@ -348,6 +354,55 @@ TEST(WalletEndpointsTest, BankDetailsAreSealedAndWithdrawalsAreDecidedOnce) {
     EXPECT_EQ(text.find("12345678901234"), std::string::npos) << file;
     EXPECT_EQ(text.find("asha@okbank"), std::string::npos) << file;
   }
+}
+
+// The service killed while notices and a withdrawal are in flight: after a restart the
+// provider's and the app's retries move each payment and the withdrawal exactly once.
+TEST(WalletEndpointsTest, AKilledServiceMovesEachPaymentAndTheWithdrawalOnce) {
+  WalletProcess w("real");
+  const Who asha = w.SignUp("9000000001");
+  const Who bilal = w.SignUp("9000000002");
+  w.Play(asha, bilal, 50, "t1");  // bonus 50, winnings 90
+  std::vector<Fields> notices;
+  int64_t paid = 0;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string amount = std::to_string(10 * i);
+    const std::string order =
+        w.Call(asha, "api/payment/create", {{"amount", amount}}).json.value("order_id", "");
+    notices.push_back(Signed({order, "kill_" + std::to_string(i), amount, "paid", Now()}));
+    paid += 10 * i;
+  }
+  const Fields withdrawal = {
+      {"withdrawmethod", "upi"}, {"requestAmount", "40"}, {"upi_id", "asha@okbank"}};
+  std::atomic<int> answered{0};
+  const unsigned short port = w.port();
+  std::thread sender([&] {
+    for (const Fields& n : notices) {
+      if (PostForm(port, "api/payment/notify", n).status != 0) ++answered;
+      if (answered == 3) {
+        Fields form = withdrawal;
+        form.insert(form.begin(), {"playerid", asha.first});
+        PostForm(port, "api/amount/withdraw", form, asha.second);
+      }
+    }
+  });
+  while (answered.load() < 5) std::this_thread::yield();
+  w.Kill();
+  sender.join();
+
+  w.Start();
+  for (const Fields& n : notices) {
+    const std::string got = PostForm(w.port(), "api/payment/notify", n).json.value("status", "");
+    EXPECT_TRUE(got == "credited" || got == "already") << got;
+  }
+  const std::string again =
+      w.Call(asha, "api/amount/withdraw", withdrawal).json.value("notice", "");
+  EXPECT_TRUE(again == "Final Amount Update" || again == "Already Requested") << again;
+  auto data = w.Data(asha);
+  EXPECT_EQ(data.value("wincoin", ""), "50");
+  EXPECT_EQ(data.value("totalcoin", ""), std::to_string(50 + 50 + paid));
+  EXPECT_EQ(w.Call(asha, "api/player/wthhistory").json["gamedata"].size(), 1u);
+  EXPECT_EQ(w.Command({"audit"}), 0);
 }
 
 TEST(WalletEndpointsTest, PracticeModeRefusesMoneyGrantsDailyAndKeepsItsDatabase) {
