@@ -60,6 +60,7 @@ bool ApiService::PayoutsOpen(svc::HttpReply& reply) {
 }
 
 void ApiService::GrantPracticeDay(int64_t player_id) {
+  if (settings_.practice_daily_grant == 0) return;
   const int64_t now = clock_();
   const int64_t day = now / 86400;
   {
