@@ -214,6 +214,14 @@ ensure_services() {
     local seed=services/api/seed.json
     if [ -f "$data/api/seed.json" ]; then seed="$data/api/seed.json"; fi
     sed 's#https://ludobrisk\.example/#http://127.0.0.1:9/#g' "$seed" >"$svc/seed.json"
+    # The wallet's secrets for the sandbox payment page and sealed bank details: made once
+    # per data folder, beside the database (never in it), in the environment only.
+    local secrets="$data/api-secrets"
+    (umask 077 && mkdir -p "$secrets" &&
+      { [ -s "$secrets/payment_secret" ] || od -An -N24 -tx1 /dev/urandom | tr -d ' \n' >"$secrets/payment_secret"; } &&
+      { [ -s "$secrets/wallet_key" ] || od -An -N32 -tx1 /dev/urandom | tr -d ' \n' >"$secrets/wallet_key"; })
+    export LUDOBRISK_PAYMENT_SECRET="$(cat "$secrets/payment_secret")"
+    export LUDOBRISK_WALLET_KEY="$(cat "$secrets/wallet_key")"
     # The port it had before, when it is free, so a room service keeps its address.
     if ! { [ "$old_port" != 0 ] &&
            start_service api "$old_port" "$api" --data "$data/api" --seed "$svc/seed.json"; }; then
@@ -224,6 +232,7 @@ ensure_services() {
     fi
     api_port="$port"
     printf '%s\n' "$api_port" >"$svc/api.last"
+    unset LUDOBRISK_PAYMENT_SECRET LUDOBRISK_WALLET_KEY
   fi
   if [ "$rooms_state" = up ] &&
      [ "$(cat "$svc/rooms.api" 2>/dev/null)" != "http://127.0.0.1:$api_port/" ]; then

@@ -26,7 +26,9 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       resend_(std::move(resend)),
       clock_(std::move(clock)),
       otp_(store_, clock_, settings_.otp),
-      games_(store_, settings_.commission_micro_percent) {
+      games_(store_, settings_.commission_micro_percent),
+      wallet_(store_),
+      sealer_(Sealer::FromHex(settings_.wallet_key)) {
   for (const SeedPrize& p : seed_.fixed_prizes) {
     // A session caps the prize anyway; say so now rather than at the first table.
     const int64_t cap = PrizeFromPot(p.entry_fee * p.seats, settings_.commission_micro_percent);
@@ -71,6 +73,19 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/player/updateprofile", {"POST", &ApiService::UpdateProfile, true}},
       {"api/player/profile/image/update", {"POST", &ApiService::UpdateProfileImage, true}},
       {"api/push/poll", {"POST", &ApiService::PushPoll, true}},
+      {"api/payment/create", {"POST", &ApiService::PaymentCreate, true}},
+      {"api/payment/status", {"POST", &ApiService::PaymentStatus}},
+      {"api/payment/notify", {"POST", &ApiService::PaymentNotify, true}},
+      {"api/payment/history", {"POST", &ApiService::PaymentHistory}},
+      {"payment/index.php", {"GET", &ApiService::PaymentPage}},
+      {"payment/pay", {"POST", &ApiService::PaymentPay}},
+      {"payment/success", {"GET", &ApiService::PaymentSuccessPage}},
+      {"payment/failed", {"GET", &ApiService::PaymentFailedPage}},
+      {"api/player/updatebank", {"POST", &ApiService::UpdateBank, true}},
+      {"api/amount/withdraw", {"POST", &ApiService::Withdraw, true}},
+      {"api/player/gamehistory", {"POST", &ApiService::GameHistory}},
+      {"api/player/trxhistory", {"POST", &ApiService::TrxHistory}},
+      {"api/player/wthhistory", {"POST", &ApiService::WthHistory}},
   };
   cricket_contests_answer_ =
       CricketContestList(seed_.fixed_prizes, settings_.commission_micro_percent);
@@ -78,6 +93,8 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
   json config = seed_.gameconfig;
   config["signup_bonus"] = settings_.signup_bonus;
   config["refer_bonus"] = std::to_string(settings_.refer_bonus);  // paid per invited sign-up
+  config["mode"] = settings_.mode;
+  config["min_withdraw"] = std::to_string(settings_.min_withdraw);
   json bids = json::array();
   // Each stake's first prize at a menu table, by the rule a session opens with.
   for (int64_t fee : seed_.stakes) {
@@ -104,6 +121,7 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
 }
 
 ApiService::~ApiService() {
+  provider_pool_.join();
   write_pool_.join();
   sms_pool_.join();
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "api/api_settings.h"
@@ -18,6 +20,8 @@
 #include "api/seed_data.h"
 #include "api/sms_gateway.h"
 #include "api/store.h"
+#include "api/wallet_crypto.h"
+#include "api/wallet_store.h"
 #include "common/form.h"
 #include "common/http_server.h"
 
@@ -34,6 +38,9 @@ class ApiService {
   // Voids the game sessions nobody renewed or recorded in time and drops expired sign-in
   // sessions; the server calls it every few seconds. Returns how many game sessions.
   int SweepSessions();
+  // Where the sandbox payment page posts its notices when the setting payment_notify_url is
+  // not given: this service's own port on loopback.
+  void SetOwnPort(unsigned short port);
 
  private:
   struct Call {
@@ -106,6 +113,28 @@ class ApiService {
   // request reached it. Empty when neither is usable.
   std::string PictureAddress(const Call& call, int64_t player_id) const;
 
+  // The wallet (wallet_endpoints.cpp, payment_page.cpp, withdraw_endpoints.cpp,
+  // history_endpoints.cpp); WALLET.md says what each answers.
+  void PaymentCreate(const Call& call, svc::HttpReply& reply);
+  void PaymentStatus(const Call& call, svc::HttpReply& reply);
+  void PaymentNotify(const Call& call, svc::HttpReply& reply);
+  void PaymentHistory(const Call& call, svc::HttpReply& reply);
+  void PaymentPage(const Call& call, svc::HttpReply& reply);
+  void PaymentPay(const Call& call, svc::HttpReply& reply);
+  void PaymentSuccessPage(const Call& call, svc::HttpReply& reply);
+  void PaymentFailedPage(const Call& call, svc::HttpReply& reply);
+  void UpdateBank(const Call& call, svc::HttpReply& reply);
+  void Withdraw(const Call& call, svc::HttpReply& reply);
+  void GameHistory(const Call& call, svc::HttpReply& reply);
+  void TrxHistory(const Call& call, svc::HttpReply& reply);
+  void WthHistory(const Call& call, svc::HttpReply& reply);
+  // False with the refusal sent in practice mode, or when the payment secret (payments) or the
+  // wallet key (bank, withdrawals) is not set.
+  bool PaymentsOpen(svc::HttpReply& reply);
+  bool PayoutsOpen(svc::HttpReply& reply);
+  // The practice mode's daily grant for the player, once per day (details).
+  void GrantPracticeDay(int64_t player_id);
+
   // True when the request carries the service key; otherwise false with 401 sent.
   bool AuthorizeService(const Call& call, svc::HttpReply& reply);
   // The session of "gamesession" in which `player` holds a seat, else nullopt.
@@ -145,6 +174,14 @@ class ApiService {
   std::string version_answer_;
   std::string banners_answer_;
   std::string cricket_contests_answer_;
+  WalletStore wallet_;
+  std::optional<Sealer> sealer_;
+  std::string notify_url_;
+  std::mutex grants_mutex_;
+  int64_t grants_day_ = -1;
+  std::set<int64_t> granted_today_;  // players whose daily grant this process has seen made
+  // The sandbox provider's calls to the notice endpoint wait here, never on a request thread.
+  boost::asio::thread_pool provider_pool_{4};
   boost::asio::thread_pool sms_pool_{2};
   // As many writes in flight as the service callers have slots, so every table's record can
   // share a commit.

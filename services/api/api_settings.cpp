@@ -4,6 +4,7 @@
 
 #include "api/game_sessions.h"
 #include "api/picture_check.h"
+#include "api/wallet_crypto.h"
 
 namespace api {
 
@@ -34,6 +35,25 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
   if (a.max_credit <= 0 || a.max_credit > kMaxMovement)
     a.error =
         "max_credit must be a whole number of rupees from 1 to " + std::to_string(kMaxMovement);
+  a.mode = s.Text("mode", a.mode);
+  if (a.mode != "real" && a.mode != "practice") a.error = "mode must be real or practice";
+  a.practice_daily_grant = s.Integer("practice_daily_grant", a.practice_daily_grant);
+  if (a.practice_daily_grant < 0 || a.practice_daily_grant > kMaxMovement)
+    a.error = "practice_daily_grant must be a whole number of rupees from 0";
+  a.max_deposit = s.Integer("max_deposit", a.max_deposit);
+  if (a.max_deposit <= 0 || a.max_deposit > kMaxMovement)
+    a.error =
+        "max_deposit must be a whole number of rupees from 1 to " + std::to_string(kMaxMovement);
+  a.min_withdraw = s.Integer("min_withdraw", a.min_withdraw);
+  if (a.min_withdraw < 0 || a.min_withdraw > kMaxMovement)
+    a.error = "min_withdraw must be a whole number of rupees from 0";
+  a.payment_secret = s.Text("payment_secret", "");
+  if (!a.payment_secret.empty() && a.payment_secret.size() < 32)
+    a.error = "payment_secret must be 32 characters or more";
+  a.wallet_key = s.Text("wallet_key", "");
+  if (!a.wallet_key.empty() && !Sealer::FromHex(a.wallet_key))
+    a.error = "wallet_key must be 64 hex characters";
+  a.payment_notify_url = s.Text("payment_notify_url", "");
   a.otp.life_seconds = s.Integer("otp_life_seconds", a.otp.life_seconds);
   a.otp.max_wrong_tries = s.Integer("otp_max_wrong_tries", a.otp.max_wrong_tries);
   a.otp.resend_after_seconds = s.Integer("otp_resend_after_seconds", a.otp.resend_after_seconds);

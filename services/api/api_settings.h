@@ -41,6 +41,19 @@ struct ApiSettings {
   // Where players' pictures are served from, ending in "/" ("picture_url"); empty: this
   // service itself, at the address the request came to, under "pics/".
   std::string picture_url;
+  // The wallet. "real" (default) or "practice": practice coins, no money in or out, a daily
+  // grant; a database keeps the mode it was first served in.
+  std::string mode = "real";
+  int64_t practice_daily_grant = 100;
+  int64_t max_deposit = 100'000;
+  int64_t min_withdraw = 50;
+  // The payment provider's shared secret (LUDOBRISK_PAYMENT_SECRET, 32 characters or more)
+  // and the key that seals account numbers (LUDOBRISK_WALLET_KEY, 64 hex characters): both
+  // from the environment, never in code, the database or a log. Empty: payments, bank
+  // details and withdrawals refuse.
+  std::string payment_secret;
+  std::string wallet_key;
+  std::string payment_notify_url;  // empty: this service on loopback
   OtpLimits otp;
   GatewaySettings gateway;
   svc::HttpLimits http;

@@ -153,9 +153,11 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
         if (open.stake == 0) continue;
         MoveStatus status = MoveStatus::kNoAccount;
         try {
-          status = store_.MoveInTransaction(*db, "stake:" + Str(id) + ":" + Str(seat),
-                                            SeatAccount(player), PotAccount(id), open.stake,
-                                            "game_stake", now);
+          const std::string key = "stake:" + Str(id) + ":" + Str(seat);
+          status = player == 0 ? store_.MoveInTransaction(*db, key, kHouseBots, PotAccount(id),
+                                                          open.stake, "game_stake", now)
+                               : store_.ChargePlayerInTransaction(*db, key, player, PotAccount(id),
+                                                                  open.stake, "game_stake", now);
         } catch (const InsufficientFunds&) {
           throw CannotPay{static_cast<int>(seat)};
         }
@@ -263,8 +265,12 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
       if (paid[seat] == 0) continue;
       const std::string key =
           record.tie ? "tie:" + id + ":" + Str(static_cast<int64_t>(seat)) : "prize:" + id;
-      store_.MoveInTransaction(*db, key, pot, seats[seat][2].value_or(""), paid[seat], "game_prize",
-                               now);
+      const int64_t player = ToInt(seats[seat][1]);
+      if (player == 0) {
+        store_.MoveInTransaction(*db, key, pot, kHouseBots, paid[seat], "game_prize", now);
+      } else {
+        store_.PayPlayerInTransaction(*db, key, pot, player, paid[seat], "game_prize", now);
+      }
       paid_out += paid[seat];
     }
     if (total - paid_out > 0) {
@@ -319,15 +325,23 @@ bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
   const int64_t stake = ToInt(claimed[0][0]);
   if (stake == 0) return true;
   auto seats = db.Query(
-      "SELECT seat, account FROM game_seats WHERE session_id = CAST($1 AS BIGINT) ORDER BY seat",
+      "SELECT seat, account, player_id FROM game_seats WHERE session_id = CAST($1 AS BIGINT)"
+      " ORDER BY seat",
       {Str(session_id)});
   std::vector<std::string> wallets;
   for (const DbRow& seat : seats) wallets.push_back(seat[1].value_or(""));
   store_.LockAccountsInTransaction(db, wallets);
   for (const DbRow& seat : seats) {
-    store_.MoveInTransaction(db, "refund:" + Str(session_id) + ":" + seat[0].value_or(""),
-                             PotAccount(session_id), seat[1].value_or(""), stake, "game_refund",
-                             now);
+    const int64_t player = ToInt(seat[2]);
+    const std::string& index = seat[0].value_or("");
+    if (player == 0) {
+      store_.MoveInTransaction(db, "refund:" + Str(session_id) + ":" + index,
+                               PotAccount(session_id), kHouseBots, stake, "game_refund", now);
+    } else {
+      // Each part of the stake back to the account it came from.
+      store_.RefundPlayerInTransaction(db, "stake:" + Str(session_id) + ":" + index,
+                                       PotAccount(session_id), player, "game_refund", now);
+    }
   }
   return true;
 }

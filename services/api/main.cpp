@@ -4,6 +4,7 @@
 //   ludobrisk-api block MOBILE|ID (--data DIR | --database URL)   (and unblock)
 //   ludobrisk-api audit (--data DIR | --database URL)
 //   ludobrisk-api push TITLE BODY (--data DIR | --database URL)   a message to every device
+//   ludobrisk-api withdrawals | approve ID... | reject ID... (--data DIR | --database URL)
 // The first line on standard output is "listening on ADDR:PORT"; scripts read the port there.
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
@@ -26,6 +27,7 @@
 #include "api/sms_gateway.h"
 #include "api/store.h"
 #include "api/token.h"
+#include "api/wallet_commands.h"
 #include "common/http_server.h"
 #include "common/log.h"
 #include "common/settings.h"
@@ -45,9 +47,10 @@ struct Options {
   std::string mobile;
   std::string amount;  // as typed: checked digit by digit, never cut to fit
   std::string key;
-  std::string who;    // block, unblock: a mobile number (10 digits) or a player id
-  std::string title;  // push
+  std::string who;               // block, unblock: a mobile number (10 digits) or a player id
+  std::string title;             // push
   std::string body;
+  std::vector<std::string> ids;  // approve, reject: withdrawal request ids
 };
 
 std::string DefaultDataDir() {
@@ -93,9 +96,9 @@ int Credit(const Options& o, const api::ApiSettings& settings) {
     return 1;
   }
   std::string key = o.key.empty() ? "credit:" + api::NewToken() : "credit:" + o.key;
-  auto status = store->Move(key, api::kHouseOperator, api::PlayerAccount(player->id), *amount,
-                            "operator_credit", api::SystemClock()());
-  int64_t balance = store->Balance(api::PlayerAccount(player->id));
+  auto status = store->PayPlayer(key, api::kHouseOperator, player->id, *amount, "operator_credit",
+                                 api::SystemClock()());
+  int64_t balance = store->PlayerBalance(player->id);
   switch (status) {
     case api::MoveStatus::kApplied:
       std::cout << "credited " << *amount << " to " << o.mobile << ", balance " << balance << "\n";
@@ -145,9 +148,13 @@ int Audit(const Options& o, const api::ApiSettings& settings) {
   std::cout << "movements " << a.movements << "\nsum_of_balances " << a.sum_of_balances
             << "\naccounts_off_ledger " << a.accounts_off_ledger << "\ntotals_off_ledger "
             << a.totals_off_ledger << "\nnegative_players " << a.negative_players
-            << "\nduplicate_keys " << a.duplicate_keys << "\n";
+            << "\nduplicate_keys " << a.duplicate_keys << "\nplayers_without_accounts "
+            << a.players_without_accounts << "\nheld_off_requests " << a.held_off_requests
+            << "\norders_off_ledger " << a.orders_off_ledger << "\n";
   bool sound = a.sum_of_balances == 0 && a.accounts_off_ledger == 0 && a.totals_off_ledger == 0 &&
-               a.negative_players == 0 && a.duplicate_keys == 0;
+               a.negative_players == 0 && a.duplicate_keys == 0 &&
+               a.players_without_accounts == 0 && a.held_off_requests == 0 &&
+               a.orders_off_ledger == 0;
   return sound ? 0 : 2;
 }
 
@@ -195,6 +202,13 @@ int Serve(const Options& o, api::ApiSettings settings) {
   }
 
   auto store = OpenStore(o, settings);
+  // A database keeps its mode: practice coins must never become money, nor the reverse.
+  const std::string kept = store->ClaimMode(settings.mode);
+  if (kept != settings.mode) {
+    std::cerr << "the database was started in " << kept << " mode; this service is set to "
+              << settings.mode << " mode\n";
+    return 1;
+  }
   api::ApiService service(*store, std::move(*seed), settings, std::move(send), std::move(resend),
                           api::SystemClock());
   boost::asio::io_context ioc(static_cast<int>(settings.threads));
@@ -207,6 +221,7 @@ int Serve(const Options& o, api::ApiSettings settings) {
     std::cerr << error << "\n";
     return 1;
   }
+  service.SetOwnPort(server.LocalPort());
   const bool v6 = host.find(':') != std::string::npos;
   std::cout << "listening on " << (v6 ? "[" + host + "]" : host) << ":" << server.LocalPort()
             << std::endl;
@@ -268,6 +283,11 @@ int main(int argc, char** argv) {
   CLI::App* push = app.add_subcommand("push", "send a push message to every device");
   push->add_option("TITLE", o.title, "the notification's title")->required();
   push->add_option("BODY", o.body, "the notification's text")->required();
+  CLI::App* withdrawals = app.add_subcommand("withdrawals", "list the open withdrawal requests");
+  CLI::App* approve = app.add_subcommand("approve", "pay out withdrawal requests");
+  approve->add_option("ID", o.ids, "request ids")->required();
+  CLI::App* reject = app.add_subcommand("reject", "reject withdrawal requests (back to winnings)");
+  reject->add_option("ID", o.ids, "request ids")->required();
   CLI11_PARSE(app, argc, argv);
 
   if (!api::InitCrypto()) {
@@ -276,7 +296,9 @@ int main(int argc, char** argv) {
   }
   svc::SetUpLog(o.log_level);
   if (o.data_dir.empty()) o.data_dir = DefaultDataDir();
-  const bool command = credit->parsed() || block->parsed() || unblock->parsed() || push->parsed();
+  const bool command = credit->parsed() || block->parsed() || unblock->parsed() ||
+                       push->parsed() || withdrawals->parsed() || approve->parsed() ||
+                       reject->parsed();
   if (o.database_url.empty() || !command) {
     std::error_code ec;
     fs::create_directories(o.data_dir, ec);
@@ -303,6 +325,11 @@ int main(int argc, char** argv) {
     if (unblock->parsed()) return Block(o, settings, false);
     if (audit->parsed()) return Audit(o, settings);
     if (push->parsed()) return Push(o, settings);
+    if (withdrawals->parsed()) return api::ListWithdrawals(*OpenStore(o, settings), std::cout);
+    if (approve->parsed() || reject->parsed()) {
+      return api::DecideWithdrawals(*OpenStore(o, settings), o.ids, approve->parsed(),
+                                    api::SystemClock()(), std::cout, std::cerr);
+    }
     return Serve(o, settings);
   } catch (const std::exception& e) {
     std::cerr << "ludobrisk-api: " << e.what() << "\n";

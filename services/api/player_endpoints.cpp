@@ -38,6 +38,12 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
     reply(Message("Unauthorized", 401));
     return;
   }
+  if (settings_.mode == "practice") {
+    // The day's first details carry the day's grant already.
+    const int64_t before = details->bonus;
+    GrantPracticeDay(token->first);
+    if (auto again = store_.Details(token->first); again && again->bonus != before) details = again;
+  }
   const Player& p = details->player;
   const std::string balance = std::to_string(details->balance);
   PlayerGameCounts games;
@@ -51,16 +57,16 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
       {"userphone", p.mobile},
       {"playcoin", balance},
       {"totalcoin", balance},
-      // Winnings are what games paid in, as far as the balance still holds them.
-      {"wincoin", std::to_string(std::min(details->game_won, details->balance))},
-      {"refrelCoin", std::to_string(details->refer_coin)},
+      {"wincoin", std::to_string(details->winnings)},
+      // The app shows this as the bonus part of the balance.
+      {"refrelCoin", std::to_string(details->bonus)},
       {"game_played_amount", std::to_string(details->game_staked)},
       {"game_win_amount", std::to_string(details->game_won)},
       {"refer_code", p.refer_code},
-      {"accountHolder", ""},
-      {"accountNumber", ""},
-      {"ifsc", ""},
-      {"bankname", ""},
+      {"accountHolder", details->bank.holder},
+      {"accountNumber", details->bank.account_masked},
+      {"ifsc", details->bank.ifsc},
+      {"bankname", details->bank.bank_name},
       {"photo", nullptr},  // the address, below, once the player has a picture
       {"GamePlayed", std::to_string(games.played)},
       {"twoPlayWin", std::to_string(games.two_seat_wins)},

@@ -185,7 +185,7 @@ void ApiService::JoinAnswer(const Call& call, svc::HttpReply& reply, std::string
     reply(Message("Not Joined"));
     return;
   }
-  const std::string balance = std::to_string(store_.Balance(PlayerAccount(*player)));
+  const std::string balance = std::to_string(store_.PlayerBalance(*player));
   reply(Answer({{"message", "Coin Updated"}, {"notice", "Coin Updated"}, {"totalcoin", balance}}));
 }
 
@@ -211,7 +211,7 @@ void ApiService::StatusAnswer(const Call& call, svc::HttpReply& reply, std::stri
     reply(Message("Not Won"));
     return;
   }
-  const std::string balance = std::to_string(store_.Balance(PlayerAccount(*player)));
+  const std::string balance = std::to_string(store_.PlayerBalance(*player));
   reply(Answer({{"message", "User Win Status Update"},
                 {"notice", "User Win Status Update"},
                 {"totalcoin", balance}}));

@@ -22,6 +22,8 @@ std::string Str(int64_t value) { return std::to_string(value); }
 }  // namespace
 
 std::string PlayerAccount(int64_t player_id) { return "player:" + Str(player_id); }
+std::string WinningsAccount(int64_t player_id) { return "winnings:" + Str(player_id); }
+std::string BonusAccount(int64_t player_id) { return "bonus:" + Str(player_id); }
 bool IsHouse(const std::string& account) { return account.rfind("house:", 0) == 0; }
 
 Store::Store(DbPool::Factory factory) : pool_(std::move(factory)) { Migrate(); }
@@ -93,13 +95,26 @@ std::optional<int64_t> Store::FindPlayerByReferCode(const std::string& code) {
 
 namespace {
 
-// The player's columns and its account's figures, as both detail queries select them.
-constexpr const char* kDetailColumns =
-    "p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
-    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'refer_bonus'),"
-    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'game_prize'),"
-    " (SELECT sent FROM account_totals WHERE account = a.name AND kind = 'game_stake'),"
-    " (SELECT received FROM account_totals WHERE account = a.name AND kind = 'game_refund')";
+// The player's columns, its three accounts' balances, the figures its details show and its
+// bank on file, as both detail queries select them. The accounts are the parameters $N (deposit),
+// $N+1 (winnings) and $N+2 (bonus).
+std::string DetailColumns(int n) {
+  const std::string d = "$" + Str(n), w = "$" + Str(n + 1), b = "$" + Str(n + 2);
+  const std::string all = "(" + d + ", " + w + ", " + b + ")";
+  auto total = [&](const char* column, const char* kind) {
+    return std::string(" (SELECT SUM(") + column + ") FROM account_totals WHERE account IN " + all +
+           " AND kind = '" + kind + "')";
+  };
+  return "p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
+         " (SELECT balance FROM accounts WHERE name = " +
+         w +
+         "),"
+         " (SELECT balance FROM accounts WHERE name = " +
+         b + ")," + total("received", "refer_bonus") + "," + total("received", "game_prize") + "," +
+         total("sent", "game_stake") + "," + total("received", "game_refund") +
+         ", bd.bank_name, bd.account_masked, bd.ifsc, bd.holder";
+}
+constexpr const char* kBankJoin = " LEFT JOIN bank_details bd ON bd.player_id = p.id";
 
 PlayerDetails DetailsFrom(Db& db, const DbRow& r, size_t at) {
   PlayerDetails details;
@@ -109,10 +124,15 @@ PlayerDetails DetailsFrom(Db& db, const DbRow& r, size_t at) {
                           db.DecodeBytes(r[at + 3].value_or("")),
                           r[at + 4].value_or(""),
                           ToInt(r[at + 5]) != 0};
-  details.balance = ToInt(r[at + 6]);
-  details.refer_coin = ToInt(r[at + 7]);
-  details.game_won = ToInt(r[at + 8]);
-  details.game_staked = ToInt(r[at + 9]) - ToInt(r[at + 10]);
+  details.deposit = ToInt(r[at + 6]);
+  details.winnings = ToInt(r[at + 7]);
+  details.bonus = ToInt(r[at + 8]);
+  details.balance = details.deposit + details.winnings + details.bonus;
+  details.refer_coin = ToInt(r[at + 9]);
+  details.game_won = ToInt(r[at + 10]);
+  details.game_staked = ToInt(r[at + 11]) - ToInt(r[at + 12]);
+  details.bank = BankOnFile{db.DecodeBytes(r[at + 13].value_or("")), r[at + 14].value_or(""),
+                            r[at + 15].value_or(""), db.DecodeBytes(r[at + 16].value_or(""))};
   return details;
 }
 
@@ -120,10 +140,11 @@ PlayerDetails DetailsFrom(Db& db, const DbRow& r, size_t at) {
 
 std::optional<PlayerDetails> Store::Details(int64_t player_id) {
   auto db = pool_.Acquire();
-  auto rows = db->Query(std::string("SELECT ") + kDetailColumns +
-                            " FROM players p JOIN accounts a ON a.name = $2"
-                            " WHERE p.id = CAST($1 AS BIGINT)",
-                        {Str(player_id), PlayerAccount(player_id)});
+  auto rows =
+      db->Query("SELECT " + DetailColumns(2) + " FROM players p JOIN accounts a ON a.name = $2" +
+                    kBankJoin + " WHERE p.id = CAST($1 AS BIGINT)",
+                {Str(player_id), PlayerAccount(player_id), WinningsAccount(player_id),
+                 BonusAccount(player_id)});
   if (rows.empty()) return std::nullopt;
   return DetailsFrom(*db, rows[0], 0);
 }
@@ -133,11 +154,13 @@ std::optional<SessionRecord> Store::SessionAndDetails(const std::string& token_h
                                                       std::optional<PlayerDetails>* details) {
   auto db = pool_.Acquire();
   auto rows = db->Query(
-      std::string("SELECT s.kind, s.player_id, s.mobile, s.expires_at, COALESCE(p.banned, 0), ") +
-          kDetailColumns +
+      "SELECT s.kind, s.player_id, s.mobile, s.expires_at, COALESCE(p.banned, 0), " +
+          DetailColumns(3) +
           " FROM sessions s LEFT JOIN players p ON p.id = s.player_id AND p.id = CAST($2 AS BIGINT)"
-          " LEFT JOIN accounts a ON a.name = $3 WHERE s.token_hash = $1",
-      {token_hash, Str(player_id), PlayerAccount(player_id)});
+          " LEFT JOIN accounts a ON a.name = $3" +
+          kBankJoin + " WHERE s.token_hash = $1",
+      {token_hash, Str(player_id), PlayerAccount(player_id), WinningsAccount(player_id),
+       BonusAccount(player_id)});
   if (rows.empty()) return std::nullopt;
   const DbRow& r = rows[0];
   SessionRecord session{r[0].value_or(""), ToInt(r[1]), r[2].value_or(""), ToInt(r[3]),
@@ -165,8 +188,22 @@ void Store::OpenAccount(Db& db, const std::string& name) {
       {name});
 }
 
+void Store::OpenPlayerAccounts(Db& db, int64_t player_id) {
+  OpenAccount(db, PlayerAccount(player_id));
+  OpenAccount(db, WinningsAccount(player_id));
+  OpenAccount(db, BonusAccount(player_id));
+}
+
 void Store::LockAccountsInTransaction(Db& db, std::vector<std::string> names) {
   if (db.dialect() != Dialect::kPostgres) return;
+  // A player's deposit account stands for all three of its accounts: a charge may touch each.
+  for (size_t i = 0, n = names.size(); i < n; ++i) {
+    if (names[i].rfind("player:", 0) == 0) {
+      const std::string id = names[i].substr(7);
+      names.push_back("winnings:" + id);
+      names.push_back("bonus:" + id);
+    }
+  }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   for (const std::string& name : names) {
@@ -200,14 +237,14 @@ std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t sign
         return taken ? std::optional<int64_t>(0) : std::nullopt;
       }
       int64_t new_id = ToInt(rows.at(0)[0]);
-      OpenAccount(*db, PlayerAccount(new_id));
+      OpenPlayerAccounts(*db, new_id);
       if (signup_bonus > 0) {
-        MoveIn(*db, "signup:" + Str(new_id), kHouseGrant, PlayerAccount(new_id), signup_bonus,
-               "signup_bonus", now);
+        PayPlayerInTransaction(*db, "signup:" + Str(new_id), kHouseGrant, new_id, signup_bonus,
+                               "signup_bonus", now);
       }
       if (refer_bonus > 0 && player.referred_by) {
-        MoveIn(*db, "refer:" + Str(new_id), kHouseGrant, PlayerAccount(*player.referred_by),
-               refer_bonus, "refer_bonus", now);
+        PayPlayerInTransaction(*db, "refer:" + Str(new_id), kHouseGrant, *player.referred_by,
+                               refer_bonus, "refer_bonus", now);
       }
       db->Query(
           "INSERT INTO sessions(token_hash, kind, player_id, mobile, expires_at)"
@@ -396,6 +433,7 @@ LedgerAudit Store::Audit() {
         ToInt(db->Query("SELECT COUNT(*) FROM (SELECT op_key FROM movements GROUP BY op_key"
                         " HAVING COUNT(*) > 1) d",
                         {})[0][0]);
+    WalletAudit(*db, &audit);
     return audit;
   });
 }

@@ -32,12 +32,23 @@ struct Player {
   int64_t adult_confirmed_at = 0;  // when the player confirmed being 18 or older; 0: never
 };
 
+struct BankOnFile {
+  std::string bank_name;  // "" when the player stored none
+  std::string account_masked;
+  std::string ifsc;
+  std::string holder;
+};
+
 struct PlayerDetails {
   Player player;
-  int64_t balance = 0;
-  int64_t refer_coin = 0;   // what referrals have brought in, part of the balance
+  int64_t balance = 0;  // deposit + winnings + bonus
+  int64_t deposit = 0;
+  int64_t winnings = 0;
+  int64_t bonus = 0;
+  int64_t refer_coin = 0;   // what referrals have brought in
   int64_t game_won = 0;     // prizes of settled games
   int64_t game_staked = 0;  // stakes of games, less the stakes of void games refunded
+  BankOnFile bank;
 };
 
 struct Referral {
@@ -97,7 +108,10 @@ struct LedgerAudit {
   int64_t totals_off_ledger = 0;    // account totals that differ from their movements: must be 0
   int64_t negative_players = 0;     // must be 0
   int64_t movements = 0;
-  int64_t duplicate_keys = 0;  // must be 0
+  int64_t duplicate_keys = 0;            // must be 0
+  int64_t players_without_accounts = 0;  // players missing a deposit, winnings or bonus account
+  int64_t held_off_requests = 0;  // 1 when the held account differs from the open withdrawals
+  int64_t orders_off_ledger = 0;  // paid orders without their one deposit movement
 };
 
 // Thrown inside a transaction when a movement's source would go below zero; the caller rolls
@@ -111,8 +125,24 @@ struct OverLimit : std::runtime_error {
 
 inline constexpr const char* kHouseGrant = "house:grant";
 inline constexpr const char* kHouseOperator = "house:operator";
-std::string PlayerAccount(int64_t player_id);
+// Outside the players: payments coming in, withdrawals held for the operator (a running total
+// that never goes below zero), and what the operator paid out.
+inline constexpr const char* kHousePayments = "house:payments";
+inline constexpr const char* kHeldWithdrawals = "held:withdrawals";
+inline constexpr const char* kHousePaidOut = "house:paidout";
+// A player's three accounts. The deposit account keeps the name the single account had, so
+// the stakes charged before the split are refunded to where they came from.
+std::string PlayerAccount(int64_t player_id);  // deposit
+std::string WinningsAccount(int64_t player_id);
+std::string BonusAccount(int64_t player_id);
+// Where a payment of `kind` lands: grants to bonus, deposits and operator credits to deposit,
+// everything else (prizes, refused withdrawals) to winnings.
+std::string PayeeAccount(int64_t player_id, const std::string& kind);
 bool IsHouse(const std::string& account);
+
+// The wallet's part of the audit (store_wallet.cpp): every player has its three accounts, the
+// held account holds exactly the open withdrawals, every paid order has its one movement.
+void WalletAudit(Db& db, LedgerAudit* audit);
 
 class Store {
  public:
@@ -152,6 +182,32 @@ class Store {
                                int64_t now) {
     return MoveIn(db, key, from, to, amount, kind, now);
   }
+  // Money to and from a player's accounts, inside the caller's transaction. A charge takes
+  // bonus, then deposit, then winnings, one movement per part (keys `key` + "#b", `key`,
+  // `key` + "#w"), and throws InsufficientFunds when the three together are short. A payment
+  // is one movement to the account PayeeAccount names. A refund gives back exactly what the
+  // charge `charge_key` took, each part to its account, once (keys "back:" + the part's key);
+  // kNoAccount when there was no such charge.
+  MoveStatus ChargePlayerInTransaction(Db& db, const std::string& key, int64_t player_id,
+                                       const std::string& to, int64_t amount,
+                                       const std::string& kind, int64_t now);
+  MoveStatus PayPlayerInTransaction(Db& db, const std::string& key, const std::string& from,
+                                    int64_t player_id, int64_t amount, const std::string& kind,
+                                    int64_t now);
+  MoveStatus RefundPlayerInTransaction(Db& db, const std::string& charge_key,
+                                       const std::string& from, int64_t player_id,
+                                       const std::string& kind, int64_t now);
+  // The same, each in a transaction of its own; a short charge is kInsufficientFunds.
+  MoveStatus ChargePlayer(const std::string& key, int64_t player_id, const std::string& to,
+                          int64_t amount, const std::string& kind, int64_t now);
+  MoveStatus PayPlayer(const std::string& key, const std::string& from, int64_t player_id,
+                       int64_t amount, const std::string& kind, int64_t now);
+  // Deposit + winnings + bonus.
+  int64_t PlayerBalance(int64_t player_id);
+  // The deployment mode the database keeps: the stored one, or `mode` stored now when it has
+  // none yet.
+  std::string ClaimMode(const std::string& mode);
+
   // Opens a player-like account (running total, never below zero) when it does not exist.
   void OpenAccountInTransaction(Db& db, const std::string& name) { OpenAccount(db, name); }
   // A transaction that moves money to or from several accounts locks them all first, in name
@@ -190,6 +246,7 @@ class Store {
                                 const std::string& to, int64_t amount, const std::string& kind,
                                 int64_t now);
   void OpenAccount(Db& db, const std::string& name);
+  void OpenPlayerAccounts(Db& db, int64_t player_id);
 
   DbPool pool_;
 };

@@ -153,6 +153,104 @@ const std::vector<Migration>& Migrations() {
            " JOIN accounts a ON a.name = t.account WHERE a.house = 0"
            " GROUP BY t.account, t.kind",
        }},
+      {7,
+       {
+           // The wallet. (Its accounts are opened only where missing: the players made since
+           // open theirs themselves.) Each player gets a winnings and a bonus account beside the
+           // old one, which stays the deposit account; the old balance is split as the app showed
+           // it: winnings as far as prizes made the balance, then bonus as far as referrals did,
+           // the rest deposit. Each part moves with a movement of its own (kind wallet_split).
+           "INSERT INTO accounts(name, balance, house) SELECT 'winnings:' || CAST(id AS TEXT), 0, 0"
+           " FROM players WHERE true ON CONFLICT (name) DO NOTHING",
+           "INSERT INTO accounts(name, balance, house) SELECT 'bonus:' || CAST(id AS TEXT), 0, 0"
+           " FROM players WHERE true ON CONFLICT (name) DO NOTHING",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:payments', 0, 1)"
+           " ON CONFLICT (name) DO NOTHING",
+           "INSERT INTO accounts(name, balance, house) VALUES ('house:paidout', 0, 1)"
+           " ON CONFLICT (name) DO NOTHING",
+           "INSERT INTO accounts(name, balance, house) VALUES ('held:withdrawals', 0, 0)"
+           " ON CONFLICT (name) DO NOTHING",
+           "CREATE TABLE wallet_split ("
+           " player_id BIGINT PRIMARY KEY,"
+           " winnings BIGINT NOT NULL,"
+           " bonus BIGINT NOT NULL)",
+           "INSERT INTO wallet_split(player_id, winnings, bonus)"
+           " SELECT id, w, CASE WHEN r < bal - w THEN r ELSE bal - w END FROM ("
+           "  SELECT p.id AS id, a.balance AS bal, COALESCE(rb.received, 0) AS r,"
+           "   CASE WHEN COALESCE(g.received, 0) < a.balance THEN COALESCE(g.received, 0)"
+           "   ELSE a.balance END AS w"
+           "  FROM players p JOIN accounts a ON a.name = 'player:' || CAST(p.id AS TEXT)"
+           "  LEFT JOIN account_totals g ON g.account = a.name AND g.kind = 'game_prize'"
+           "  LEFT JOIN account_totals rb ON rb.account = a.name AND rb.kind = 'refer_bonus') t",
+           "INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
+           " SELECT 'split:winnings:' || CAST(player_id AS TEXT), 'player:' || CAST(player_id AS"
+           " TEXT), 'winnings:' || CAST(player_id AS TEXT), winnings, 'wallet_split', 0"
+           " FROM wallet_split WHERE winnings > 0",
+           "INSERT INTO movements(op_key, from_account, to_account, amount, kind, created_at)"
+           " SELECT 'split:bonus:' || CAST(player_id AS TEXT), 'player:' || CAST(player_id AS"
+           " TEXT), 'bonus:' || CAST(player_id AS TEXT), bonus, 'wallet_split', 0"
+           " FROM wallet_split WHERE bonus > 0",
+           "UPDATE accounts SET balance = balance - (SELECT s.winnings + s.bonus FROM wallet_split "
+           "s"
+           " WHERE 'player:' || CAST(s.player_id AS TEXT) = accounts.name)"
+           " WHERE name IN (SELECT 'player:' || CAST(player_id AS TEXT) FROM wallet_split"
+           "  WHERE winnings + bonus > 0)",
+           "UPDATE accounts SET balance = balance + (SELECT s.winnings FROM wallet_split s"
+           " WHERE 'winnings:' || CAST(s.player_id AS TEXT) = accounts.name)"
+           " WHERE name IN (SELECT 'winnings:' || CAST(player_id AS TEXT) FROM wallet_split"
+           "  WHERE winnings > 0)",
+           "UPDATE accounts SET balance = balance + (SELECT s.bonus FROM wallet_split s"
+           " WHERE 'bonus:' || CAST(s.player_id AS TEXT) = accounts.name)"
+           " WHERE name IN (SELECT 'bonus:' || CAST(player_id AS TEXT) FROM wallet_split"
+           "  WHERE bonus > 0)",
+           "INSERT INTO account_totals(account, kind, received, sent)"
+           " SELECT 'player:' || CAST(player_id AS TEXT), 'wallet_split', 0, winnings + bonus"
+           " FROM wallet_split WHERE winnings + bonus > 0",
+           "INSERT INTO account_totals(account, kind, received, sent)"
+           " SELECT 'winnings:' || CAST(player_id AS TEXT), 'wallet_split', winnings, 0"
+           " FROM wallet_split WHERE winnings > 0",
+           "INSERT INTO account_totals(account, kind, received, sent)"
+           " SELECT 'bonus:' || CAST(player_id AS TEXT), 'wallet_split', bonus, 0"
+           " FROM wallet_split WHERE bonus > 0",
+           // The mode ("real" or "practice") the database was first served in.
+           "CREATE TABLE store_mode (id INTEGER PRIMARY KEY, mode TEXT NOT NULL)",
+           // Deposits: an order is made before the payment page opens and decided once, by
+           // the provider's signed notice.
+           "CREATE TABLE payment_orders ("
+           " order_id TEXT PRIMARY KEY,"
+           " player_id BIGINT NOT NULL,"
+           " amount BIGINT NOT NULL CHECK (amount > 0),"
+           " status TEXT NOT NULL,"
+           " payment_id TEXT UNIQUE,"
+           " created_at BIGINT NOT NULL,"
+           " decided_at BIGINT NOT NULL DEFAULT 0)",
+           "CREATE INDEX payment_orders_player ON payment_orders(player_id, created_at)",
+           // The bank on file: the account number only encrypted (and masked for showing).
+           "CREATE TABLE bank_details ("
+           " player_id BIGINT PRIMARY KEY,"
+           " bank_name {bytes} NOT NULL,"
+           " account_sealed TEXT NOT NULL,"
+           " account_masked TEXT NOT NULL,"
+           " ifsc TEXT NOT NULL,"
+           " holder {bytes} NOT NULL,"
+           " updated_at BIGINT NOT NULL)",
+           // Withdrawal requests: status 0 open (the amount held), 1 paid out, 2 rejected
+           // (the amount back in winnings). At most one open request per player.
+           "CREATE TABLE withdrawals ("
+           " id {serial},"
+           " player_id BIGINT NOT NULL,"
+           " method TEXT NOT NULL,"
+           " amount BIGINT NOT NULL CHECK (amount > 0),"
+           " bank_name {bytes} NOT NULL,"
+           " ifsc TEXT NOT NULL,"
+           " destination_sealed TEXT NOT NULL,"
+           " destination_masked TEXT NOT NULL,"
+           " status INTEGER NOT NULL DEFAULT 0,"
+           " created_at BIGINT NOT NULL,"
+           " decided_at BIGINT NOT NULL DEFAULT 0)",
+           "CREATE UNIQUE INDEX withdrawals_one_open ON withdrawals(player_id) WHERE status = 0",
+           "CREATE INDEX withdrawals_player ON withdrawals(player_id, id)",
+           "CREATE INDEX game_history_player ON game_history(player_id, created_at)",
       {9,
        {
            // The player's picture as the backend re-encoded it, never the uploaded file. (IF NOT

@@ -60,6 +60,9 @@ api::ApiService& Service() {
     settings.otp.per_number_per_hour = 1 << 30;
     // The seeds' service calls carry this key, so opens and records reach the ledger.
     settings.service_key = "k";
+    // The wallet's secrets, so notices reach their checks and bank forms their sealing.
+    settings.payment_secret = "fuzz-payment-secret-0123456789abcdef";
+    settings.wallet_key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
     return new api::ApiService(*store, *seed, settings, std::make_unique<NullGateway>(),
                                std::make_unique<NullGateway>(), [] { return int64_t{1}; });
   }();

@@ -232,7 +232,8 @@ TEST(ApiEndpointsTest, RegistrationNeedsTheVerifiedNumberAndPaysTheGrantOnce) {
   auto host_details =
       PostForm(server.port(), "api/player/details", {{"playerid", host}}, host_token);
   EXPECT_EQ(host_details.json["playerdata"].value("totalcoin", ""), "110");
-  EXPECT_EQ(host_details.json["playerdata"].value("refrelCoin", ""), "10");
+  // The bonus account: the sign-up grant and the referral's.
+  EXPECT_EQ(host_details.json["playerdata"].value("refrelCoin", ""), "110");
   auto refers =
       PostForm(server.port(), "api/player/referhistory", {{"playerid", host}}, host_token);
   ASSERT_EQ(refers.json["referraldata"].size(), 1u);

@@ -249,7 +249,7 @@ TEST_P(ConcurrencyTest, ConflictingRecordsAtOnceAnswerAConflictAndPayOnce) {
   server_->Stop();
   auto store = OpenStore();
   for (auto [player, balance] : expected) {
-    EXPECT_EQ(store->Balance(api::PlayerAccount(player)), balance) << "player " << player;
+    EXPECT_EQ(store->PlayerBalance(player), balance) << "player " << player;
   }
   api::LedgerAudit audit = store->Audit();
   EXPECT_EQ(audit.sum_of_balances, 0);
@@ -282,7 +282,7 @@ TEST_P(ConcurrencyTest, TablesOfTheSamePeopleInOtherSeatOrdersOpenAndVoidAtOnce)
   {
     auto store = OpenStore();
     for (int64_t player : {a, b, c}) {
-      EXPECT_EQ(store->Balance(api::PlayerAccount(player)), 100 - 2 * opens) << player;
+      EXPECT_EQ(store->PlayerBalance(player), 100 - 2 * opens) << player;
     }
   }
   auto renewed = Burst(opens, [&](int i) {
@@ -294,7 +294,7 @@ TEST_P(ConcurrencyTest, TablesOfTheSamePeopleInOtherSeatOrdersOpenAndVoidAtOnce)
   server_->Stop();
   auto store = OpenStore();
   for (int64_t player : {a, b, c}) {
-    EXPECT_EQ(store->Balance(api::PlayerAccount(player)), 100) << "player " << player;
+    EXPECT_EQ(store->PlayerBalance(player), 100) << "player " << player;
   }
   api::LedgerAudit audit = store->Audit();
   EXPECT_EQ(audit.sum_of_balances, 0);

@@ -88,8 +88,13 @@ class CricketBackendTest : public ::testing::TestWithParam<std::string> {
     f.insert(f.end(), extra.begin(), extra.end());
     return apitest::PostForm(server_->port(), path, f, who.token);
   }
-  int64_t Bal(const std::string& account) { return store_->Balance(account); }
-  int64_t Bal(const Who& who) { return Bal(api::PlayerAccount(who.num())); }
+  // A player's account stands for its whole wallet (deposit, winnings and bonus).
+  int64_t Bal(const std::string& account) {
+    if (account.rfind("player:", 0) == 0)
+      return store_->PlayerBalance(std::stoll(account.substr(7)));
+    return store_->Balance(account);
+  }
+  int64_t Bal(const Who& who) { return store_->PlayerBalance(who.num()); }
   int64_t Count(const std::string& sql, const std::vector<std::string>& params) {
     auto db = store_->Pool().Acquire();
     auto rows = db->Query(sql, params);
@@ -582,7 +587,10 @@ TEST_P(CricketBackendTest, RandomTiesForfeitsAndVoidsMoveEachStakeAndPrizeOnce) 
     EXPECT_EQ(games.Find(id)->state, e.state);
     EXPECT_EQ(Bal("game:" + sid),
               e.state == "open" ? e.stake * static_cast<int64_t>(e.accounts.size()) : 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM movements WHERE op_key LIKE $1", {"stake:" + sid + ":%"}),
+    // One charge per seat, whichever of the player's accounts its parts came from.
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT REPLACE(REPLACE(op_key, '#b', ''), '#w', ''))"
+                    " FROM movements WHERE op_key LIKE $1",
+                    {"stake:" + sid + ":%"}),
               static_cast<int64_t>(e.accounts.size()));
     const bool tie = e.record && e.record->tie;
     const int64_t shares = tie && !e.league && e.prize / 2 > 0 ? 2 : 0;
@@ -613,6 +621,8 @@ TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
     for (const char* sql :
          {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
           "ALTER TABLE fixed_prizes DROP COLUMN game", "DROP TABLE account_totals",
+          "DROP TABLE wallet_split", "DROP TABLE store_mode", "DROP TABLE payment_orders",
+          "DROP TABLE bank_details", "DROP TABLE withdrawals", "DROP INDEX game_history_player",
           "DELETE FROM schema_migrations WHERE version >= 5"}) {
       db->Query(sql, {});
     }

@@ -214,7 +214,7 @@ TEST_P(GameSessionsTest, RandomRunPaysEachSessionOnceAndRefundsVoidOnes) {
   EXPECT_GT(voided, 0);
 
   for (auto& [id, b] : balance) {
-    EXPECT_EQ(store_->Balance(api::PlayerAccount(id)), b) << "player " << id;
+    EXPECT_EQ(store_->PlayerBalance(id), b) << "player " << id;
   }
   for (auto& [id, e] : sessions) {
     SCOPED_TRACE("session " + std::to_string(id));
@@ -227,8 +227,12 @@ TEST_P(GameSessionsTest, RandomRunPaysEachSessionOnceAndRefundsVoidOnes) {
     const int64_t prizes =
         Count("SELECT COUNT(*) FROM movements WHERE op_key LIKE $1", {"prize:" + sid});
     EXPECT_EQ(prizes, e.state == "settled" ? 1 : 0);
-    const int64_t refunds =
-        Count("SELECT COUNT(*) FROM movements WHERE op_key LIKE $1", {"refund:" + sid + ":%"});
+    // Seats refunded: a computer seat's refund, or the parts of a player's stake given back.
+    const int64_t refunds = Count(
+        "SELECT COUNT(DISTINCT REPLACE(REPLACE(REPLACE(REPLACE(op_key, '#b', ''), '#w', ''),"
+        " 'back:stake:', ''), 'refund:', '')) FROM movements WHERE op_key LIKE $1 OR op_key LIKE "
+        "$2",
+        {"refund:" + sid + ":%", "back:stake:" + sid + ":%"});
     EXPECT_EQ(refunds, e.state == "void" ? static_cast<int64_t>(e.seats.size()) : 0);
     if (e.state == "settled") {
       EXPECT_EQ(view->winner_seat, e.record->places[0]);
@@ -326,9 +330,8 @@ TEST_P(GameSessionsTest, AKeyAnswersItsOwnTableOnlyWhateverItsSessionBecame) {
       SCOPED_TRACE(std::string(state) + ", " + change.what);
       api::GameOpen again = open;
       change.apply(again);
-      const std::vector<int64_t> before = {store_->Balance(api::PlayerAccount(*a)),
-                                           store_->Balance(api::PlayerAccount(*b)),
-                                           store_->Balance(api::PlayerAccount(*c))};
+      const std::vector<int64_t> before = {store_->PlayerBalance(*a), store_->PlayerBalance(*b),
+                                           store_->PlayerBalance(*c)};
       auto repeat = games_->Open(again, 2000 + n++);
       if (std::string(change.what) == "the same") {
         EXPECT_EQ(repeat.status, OpenStatus::kOpened);
@@ -337,9 +340,8 @@ TEST_P(GameSessionsTest, AKeyAnswersItsOwnTableOnlyWhateverItsSessionBecame) {
       } else {
         EXPECT_EQ(repeat.status, OpenStatus::kKeyReused);
       }
-      EXPECT_EQ(before, (std::vector<int64_t>{store_->Balance(api::PlayerAccount(*a)),
-                                              store_->Balance(api::PlayerAccount(*b)),
-                                              store_->Balance(api::PlayerAccount(*c))}));
+      EXPECT_EQ(before, (std::vector<int64_t>{store_->PlayerBalance(*a), store_->PlayerBalance(*b),
+                                              store_->PlayerBalance(*c)}));
       EXPECT_EQ(games_->Find(out.session_id)->state, state);
     }
   }
@@ -449,7 +451,7 @@ TEST_F(SessionEndpointsTest, ServiceCallsWithoutTheKeyAre401AndMoveNothing) {
       EXPECT_EQ(Service(path, open, key).status, 401);
     }
   }
-  EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(a.first))), 100);
+  EXPECT_EQ(server_.store().PlayerBalance(std::stoll(a.first)), 100);
 }
 
 TEST_F(SessionEndpointsTest, SessionAnswersThePlayersAndRefusesBadRecords) {
@@ -473,7 +475,7 @@ TEST_F(SessionEndpointsTest, SessionAnswersThePlayersAndRefusesBadRecords) {
                                            {"seats", c.first + "," + a.first}});
   EXPECT_EQ(poor.status, 402);
   EXPECT_EQ(poor.json["seat"], "1");
-  EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(c.first))), 100);
+  EXPECT_EQ(server_.store().PlayerBalance(std::stoll(c.first)), 100);
 
   // One player in two seats would pay twice for one game.
   EXPECT_EQ(Service("svc/session/open", {{"room", "r3"},
@@ -525,7 +527,7 @@ TEST_F(SessionEndpointsTest, SessionAnswersThePlayersAndRefusesBadRecords) {
   EXPECT_EQ(AsPlayer(a, "api/gameplay/status", gs).json["message"], "Not Won");
   EXPECT_EQ(AsPlayer(a, "api/player/playerhistory", gs).json["message"], "History Updated");
   EXPECT_EQ(AsPlayer(c, "api/player/playerhistory", gs).json["message"], "Not Joined");
-  EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(a.first))), 40);
+  EXPECT_EQ(server_.store().PlayerBalance(std::stoll(a.first)), 40);
 
   // The details show the prize as winnings, and what each staked and won.
   struct Figures {
@@ -583,7 +585,7 @@ TEST_F(SessionEndpointsTest, OpensOfNobodysGameUnknownLeaguesAndReusedKeysAreRef
     if (c.status == 409) EXPECT_FALSE(r.json.value("message", "").empty());
   }
   for (const auto& who : {a, b}) {
-    EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(who.first))), 90);
+    EXPECT_EQ(server_.store().PlayerBalance(std::stoll(who.first)), 90);
   }
 }
 
@@ -607,7 +609,7 @@ TEST_F(SessionEndpointsTest, AnUnrenewedSessionIsRefundedOnceAndALaterRecordRefu
   EXPECT_EQ(late.json["status"], "void");
   EXPECT_EQ(Service("svc/session/renew", {{"gs", gs}}).status, 409);
   for (const auto& who : {a, b}) {
-    EXPECT_EQ(server_.store().Balance(api::PlayerAccount(std::stoll(who.first))), 100);
+    EXPECT_EQ(server_.store().PlayerBalance(std::stoll(who.first)), 100);
   }
   EXPECT_EQ(AsPlayer(a, "api/join/game", gs).json["message"], "Not Joined");
   // A refunded stake was never played.
@@ -686,7 +688,7 @@ TEST(GameSessionsCrashTest, KilledServiceChargesAndPaysEachSessionOnce) {
   server->Stop();
   EXPECT_GT(kills, 0);
   api::Store store([path = dir.path() + "/api.sqlite3"] { return api::OpenSqlite(path); });
-  for (int64_t p : players) EXPECT_EQ(store.Balance(api::PlayerAccount(p)), expected[p]);
+  for (int64_t p : players) EXPECT_EQ(store.PlayerBalance(p), expected[p]);
   api::LedgerAudit audit = store.Audit();
   EXPECT_EQ(audit.sum_of_balances, 0);
   EXPECT_EQ(audit.accounts_off_ledger, 0);
@@ -755,8 +757,8 @@ TEST(RoomServiceGameBackend, OpensRenewsAndRecordsAgainstTheBackend) {
     ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(f.get(), std::make_pair(ack, refused));
   }
-  EXPECT_EQ(server.store().Balance(api::PlayerAccount(std::stoll(a.first))), 168);
-  EXPECT_EQ(server.store().Balance(api::PlayerAccount(std::stoll(b.first))), 60);
+  EXPECT_EQ(server.store().PlayerBalance(std::stoll(a.first)), 168);
+  EXPECT_EQ(server.store().PlayerBalance(std::stoll(b.first)), 60);
 }
 
 }  // namespace

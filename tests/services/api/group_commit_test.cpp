@@ -39,7 +39,7 @@ TEST(GroupCommitTest, AFailureInAGroupAnswersOnlyItsOwnCaller) {
   api::DbPool::Factory factory = [path] { return api::OpenSqlite(path); };
   api::Store store(factory);
   const std::string rich = api::PlayerAccount(NewPlayer(store, "9000000001", 0));
-  const std::string poor = api::PlayerAccount(NewPlayer(store, "9000000002", 5));
+  const std::string poor = api::BonusAccount(NewPlayer(store, "9000000002", 5));
   ASSERT_EQ(store.Move("taken", api::kHouseOperator, rich, 3, "credit", 1), MoveStatus::kApplied);
 
   constexpr int kThreads = 16;

@@ -170,7 +170,7 @@ TEST(LedgerCrashTest, KilledProcessesNeitherLoseNorRepeatMoney) {
   for (int p = 0; p < kPlayers; ++p) {
     auto player = store.FindPlayerByMobile("91000000" + std::to_string(10 + p));
     ASSERT_TRUE(player.has_value());
-    EXPECT_EQ(store.Balance(api::PlayerAccount(player->id)), 100 + 7 * kCredits);
+    EXPECT_EQ(store.PlayerBalance(player->id), 100 + 7 * kCredits);
   }
 }
 

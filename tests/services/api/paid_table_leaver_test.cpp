@@ -136,7 +136,7 @@ TEST_P(PaidTableLeaver, TheStayerIsPaidAtOnceWhenTheLeaverIsGoneForGood) {
   EXPECT_EQ(won["message"], "User Win Status Update");
   EXPECT_EQ(won["totalcoin"], "124");  // 100 - 30 + 54
   EXPECT_EQ(status(leaver)["message"], "Not Won");
-  EXPECT_EQ(server.store().Balance(api::PlayerAccount(std::stoll(leaver.first))), 70);
+  EXPECT_EQ(server.store().PlayerBalance(std::stoll(leaver.first)), 70);
 }
 
 INSTANTIATE_TEST_SUITE_P(Leaves, PaidTableLeaver,

@@ -76,6 +76,8 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
          {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
           "ALTER TABLE fixed_prizes DROP COLUMN game",
           "ALTER TABLE players DROP COLUMN adult_confirmed_at", "DROP TABLE account_totals",
+          "DROP TABLE wallet_split", "DROP TABLE store_mode", "DROP TABLE payment_orders",
+          "DROP TABLE bank_details", "DROP TABLE withdrawals", "DROP INDEX game_history_player",
           "DELETE FROM schema_migrations WHERE version >= 4"}) {
       db->Query(sql, {});
     }
@@ -93,7 +95,7 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
 
 TEST_P(StoreTest, AMovementIsAppliedOnceForItsKey) {
   int64_t id = NewPlayer("9000000001");
-  const std::string me = api::PlayerAccount(id);
+  const std::string me = api::BonusAccount(id);  // where the sign-up grant lands
   struct Step {
     const char* key;
     int64_t amount;
@@ -117,8 +119,8 @@ TEST_P(StoreTest, AMovementIsAppliedOnceForItsKey) {
 }
 
 TEST_P(StoreTest, APlayerBalanceNeverGoesBelowZero) {
-  const std::string a = api::PlayerAccount(NewPlayer("9000000001"));
-  const std::string b = api::PlayerAccount(NewPlayer("9000000002"));
+  const std::string a = api::BonusAccount(NewPlayer("9000000001"));
+  const std::string b = api::BonusAccount(NewPlayer("9000000002"));
   EXPECT_EQ(store_->Move("t1", a, b, 101, "test", 1), MoveStatus::kInsufficientFunds);
   EXPECT_EQ(store_->Balance(a), 100);
   EXPECT_EQ(store_->Move("t1", a, b, 100, "test", 1), MoveStatus::kApplied);  // key still free
@@ -129,7 +131,7 @@ TEST_P(StoreTest, APlayerBalanceNeverGoesBelowZero) {
 }
 
 TEST_P(StoreTest, ConcurrentDebitsOfOneAccountStopAtZero) {
-  const std::string a = api::PlayerAccount(NewPlayer("9000000001"));
+  const std::string a = api::BonusAccount(NewPlayer("9000000001"));
   std::atomic<int> applied{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -156,7 +158,7 @@ TEST_P(StoreTest, RandomOperationsWithRetriesMatchTheModel) {
   std::vector<std::string> accounts = {api::kHouseOperator};
   std::map<std::string, int64_t> model;
   for (int i = 0; i < 5; ++i) {
-    std::string acct = api::PlayerAccount(NewPlayer("900000000" + std::to_string(i), 20));
+    std::string acct = api::BonusAccount(NewPlayer("900000000" + std::to_string(i), 20));
     accounts.push_back(acct);
     model[acct] = 20;
   }
@@ -219,8 +221,8 @@ TEST_P(StoreTest, PlayersKeepTheirBytesAndTheGrantComesOnce) {
 // ledger's bound, or that is itself above the largest movement, is refused and moves nothing,
 // and the audit still adds everything up afterwards.
 TEST_P(StoreTest, AMovementPastTheLedgersBoundsIsRefusedAndTheAuditStaysSound) {
-  const std::string me = api::PlayerAccount(NewPlayer("9000000001", 0));
-  const std::string other = api::PlayerAccount(NewPlayer("9000000002", 0));
+  const std::string me = api::BonusAccount(NewPlayer("9000000001", 0));
+  const std::string other = api::BonusAccount(NewPlayer("9000000002", 0));
   struct Step {
     const char* key;
     std::string to;
@@ -300,7 +302,7 @@ TEST_P(StoreTest, SessionsEndByLogoutLaterSignInBlockAndExpiry) {
 // behind the ledger's back, or one that is missing, is found.
 TEST_P(StoreTest, TheAuditFindsATamperedAccountTotal) {
   const int64_t id = NewPlayer("9000000001");
-  ASSERT_EQ(store_->Move("stake", api::PlayerAccount(id), api::kHouseOperator, 30, "game_stake", 1),
+  ASSERT_EQ(store_->Move("stake", api::BonusAccount(id), api::kHouseOperator, 30, "game_stake", 1),
             MoveStatus::kApplied);
   ExpectSoundLedger();
   EXPECT_EQ(store_->Details(id)->game_staked, 30);
@@ -317,7 +319,7 @@ TEST_P(StoreTest, TheAuditFindsATamperedAccountTotal) {
       {"missing", "DELETE FROM account_totals WHERE kind = 'game_stake'",
        "INSERT INTO account_totals(account, kind, received, sent)"
        " VALUES ('" +
-           api::PlayerAccount(id) + "', 'game_stake', 0, 30)"},
+           api::BonusAccount(id) + "', 'game_stake', 0, 30)"},
   };
   auto db = factory_();
   for (const Tamper& t : tampers) {
