@@ -251,6 +251,7 @@ const std::vector<Migration>& Migrations() {
            "CREATE UNIQUE INDEX withdrawals_one_open ON withdrawals(player_id) WHERE status = 0",
            "CREATE INDEX withdrawals_player ON withdrawals(player_id, id)",
            "CREATE INDEX game_history_player ON game_history(player_id, created_at)",
+       }},
       {9,
        {
            // The player's picture as the backend re-encoded it, never the uploaded file. (IF NOT
