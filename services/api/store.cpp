@@ -1,6 +1,7 @@
 #include "api/store.h"
 
 #include <algorithm>
+#include <set>
 #include <charconv>
 
 #include "api/store_schema.h"
@@ -39,9 +40,14 @@ void Store::Migrate() {
         " applied_at BIGINT NOT NULL)",
         {});
     InTransaction(*db, true, [&] {
-      int64_t current = ToInt(db->Query("SELECT MAX(version) FROM schema_migrations", {})[0][0]);
+      // Every version not yet recorded is applied, in order: one added below a version a
+      // database already has (branches merged in another order) still runs.
+      std::set<int64_t> applied;
+      for (const DbRow& row : db->Query("SELECT version FROM schema_migrations", {})) {
+        applied.insert(ToInt(row[0]));
+      }
       for (const Migration& m : Migrations()) {
-        if (m.version <= current) continue;
+        if (applied.count(m.version) > 0) continue;
         for (const char* raw : m.statements) {
           std::string sql = raw;
           if (sql.rfind("sqlite:", 0) == 0) {

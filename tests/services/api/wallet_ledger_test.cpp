@@ -290,7 +290,7 @@ TEST_P(WalletLedgerTest, AnOldSingleBalanceIsSplitAsTheAppShowedIt) {
     }
   }
   api::Store store(factory_);
-  EXPECT_EQ(store.SchemaVersion(), 7);
+  EXPECT_EQ(store.SchemaVersion(), api::Migrations().back().version);
   const Wallet expected[] = {{180, 500, 20}, {0, 300, 0}, {0, 0, 30}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
