@@ -28,16 +28,23 @@ class Node;
 class SceneManager;
 }  // namespace ui
 
+namespace wallet {
+class WalletScreens;
+}
+
 namespace home {
 
-// The text the share panel shows and copies for `code`, pointing at `webUrl`.
-std::string ReferralShareText(const std::string& code, const std::string& webUrl);
+// The text the share panel shows and copies for `code`, pointing at `webUrl`; in
+// practice without the line about earning.
+std::string ReferralShareText(const std::string& code, const std::string& webUrl,
+                              bool practice = false);
 
 class InitHome : public ui::SceneController {
  public:
   static constexpr const char* kSceneName = "Home";
 
-  explicit InitHome(start::ScreenServices services) : services_(std::move(services)) {}
+  explicit InitHome(start::ScreenServices services);
+  ~InitHome() override;
   static void Register(ui::SceneManager& scenes, const start::ScreenServices& services);
 
   void Open() override;
@@ -61,6 +68,7 @@ class InitHome : public ui::SceneController {
   int ReconnectDelaySeconds() const { return reconnectDelay_; }
   Slider* BannerSlider() { return slider_.get(); }
   const LinkState& Link() const { return link_; }
+  wallet::WalletScreens* Wallet() { return wallet_.get(); }
   // Seconds between details loads while the backend does not answer.
   static constexpr int kRetryDetailsSeconds = 5;
 
@@ -99,6 +107,7 @@ class InitHome : public ui::SceneController {
   ui::Node* referralRow_ = nullptr;  // the row template, hidden
   std::unique_ptr<Slider> slider_;
   std::string shareText_;  // the text the share panel copies, byte for byte
+  std::unique_ptr<wallet::WalletScreens> wallet_;
 };
 
 }  // namespace home
