@@ -3,9 +3,9 @@
 //
 // The answer is "|"-separated text: a first field "50" leaves the links as they are;
 // otherwise the second field is the Telegram link and the third the WhatsApp link,
-// each taken only when it is a web address. A failed request or a short answer does
-// not end the polling: the wait doubles, up to a minute, and a good answer brings it
-// back to 4 seconds.
+// each handed on only when it is a web address (else as empty text: keep the old one). A failed
+// request or a short answer does not end the polling: the wait doubles, up to a minute, and a good
+// answer brings it back to 4 seconds.
 #pragma once
 
 #include <functional>
