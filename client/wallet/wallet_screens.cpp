@@ -65,9 +65,10 @@ bool WalletScreens::MoneyShown() const {
 
 void WalletScreens::DetailsApplied() {
   const bool practice = ctx_.services.gameState->appMode == core::AppMode::kPractice;
+  // The coin icon bears a rupee sign: not for play money.
   for (const char* name :
-       {"AddCashButton", "WithdrawButton", "HistoryButton", "DepositLabel", "DepositBalance",
-        "WinLabel", "WinBalance", "BonusLabel", "BonusBalance"}) {
+       {"AddCashButton", "WithdrawButton", "HistoryButton", "CoinIcon", "DepositLabel",
+        "DepositBalance", "WinLabel", "WinBalance", "BonusLabel", "BonusBalance"}) {
     if (ui::Node* n = sceneRoot_.FindNode(name)) n->visible = !practice;
   }
   if (ui::Node* note = sceneRoot_.FindNode("PracticeNote")) note->visible = practice;
