@@ -95,6 +95,9 @@ platform::Task UpdateBankDetails::SendBankdata() {
   }
   Alert(message);
   Show("BankDetailsWIndow", false);
+  // What was saved, until the details bring the bank as the backend keeps it.
+  SetText("BankOnFileText", TextOf("bankname") + "\n" + MaskAccountNumber(TextOf("accountnumber")));
+  Show("BankOnFile", true);
   Ctx().services.prefs->SetString(keys::kBank2, "1");
   for (const char* name : {"accountnumber", "reaccountnumber"}) SetText(name, "");
   if (Ctx().reloadDetails) Ctx().reloadDetails();

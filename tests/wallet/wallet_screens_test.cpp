@@ -340,6 +340,7 @@ TEST_F(WalletScreensTest, BankDetailsAreSavedOnlyWhenTheBackendSaysSo) {
   d.PumpIdle();
   EXPECT_EQ(d.In("UpdateBankDetails", "AlertText").text, "Bank Details Updated");
   EXPECT_FALSE(d.In("UpdateBankDetails", "BankDetailsWIndow").IsShown());
+  EXPECT_EQ(d.In("UpdateBankDetails", "BankOnFileText").text, "SBI\n123XXXXX9012");
   EXPECT_EQ(d.prefs.GetString(keys::kBank2), "1");
   EXPECT_TRUE(d.Pump([&] { return backend.Count("api/player/details") > detailsBefore; }));
   EXPECT_FALSE(log.Contains("123456789012"));
