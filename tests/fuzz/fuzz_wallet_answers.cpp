@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "platform/address_opener.h"
 #include "platform/json_reader.h"
 #include "platform/log.h"
 #include "wallet/history_rows.h"
