@@ -378,6 +378,10 @@ int main(int argc, char** argv) {
   services.youtubeLink = settings.youtube_link;
   services.contactEmail = settings.contact_email;
   services.legalPlayerId = settings.legal_player_id;
+  services.paymentUrl = settings.payment_url;
+  services.successUrl = settings.success_url;
+  services.maxDeposit = settings.MaxDeposit();
+  services.linkScriptUrl = settings.link_script_url;
 
   // Without the room service, offline games are real and online choices show the
   // failure dialog.

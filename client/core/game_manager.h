@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_mode.h"
 #include "core/game_enums.h"
 #include "core/money.h"
 #include "core/my_player_data.h"
@@ -49,6 +50,8 @@ class GameManager {
   std::string nameMy;
   Image avatarMy;
   Rupees TotalCoins = 0;  // spendable balance, from the details answer
+  Rupees winCoins = 0;    // withdrawable winnings ("wincoin"), from the details answer
+  AppMode appMode = AppMode::kUnknown;  // what this run's details said (core/app_mode.h)
   Rupees playertotalplayedamount = 0;
   Rupees playertotalwinamount = 0;
   std::string holdername;

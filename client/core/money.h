@@ -1,5 +1,9 @@
 // Money: whole rupees as integers, and the one place their text forms are made.
 //
+// In a practice deployment the same amounts are coins: every form below then
+// reads "250 coins" ("+ 40 coins", "- 10 coins"), so no screen shows a rupee sign
+// for play money (see core/app_mode.h).
+//
 // Balances, stakes, prizes and fees are integers everywhere; no amount passes
 // through a float. Where a rule takes a share of an amount the cut is computed
 // in integers with the rounding the rule gives (toward zero), which equals the
@@ -26,6 +30,10 @@ std::string FormatInr(Rupees amount);
 // "+ ₹ 40" and "- ₹ 10": gains and losses in lists.
 std::string FormatGain(Rupees amount);
 std::string FormatLoss(Rupees amount);
+
+// Whether the forms above write coins instead of rupees (false until set).
+void SetPracticeMoney(bool practice);
+bool PracticeMoney();
 
 // `percent` per cent of `amount`, truncated toward zero.
 Rupees PercentCut(Rupees amount, std::int64_t percent);

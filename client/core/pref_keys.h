@@ -64,5 +64,7 @@ inline constexpr std::string_view kSessionToken = "session_token";  // string
 inline constexpr std::string_view kDeviceToken = "device_token";    // string
 // Settlement requests of finished games not yet answered (backend::SettlementOutbox).
 inline constexpr std::string_view kSettlementOutbox = "settlement_outbox";  // string: JSON
+// The mode the last details answer named: "real", "practice" or "" (core/app_mode.h).
+inline constexpr std::string_view kAppMode = "AppMode";  // string
 
 }  // namespace core::pref_keys

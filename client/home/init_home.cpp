@@ -23,6 +23,7 @@
 #include "platform/ui/picture.h"
 #include "platform/ui/scene_manager.h"
 #include "platform/ui/ui_runtime.h"
+#include "wallet/wallet_screens.h"
 
 namespace home {
 
@@ -43,12 +44,16 @@ std::shared_ptr<ui::Picture> DecodePicture(const std::string& body) {
 
 }  // namespace
 
-std::string ReferralShareText(const std::string& code, const std::string& webUrl) {
-  return "Hi, Dost!\r\n\r\nPavix par khelo aur jeeto!\r\n\r\n"
-         "Abhi download karo Pavix aur pao sign-up bonus!\r\n\r\n"
-         "Ludo khelo aur roz kamao 1 lakh tak!\r\n\r\nRefer Code: " +
-         code + "\n\nDownload Pavix now:\r\n: " + webUrl;
+std::string ReferralShareText(const std::string& code, const std::string& webUrl, bool practice) {
+  return std::string(
+             "Hi, Dost!\r\n\r\nPavix par khelo aur jeeto!\r\n\r\n"
+             "Abhi download karo Pavix aur pao sign-up bonus!\r\n\r\n") +
+         (practice ? "" : "Ludo khelo aur roz kamao 1 lakh tak!\r\n\r\n") + "Refer Code: " + code +
+         "\n\nDownload Pavix now:\r\n: " + webUrl;
 }
+
+InitHome::InitHome(start::ScreenServices services) : services_(std::move(services)) {}
+InitHome::~InitHome() = default;
 
 void InitHome::Register(ui::SceneManager& scenes, const start::ScreenServices& services) {
   scenes.Register(kSceneName, [services] { return std::make_unique<InitHome>(services); });
@@ -99,6 +104,9 @@ void InitHome::Open() {
   cricket_ = std::make_unique<HandCricketWindow>(
       services_, Loop(), Tasks(), Ref(), [this](std::string_view n) { return FindNode(n); },
       [this] { return link_.HeldReason(); });
+  wallet_ = std::make_unique<wallet::WalletScreens>(
+      wallet::WalletContext{services_, &Loop(), [this] { GetDetaiils(); }}, Ui(),
+      CurrentScene().Root());
   referralRow_ = FindNode("ReferralRow");
   if (referralRow_ != nullptr) referralRow_->visible = false;
 
@@ -165,6 +173,7 @@ platform::Task InitHome::Details() {
         a->json ? StoreDetails(*a->json, *services_.gameState, *services_.prefs) : StoredDetails{};
     if (d.Accepted()) {
       ShowDetails(d);
+      wallet_->DetailsApplied();
       applied = d.Complete();
     } else {
       // Nothing to apply: say so instead of loading for ever.
@@ -350,7 +359,8 @@ void InitHome::ShareReferrelCode() {
   const std::string code =
       FindNode("ReferrelCode") != nullptr ? FindNode("ReferrelCode")->text : "";
   SetText("ShareTitle", "Share via");
-  shareText_ = ReferralShareText(code, services_.appWebUrl);
+  shareText_ = ReferralShareText(code, services_.appWebUrl,
+                                 services_.gameState->appMode == core::AppMode::kPractice);
   // Shown with plain line breaks (the kit breaks at CR and at LF alike); copied as it is.
   std::string shown;
   for (std::size_t i = 0; i < shareText_.size(); ++i) {

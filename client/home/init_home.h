@@ -30,16 +30,23 @@ class Node;
 class SceneManager;
 }  // namespace ui
 
+namespace wallet {
+class WalletScreens;
+}
+
 namespace home {
 
-// The text the share panel shows and copies for `code`, pointing at `webUrl`.
-std::string ReferralShareText(const std::string& code, const std::string& webUrl);
+// The text the share panel shows and copies for `code`, pointing at `webUrl`; in
+// practice without the line about earning.
+std::string ReferralShareText(const std::string& code, const std::string& webUrl,
+                              bool practice = false);
 
 class InitHome : public ui::SceneController {
  public:
   static constexpr const char* kSceneName = "Home";
 
-  explicit InitHome(start::ScreenServices services) : services_(std::move(services)) {}
+  explicit InitHome(start::ScreenServices services);
+  ~InitHome() override;
   static void Register(ui::SceneManager& scenes, const start::ScreenServices& services);
 
   void Open() override;
@@ -65,6 +72,7 @@ class InitHome : public ui::SceneController {
   Slider* BannerSlider() { return slider_.get(); }
   HandCricketWindow* Cricket() { return cricket_.get(); }
   const LinkState& Link() const { return link_; }
+  wallet::WalletScreens* Wallet() { return wallet_.get(); }
   // Seconds between details loads while the backend does not answer.
   static constexpr int kRetryDetailsSeconds = 5;
 
@@ -104,6 +112,7 @@ class InitHome : public ui::SceneController {
   std::unique_ptr<HandCricketWindow> cricket_;
   std::string shareText_;  // the text the share panel copies, byte for byte
   std::unique_ptr<profile::ShareWindowController> invite_;
+  std::unique_ptr<wallet::WalletScreens> wallet_;
 };
 
 }  // namespace home

@@ -206,6 +206,16 @@ void InitMenuScript::Open() {
   Show("YoutubeButton", !services_.youtubeLink.empty());
   Show("MailButton", !services_.contactEmail.empty());
   Show("RateButton", !services_.downloadUrl.empty());
+  if (!services_.linkScriptUrl.empty()) {
+    links_ = std::make_unique<wallet::DialogGUIController>(
+        Loop(), services_.backend->Http(), services_.linkScriptUrl,
+        [this](const std::string& telegram, const std::string& whatsapp) {
+          if (!telegram.empty()) services_.facebookLink = telegram;
+          if (!whatsapp.empty()) services_.whatsappLink = whatsapp;
+          Show("WhatsappButton", !services_.whatsappLink.empty());
+          Show("FacebookButton", !services_.facebookLink.empty());
+        });
+  }
 
   // The connection's state, sampled once a second for as long as the scene is open.
   SampleLinks();

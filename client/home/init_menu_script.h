@@ -29,6 +29,7 @@
 #include "platform/ui/scene_controller.h"
 #include "profile/profile_screens.h"
 #include "start/screen_services.h"
+#include "wallet/dialog_gui_controller.h"
 
 namespace core {
 class StaticStrings;
@@ -114,6 +115,7 @@ class InitMenuScript : public ui::SceneController {
   start::ScreenServices services_;
   std::unique_ptr<Showlist> list_;
   std::unique_ptr<GameConfigrationController> config_;
+  std::unique_ptr<wallet::DialogGUIController> links_;  // the contact links' poll, when set
   std::unique_ptr<LocalMultiplayer> local_;
   std::unique_ptr<SlidingBanner> banner_;
   std::unique_ptr<legal::TermsConditions> terms_;

@@ -1,5 +1,6 @@
 #include "home/store_details.h"
 
+#include "core/app_mode.h"
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
 #include "platform/address_opener.h"
@@ -22,6 +23,7 @@ class DetailsWriter {
       : answer_(answer), pd_(pd), gc_(gc), gm_(gm), prefs_(prefs), out_(out) {}
 
   bool Run() {
+    Mode();
     Contact();
     if (!Balance() || !Totals()) return false;
     Account();
@@ -37,6 +39,13 @@ class DetailsWriter {
   std::string P(const char* name) const { return platform::ReadTextOr(pd_, name, ""); }
   std::string G(const char* name) const { return platform::ReadTextOr(gc_, name, ""); }
   static bool Blank(const std::string& t) { return t.empty() || t == "null"; }
+
+  // First: whatever step the storing stops at, the money texts know their unit.
+  void Mode() {
+    const core::AppMode mode = core::ParseAppMode(G("mode"));
+    core::ApplyAppMode(mode, gm_);
+    prefs_.SetString(keys::kAppMode, core::AppModeName(mode));
+  }
 
   void Contact() {
     prefs_.SetString(keys::kPlayerName, out_.username);
@@ -158,6 +167,7 @@ class DetailsWriter {
       out_.referralCoin.reset();
       return false;
     }
+    gm_.winCoins = *out_.winCoin;
     return true;
   }
 

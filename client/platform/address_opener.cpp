@@ -38,6 +38,11 @@ std::string FindOnPath(const char* program) {
   return {};
 }
 
+// What may be logged of an address: a query or a fragment may carry contact data.
+std::string WithoutQuery(const std::string& address) {
+  return address.substr(0, address.find_first_of("?#"));
+}
+
 }  // namespace
 
 bool IsWebAddress(std::string_view address) {
@@ -76,7 +81,7 @@ bool SystemAddressOpener::Open(std::string_view address) {
   const std::string opener = FindOnPath("xdg-open");
   const std::string target(address);
   if (opener.empty()) {
-    Log::Info("open address: no xdg-open here; would open " + target);
+    Log::Info("open address: no xdg-open here; would open " + WithoutQuery(target));
     return false;
   }
   // Fork twice so that the browser is nobody's zombie: the middle child exits at
@@ -96,7 +101,7 @@ bool SystemAddressOpener::Open(std::string_view address) {
   }
   int status = 0;
   waitpid(child, &status, 0);
-  Log::Info("open address: " + target);
+  Log::Info("open address: " + WithoutQuery(target));
   return true;
 }
 

@@ -50,6 +50,7 @@ constexpr std::array kFields = {
     Field{"legal_player_id", &Settings::legal_player_id, Kind::kText},
     Field{"store_path", &Settings::store_path, Kind::kText},
     Field{"http_timeout", &Settings::http_timeout, Kind::kSeconds},
+    Field{"max_deposit", &Settings::max_deposit, Kind::kText},
 };
 
 const Field* FindField(std::string_view name) {
@@ -227,6 +228,11 @@ Settings Settings::FromEnvironment() {
 double Settings::HttpTimeoutSeconds() const {
   const std::optional<double> secs = ParseDecimal(http_timeout);
   return secs && *secs > 0 ? *secs : 20.0;
+}
+
+long long Settings::MaxDeposit() const {
+  const std::optional<std::int64_t> v = ParseInt(max_deposit);
+  return v && *v > 0 ? *v : 100000;
 }
 
 std::string Settings::Describe() const {

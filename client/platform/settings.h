@@ -20,6 +20,7 @@
 //   link_script_url                                   empty: the links stay hidden/inert
 //   legal_player_id      0000000000000000             id sent to the legal pages
 //   http_timeout         20                           seconds a backend request may take
+//   max_deposit          100000                       largest deposit the app starts (rupees)
 //   store_path           $XDG_DATA_HOME or ~/.local/share, + "/ludobrisk/prefs.db"
 //
 // Secret values (gateway keys) are masked by Describe().
@@ -54,10 +55,13 @@ struct Settings {
   std::string link_script_url;
   std::string legal_player_id = "0000000000000000";
   std::string store_path;
-  std::string http_timeout = "20";  // seconds, a positive number
+  std::string http_timeout = "20";     // seconds, a positive number
+  std::string max_deposit = "100000";  // whole rupees, a positive integer
 
   // http_timeout as seconds (the default when it is not a positive number).
   double HttpTimeoutSeconds() const;
+  // max_deposit as rupees (the default when it is not a positive whole number).
+  long long MaxDeposit() const;
 
   // Returns the variable's value, or nullopt when it is not set.
   using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;

@@ -61,6 +61,11 @@ struct ScreenServices {
   std::string youtubeLink;
   std::string contactEmail;   // support mail address; empty hides the control
   std::string legalPlayerId;  // sent to the legal pages
+  // Wallet (empty addresses leave the deposit inert).
+  std::string paymentUrl;         // the payment web site (ends in "/")
+  std::string successUrl;         // the success address a hosting browser reports
+  long long maxDeposit = 100000;  // largest deposit the app starts, whole rupees
+  std::string linkScriptUrl;      // the contact links' web script; empty: not polled
 };
 
 }  // namespace start
