@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth librsvg2-bin clang-format python3
 )
+# The cluster: room nodes meet through Redis (hiredis), nginx is its one address.
+PACKAGES+=(libhiredis-dev redis-server nginx-light)
 # The compiler cache scripts/build.sh uses, so a fresh clone builds from an earlier one.
 PACKAGES+=(ccache)
 # Debian's default clang (14) cannot build the tree; 16 with its fuzzer runtime can.

@@ -539,6 +539,9 @@ Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options
     // A paid table's result comes from the service's own referee, not from a device.
     service_->SetRefereeFactory(MakeTableReferee);
   }
+  // The directory answers on this same thread (it posts to io).
+  if (options_.cluster != nullptr && options_.tickets != nullptr)
+    service_->SetCluster(options_.cluster, options_.tickets);
 }
 
 Server::~Server() = default;
