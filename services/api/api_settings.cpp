@@ -1,6 +1,7 @@
 #include "api/api_settings.h"
 
 #include "api/game_sessions.h"
+#include "common/forwarded.h"
 
 namespace api {
 
@@ -52,6 +53,9 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
       static_cast<size_t>(s.Integer("body_limit", static_cast<int64_t>(a.http.body_limit)));
   a.http.read_timeout = std::chrono::milliseconds(
       s.Integer("read_timeout_ms", static_cast<int64_t>(a.http.read_timeout.count())));
+  std::string bad;
+  if (!svc::ParseTrustedProxies(s.Text("trusted_proxies", ""), &a.http.trusted_proxies, &bad))
+    a.error = "trusted_proxies: \"" + bad + "\" is not an IP address";
   return a;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/forwarded.h"
 #include "common/http_server.h"
 #include "rooms/game_backend.h"
 #include "rooms/redis_directory.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
                  "how long the cluster keeps this node's entries without a heartbeat")
       ->capture_default_str()
       ->check(CLI::Range(std::int64_t{500}, std::int64_t{600'000}));
+  std::string trusted;
+  app.add_option("--trusted-proxy", trusted,
+                 "ADDR[,ADDR...]: proxies whose X-Forwarded-For names the client (for the "
+                 "per-address limits); without it the socket's peer is the client");
   CLI11_PARSE(app, argc, argv);
   // Standard output carries only the listening line; the log goes to standard error.
   spdlog::set_default_logger(spdlog::stderr_color_mt("rooms"));
@@ -70,6 +75,11 @@ int main(int argc, char** argv) {
     options.port = static_cast<unsigned short>(port);
   } catch (const std::exception&) {
     std::cerr << "--listen wants ADDR:PORT, got " << listen << "\n";
+    return 2;
+  }
+  std::string badProxy;
+  if (!svc::ParseTrustedProxies(trusted, &options.trustedProxies, &badProxy)) {
+    std::cerr << "--trusted-proxy: " << badProxy << " is not an IP address\n";
     return 2;
   }
   options.limits.connectionsPerAddress = perAddress;

@@ -187,7 +187,8 @@ bool RedisDirectory::Start(std::string* why) {
   const std::string p = options_.prefix;
   const std::string entry = instance_ + " " + options_.path;
   const std::string ttl = std::to_string(options_.ttlMs);
-  auto r = Pipeline(first_, {{"PING"}, {"SET", p + "node:" + options_.node, entry, "NX", "PX", ttl},
+  auto r = Pipeline(first_, {{"PING"},
+                             {"SET", p + "node:" + options_.node, entry, "NX", "PX", ttl},
                              {"GET", p + "node:" + options_.node}});
   if (r.empty() || r[0]->type == REDIS_REPLY_ERROR) {
     *why = "Redis at " + options_.url + " does not answer" +
@@ -241,12 +242,12 @@ void RedisDirectory::Work() {
   if (c != nullptr) {
     // Leaving on purpose: the node's entry goes now rather than at its time-to-live.
     const std::string p = options_.prefix;
-    Pipeline(c, {{"EVAL",
-                  "if redis.call('get', KEYS[1]) == ARGV[1] then redis.call('del', KEYS[1]) end",
-                  "1", p + "node:" + options_.node, instance_ + " " + options_.path},
-                 {"ZREM", p + "nodes", options_.node},
-                 {"DEL", p + "rooms:" + options_.node, p + "lobby:" + options_.node,
-                  p + "online:" + options_.node}});
+    Pipeline(
+        c, {{"EVAL", "if redis.call('get', KEYS[1]) == ARGV[1] then redis.call('del', KEYS[1]) end",
+             "1", p + "node:" + options_.node, instance_ + " " + options_.path},
+            {"ZREM", p + "nodes", options_.node},
+            {"DEL", p + "rooms:" + options_.node, p + "lobby:" + options_.node,
+             p + "online:" + options_.node}});
     if (c != nullptr) redisFree(c);
   }
 }
@@ -290,7 +291,8 @@ void RedisDirectory::Beat() {
     std::vector<Args> cmds;
     if (report->full) cmds.push_back({"DEL", rooms});
     const std::size_t beatAt = cmds.size();
-    cmds.push_back({"EVAL", kBeatScript, "1", p + "node:" + me, instance_ + " " + options_.path, ttl});
+    cmds.push_back(
+        {"EVAL", kBeatScript, "1", p + "node:" + me, instance_ + " " + options_.path, ttl});
     cmds.push_back({"ZADD", p + "nodes", until, me});
     cmds.push_back({"ZREMRANGEBYSCORE", p + "nodes", "-inf", std::to_string(now)});
     for (const auto& [name, listing] : report->changed)
@@ -306,8 +308,8 @@ void RedisDirectory::Beat() {
     }
     const std::size_t lobbyAt = cmds.size();
     if (report->lobbyChanged)
-      cmds.push_back({"SET", p + "lobby:" + me, std::string(report->lobby.begin(), report->lobby.end()),
-                      "PX", ttl});
+      cmds.push_back({"SET", p + "lobby:" + me,
+                      std::string(report->lobby.begin(), report->lobby.end()), "PX", ttl});
     else
       cmds.push_back({"PEXPIRE", p + "lobby:" + me, ttl});
     cmds.push_back({"SET", p + "online:" + me, std::to_string(report->online), "PX", ttl});
@@ -389,7 +391,8 @@ void RedisDirectory::FindSeat(const std::string& key, const std::vector<Property
       bool matches = true;
       for (const auto& want : expected) {
         bool has = false;
-        for (const auto& prop : room.properties) has |= prop.key == want.key && prop.value == want.value;
+        for (const auto& prop : room.properties)
+          has |= prop.key == want.key && prop.value == want.value;
         matches &= has;
       }
       if (!matches) continue;
@@ -432,8 +435,7 @@ void RedisDirectory::FindRoom(const std::string& name, Found done) {
 void RedisDirectory::Claim(const std::string& name, std::function<void(Reach)> done) {
   Submit([this, name, done = std::move(done)](redisContext*& c) {
     const std::string p = options_.prefix;
-    auto r =
-        Pipeline(c, {{"EVAL", kClaimScript, "1", p + "name:" + name, options_.node, name, p}});
+    auto r = Pipeline(c, {{"EVAL", kClaimScript, "1", p + "name:" + name, options_.node, name, p}});
     const Reach reach = r.empty() || r[0]->type == REDIS_REPLY_ERROR ? Reach::kUnavailable
                         : Integer(r[0]) == 1                         ? Reach::kFound
                                                                      : Reach::kNone;

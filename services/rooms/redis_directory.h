@@ -11,9 +11,9 @@
 // rooms) when it is back.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -58,8 +58,7 @@ class RedisDirectory final : public ClusterDirectory {
   const std::string& Node() const override { return options_.node; }
   bool Reachable() const override { return up_.load(); }
   std::int64_t WallMs() const override;
-  void FindSeat(const std::string& key, const std::vector<Property>& expected,
-                Found done) override;
+  void FindSeat(const std::string& key, const std::vector<Property>& expected, Found done) override;
   void FindRoom(const std::string& name, Found done) override;
   void Claim(const std::string& name, std::function<void(Reach)> done) override;
   void Release(const std::string& name) override;

@@ -50,9 +50,8 @@ void RemoteLobby::Attach(ClusterDirectory* cluster, SeatTickets* tickets) {
   cluster_ = cluster;
   tickets_ = tickets;
   if (cluster_ == nullptr) return;
-  cluster_->SetReporter([this, alive = ctx_.alive](bool full) {
-    return *alive ? Report(full) : NodeReport{};
-  });
+  cluster_->SetReporter(
+      [this, alive = ctx_.alive](bool full) { return *alive ? Report(full) : NodeReport{}; });
 }
 
 std::uint64_t RemoteLobby::Begin(ConnId id) {
@@ -104,18 +103,18 @@ void RemoteLobby::JoinElsewhere(ConnId id, const std::string& room, std::uint8_t
     return ctx_.Refuse(id, request, ErrorCode::kClusterUnavailable,
                        "the other room nodes cannot be reached now; try again");
   const std::uint64_t attempt = Begin(id);
-  cluster_->FindRoom(room, [this, alive = ctx_.alive, id, attempt, request](Reach r,
-                                                                             RemoteRoom where) {
-    if (!*alive) return;
-    Conn* c = Current(id, attempt);
-    if (c == nullptr) return;
-    if (r == Reach::kUnavailable)
-      return ctx_.Refuse(id, request, ErrorCode::kClusterUnavailable,
-                         "the other room nodes cannot be reached now; try again");
-    if (r == Reach::kNone)
-      return ctx_.Refuse(id, request, ErrorCode::kRoomNotFound, "Game does not exist");
-    Redirect(id, where, c->hello.playerId, request);
-  });
+  cluster_->FindRoom(
+      room, [this, alive = ctx_.alive, id, attempt, request](Reach r, RemoteRoom where) {
+        if (!*alive) return;
+        Conn* c = Current(id, attempt);
+        if (c == nullptr) return;
+        if (r == Reach::kUnavailable)
+          return ctx_.Refuse(id, request, ErrorCode::kClusterUnavailable,
+                             "the other room nodes cannot be reached now; try again");
+        if (r == Reach::kNone)
+          return ctx_.Refuse(id, request, ErrorCode::kRoomNotFound, "Game does not exist");
+        Redirect(id, where, c->hello.playerId, request);
+      });
 }
 
 void RemoteLobby::ClaimThenCreate(ConnId id, const std::string& name,
@@ -125,21 +124,21 @@ void RemoteLobby::ClaimThenCreate(ConnId id, const std::string& name,
     return ctx_.Refuse(id, type, ErrorCode::kClusterUnavailable,
                        "room names cannot be checked across nodes now; try again");
   const std::uint64_t attempt = Begin(id);
-  cluster_->Claim(name, [this, alive = ctx_.alive, id, attempt, type, name,
-                         make = std::move(make)](Reach r) {
-    if (!*alive) return;
-    Conn* c = Current(id, attempt);
-    if (c == nullptr) {
-      if (r == Reach::kFound && ctx_.store.Find(name) == nullptr) cluster_->Release(name);
-      return;
-    }
-    if (r == Reach::kUnavailable)
-      return ctx_.Refuse(id, type, ErrorCode::kClusterUnavailable,
-                         "room names cannot be checked across nodes now; try again");
-    if (r == Reach::kNone)
-      return ctx_.Refuse(id, type, ErrorCode::kNameTaken, "a room has that name");
-    make(*c);
-  });
+  cluster_->Claim(
+      name, [this, alive = ctx_.alive, id, attempt, type, name, make = std::move(make)](Reach r) {
+        if (!*alive) return;
+        Conn* c = Current(id, attempt);
+        if (c == nullptr) {
+          if (r == Reach::kFound && ctx_.store.Find(name) == nullptr) cluster_->Release(name);
+          return;
+        }
+        if (r == Reach::kUnavailable)
+          return ctx_.Refuse(id, type, ErrorCode::kClusterUnavailable,
+                             "room names cannot be checked across nodes now; try again");
+        if (r == Reach::kNone)
+          return ctx_.Refuse(id, type, ErrorCode::kNameTaken, "a room has that name");
+        make(*c);
+      });
 }
 
 void RemoteLobby::Release(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "rooms/clock.h"
 #include "rooms/cluster.h"
@@ -30,6 +31,9 @@ struct ServerOptions {
   GameBackend* games = nullptr;  // paid tables' sessions; none in development (not owned)
   // A node of a cluster (both or neither; not owned): see RoomService::SetCluster.
   ClusterDirectory* cluster = nullptr;
+  // Peers whose X-Forwarded-For names the client, for the per-address limits (the
+  // cluster's proxy); none by default.
+  std::vector<std::string> trustedProxies;
   SeatTickets* tickets = nullptr;
 };
 

@@ -1,13 +1,14 @@
 // Room nodes of a cluster, in one process: two services whose directory is a shared fake
 // of the cluster's store, fed by each node's heartbeat report. A lookup that finds the room
 // on the other node answers with a redirect whose ticket the other node takes once.
+#include "rooms/cluster.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
 
 #include "room_rig.h"
-#include "rooms/cluster.h"
 #include "rooms/seat_ticket.h"
 
 namespace rooms::test {
@@ -18,10 +19,10 @@ const std::string kSecret = "a cluster secret of at least thirty-two bytes";
 // What the cluster's store holds, as the nodes reported it.
 struct FakeStore {
   bool up = true;
-  std::map<std::string, std::string> paths;                          // node: path
-  std::map<std::string, std::map<std::string, Bytes>> rooms;         // node: room: listing
+  std::map<std::string, std::string> paths;                   // node: path
+  std::map<std::string, std::map<std::string, Bytes>> rooms;  // node: room: listing
   std::map<std::string, std::set<std::pair<std::string, std::string>>> seats;  // key: node, room
-  std::map<std::string, std::string> names;                          // room name: node
+  std::map<std::string, std::string> names;                                    // room name: node
   std::map<std::string, std::uint32_t> online;
   std::int64_t wallMs = 1'700'000'000'000;
 };
@@ -54,7 +55,8 @@ class FakeDirectory final : public ClusterDirectory {
   void FindRoom(const std::string& name, Found done) override {
     if (!s_.up) return done(Reach::kUnavailable, {});
     for (const auto& [node, rooms] : s_.rooms)
-      if (node != node_ && rooms.count(name)) return done(Reach::kFound, {node, s_.paths[node], name});
+      if (node != node_ && rooms.count(name))
+        return done(Reach::kFound, {node, s_.paths[node], name});
     done(Reach::kNone, {});
   }
   void Claim(const std::string& name, std::function<void(Reach)> done) override {
