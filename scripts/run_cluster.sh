@@ -7,8 +7,9 @@
 # DATA/cluster/run-* (DATA is the XDG data folder) and goes when the script ends.
 # It prints the one address, then runs the app against it (or, with --no-app, keeps the
 # cluster up until Ctrl-C, for load tests), and stops everything it started on exit.
-#   run_cluster.sh [--api-nodes M] [--room-nodes N] [--no-app] [APP OPTIONS]
-# Defaults M = 2, N = 2. Each node is pinned to a core of its own when the machine has
+#   run_cluster.sh [--api-nodes M] [--room-nodes N] [--no-app] [--no-api] [APP OPTIONS]
+# Defaults M = 2, N = 2. --no-api (with --no-app; for load tests and the room tests): no
+# PostgreSQL and no API nodes, and the room nodes accept any token (development only). Each node is pinned to a core of its own when the machine has
 # enough. For tests: LB_RUN_BUILD=0 skips the setup and the build; LB_CLUSTER_READY=FILE
 # writes the addresses, pids and paths there (one NAME=VALUE a line) once all is up.
 set -euo pipefail
@@ -22,13 +23,14 @@ while [ $# -gt 0 ]; do
     --api-nodes) api_nodes="$2"; shift 2 ;;
     --room-nodes) room_nodes="$2"; shift 2 ;;
     --no-app) app_mode=0; shift ;;
+    --no-api) api_nodes=0; app_mode=0; shift ;;
     --help | -h)
       sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
       exit 0 ;;
     *) break ;;
   esac
 done
-[[ "$api_nodes" =~ ^[1-9][0-9]?$ ]] || { echo "run_cluster: --api-nodes wants 1 to 99" >&2; exit 2; }
+[[ "$api_nodes" =~ ^[0-9][0-9]?$ ]] || { echo "run_cluster: --api-nodes wants 1 to 99" >&2; exit 2; }
 [[ "$room_nodes" =~ ^[1-9][0-9]?$ ]] || { echo "run_cluster: --room-nodes wants 1 to 99" >&2; exit 2; }
 
 if [ "${LB_RUN_BUILD:-1}" != 0 ]; then
@@ -100,6 +102,7 @@ service_key="$(python3 -c 'import secrets; print(secrets.token_hex(32))')"
 cluster_secret="$(python3 -c 'import secrets; print(secrets.token_hex(32))')"
 umask 022
 
+if [ "$api_nodes" -gt 0 ]; then
 # --- PostgreSQL ---------------------------------------------------------------------
 # PostgreSQL refuses to run as root: then it runs as the postgres user, in a folder of
 # that user's under /tmp (root's data folder is closed to it), removed at the end too.
@@ -121,12 +124,14 @@ pids+=($!)
 for _ in $(seq 200); do "$PGBIN/pg_isready" -q -h "$pg" -p "$pg_port" && break; sleep 0.05; done
 "$PGBIN/createdb" -h "$pg" -p "$pg_port" -U postgres api
 database="postgresql:///api?host=$pg&port=$pg_port&user=postgres"
+fi
 
 # --- Redis --------------------------------------------------------------------------
 redis_socket="$work/redis.sock"
 redis-server --port 0 --unixsocket "$redis_socket" --unixsocketperm 700 --save '' \
   --appendonly no --dir "$work" >"$work/redis.log" 2>&1 &
 pids+=($!)
+redis_pid=$!
 for _ in $(seq 200); do [ -S "$redis_socket" ] && break; sleep 0.05; done
 [ -S "$redis_socket" ] || { echo "run_cluster: Redis did not start (see $work/redis.log)" >&2; exit 1; }
 
@@ -138,6 +143,7 @@ base="http://127.0.0.1:$port/"
 # nginx is the API nodes' trusted proxy: their per-address limits count the clients it names.
 echo '{"trusted_proxies": "127.0.0.1"}' >"$work/api.json"
 api_ports=()
+api_pids=()
 for i in $(seq 1 "$api_nodes"); do
   mkdir -p "$work/api$i"
   pin_next
@@ -145,20 +151,25 @@ for i in $(seq 1 "$api_nodes"); do
     --data "$work/api$i" --database "$database" --settings "$work/api.json" \
     >"$work/api$i.out" 2>"$work/api$i.log" &
   pids+=($!)
+  api_pids+=($!)
   p="$(listening_port "$work/api$i.out")" ||
     { echo "run_cluster: API node $i did not start:" >&2; cat "$work/api$i.log" >&2; exit 1; }
   api_ports+=("$p")
 done
 
 # --- room nodes ---------------------------------------------------------------------
+checks=(--api "$base")
+[ "$api_nodes" -gt 0 ] || checks=()
 room_ports=()
+room_pids=()
 for i in $(seq 1 "$room_nodes"); do
   pin_next
   LUDOBRISK_SERVICE_KEY="$service_key" LUDOBRISK_CLUSTER_SECRET="$cluster_secret" "${pin[@]}" \
-    "$rooms" --listen 127.0.0.1:0 --api "$base" --redis "unix:$redis_socket" \
+    "$rooms" --listen 127.0.0.1:0 "${checks[@]}" --redis "unix:$redis_socket" \
     --node "r$i" --public "/rooms/r$i" --trusted-proxy 127.0.0.1 \
     >"$work/rooms$i.out" 2>"$work/rooms$i.log" &
   pids+=($!)
+  room_pids+=($!)
   p="$(listening_port "$work/rooms$i.out")" ||
     { echo "run_cluster: room node r$i did not start:" >&2; cat "$work/rooms$i.log" >&2; exit 1; }
   room_ports+=("$p")
@@ -179,6 +190,8 @@ mkdir -p "$work/nginx"
   echo "  map \$http_upgrade \$connection_upgrade { default upgrade; '' close; }"
   echo "  upstream api { keepalive 64;"
   for p in "${api_ports[@]}"; do echo "    server 127.0.0.1:$p max_fails=1 fail_timeout=2s;"; done
+  # Without API nodes: a closed port, so "api/..." answers 502.
+  [ "$api_nodes" -gt 0 ] || echo "    server 127.0.0.1:9 down;"
   echo "  }"
   echo "  upstream rooms {"
   for p in "${room_ports[@]}"; do echo "    server 127.0.0.1:$p max_fails=1 fail_timeout=2s;"; done
@@ -225,20 +238,21 @@ if [ -n "${LB_CLUSTER_READY:-}" ]; then
     echo "BASE=$base"
     echo "ROOMS=ws://127.0.0.1:$port/rooms"
     echo "WORK=$work"
-    echo "DATABASE=$database"
+    echo "DATABASE=${database:-}"
     echo "REDIS=$redis_socket"
+    echo "REDIS_PID=$redis_pid"
     echo "SERVICE_KEY=$service_key"
-    for i in $(seq 1 "$api_nodes"); do echo "API$i=${pids[$((1 + i))]} ${api_ports[i - 1]}"; done
-    for i in $(seq 1 "$room_nodes"); do
-      echo "ROOMS$i=${pids[$((1 + api_nodes + i))]} ${room_ports[i - 1]}"
-    done
+    for i in $(seq 1 "$api_nodes"); do echo "API$i=${api_pids[i - 1]} ${api_ports[i - 1]}"; done
+    for i in $(seq 1 "$room_nodes"); do echo "ROOMS$i=${room_pids[i - 1]} ${room_ports[i - 1]}"; done
   } >"$LB_CLUSTER_READY.tmp"
   mv "$LB_CLUSTER_READY.tmp" "$LB_CLUSTER_READY"
 fi
 
 if [ "$app_mode" = 0 ]; then
   echo "cluster: up until Ctrl-C"
-  wait "${pids[0]}" || true
+  sleep infinity &
+  pids+=($!)
+  wait "$!" || true
   exit 0
 fi
 

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
 
+  // A write to a Redis connection that broke would end the process with SIGPIPE: it is an
+  // error to handle (the node serves on and connects again), not a reason to die.
+  std::signal(SIGPIPE, SIG_IGN);
   boost::asio::io_context io(1);
   // A node of a cluster: its lookups and heartbeat go through Redis; the seat tickets it
   // issues and takes are signed with the cluster's secret from the environment.

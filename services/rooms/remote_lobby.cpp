@@ -74,6 +74,8 @@ void RemoteLobby::Redirect(ConnId id, const RemoteRoom& where, const std::string
                            std::uint8_t request) {
   const std::string ticket =
       tickets_->Issue(where.node, where.room, player, request, cluster_->WallMs());
+  spdlog::info("rooms: player {} sent to node {} for room {}", Printable(player),
+               Printable(where.node), Printable(where.room));
   ctx_.Answer(id, rooms::Redirect{request, where.path, ticket});
 }
 

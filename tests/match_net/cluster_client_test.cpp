@@ -34,8 +34,8 @@ class RedisProcess {
     if (mkdtemp(tmpl) == nullptr) return;
     dir_ = tmpl;
     socket_ = dir_ + "/redis.sock";
-    std::vector<std::string> args = {kRedis,       "--port", "0",  "--unixsocket", socket_,
-                                     "--save",     "",       "--appendonly", "no"};
+    std::vector<std::string> args = {kRedis, "--port",       "0", "--unixsocket", socket_, "--save",
+                                     "",     "--appendonly", "no"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -45,7 +45,8 @@ class RedisProcess {
     if (posix_spawn(&pid_, kRedis, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     struct stat st {};
-    for (int i = 0; i < 100 && pid_ > 0 && stat(socket_.c_str(), &st) != 0; ++i) poll(nullptr, 0, 20);
+    for (int i = 0; i < 100 && pid_ > 0 && stat(socket_.c_str(), &st) != 0; ++i)
+      poll(nullptr, 0, 20);
   }
   ~RedisProcess() {
     if (pid_ > 0) {
@@ -77,7 +78,9 @@ class Heard final : public RoomClient::Listener {
   void OnRefused(int request, int code, const std::string&) override {
     lines.push_back("refused " + std::to_string(request) + " " + std::to_string(code));
   }
-  bool Has(const std::string& l) const { return std::find(lines.begin(), lines.end(), l) != lines.end(); }
+  bool Has(const std::string& l) const {
+    return std::find(lines.begin(), lines.end(), l) != lines.end();
+  }
 };
 
 std::vector<std::string> NodeArgs(const std::string& redis, const std::string& node) {
@@ -184,7 +187,8 @@ TEST_F(ClusterClientTest, ANodeWillNotStartBesideALiveNodeOfItsNameOrWithoutRedi
   };
   for (const auto& c : cases) {
     const std::string log = std::filesystem::temp_directory_path() / "lb-cluster-refusal.log";
-    const std::string cmd = program + " --redis '" + c.redis + "' --node a > /dev/null 2> '" + log + "'";
+    const std::string cmd =
+        program + " --redis '" + c.redis + "' --node a > /dev/null 2> '" + log + "'";
     const int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << c.what;
     std::ifstream in(log);
