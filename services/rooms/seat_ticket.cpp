@@ -69,6 +69,7 @@ SeatTickets::Checked SeatTickets::Take(const std::string& ticket, const std::str
     usedByExpiry_.erase(usedByExpiry_.begin());
   }
   Checked out;
+  if (ticket.empty() || ticket.size() > 4096) return out;
   std::vector<unsigned char> raw(ticket.size());
   std::size_t len = 0;
   if (sodium_base642bin(raw.data(), raw.size(), ticket.data(), ticket.size(), nullptr, &len,
