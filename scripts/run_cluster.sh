@@ -11,7 +11,9 @@
 # Defaults M = 2, N = 2. --no-api (with --no-app; for load tests and the room tests): no
 # PostgreSQL and no API nodes, and the room nodes accept any token (development only). Each node is pinned to a core of its own when the machine has
 # enough. For tests: LB_RUN_BUILD=0 skips the setup and the build; LB_CLUSTER_READY=FILE
-# writes the addresses, pids and paths there (one NAME=VALUE a line) once all is up.
+# writes the addresses, pids and paths there (one NAME=VALUE a line) once all is up;
+# LB_CLUSTER_ROOMS_ARGS adds options to every room node (load tests from one address
+# raise --connections-per-address and --rooms-per-address).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -160,6 +162,8 @@ done
 # --- room nodes ---------------------------------------------------------------------
 checks=(--api "$base")
 [ "$api_nodes" -gt 0 ] || checks=()
+read -r -a extra_rooms <<<"${LB_CLUSTER_ROOMS_ARGS:-}"
+checks+=("${extra_rooms[@]}")
 room_ports=()
 room_pids=()
 for i in $(seq 1 "$room_nodes"); do
