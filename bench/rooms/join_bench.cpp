@@ -39,11 +39,13 @@ int main(int argc, char** argv) {
   std::string rooms;
   int nodes = 4;
   int pairs = 1000;
-  app.add_option("--rooms", rooms, "the cluster's rooms address (ws://HOST:PORT/rooms)")->required();
+  app.add_option("--rooms", rooms, "the cluster's rooms address (ws://HOST:PORT/rooms)")
+      ->required();
   app.add_option("--nodes", nodes, "room nodes r1..rN behind it")->capture_default_str();
   app.add_option("--pairs", pairs, "hosts and seekers")->capture_default_str();
   double rate = 0;
-  app.add_option("--rate", rate, "seekers asking per second (0: all at once)")->capture_default_str();
+  app.add_option("--rate", rate, "seekers asking per second (0: all at once)")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   platform::MainLoop loop;
@@ -82,28 +84,36 @@ int main(int argc, char** argv) {
     o.props = key(i);
     hosts[static_cast<std::size_t>(i)]->CreateRoom(o);
   }
-  if (!ludo::PumpRoomsUntil(pump, loop, [&] {
-        return std::all_of(hosts.begin(), hosts.end(), [](auto& h) { return h->InRoom(); });
-      }, 60)) {
+  if (!ludo::PumpRoomsUntil(
+          pump, loop,
+          [&] {
+            return std::all_of(hosts.begin(), hosts.end(), [](auto& h) { return h->InRoom(); });
+          },
+          60)) {
     std::fprintf(stderr, "not every host has its room\n");
     return 1;
   }
   // Two heartbeats (a fifth of the 5 s time-to-live each): every seat is listed.
-  ludo::PumpRoomsUntil(pump, loop, [] { return false; }, 2.5);
+  ludo::PumpRoomsUntil(
+      pump, loop, [] { return false; }, 2.5);
   const auto start = Clock::now();
   for (int i = 0; i < pairs; ++i) {
     if (rate > 0) {
       const auto at = start + std::chrono::microseconds(static_cast<long>(1e6 * i / rate));
-      ludo::PumpRoomsUntil(pump, loop, [&] { return Clock::now() >= at; }, 60);
+      ludo::PumpRoomsUntil(
+          pump, loop, [&] { return Clock::now() >= at; }, 60);
     }
     Seeker& s = *seekers[static_cast<std::size_t>(i)];
     s.asked = Clock::now();
     s.client->JoinRandom(key(i));
   }
-  ludo::PumpRoomsUntil(pump, loop, [&] {
-    return std::all_of(seekers.begin(), seekers.end(),
-                       [](auto& s) { return s->ms >= 0 || s->noRoom; });
-  }, 120);
+  ludo::PumpRoomsUntil(
+      pump, loop,
+      [&] {
+        return std::all_of(seekers.begin(), seekers.end(),
+                           [](auto& s) { return s->ms >= 0 || s->noRoom; });
+      },
+      120);
   std::vector<double> ms;
   int missed = 0;
   double last = 0;
@@ -113,7 +123,8 @@ int main(int argc, char** argv) {
       continue;
     }
     ms.push_back(s->ms);
-    last = std::max(last, std::chrono::duration<double, std::milli>(s->asked - start).count() + s->ms);
+    last =
+        std::max(last, std::chrono::duration<double, std::milli>(s->asked - start).count() + s->ms);
   }
   std::sort(ms.begin(), ms.end());
   auto pct = [&ms](double p) {
