@@ -14,6 +14,8 @@ PACKAGES=(
 )
 # The backend decodes and re-encodes profile pictures itself.
 PACKAGES+=(libpng-dev libjpeg62-turbo-dev)
+# The cluster: room nodes meet through Redis (hiredis), nginx is its one address.
+PACKAGES+=(libhiredis-dev redis-server nginx-light)
 # The compiler cache scripts/build.sh uses, so a fresh clone builds from an earlier one.
 PACKAGES+=(ccache)
 # Debian's default clang (14) cannot build the tree; 16 with its fuzzer runtime can.

@@ -285,7 +285,15 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", seconds, "measured time")->capture_default_str();
   app.add_option("--threads", threads, "load generator threads")->capture_default_str();
   app.add_option("--program", program, "the service program")->capture_default_str();
-  app.add_option("--core", core, "core the service is pinned to")->capture_default_str();
+  app.add_option("--core", core,
+                 "core the service is pinned to; with --nodes, a comma list (node n on the n-th)")
+      ->capture_default_str();
+  int nodes = 1;
+  app.add_option("--nodes", nodes,
+                 "relay: services started side by side, each room's four clients on one of "
+                 "them (rooms spread in turn), as room nodes of a cluster without a proxy")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 64));
   bool spin = false;
   app.add_flag("--spin", spin,
                "generator threads poll instead of sleeping: on loopback the sender wakes the "
@@ -314,16 +322,43 @@ int main(int argc, char** argv) {
   lim.rlim_cur = lim.rlim_max;
   setrlimit(RLIMIT_NOFILE, &lim);
 
+  if (rss && nodes != 1) {
+    std::fprintf(stderr, "--mode rss measures one service: no --nodes\n");
+    return 2;
+  }
+  std::vector<std::string> cores;
+  for (std::size_t at = 0; at <= core.size();) {
+    const auto comma = std::min(core.find(',', at), core.size());
+    cores.push_back(core.substr(at, comma - at));
+    at = comma + 1;
+  }
   std::vector<std::string> extra;
   if (!keptMemoryMib.empty()) extra = {"--kept-memory-mib", keptMemoryMib};
-  const Child service = StartService(program, core, extra);
-  if (service.port == 0) {
-    std::fprintf(stderr, "the service did not start\n");
-    return 1;
+  std::vector<Child> services;
+  for (int n = 0; n < nodes; ++n) {
+    services.push_back(
+        StartService(program, cores[static_cast<std::size_t>(n) % cores.size()], extra));
+    if (services.back().port == 0) {
+      std::fprintf(stderr, "service %d did not start\n", n);
+      for (auto& s : services)
+        if (s.pid > 0) kill(s.pid, SIGTERM);
+      return 1;
+    }
   }
+  const Child& service = services[0];
+  auto cpuTicks = [&services] {
+    long sum = 0;
+    for (const auto& s : services) sum += CpuTicks(s.pid);
+    return sum;
+  };
+  auto rssKb = [&services] {
+    long sum = 0;
+    for (const auto& s : services) sum += RssKb(s.pid);
+    return sum;
+  };
   // Forked before any thread or socket of this process exists.
   const IdleHelper helper = rss ? ForkIdleHelper(service.port, idleCount, 1'000'000) : IdleHelper{};
-  const long rssBefore = RssKb(service.pid);
+  const long rssBefore = rssKb();
   std::vector<std::unique_ptr<asio::io_context>> ios;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   std::vector<std::thread> pool;
@@ -340,10 +375,13 @@ int main(int argc, char** argv) {
       }
       while (!io->stopped()) io->poll();
     });
-  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), service.port);
+  std::vector<tcp::endpoint> endpoints;
+  for (const auto& s : services)
+    endpoints.emplace_back(asio::ip::make_address("127.0.0.1"), s.port);
   std::vector<std::shared_ptr<BenchClient>> all;
   for (int i = 0; i < clients; ++i) {
     const auto t = static_cast<std::size_t>(i % threads);
+    const auto& endpoint = endpoints[static_cast<std::size_t>(i / 4) % endpoints.size()];
     all.push_back(std::make_shared<BenchClient>(*ios[t], *gStats[t], endpoint, i));
     all.back()->Start();
     if (i % 200 == 199) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -354,7 +392,7 @@ int main(int argc, char** argv) {
     code = 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const long rssIdle = RssKb(service.pid);
+  const long rssIdle = rssKb();
   if (code == 0) {
     for (int i = 0; i < clients; i += 4) all[static_cast<std::size_t>(i)]->EnterRoom();
     WaitFor([&] { return gReady.load() >= clients + clients / 4; }, 60);
@@ -403,27 +441,29 @@ int main(int argc, char** argv) {
     std::mt19937 rng(7);
     for (auto& c : all) c->StartSending(std::uniform_int_distribution<int>(0, 249)(rng));
     std::this_thread::sleep_for(std::chrono::seconds(2));  // warm-up
-    const long cpu0 = CpuTicks(service.pid);
+    const long cpu0 = cpuTicks();
     const auto t0 = std::chrono::steady_clock::now();
     gMeasuring = true;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     gMeasuring = false;
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const long cpu1 = CpuTicks(service.pid);
+    const long cpu1 = cpuTicks();
     const double cpuPct = 100.0 * static_cast<double>(cpu1 - cpu0) /
                           static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
     const double expected = clients * 4.0 * 4.0;  // 4 sends/s, 4 receivers each
     std::printf(
-        "clients %5d  deliveries/s %8.0f (of %8.0f offered)  p50 %6.2f ms  p99 %7.2f ms  "
-        "service CPU %5.1f%%  idle connection %5.1f KiB  failed %d\n",
-        clients, static_cast<double>(Delivered()) / elapsed, expected, Percentile(0.50),
+        "clients %5d  nodes %d  deliveries/s %8.0f (of %8.0f offered)  p50 %6.2f ms  p99 %7.2f "
+        "ms  service CPU %5.1f%% (all nodes)  idle connection %5.1f KiB  failed %d\n",
+        clients, nodes, static_cast<double>(Delivered()) / elapsed, expected, Percentile(0.50),
         Percentile(0.99), cpuPct,
         static_cast<double>(rssIdle - rssBefore) / static_cast<double>(clients), gFailed.load());
   }
   gStopping = true;
-  kill(service.pid, SIGTERM);
-  waitpid(service.pid, nullptr, 0);
+  for (const auto& s : services) {
+    kill(s.pid, SIGTERM);
+    waitpid(s.pid, nullptr, 0);
+  }
   guards.clear();
   for (auto& io : ios) io->stop();
   for (auto& t : pool) t.join();

@@ -5,6 +5,7 @@
 #include "api/game_sessions.h"
 #include "api/picture_check.h"
 #include "api/wallet_crypto.h"
+#include "common/forwarded.h"
 
 namespace api {
 
@@ -84,6 +85,9 @@ ApiSettings ApiSettings::From(const svc::Settings& s) {
                                        std::max(a.http.body_limit, kMaxPictureBytes + (16u << 10)));
   a.http.read_timeout = std::chrono::milliseconds(
       s.Integer("read_timeout_ms", static_cast<int64_t>(a.http.read_timeout.count())));
+  std::string bad;
+  if (!svc::ParseTrustedProxies(s.Text("trusted_proxies", ""), &a.http.trusted_proxies, &bad))
+    a.error = "trusted_proxies: \"" + bad + "\" is not an IP address";
   return a;
 }
 

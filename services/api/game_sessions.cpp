@@ -346,8 +346,30 @@ bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
   return true;
 }
 
+// The advisory lock's key: any fixed number the cluster's nodes agree on.
+constexpr const char* kSweepLockKey = "7340031";
+
 int GameSessions::VoidStale(int64_t now, int64_t void_after) {
   auto db = store_.Pool().Acquire();
+  // Several nodes on one PostgreSQL: one sweeps at a time (the others skip this round). Each
+  // void is safe twice anyway; the lock only spares the duplicate work and log lines.
+  struct SweepLock {
+    Db& db;
+    bool held = false;
+    ~SweepLock() {
+      if (!held) return;
+      try {
+        db.Query("SELECT pg_advisory_unlock(CAST($1 AS BIGINT))", {kSweepLockKey});
+      } catch (const std::exception& e) {
+        spdlog::warn("sweep lock not released: {}", e.what());
+      }
+    }
+  } lock{*db};
+  if (db->dialect() == Dialect::kPostgres) {
+    auto got = db->Query("SELECT pg_try_advisory_lock(CAST($1 AS BIGINT))", {kSweepLockKey});
+    lock.held = !got.empty() && got[0][0].value_or("") == "t";
+    if (!lock.held) return 0;
+  }
   auto stale = db->Query(
       "SELECT id FROM game_sessions WHERE state = 'open' AND renewed_at <= CAST($1 AS BIGINT)"
       " ORDER BY id LIMIT 500",

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/forwarded.h"
 #include "common/log.h"
 #include "common/request_parser.h"
 
@@ -48,10 +49,13 @@ struct ConnectionPools {
   // A caller holds a few reserved slots at a time; one address cannot take them all.
   static constexpr size_t kProbationPerAddress = 8;
 
-  std::optional<Slot> Admit(const HttpLimits& limits, const std::string& address) {
+  // `proxied`: the peer is a trusted proxy, whose connections carry many clients, so the
+  // per-address bound is not its to meet (each request's client is counted where it matters).
+  std::optional<Slot> Admit(const HttpLimits& limits, const std::string& address,
+                            bool proxied = false) {
     std::lock_guard lock(mutex);
     auto& mine = by_address[address];
-    if (players < limits.max_connections && mine < limits.per_address) {
+    if (players < limits.max_connections && (proxied || mine < limits.per_address)) {
       ++players;
       ++mine;
       return Slot::kPlayer;
@@ -115,14 +119,16 @@ std::string Lower(std::string_view s) {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, const HttpLimits& limits, std::shared_ptr<HttpHandler> handler,
-          std::shared_ptr<ConnectionPools> pools, Slot slot, std::string address)
+          std::shared_ptr<ConnectionPools> pools, Slot slot, std::string address,
+          bool proxied = false)
       : stream_(std::move(socket)),
         buffer_(RequestBufferLimit(limits.header_limit)),
         limits_(limits),
         handler_(std::move(handler)),
         pools_(std::move(pools)),
         slot_(slot),
-        client_address_(std::move(address)) {}
+        client_address_(std::move(address)),
+        proxied_(proxied) {}
   ~Session() { pools_->Release(slot_, client_address_); }
 
   void Start() {
@@ -234,6 +240,13 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     request.body = std::move(raw.body());
     request.client_address = client_address_;
+    if (proxied_) {
+      // The proxy names the client; a request without the header is the proxy's own.
+      for (const auto& [name, value] : request.headers)
+        if (name == "x-forwarded-for")
+          if (std::string client = ForwardedClient(value); !client.empty())
+            request.client_address = std::move(client);
+    }
 
     // The answer may come from another thread; it is written on this session's strand.
     auto self = shared_from_this();
@@ -322,6 +335,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<BoundedRequestParser<http::string_body>> parser_;
   std::optional<http::response<http::string_body>> response_;
   std::string client_address_;
+  bool proxied_ = false;
   char drain_[512];
   bool keep_alive_ = false;
   unsigned version_ = 11;
@@ -428,9 +442,10 @@ void HttpServer::DoAccept() {
       beast::error_code address_ec;
       auto remote = socket.remote_endpoint(address_ec);
       std::string address = address_ec ? std::string("?") : remote.address().to_string();
-      if (auto slot = pools_->Admit(limits_, address)) {
+      const bool proxied = TrustedPeer(address, limits_.trusted_proxies);
+      if (auto slot = pools_->Admit(limits_, address, proxied)) {
         std::make_shared<Session>(std::move(socket), limits_, handler_, pools_, *slot,
-                                  std::move(address))
+                                  std::move(address), proxied)
             ->Start();
       } else {
         std::make_shared<Refusal>(std::move(socket))->Start();

@@ -56,6 +56,9 @@ struct HttpLimits {
   // answer is written: an idle or slowly talking connection gives its slot back.
   std::chrono::milliseconds header_timeout{5000};
   std::chrono::milliseconds read_timeout{20000};  // the body, and the answer's write
+  // Peers whose X-Forwarded-For names the request's client (the cluster's proxy); none by
+  // default, so the socket's peer is the client.
+  std::vector<std::string> trusted_proxies;
 };
 
 struct ConnectionPools;

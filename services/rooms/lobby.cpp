@@ -8,6 +8,7 @@
 
 #include "rooms/membership.h"
 #include "rooms/paid_table.h"
+#include "rooms/remote_lobby.h"
 #include "rooms/table_keys.h"
 #include "rooms/table_setup.h"
 
@@ -30,6 +31,11 @@ void Lobby::OnRoomList(ConnId id) {
     list.rooms.push_back(std::move(l));
     return list.rooms.size() < ctx_.limits.maxListed;
   });
+  if (remote_ != nullptr)
+    for (const auto& l : remote_->OthersListed()) {
+      if (list.rooms.size() >= ctx_.limits.maxListed) break;
+      list.rooms.push_back(l);
+    }
   ctx_.Answer(id, list);
 }
 
@@ -50,6 +56,7 @@ void Lobby::OnJoinRandom(ConnId id, Conn& c, const JoinRandom& f) {
     found = &room;
     return false;
   });
+  if (found == nullptr && remote_ != nullptr) return remote_->JoinRandomElsewhere(id, f);
   if (found == nullptr) return ctx_.Refuse(id, type, ErrorCode::kNoRoom, "no room");
   members_.Enter(id, c, *found, false);
 }
@@ -75,6 +82,27 @@ void Lobby::OnCreate(ConnId id, Conn& c, const CreateRoom& f) {
     return ctx_.Refuse(id, type, ErrorCode::kTooManyRooms, "too many rooms");
   if (auto bad = setup_.CheckProperties(nullptr, f.properties, true))
     return ctx_.Refuse(id, type, ErrorCode::kBadProperty, *bad);
+  // A name the client chose must be free on every node; the service's own names are
+  // random enough not to ask.
+  if (remote_ != nullptr && !f.name.empty())
+    return remote_->ClaimThenCreate(id, f.name, [this, id, f](Conn& again) {
+      if (ctx_.store.Find(f.name) != nullptr)
+        return ctx_.Refuse(id, Type(ClientType::kCreateRoom), ErrorCode::kNameTaken,
+                           "a room has that name");
+      Make(id, again, f);
+    });
+  Make(id, c, f);
+}
+
+void Lobby::Make(ConnId id, Conn& c, const CreateRoom& f) {
+  const Limits& limits = ctx_.limits;
+  const std::uint8_t type = Type(ClientType::kCreateRoom);
+  // Checked again: a claim's answer comes later.
+  if (roomsByAddress_[c.address] >= limits.roomsPerAddress ||
+      ctx_.store.Count() >= limits.maxRooms) {
+    if (remote_ != nullptr && !f.name.empty()) remote_->Release(f.name);
+    return ctx_.Refuse(id, type, ErrorCode::kTooManyRooms, "too many rooms");
+  }
   auto room = std::make_unique<Room>();
   room->name = f.name.empty() ? NewName(8) : f.name;
   room->maxMembers =
@@ -98,8 +126,14 @@ void Lobby::OnCreate(ConnId id, Conn& c, const CreateRoom& f) {
 
 void Lobby::OnJoin(ConnId id, Conn& c, const JoinRoom& f) {
   const std::uint8_t type = Type(ClientType::kJoinRoom);
+  if (remote_ != nullptr && c.room.empty() && ctx_.store.Find(f.name) == nullptr)
+    return remote_->JoinElsewhere(id, f.name, type);
+  EnterNamed(id, c, f.name, type);
+}
+
+void Lobby::EnterNamed(ConnId id, Conn& c, const std::string& name, std::uint8_t type) {
   if (!c.room.empty()) return ctx_.Refuse(id, type, ErrorCode::kAlreadyInRoom, "leave first");
-  Room* room = ctx_.store.Find(f.name);
+  Room* room = ctx_.store.Find(name);
   if (room == nullptr)
     return ctx_.Refuse(id, type, ErrorCode::kRoomNotFound, "Game does not exist");
   // A player holds one seat: joining a room it is still a member of (a restarted app

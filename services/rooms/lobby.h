@@ -13,6 +13,7 @@ namespace rooms {
 
 class Membership;
 class PaidTable;
+class RemoteLobby;
 class TableSetup;
 
 class Lobby {
@@ -23,16 +24,22 @@ class Lobby {
   void OnJoinRandom(ConnId id, Conn& c, const JoinRandom& f);
   void OnCreate(ConnId id, Conn& c, const CreateRoom& f);
   void OnJoin(ConnId id, Conn& c, const JoinRoom& f);
+  // A join by name that asks no other node (a seat ticket's room); refusals name `request`.
+  void EnterNamed(ConnId id, Conn& c, const std::string& name, std::uint8_t request);
+  // In a cluster: what this node lacks is asked of the others.
+  void SetRemote(RemoteLobby* remote) { remote_ = remote; }
   // The room is gone: its creator's address may create another.
   void RoomGone(const Room& room);
 
  private:
   std::string NewName(std::size_t bytes);
+  void Make(ConnId id, Conn& c, const CreateRoom& f);
 
   ServiceContext& ctx_;
   Membership& members_;
   TableSetup& setup_;
   PaidTable& paid_;
+  RemoteLobby* remote_ = nullptr;
   std::map<std::string, std::size_t> roomsByAddress_;  // live rooms created there
 };
 

@@ -18,6 +18,7 @@
 #include "rooms/lobby.h"
 #include "rooms/membership.h"
 #include "rooms/paid_table.h"
+#include "rooms/remote_lobby.h"
 #include "rooms/room_relay.h"
 #include "rooms/service_context.h"
 #include "rooms/table_setup.h"
@@ -35,7 +36,8 @@ struct RoomService::Parts {
         paid(ctx, members, relay),
         cricket(ctx, members, relay, paid),
         setup(ctx, members, relay, paid),
-        lobby(ctx, members, setup, paid) {}
+        lobby(ctx, members, setup, paid),
+        remote(ctx, conns, lobby, relay) {}
 
   // References to later members are only bound here, not used, until construction ends.
   ServiceContext ctx;
@@ -46,6 +48,7 @@ struct RoomService::Parts {
   CricketTable cricket;
   TableSetup setup;
   Lobby lobby;
+  RemoteLobby remote;
 };
 
 RoomService::RoomService(const Clock& clock, TokenChecker& tokens, Outbox& outbox, RoomStore& store,
@@ -55,6 +58,10 @@ RoomService::RoomService(const Clock& clock, TokenChecker& tokens, Outbox& outbo
 RoomService::~RoomService() { *parts_->ctx.alive = false; }
 
 void RoomService::SetGameBackend(GameBackend* games) { parts_->ctx.games = games; }
+void RoomService::SetCluster(ClusterDirectory* cluster, SeatTickets* tickets) {
+  parts_->remote.Attach(cluster, tickets);
+  parts_->lobby.SetRemote(cluster != nullptr ? &parts_->remote : nullptr);
+}
 void RoomService::SetRefereeFactory(RefereeFactory make) {
   parts_->ctx.makeReferee = std::move(make);
 }
@@ -123,9 +130,15 @@ void RoomService::Dispatch(ConnId id, Conn& c, ClientFrame& frame) {
         } else if constexpr (std::is_same_v<T, QueryRecord>) {
           p.paid.OnQueryRecord(id, c, f);
         } else if constexpr (std::is_same_v<T, QueryOnline>) {
-          p.ctx.Answer(id, Online{static_cast<std::uint32_t>(p.conns.PlayersOnline())});
+          p.ctx.Answer(id, Online{static_cast<std::uint32_t>(p.conns.PlayersOnline()) +
+                                  p.remote.OthersOnline()});
         } else if constexpr (std::is_same_v<T, ResumeRoom>) {
-          p.relay.OnResume(id, c, f);
+          if (p.remote.Active() && c.room.empty() && p.ctx.store.Find(f.name) == nullptr)
+            p.remote.JoinElsewhere(id, f.name, Type(ClientType::kResumeRoom));
+          else
+            p.relay.OnResume(id, c, f);
+        } else if constexpr (std::is_same_v<T, EnterWithTicket>) {
+          p.remote.OnEnter(id, c, f);
         } else if constexpr (std::is_same_v<T, CricketChoice>) {
           p.cricket.OnChoice(id, c, f);
         }

@@ -29,6 +29,8 @@
 namespace rooms {
 
 struct Conn;
+class ClusterDirectory;
+class SeatTickets;
 
 class Outbox {
  public:
@@ -98,6 +100,10 @@ class RoomService {
   // message; its result is reported as by ReportResult. Without one (or when `make` gives
   // none) only ReportResult reports.
   void SetRefereeFactory(RefereeFactory make);
+  // A node of a cluster: rooms this node lacks are looked up through `cluster` and the
+  // client is sent there with a ticket from `tickets`. Without (the default) it is a lone
+  // node. Not owned; set before any frame.
+  void SetCluster(ClusterDirectory* cluster, SeatTickets* tickets);
   // The backend's answer to a session open, which may arrive later.
   void SessionOpened(const std::string& room, std::uint32_t attempt, SessionOpenAnswer answer);
 

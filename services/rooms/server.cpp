@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "common/forwarded.h"
 #include "common/request_parser.h"
 #include "rooms/table_referees.h"
 
@@ -143,11 +144,16 @@ class Server::Session : public std::enable_shared_from_this<Session> {
     accepted_ = true;
     timer_.cancel();
     handshake_.reset();
+    const std::string forwarded(request_["X-Forwarded-For"]);
     request_ = {};
     if (ec) return Abandon();  // not a WebSocket peer: nothing was registered
     beast::error_code addrEc;
     const auto remote = socket_.remote_endpoint(addrEc);
-    const std::string address = addrEc ? std::string("?") : remote.address().to_string();
+    std::string address = addrEc ? std::string("?") : remote.address().to_string();
+    // Behind the cluster's proxy the client is the one it names (a trusted proxy only).
+    if (svc::TrustedPeer(address, server_.options_.trustedProxies))
+      if (std::string client = svc::ForwardedClient(forwarded); !client.empty())
+        address = std::move(client);
     if (!server_.service_->Open(id_, address)) {
       Queue(std::make_shared<const Bytes>(
           Encode(Error{0, ErrorCode::kTooManyConnections, "too many connections"})));
@@ -539,6 +545,9 @@ Server::Server(asio::io_context& io, TokenChecker& tokens, ServerOptions options
     // A paid table's result comes from the service's own referee, not from a device.
     service_->SetRefereeFactory(MakeTableReferee);
   }
+  // The directory answers on this same thread (it posts to io).
+  if (options_.cluster != nullptr && options_.tickets != nullptr)
+    service_->SetCluster(options_.cluster, options_.tickets);
 }
 
 Server::~Server() = default;

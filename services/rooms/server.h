@@ -10,11 +10,14 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "rooms/clock.h"
+#include "rooms/cluster.h"
 #include "rooms/game_backend.h"
 #include "rooms/room_service.h"
 #include "rooms/room_store.h"
+#include "rooms/seat_ticket.h"
 #include "rooms/token_checker.h"
 
 namespace rooms {
@@ -26,6 +29,12 @@ struct ServerOptions {
   std::int64_t tickMs = 100;             // how often the time rules run
   Limits limits;
   GameBackend* games = nullptr;  // paid tables' sessions; none in development (not owned)
+  // A node of a cluster (both or neither; not owned): see RoomService::SetCluster.
+  ClusterDirectory* cluster = nullptr;
+  // Peers whose X-Forwarded-For names the client, for the per-address limits (the
+  // cluster's proxy); none by default.
+  std::vector<std::string> trustedProxies;
+  SeatTickets* tickets = nullptr;
 };
 
 class Server {

@@ -1,6 +1,7 @@
 // Fuzz target for the room frames' one decoder (the service's and the client's) and for
 // the rules behind it: any bytes are decoded, as a client's frame and as the service's,
-// without reading past the end; a decoded frame encodes back to the same bytes; and a
+// without reading past the end; a decoded frame encodes back to the same bytes; no bytes
+// pass as a seat ticket; and a
 // service fed the bytes as frames from two connections never crashes, at a paid Ludo table
 // and, the same frames again from two more connections, at a paid hand-cricket table.
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "rooms/room_service.h"
+#include "rooms/seat_ticket.h"
 #include "rooms/wire.h"
 
 namespace {
@@ -27,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const rooms::Bytes again = rooms::Encode(*decoded.frame);
     if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
   }
+  // The same bytes as a seat ticket: only the cluster's secret makes one, so none is taken.
+  static rooms::SeatTickets tickets("the fuzz target's cluster secret, 32+ bytes");
+  if (tickets.Take(std::string(reinterpret_cast<const char*>(data), size), "a", "p", 0).grant)
+    std::abort();
   auto served = rooms::DecodeServer(data, size);
   if (served.frame) {
     const rooms::Bytes again = rooms::Encode(*served.frame);

@@ -42,10 +42,25 @@ bool AwaitsAnswer(int type) {
     case wire::kQueryRecord:
     case wire::kQueryOnline:
     case wire::kResumeRoom:
+    case wire::kEnterWithTicket:
       return true;
     default:
       return false;
   }
+}
+
+// Where a redirect sends the client: a path on the address it uses (the cluster's one
+// address), or a whole ws:// address. Empty when it is neither.
+std::string RedirectUrl(const std::string& home, const std::string& node) {
+  std::string host, port, target;
+  if (node.rfind("ws://", 0) == 0)
+    return platform::ParseWsUrl(node, &host, &port, &target) ? node : std::string();
+  if (node.empty() || node[0] != '/' || !platform::ParseWsUrl(home, &host, &port, &target))
+    return {};
+  for (const char ch : node)
+    if (ch <= 0x20 || ch >= 0x7F) return {};
+  const bool v6 = host.find(':') != std::string::npos;
+  return "ws://" + (v6 ? "[" + host + "]" : host) + ":" + port + node;
 }
 
 std::string Out(const rooms::ClientFrame& frame) { return rooms::EncodeText(frame); }
@@ -94,6 +109,7 @@ std::int64_t RoomClient::WallMs() const {
 
 void RoomClient::Connect(const std::string& url, Identity identity) {
   url_ = url;
+  home_ = url;
   identity_ = std::move(identity);
   retryIn_ = platform::Duration(0);
   Open();
@@ -101,6 +117,7 @@ void RoomClient::Connect(const std::string& url, Identity identity) {
 
 void RoomClient::Open() {
   retryTimer_ = 0;
+  welcomed_ = false;
   state_ = State::kConnecting;
   socket_.Open(url_);
 }
@@ -132,6 +149,9 @@ void RoomClient::OnClosed(const std::string& why) {
     if (!queued) waiting_.push_front(Outgoing{Out(rooms::ResumeRoom{resuming_}), true});
   }
   if (state_ == State::kRefused || state_ == State::kOffline) return;
+  // A node the cluster sent us to that does not answer is gone: back to the one address,
+  // which says whether the room still exists (a rejoin there is refused when it does not).
+  if (!welcomed_ && url_ != home_) url_ = home_;
   state_ = State::kWaitingToRetry;
   platform::Log::Warning("rooms: connection lost (" + why + "); trying again");
   if (!lostTold_) {
@@ -324,6 +344,7 @@ void RoomClient::OnFrame(const std::string& bytes) {
   switch (type) {
     case wire::kWelcome: {
       state_ = State::kReady;
+      welcomed_ = true;
       retryIn_ = platform::Duration(0);
       lostTold_ = false;
       Tell([](Listener& l) { l.OnReady(); });
@@ -443,9 +464,46 @@ void RoomClient::OnFrame(const std::string& bytes) {
       Tell([&](Listener& l) { l.OnMemberAway(m, f.leftMs); });
       return;
     }
+    case wire::kRedirect: {
+      auto& f = std::get<rooms::Redirect>(frame);
+      Answered();
+      const std::string to = RedirectUrl(home_, f.node);
+      if (to.empty()) {
+        platform::Log::Warning("rooms: a redirect to an unusable address ignored");
+        if (f.request == wire::kJoinRandom)
+          Tell([](Listener& l) { l.OnNoRoom(); });
+        else
+          Tell([&](Listener& l) { l.OnRefused(f.request, wire::kTicketRefused, "bad redirect"); });
+        return;
+      }
+      // The room lives on another node: say hello there and enter with the ticket first,
+      // before anything else that waits.
+      redirected_ = f.request;
+      waiting_.push_front(Outgoing{Out(rooms::EnterWithTicket{f.ticket}), true});
+      socket_.Close();
+      url_ = to;
+      Open();
+      return;
+    }
     case wire::kError: {
       auto& f = std::get<rooms::Error>(frame);
-      const int request = f.request;
+      int request = f.request;
+      if (request == wire::kEnterWithTicket) {
+        // The seat the redirect promised is not there after all (taken, gone, refused):
+        // told as the refusal of the request the redirect answered.
+        request = redirected_;
+        Answered();
+        redirected_ = 0;
+        if (request == wire::kJoinRandom) {
+          platform::Log::Warning("rooms: the redirected seat was refused: " + f.message);
+          Tell([](Listener& l) { l.OnNoRoom(); });
+          return;
+        }
+        platform::Log::Warning("rooms: request " + std::to_string(request) +
+                               " refused: " + f.message);
+        Tell([&](Listener& l) { l.OnRefused(request, static_cast<int>(f.code), f.message); });
+        return;
+      }
       const int code = static_cast<int>(f.code);
       const std::string& message = f.message;
       if (request == wire::kResumeRoom) {

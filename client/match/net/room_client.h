@@ -189,6 +189,9 @@ class RoomClient {
   platform::Owner life_;
   std::vector<Listener*> listeners_;
   std::string url_;
+  std::string home_;       // the address Connect was given (a redirect changes url_)
+  bool welcomed_ = false;  // since the last Open
+  int redirected_ = 0;     // the request a redirect answered, until its seat is entered
   Identity identity_;
   State state_ = State::kOffline;
   bool rejoining_ = false;

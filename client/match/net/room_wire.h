@@ -55,6 +55,7 @@ enum Client : std::uint8_t {
   kQueryOnline = Code(rooms::ClientType::kQueryOnline),
   kResumeRoom = Code(rooms::ClientType::kResumeRoom),
   kCricketChoice = Code(rooms::ClientType::kCricketChoice),
+  kEnterWithTicket = Code(rooms::ClientType::kEnterWithTicket),
 };
 
 enum Server : std::uint8_t {
@@ -75,6 +76,7 @@ enum Server : std::uint8_t {
   kReplayBegin = Code(rooms::ServerType::kReplayBegin),
   kReplayed = Code(rooms::ServerType::kReplayed),
   kMemberAway = Code(rooms::ServerType::kMemberAway),
+  kRedirect = Code(rooms::ServerType::kRedirect),
   kError = Code(rooms::ServerType::kError),
 };
 
@@ -95,6 +97,7 @@ enum ErrorCode : int {
   kNoRoom = static_cast<int>(rooms::ErrorCode::kNoRoom),
   kRateLimited = static_cast<int>(rooms::ErrorCode::kRateLimited),
   kRejoinRefused = static_cast<int>(rooms::ErrorCode::kRejoinRefused),
+  kTicketRefused = static_cast<int>(rooms::ErrorCode::kTicketRefused),
   kTimedOut = static_cast<int>(rooms::ErrorCode::kTimedOut),
   kNotMaster = static_cast<int>(rooms::ErrorCode::kNotMaster),
   kTableEnded = static_cast<int>(rooms::ErrorCode::kTableEnded),

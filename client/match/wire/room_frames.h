@@ -24,7 +24,7 @@ namespace rooms {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::uint8_t kProtocolVersion = 3;
+inline constexpr std::uint8_t kProtocolVersion = 4;
 
 // Limits every decoded frame is held to (the service checks finer ones itself).
 inline constexpr std::size_t kMaxString = 255;     // names, keys, nicknames, tokens
@@ -32,6 +32,7 @@ inline constexpr std::size_t kMaxPayload = 16384;  // a client's event or call p
 inline constexpr std::size_t kMaxProperties = 32;
 inline constexpr std::size_t kMaxPropertyValue = 4096;
 inline constexpr std::size_t kMaxFrame = 65536;
+inline constexpr std::size_t kMaxTicket = 1024;  // a seat ticket (Redirect, EnterWithTicket)
 
 // Closed: a frame naming any other receivers is refused.
 enum class Receivers : std::uint8_t { kAll = 0, kOthers = 1, kMaster = 2 };
@@ -57,6 +58,7 @@ enum class ClientType : std::uint8_t {
   kQueryOnline = 0x10,
   kResumeRoom = 0x11,
   kCricketChoice = 0x12,
+  kEnterWithTicket = 0x13,
 };
 
 // Service to client.
@@ -78,6 +80,7 @@ enum class ServerType : std::uint8_t {
   kReplayBegin = 0x91,
   kReplayed = 0x92,
   kMemberAway = 0x93,
+  kRedirect = 0x94,
   kError = 0xE0,
 };
 
@@ -116,6 +119,8 @@ enum class ErrorCode : std::uint16_t {
   kReplayUnavailable = 31,    // the game so far was longer than the service keeps
   kReplayShareUsed = 32,      // a member sent more of this game than its share of the replay
   kChoiceRefused = 33,        // a hand-cricket number the rules or the ball do not allow
+  kClusterUnavailable = 40,   // the other nodes cannot be reached now: only this node's rooms
+  kTicketRefused = 41,        // a seat ticket forged, used, expired, another's or another node's
 };
 
 // Room option bits (CreateRoom, SetFlags, Joined, RoomList).
@@ -287,10 +292,19 @@ struct CricketChoice {
 };
 BOOST_DESCRIBE_STRUCT(CricketChoice, (), (ball, number))
 
+// The seat a Redirect promised, on the node it named: enters the room without a second
+// matchmaking.
+struct EnterWithTicket {
+  static constexpr ClientType kType = ClientType::kEnterWithTicket;
+  std::string ticket;
+};
+BOOST_DESCRIBE_STRUCT(EnterWithTicket, (), (ticket))
+ROOMS_WIRE_FORM(EnterWithTicket, ticket, wire::Long{kMaxTicket});
+
 using ClientFrame =
     std::variant<Hello, JoinLobby, ListRooms, JoinRandom, CreateRoom, JoinRoom, LeaveRoom,
                  SetProperties, SetFlags, SendEvent, SendCall, Ping, RollRequest, EndTable,
-                 QueryRecord, QueryOnline, ResumeRoom, CricketChoice>;
+                 QueryRecord, QueryOnline, ResumeRoom, CricketChoice, EnterWithTicket>;
 
 // ---- service frames ----
 
@@ -430,6 +444,17 @@ struct MemberAway {
 };
 BOOST_DESCRIBE_STRUCT(MemberAway, (), (number, leftMs))
 
+// The room asked for lives on another node: connect to `node` (a path on the address the
+// client already uses, or a whole ws:// address), say hello, then EnterWithTicket.
+struct Redirect {
+  static constexpr ServerType kType = ServerType::kRedirect;
+  std::uint8_t request = 0;  // the frame it answers: JoinRandom, JoinRoom or ResumeRoom
+  std::string node;
+  std::string ticket;
+};
+BOOST_DESCRIBE_STRUCT(Redirect, (), (request, node, ticket))
+ROOMS_WIRE_FORM(Redirect, ticket, wire::Long{kMaxTicket});
+
 struct Error {
   static constexpr ServerType kType = ServerType::kError;
   std::uint8_t request = 0;  // the frame type it answers; 0: none
@@ -441,7 +466,7 @@ BOOST_DESCRIBE_STRUCT(Error, (), (request, code, message))
 using ServerFrame =
     std::variant<Welcome, RoomList, Joined, MemberJoined, MemberLeft, MasterSwitched,
                  PropertiesChanged, EventDelivery, CallDelivery, Left, FlagsChanged, Pong, Record,
-                 Online, ReplayBegin, Replayed, MemberAway, Error>;
+                 Online, ReplayBegin, Replayed, MemberAway, Redirect, Error>;
 
 // Frames compare field by field (as described).
 using boost::describe::operators::operator==;

@@ -416,6 +416,29 @@ TEST(SeedPrizes, AFixedPrizeThatIsNotAWholeContestOrChallengePrizeIsRefused) {
   }
 }
 
+// Two API nodes on one database sweep the same stale session: it is voided and refunded
+// once. On PostgreSQL one node sweeps at a time: while another holds the sweep's lock, a
+// node's sweep does nothing.
+TEST_P(GameSessionsTest, TwoNodesSweepingOneDatabaseRefundAStaleSessionOnce) {
+  auto a = store_->CreatePlayer({"9000000001", "a", "", "", {}}, 1000, 0, "h1", 0, "", 0);
+  auto b = store_->CreatePlayer({"9000000002", "b", "", "", {}}, 1000, 0, "h2", 0, "", 0);
+  auto out = games_->Open({"k-stale", "r", {*a, *b}, 100, "menu", ""}, 1000);
+  ASSERT_EQ(out.status, OpenStatus::kOpened);
+  api::Store other(factory_);
+  api::GameSessions otherNode(other, *api::ParseCommission("12.5"));
+  if (GetParam() == "postgres") {
+    auto holder = other.Pool().Acquire();
+    holder->Query("SELECT pg_advisory_lock(7340031)", {});
+    EXPECT_EQ(games_->VoidStale(1000 + kVoidAfter, kVoidAfter), 0) << "the other node sweeps";
+    holder->Query("SELECT pg_advisory_unlock(7340031)", {});
+  }
+  EXPECT_EQ(games_->VoidStale(1000 + kVoidAfter, kVoidAfter) +
+                otherNode.VoidStale(1000 + kVoidAfter, kVoidAfter),
+            1);
+  EXPECT_EQ(store_->Balance(api::PlayerAccount(*a)), 1000);
+  EXPECT_EQ(store_->Balance(api::PlayerAccount(*b)), 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, GameSessionsTest, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 

@@ -29,7 +29,8 @@ std::vector<ClientFrame> Samples() {
           QueryRecord{"room"},
           QueryOnline{},
           ResumeRoom{"room"},
-          CricketChoice{3, 4}};
+          CricketChoice{3, 4},
+          EnterWithTicket{"ticket"}};
 }
 
 TEST(RoomWire, EveryClientFrameRoundTrips) {
@@ -103,7 +104,7 @@ struct ServerGolden {
 const std::vector<ClientGolden>& ClientGoldens() {
   static const std::vector<ClientGolden> table = {
       {Hello{kProtocolVersion, "42", "tok", "Guest|42", "ticket", 7},
-       "010302343203746f6b0847756573747c3432067469636b657407000000"},
+       "010402343203746f6b0847756573747c3432067469636b657407000000"},
       {JoinLobby{}, "02"},
       {ListRooms{}, "03"},
       {JoinRandom{{{"m", "Classic2", true}, {"tk", "menu", false}}},
@@ -130,13 +131,14 @@ const std::vector<ClientGolden>& ClientGoldens() {
       {QueryOnline{}, "10"},
       {ResumeRoom{"room"}, "1104726f6f6d"},
       {CricketChoice{12, 6}, "120c06"},
+      {EnterWithTicket{"tk"}, "130200746b"},
   };
   return table;
 }
 
 const std::vector<ServerGolden>& ServerGoldens() {
   static const std::vector<ServerGolden> table = {
-      {Welcome{"42"}, "8103023432"},
+      {Welcome{"42"}, "8104023432"},
       {RoomList{{{"r", 1, 4, kFlagOpen | kFlagVisible, {{"m", "x", true}}}, {"s", 2, 2, 0, {}}}},
        "820200017201040301016d01007801017302020000"},
       {Joined{"r",
@@ -165,6 +167,7 @@ const std::vector<ServerGolden>& ServerGoldens() {
       {Replayed{250, Encode(ServerFrame(EventDelivery{2, 50, "6;1"}))},
        "92fa00000009000000880200320300363b31"},
       {MemberAway{2, 120000}, "930200c0d40100"},
+      {Redirect{0x04, "/r", "tk"}, "9404022f720200746b"},
       {Error{0x0A, ErrorCode::kNotInRoom, "no"}, "e00a0600026e6f"},
   };
   return table;
