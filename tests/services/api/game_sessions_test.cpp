@@ -435,8 +435,8 @@ TEST_P(GameSessionsTest, TwoNodesSweepingOneDatabaseRefundAStaleSessionOnce) {
   EXPECT_EQ(games_->VoidStale(1000 + kVoidAfter, kVoidAfter) +
                 otherNode.VoidStale(1000 + kVoidAfter, kVoidAfter),
             1);
-  EXPECT_EQ(store_->Balance(api::PlayerAccount(*a)), 1000);
-  EXPECT_EQ(store_->Balance(api::PlayerAccount(*b)), 1000);
+  EXPECT_EQ(store_->PlayerBalance(*a), 1000);
+  EXPECT_EQ(store_->PlayerBalance(*b), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GameSessionsTest, ::testing::Values("sqlite", "postgres"),
