@@ -12,6 +12,7 @@
 #include <string>
 
 #include "api/api_settings.h"
+#include "api/compete.h"
 #include "api/game_sessions.h"
 #include "api/otp_service.h"
 #include "api/seed_data.h"
@@ -95,6 +96,21 @@ class ApiService {
   void HandStatus(const Call& call, svc::HttpReply& reply);
   void CricketContests(const Call& call, svc::HttpReply& reply);
   void LeagueUsers(const Call& call, svc::HttpReply& reply);
+  // Competitions (compete_endpoints.cpp): contests, challenges, tournaments, leagues and the
+  // leaderboard.
+  void LudoContests(const Call& call, svc::HttpReply& reply);
+  void GetChallenges(const Call& call, svc::HttpReply& reply);
+  void CreateChallenge(const Call& call, svc::HttpReply& reply);
+  void AcceptChallenge(const Call& call, svc::HttpReply& reply);
+  void GetTournaments(const Call& call, svc::HttpReply& reply);
+  void TournamentPlayers(const Call& call, svc::HttpReply& reply);
+  void JoinTournament(const Call& call, svc::HttpReply& reply);
+  void TournamentTable(const Call& call, svc::HttpReply& reply);
+  void GetLeagues(const Call& call, svc::HttpReply& reply);
+  void JoinLeague(const Call& call, svc::HttpReply& reply);
+  void LeagueDetails(const Call& call, svc::HttpReply& reply);
+  void LeaguePool(const Call& call, svc::HttpReply& reply);
+  void Leaderboard(const Call& call, svc::HttpReply& reply);
 
   // True when the request carries the service key; otherwise false with 401 sent.
   bool AuthorizeService(const Call& call, svc::HttpReply& reply);
@@ -128,6 +144,7 @@ class ApiService {
   Clock clock_;
   OtpService otp_;
   GameSessions games_;
+  Competitions competitions_;
   std::map<std::string, Route, std::less<>> routes_;
   std::string details_tail_;  // the constant end of every details answer, made once
   std::string bots_answer_;

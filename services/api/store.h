@@ -152,6 +152,20 @@ class Store {
                                int64_t now) {
     return MoveIn(db, key, from, to, amount, kind, now);
   }
+  // Every movement to or from a player goes through these three, inside the caller's
+  // transaction (the wallet decides which of the player's accounts a part comes from).
+  // A charge takes `amount` from the player to `to`; throws InsufficientFunds when short.
+  MoveStatus ChargePlayerInTransaction(Db& db, const std::string& key, int64_t player_id,
+                                       const std::string& to, int64_t amount,
+                                       const std::string& kind, int64_t now);
+  MoveStatus PayPlayerInTransaction(Db& db, const std::string& key, const std::string& from,
+                                    int64_t player_id, int64_t amount, const std::string& kind,
+                                    int64_t now);
+  // Gives back exactly what the charge with `charge_key` took, once (key "refund:" + the
+  // charge's key); kNoAccount when there was no such charge.
+  MoveStatus RefundPlayerInTransaction(Db& db, const std::string& charge_key,
+                                       const std::string& from, int64_t player_id,
+                                       const std::string& kind, int64_t now);
   // Opens a player-like account (running total, never below zero) when it does not exist.
   void OpenAccountInTransaction(Db& db, const std::string& name) { OpenAccount(db, name); }
   // A transaction that moves money to or from several accounts locks them all first, in name

@@ -53,10 +53,10 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(StoreTest, SchemaIsMigratedOnceAndReopens) {
-  EXPECT_EQ(store_->SchemaVersion(), 6);
+  EXPECT_EQ(store_->SchemaVersion(), 8);
   NewPlayer("9000000001");
   api::Store again(factory_);
-  EXPECT_EQ(again.SchemaVersion(), 6);
+  EXPECT_EQ(again.SchemaVersion(), 8);
   EXPECT_TRUE(again.FindPlayerByMobile("9000000001").has_value());
 }
 
@@ -72,7 +72,13 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
     // time looks; the totals are then built from its movements.
     auto db = factory_();
     for (const char* sql :
-         {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
+         {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee", "ALTER TABLE fixed_prizes DROP COLUMN seats",
+          "ALTER TABLE fixed_prizes DROP COLUMN second_prize",
+          "ALTER TABLE game_sessions DROP COLUMN second_prize", "DROP TABLE challenges",
+          "DROP TABLE tournaments", "DROP TABLE tournament_entries", "DROP TABLE tournament_tables",
+          "DROP TABLE leagues", "DROP TABLE league_prizes", "DROP TABLE league_entries",
+          "DROP TABLE league_chances",
+          "ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
           "ALTER TABLE fixed_prizes DROP COLUMN game",
           "ALTER TABLE players DROP COLUMN adult_confirmed_at", "DROP TABLE account_totals",
           "DELETE FROM schema_migrations WHERE version >= 4"}) {
@@ -80,7 +86,7 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
     }
   }
   store_ = std::make_unique<api::Store>(factory_);
-  EXPECT_EQ(store_->SchemaVersion(), 6);
+  EXPECT_EQ(store_->SchemaVersion(), 8);
   EXPECT_EQ(store_->Details(*confirmed)->balance, 100);
   auto old = store_->FindPlayerByMobile("9000000001");
   ASSERT_TRUE(old);
