@@ -130,8 +130,7 @@ class Competitions {
  private:
   std::string OpenChallenge(Db& db, const GameOpen& open, int64_t session_id);
   std::string OpenTournament(Db& db, const GameOpen& open, int64_t session_id);
-  std::string OpenLeague(Db& db, const GameOpen& open, int64_t session_id, int64_t now,
-                         int* seat);
+  std::string OpenLeague(Db& db, const GameOpen& open, int64_t session_id, int64_t now, int* seat);
   void StartTournament(Db& db, const std::string& id, int64_t now);
   // Decides one table (entrants in place order) and, when its round is complete, draws the
   // next or pays the final.

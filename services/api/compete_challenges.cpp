@@ -64,7 +64,8 @@ std::string Competitions::CreateChallenge(int64_t player, const std::string& mod
   return InTransaction(*db, true, [&]() -> std::string {
     // Nothing is charged yet (the table charges both seats), but a challenge nobody could pay
     // for is not offered.
-    auto balance = db->Query("SELECT balance FROM accounts WHERE name = $1", {PlayerAccount(player)});
+    auto balance =
+        db->Query("SELECT balance FROM accounts WHERE name = $1", {PlayerAccount(player)});
     if (balance.empty() || Int(balance[0][0]) < fee) return "You don't have enough Money ";
     auto open = db->Query(
         "SELECT COUNT(*) FROM challenges WHERE owner_id = CAST($1 AS BIGINT) AND status = 0",
@@ -94,12 +95,12 @@ std::string Competitions::AcceptChallenge(int64_t player, int64_t id, const std:
                                       " game_mode FROM challenges WHERE id = CAST($1 AS BIGINT)") +
                               db->RowLock(),
                           {Str(id)});
-    if (rows.empty() || Int(rows[0][1]) != 0 ||
-        Int(rows[0][2]) <= now - kChallengeUnplayedSeconds)
+    if (rows.empty() || Int(rows[0][1]) != 0 || Int(rows[0][2]) <= now - kChallengeUnplayedSeconds)
       return "Challange Not Open";
     if (Int(rows[0][0]) == player) return "Own Challange";
     const int64_t fee = Int(rows[0][3]);
-    auto balance = db->Query("SELECT balance FROM accounts WHERE name = $1", {PlayerAccount(player)});
+    auto balance =
+        db->Query("SELECT balance FROM accounts WHERE name = $1", {PlayerAccount(player)});
     if (balance.empty() || Int(balance[0][0]) < fee) return "Low Balance";
     if (db->Query("UPDATE challenges SET status = 1, opponent_id = CAST($2 AS BIGINT), room_id ="
                   " $3, accepted_at = CAST($4 AS BIGINT) WHERE id = CAST($1 AS BIGINT) AND"
@@ -107,8 +108,7 @@ std::string Competitions::AcceptChallenge(int64_t player, int64_t id, const std:
                   {Str(id), Str(player), room, Str(now)})
             .empty())
       return "Challange Not Open";
-    *out = {id,  1, fee, Int(rows[0][4]), Int(rows[0][0]), player, rows[0][5].value_or(""),
-            room};
+    *out = {id, 1, fee, Int(rows[0][4]), Int(rows[0][0]), player, rows[0][5].value_or(""), room};
     return "Success";
   });
 }
@@ -166,9 +166,9 @@ std::string Competitions::OpenChallenge(Db& db, const GameOpen& open, int64_t se
 std::string Competitions::OnOpen(Db& db, const GameOpen& open, int64_t session_id, int64_t now,
                                  int* seat) {
   if (open.kind == "contest") {
-    auto rows = db.Query(
-        "SELECT entry_fee, seats FROM fixed_prizes WHERE kind = 'contest' AND ref_id = $1",
-        {open.ref});
+    auto rows =
+        db.Query("SELECT entry_fee, seats FROM fixed_prizes WHERE kind = 'contest' AND ref_id = $1",
+                 {open.ref});
     // A contest is played at its own fee and seats: another table may not take its prizes.
     if (rows.empty() || Int(rows[0][0]) != open.stake ||
         Int(rows[0][1]) != static_cast<int64_t>(open.seats.size()))
@@ -236,10 +236,10 @@ void Competitions::OnVoid(Db& db, const std::string& kind, const std::string& re
                        static_cast<int>(Int(rows[0][1])), now);
   } else if (kind == "league" && IsEntryLeague(ref)) {
     // A game that never ended used no chance: its chances and their fees go back.
-    for (const DbRow& c : db.Query(
-             "SELECT player_id, charge_key FROM league_chances WHERE session_id = CAST($1 AS"
-             " BIGINT)",
-             {Str(session_id)})) {
+    for (const DbRow& c :
+         db.Query("SELECT player_id, charge_key FROM league_chances WHERE session_id = CAST($1 AS"
+                  " BIGINT)",
+                  {Str(session_id)})) {
       const int64_t player = Int(c[0]);
       const std::string key = c[1].value_or("");
       if (!key.empty())
@@ -249,8 +249,7 @@ void Competitions::OnVoid(Db& db, const std::string& kind, const std::string& re
           " player_id = CAST($2 AS BIGINT) AND chances > 0",
           {ref, Str(player)});
     }
-    db.Query("DELETE FROM league_chances WHERE session_id = CAST($1 AS BIGINT)",
-             {Str(session_id)});
+    db.Query("DELETE FROM league_chances WHERE session_id = CAST($1 AS BIGINT)", {Str(session_id)});
   }
 }
 
@@ -262,17 +261,17 @@ void Competitions::Sweep(int64_t now) {
         " OR (status = 1 AND session_id = 0 AND accepted_at <= CAST($1 AS BIGINT))",
         {Str(now - kChallengeUnplayedSeconds)});
   });
-  for (const DbRow& t : db->Query(
-           "SELECT id FROM tournaments WHERE (state = 'upcoming' AND start_at <= CAST($1 AS"
-           " BIGINT)) OR (state = 'live' AND round_started_at <= CAST($2 AS BIGINT))",
-           {Str(now), Str(now - kTournamentAbsentSeconds)})) {
+  for (const DbRow& t :
+       db->Query("SELECT id FROM tournaments WHERE (state = 'upcoming' AND start_at <= CAST($1 AS"
+                 " BIGINT)) OR (state = 'live' AND round_started_at <= CAST($2 AS BIGINT))",
+                 {Str(now), Str(now - kTournamentAbsentSeconds)})) {
     const std::string id = t[0].value_or("");
     InTransaction(*db, true, [&] {
-      auto rows = db->Query(
-          std::string("SELECT state, start_at, round, round_started_at FROM tournaments"
-                      " WHERE id = $1") +
-              db->RowLock(),
-          {id});
+      auto rows =
+          db->Query(std::string("SELECT state, start_at, round, round_started_at FROM tournaments"
+                                " WHERE id = $1") +
+                        db->RowLock(),
+                    {id});
       if (rows.empty()) return;
       const std::string state = rows[0][0].value_or("");
       if (state == "upcoming" && Int(rows[0][1]) <= now) {
@@ -282,17 +281,17 @@ void Competitions::Sweep(int64_t now) {
       if (state != "live" || Int(rows[0][3]) > now - kTournamentAbsentSeconds) return;
       const int round = static_cast<int>(Int(rows[0][2]));
       // Tables nobody started in time are decided by who came.
-      for (const DbRow& table : db->Query(
-               "SELECT table_no FROM tournament_tables WHERE tournament_id = $1 AND round ="
-               " CAST($2 AS INTEGER) AND places = '' AND session_id = 0 ORDER BY table_no",
-               {id, Str(round)})) {
+      for (const DbRow& table :
+           db->Query("SELECT table_no FROM tournament_tables WHERE tournament_id = $1 AND round ="
+                     " CAST($2 AS INTEGER) AND places = '' AND session_id = 0 ORDER BY table_no",
+                     {id, Str(round)})) {
         DecideByPresence(*db, id, round, static_cast<int>(Int(table[0])), now);
       }
     });
   }
-  for (const DbRow& l : db->Query(
-           "SELECT id FROM leagues WHERE state = 'open' AND result_at <= CAST($1 AS BIGINT)",
-           {Str(now)})) {
+  for (const DbRow& l :
+       db->Query("SELECT id FROM leagues WHERE state = 'open' AND result_at <= CAST($1 AS BIGINT)",
+                 {Str(now)})) {
     const std::string id = l[0].value_or("");
     InTransaction(*db, true, [&] { PayLeague(*db, id, now); });
   }

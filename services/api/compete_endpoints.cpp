@@ -244,7 +244,8 @@ namespace {
 
 json LeagueJson(const LeagueRow& l, int64_t now) {
   const SeedLeague& r = l.rules;
-  const int64_t first = r.pool.empty() || r.pool.front().rank_from != 1 ? 0 : r.pool.front().prize_amount;
+  const int64_t first =
+      r.pool.empty() || r.pool.front().rank_from != 1 ? 0 : r.pool.front().prize_amount;
   return {{"league_id", r.id},
           {"title", r.title},
           {"game", Text(r.game)},

@@ -43,10 +43,10 @@ LeagueRow ReadLeague(Db& db, const DbRow& r, int64_t now) {
   row.joined = Int(r[10]);
   row.is_joined = Int(r[11]) > 0;
   row.status = StatusAt(now, l.start.value, l.end.value);
-  for (const DbRow& p : db.Query(
-           "SELECT rank_from, rank_to, prize_amount FROM league_prizes WHERE league_id = $1"
-           " ORDER BY rank_from",
-           {l.id})) {
+  for (const DbRow& p :
+       db.Query("SELECT rank_from, rank_to, prize_amount FROM league_prizes WHERE league_id = $1"
+                " ORDER BY rank_from",
+                {l.id})) {
     l.pool.push_back({Int(p[0]), Int(p[1]), Int(p[2])});
   }
   return row;
@@ -76,8 +76,7 @@ std::vector<LeagueRow> Competitions::Leagues(int64_t player, int status, int gam
   });
 }
 
-std::optional<LeagueRow> Competitions::League(int64_t player, const std::string& id,
-                                              int64_t now) {
+std::optional<LeagueRow> Competitions::League(int64_t player, const std::string& id, int64_t now) {
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, false, [&]() -> std::optional<LeagueRow> {
     auto rows = db->Query(std::string(kLeagueColumns) + " WHERE l.id = $2", {Str(player), id});
@@ -159,11 +158,11 @@ std::vector<Standing> Competitions::LeagueStandings(const std::string& id, int64
   });
 }
 
-std::string Competitions::OpenLeague(Db& db, const GameOpen& open, int64_t session_id,
-                                     int64_t now, int* seat) {
-  auto rows = db.Query(
-      "SELECT entry_fee, total_chances, start_at, end_at, game FROM leagues WHERE id = $1",
-      {open.ref});
+std::string Competitions::OpenLeague(Db& db, const GameOpen& open, int64_t session_id, int64_t now,
+                                     int* seat) {
+  auto rows =
+      db.Query("SELECT entry_fee, total_chances, start_at, end_at, game FROM leagues WHERE id = $1",
+               {open.ref});
   if (rows.empty()) return "unlike_league";
   const int64_t fee = Int(rows[0][0]);
   const std::string game = Int(rows[0][4]) == 1 ? "ludo" : "cricket";
@@ -183,8 +182,8 @@ std::string Competitions::OpenLeague(Db& db, const GameOpen& open, int64_t sessi
     if (Int(entry[0][0]) > 0) {
       key = "lchance:" + open.ref + ":" + Str(player) + ":" + Str(session_id);
       *seat = static_cast<int>(s);
-      if (store_.ChargePlayerInTransaction(db, key, player, LeaguePool(open.ref), fee,
-                                           "league_fee", now) != MoveStatus::kApplied)
+      if (store_.ChargePlayerInTransaction(db, key, player, LeaguePool(open.ref), fee, "league_fee",
+                                           now) != MoveStatus::kApplied)
         throw InsufficientFunds{};
     }
     db.Query(
@@ -220,10 +219,10 @@ void Competitions::PayLeague(Db& db, const std::string& id, int64_t now) {
     store_.MoveInTransaction(db, "lbots:" + id, kHouseBots, pool, Int(rows[0][2]) * empty,
                              "league_fee", now);
   int64_t to_bots = 0;
-  for (const DbRow& p : db.Query(
-           "SELECT rank_from, rank_to, prize_amount FROM league_prizes WHERE league_id = $1"
-           " ORDER BY rank_from",
-           {id})) {
+  for (const DbRow& p :
+       db.Query("SELECT rank_from, rank_to, prize_amount FROM league_prizes WHERE league_id = $1"
+                " ORDER BY rank_from",
+                {id})) {
     const int64_t amount = Int(p[2]);
     if (amount == 0) continue;
     for (int64_t rank = Int(p[0]); rank <= Int(p[1]); ++rank) {
@@ -237,12 +236,11 @@ void Competitions::PayLeague(Db& db, const std::string& id, int64_t now) {
     }
   }
   if (to_bots > 0)
-    store_.MoveInTransaction(db, "lbotprize:" + id, pool, kHouseBots, to_bots, "league_prize",
-                             now);
+    store_.MoveInTransaction(db, "lbotprize:" + id, pool, kHouseBots, to_bots, "league_prize", now);
   const int64_t left = Int(db.Query("SELECT balance FROM accounts WHERE name = $1", {pool})[0][0]);
   if (left > 0)
-    store_.MoveInTransaction(db, "lclose:" + id, pool, kHouseCommission, left,
-                             "league_commission", now);
+    store_.MoveInTransaction(db, "lclose:" + id, pool, kHouseCommission, left, "league_commission",
+                             now);
   db.Query("UPDATE leagues SET state = 'paid' WHERE id = $1", {id});
   spdlog::info("league {} paid: {} entrants", id, standing.size());
 }

@@ -60,33 +60,33 @@ JoinOutcome Competitions::JoinTournament(int64_t player, const std::string& id, 
   auto db = store_.Pool().Acquire();
   JoinOutcome answer{"Low Balance"};
   try {
-  answer = InTransaction(*db, true, [&]() -> JoinOutcome {
-    // Locked, so two joins at once cannot both take the last place.
-    auto rows = db->Query(std::string("SELECT state, start_at, entry_fee, places FROM tournaments"
-                                      " WHERE id = $1") +
-                              db->RowLock(),
-                          {id});
-    if (rows.empty()) return {"Unknown Tournament"};
-    if (!db->Query("SELECT 1 FROM tournament_entries WHERE tournament_id = $1 AND player_id ="
-                   " CAST($2 AS BIGINT)",
-                   {id, Str(player)})
-             .empty())
-      return {"Already Joined"};
-    if (rows[0][0].value_or("") != "upcoming" || Int(rows[0][1]) <= now)
-      return {"Tournament Started"};
-    const int64_t joined = Int(
-        db->Query("SELECT COUNT(*) FROM tournament_entries WHERE tournament_id = $1", {id})[0][0]);
-    if (joined >= Int(rows[0][3])) return {"Tournament Full"};
-    MoveStatus s = store_.ChargePlayerInTransaction(*db, "tfee:" + id + ":" + Str(player),
-                                                    player, TournamentPool(id), Int(rows[0][2]),
-                                                    "tournament_fee", now);
-    if (s != MoveStatus::kApplied) throw InsufficientFunds{};
-    db->Query(
-        "INSERT INTO tournament_entries(tournament_id, player_id, entry_no, joined_at) VALUES"
-        " ($1, CAST($2 AS BIGINT), CAST($3 AS INTEGER), CAST($4 AS BIGINT))",
-        {id, Str(player), Str(joined), Str(now)});
-    return {"Coin Updated", true};
-  });
+    answer = InTransaction(*db, true, [&]() -> JoinOutcome {
+      // Locked, so two joins at once cannot both take the last place.
+      auto rows = db->Query(std::string("SELECT state, start_at, entry_fee, places FROM tournaments"
+                                        " WHERE id = $1") +
+                                db->RowLock(),
+                            {id});
+      if (rows.empty()) return {"Unknown Tournament"};
+      if (!db->Query("SELECT 1 FROM tournament_entries WHERE tournament_id = $1 AND player_id ="
+                     " CAST($2 AS BIGINT)",
+                     {id, Str(player)})
+               .empty())
+        return {"Already Joined"};
+      if (rows[0][0].value_or("") != "upcoming" || Int(rows[0][1]) <= now)
+        return {"Tournament Started"};
+      const int64_t joined = Int(db->Query(
+          "SELECT COUNT(*) FROM tournament_entries WHERE tournament_id = $1", {id})[0][0]);
+      if (joined >= Int(rows[0][3])) return {"Tournament Full"};
+      MoveStatus s = store_.ChargePlayerInTransaction(*db, "tfee:" + id + ":" + Str(player), player,
+                                                      TournamentPool(id), Int(rows[0][2]),
+                                                      "tournament_fee", now);
+      if (s != MoveStatus::kApplied) throw InsufficientFunds{};
+      db->Query(
+          "INSERT INTO tournament_entries(tournament_id, player_id, entry_no, joined_at) VALUES"
+          " ($1, CAST($2 AS BIGINT), CAST($3 AS INTEGER), CAST($4 AS BIGINT))",
+          {id, Str(player), Str(joined), Str(now)});
+      return {"Coin Updated", true};
+    });
   } catch (const InsufficientFunds&) {
     // Short (or the charge refused): rolled back, nothing joined.
   }
@@ -109,8 +109,8 @@ std::vector<std::pair<int64_t, bool>> Competitions::TournamentPlayers(const std:
 TableAnswer Competitions::TournamentTable(int64_t player, const std::string& id, int64_t now) {
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&]() -> TableAnswer {
-    auto rows = db->Query("SELECT state, round, rounds, start_at FROM tournaments WHERE id = $1",
-                          {id});
+    auto rows =
+        db->Query("SELECT state, round, rounds, start_at FROM tournaments WHERE id = $1", {id});
     if (rows.empty() || db->Query("SELECT 1 FROM tournament_entries WHERE tournament_id = $1 AND"
                                   " player_id = CAST($2 AS BIGINT)",
                                   {id, Str(player)})
@@ -121,10 +121,10 @@ TableAnswer Competitions::TournamentTable(int64_t player, const std::string& id,
     if (state == "finished") return {"Finished", "", "", static_cast<int>(Int(rows[0][2])), 0};
     if (state == "upcoming")
       return {"Wait", "", "", 0, std::max<int64_t>(0, Int(rows[0][3]) - now)};
-    for (const DbRow& t : db->Query(
-             "SELECT table_no, seats, room, present, places FROM tournament_tables WHERE"
-             " tournament_id = $1 AND round = CAST($2 AS INTEGER) ORDER BY table_no",
-             {id, Str(round)})) {
+    for (const DbRow& t :
+         db->Query("SELECT table_no, seats, room, present, places FROM tournament_tables WHERE"
+                   " tournament_id = $1 AND round = CAST($2 AS INTEGER) ORDER BY table_no",
+                   {id, Str(round)})) {
       std::vector<int64_t> seats = SplitList(t[1].value_or(""));
       if (std::find(seats.begin(), seats.end(), player) == seats.end()) continue;
       const std::vector<int64_t> places = SplitList(t[4].value_or(""));
@@ -189,9 +189,9 @@ void Competitions::DrawRound(Db& db, const std::string& id, int round,
   const size_t per_table = round == rounds ? 4 : 2;
   std::vector<std::pair<int, std::vector<int64_t>>> computers_only;
   for (size_t i = 0, table = 0; i < entrants.size(); i += per_table, ++table) {
-    std::vector<int64_t> seats(entrants.begin() + static_cast<std::ptrdiff_t>(i),
-                               entrants.begin() + static_cast<std::ptrdiff_t>(
-                                                      std::min(entrants.size(), i + per_table)));
+    std::vector<int64_t> seats(
+        entrants.begin() + static_cast<std::ptrdiff_t>(i),
+        entrants.begin() + static_cast<std::ptrdiff_t>(std::min(entrants.size(), i + per_table)));
     db.Query(
         "INSERT INTO tournament_tables(tournament_id, round, table_no, seats, room) VALUES ($1,"
         " CAST($2 AS INTEGER), CAST($3 AS INTEGER), $4, $5)",
@@ -257,8 +257,8 @@ void Competitions::DecideTable(Db& db, const std::string& id, int round, int tab
     if (prizes[place] == 0) continue;
     const std::string key = "tprize:" + id + ":" + Str(static_cast<int64_t>(place + 1));
     if (places[place] > 0) {
-      store_.PayPlayerInTransaction(db, key, pool, places[place], prizes[place],
-                                    "tournament_prize", now);
+      store_.PayPlayerInTransaction(db, key, pool, places[place], prizes[place], "tournament_prize",
+                                    now);
     } else {
       store_.MoveInTransaction(db, key, pool, kHouseBots, prizes[place], "tournament_prize", now);
     }

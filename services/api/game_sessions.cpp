@@ -121,9 +121,9 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
   if (open.kind == "league" && !leagues_.contains(open.ref)) return {OpenStatus::kUnknownLeague};
   // A tournament's table and a league's game pay no table prize: their money is the
   // competition's pool, and their stakes never reach the session's account.
-  const bool pooled = open.kind == "tournament" ||
-                      (open.kind == "league" && competitions_ != nullptr &&
-                       competitions_->IsEntryLeague(open.ref));
+  const bool pooled =
+      open.kind == "tournament" ||
+      (open.kind == "league" && competitions_ != nullptr && competitions_->IsEntryLeague(open.ref));
   if (pooled) prize = 0;
   try {
     return InTransaction(*db, true, [&]() -> OpenOutcome {

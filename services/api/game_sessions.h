@@ -29,7 +29,7 @@ struct GameOpen {
   std::string room;
   std::vector<int64_t> seats;  // in seat order; 0 = a computer seat
   int64_t stake = 0;
-  std::string kind;  // "menu", "private", "contest", "challenge", "league" or "tournament"
+  std::string kind;           // "menu", "private", "contest", "challenge", "league" or "tournament"
   std::string ref;            // the contest's, challenge's or league's id
   std::string game = "ludo";  // "ludo" or "cricket"
 };

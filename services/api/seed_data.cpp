@@ -116,8 +116,7 @@ SeedLeague League(const nlohmann::json& l, const std::string& id) {
     SeedLeagueRank rank{Whole(r.at("rank_from"), "rank_from"), Whole(r.at("rank_to"), "rank_to"),
                         Whole(r.at("prize_amount"), "prize_amount")};
     if (rank.rank_from < next || rank.rank_to < rank.rank_from ||
-        rank.rank_to > league.total_spots || rank.prize_amount < 0 ||
-        rank.prize_amount > kMaxFee)
+        rank.rank_to > league.total_spots || rank.prize_amount < 0 || rank.prize_amount > kMaxFee)
       throw std::runtime_error(what + ": pool ranks not ascending within the spots");
     next = rank.rank_to + 1;
     sum += (rank.rank_to - rank.rank_from + 1) * rank.prize_amount;
@@ -132,8 +131,8 @@ SeedLeague League(const nlohmann::json& l, const std::string& id) {
 std::optional<int64_t> ParseUtc(const std::string& text) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
   char tail = 0;
-  if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h,
-                                       &mi, &se, &tail) != 6)
+  if (text.size() != 19 ||
+      std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6)
     return std::nullopt;
   if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
       se > 59 || h < 0 || mi < 0 || se < 0)

@@ -41,7 +41,7 @@ struct SeedPrize {
   int64_t first_prize = 0;
   std::string game = "ludo";  // "ludo" or "cricket" (a head-to-head contest: kind "contest",
                               // two seats); only a session of this game may take the prize
-  int64_t second_prize = 0;  // a Ludo contest's second place (0: none)
+  int64_t second_prize = 0;   // a Ludo contest's second place (0: none)
 };
 
 // A competition's time: a UTC instant, or seconds after the service first saw the row (fixed
@@ -94,11 +94,11 @@ struct SeedData {
   std::string app_version;      // e.g. "1.10"
   std::string website_url;      // download page, http or https
   SeedPages pages;              // "pages": "terms", "privacy", "contact" (each may be missing)
-  std::vector<SeedPrize> fixed_prizes;  // "fixed_prizes" (may be missing)
-  std::vector<std::string> leagues;     // "leagues": [{"id": ...}], the only ids a league
-                                        // session may name (may be missing: none)
-  std::vector<SeedLeague> entry_leagues;      // the rows of "leagues" with entries
-  std::vector<SeedTournament> tournaments;    // "tournaments" (may be missing)
+  std::vector<SeedPrize> fixed_prizes;      // "fixed_prizes" (may be missing)
+  std::vector<std::string> leagues;         // "leagues": [{"id": ...}], the only ids a league
+                                            // session may name (may be missing: none)
+  std::vector<SeedLeague> entry_leagues;    // the rows of "leagues" with entries
+  std::vector<SeedTournament> tournaments;  // "tournaments" (may be missing)
 
   // Nullopt with `error` filled when the file is missing, not JSON, or a member has the
   // wrong type.

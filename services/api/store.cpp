@@ -353,16 +353,16 @@ MoveStatus Store::ChargePlayerInTransaction(Db& db, const std::string& key, int6
 }
 
 MoveStatus Store::PayPlayerInTransaction(Db& db, const std::string& key, const std::string& from,
-                                         int64_t player_id, int64_t amount,
-                                         const std::string& kind, int64_t now) {
+                                         int64_t player_id, int64_t amount, const std::string& kind,
+                                         int64_t now) {
   return MoveIn(db, key, from, PlayerAccount(player_id), amount, kind, now);
 }
 
 MoveStatus Store::RefundPlayerInTransaction(Db& db, const std::string& charge_key,
                                             const std::string& from, int64_t player_id,
                                             const std::string& kind, int64_t now) {
-  auto charged = db.Query("SELECT amount, from_account FROM movements WHERE op_key = $1",
-                          {charge_key});
+  auto charged =
+      db.Query("SELECT amount, from_account FROM movements WHERE op_key = $1", {charge_key});
   if (charged.empty() || charged[0][1].value_or("") != PlayerAccount(player_id))
     return MoveStatus::kNoAccount;
   return MoveIn(db, "refund:" + charge_key, from, PlayerAccount(player_id), ToInt(charged[0][0]),

@@ -612,15 +612,15 @@ TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
   {
     auto db = factory_();
     for (const char* sql :
-         {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee", "ALTER TABLE fixed_prizes DROP COLUMN seats",
+         {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee",
+          "ALTER TABLE fixed_prizes DROP COLUMN seats",
           "ALTER TABLE fixed_prizes DROP COLUMN second_prize",
           "ALTER TABLE game_sessions DROP COLUMN second_prize", "DROP TABLE challenges",
           "DROP TABLE tournaments", "DROP TABLE tournament_entries", "DROP TABLE tournament_tables",
           "DROP TABLE leagues", "DROP TABLE league_prizes", "DROP TABLE league_entries",
-          "DROP TABLE league_chances",
-          "ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
-          "ALTER TABLE fixed_prizes DROP COLUMN game", "DROP TABLE account_totals",
-          "DELETE FROM schema_migrations WHERE version >= 5"}) {
+          "DROP TABLE league_chances", "ALTER TABLE game_sessions DROP COLUMN game",
+          "ALTER TABLE game_sessions DROP COLUMN tie", "ALTER TABLE fixed_prizes DROP COLUMN game",
+          "DROP TABLE account_totals", "DELETE FROM schema_migrations WHERE version >= 5"}) {
       db->Query(sql, {});
     }
   }
