@@ -15,11 +15,15 @@ inline constexpr const char* kSeedHashKey = "diceHash";
 inline constexpr const char* kSeedKey = "diceSeed";
 inline constexpr const char* kSessionKey = "gs";
 inline constexpr const char* kFirstPrizeKey = "firstPrize";
+inline constexpr const char* kSecondPrizeKey = "secondPrize";
 // A Joined carries every property of the room in one list of at most kMaxProperties.
-inline constexpr std::size_t kServiceProperties = 4;
+inline constexpr std::size_t kServiceProperties = 5;
 inline bool ServiceProperty(const std::string& key) {
-  return key == kSeedHashKey || key == kSeedKey || key == kSessionKey || key == kFirstPrizeKey;
+  return key == kSeedHashKey || key == kSeedKey || key == kSessionKey || key == kFirstPrizeKey ||
+         key == kSecondPrizeKey;
 }
+// A tournament's table charges and pays nothing, yet is refereed like a paid one.
+inline constexpr const char* kTournamentKind = "tournament";
 // The entry fee: above 0 makes a paid table, fixed at creation.
 inline constexpr const char* kFeeKey = "pc";
 // Optional, set by whoever makes a contest, challenge or league table: its kind and id.

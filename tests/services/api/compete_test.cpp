@@ -2,13 +2,14 @@
 // players, contests with a second prize, a tournament of eight with absences and a void
 // table, a league with chances and ties, the leaderboard, bad input; and a random run whose
 // ledger must stay whole with every fee taken once and every prize paid once.
+#include "api/compete.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <set>
 
-#include "api/compete.h"
 #include "api/token.h"
 #include "test_support.h"
 
@@ -115,7 +116,8 @@ TEST_F(CompeteTest, AChallengeIsItsTwoPlayersGameOncePaidByTheServersPrize) {
     const char* message;
   };
   const Bad bad[] = {
-      {{{"game_mode", "Classic"}, {"bidamount", ""}, {"win_amount", "16"}}, "Please fill Entry Fee"},
+      {{{"game_mode", "Classic"}, {"bidamount", ""}, {"win_amount", "16"}},
+       "Please fill Entry Fee"},
       {{{"game_mode", "Classic"}, {"bidamount", "abc"}, {"win_amount", "16"}},
        "Please fill Entry Fee"},
       {{{"game_mode", "Classic"}, {"bidamount", "9"}, {"win_amount", "14"}},
@@ -201,8 +203,9 @@ TEST_F(CompeteTest, AContestIsPlayedAtItsFeeAndSeatsAndPaysItsSecondPlace) {
   ASSERT_EQ(opened.status, 200) << opened.body;
   EXPECT_EQ(opened.json["firstPrize"], "60");
   EXPECT_EQ(opened.json["secondPrize"], "20");
-  ASSERT_EQ(Service("svc/session/record", {{"gs", opened.json["gs"]}, {"places", "2,3,0,1"}}).status,
-            200);
+  ASSERT_EQ(
+      Service("svc/session/record", {{"gs", opened.json["gs"]}, {"places", "2,3,0,1"}}).status,
+      200);
   EXPECT_EQ(Coins(p[2]), 135);
   EXPECT_EQ(Coins(p[3]), 95);
   EXPECT_EQ(Coins(p[0]), 75);
@@ -210,12 +213,11 @@ TEST_F(CompeteTest, AContestIsPlayedAtItsFeeAndSeatsAndPaysItsSecondPlace) {
 
   auto list = apitest::PostForm(server_.port(), "api/player/getludocontest", {{"type", "3"}});
   ASSERT_EQ(list.json["ludobidlist"].size(), 1u);
-  EXPECT_EQ(list.json["ludobidlist"][0],
-            (nlohmann::json{{"id", "c4"},
-                            {"entry_fee", "25"},
-                            {"first_prize", "60"},
-                            {"second_prize", "20"},
-                            {"game_type", "3"}}));
+  EXPECT_EQ(list.json["ludobidlist"][0], (nlohmann::json{{"id", "c4"},
+                                                         {"entry_fee", "25"},
+                                                         {"first_prize", "60"},
+                                                         {"second_prize", "20"},
+                                                         {"game_type", "3"}}));
   EXPECT_EQ(apitest::PostForm(server_.port(), "api/player/getludocontest", {{"type", "ALL"}})
                 .json["ludobidlist"]
                 .size(),
@@ -326,9 +328,9 @@ TEST_F(CompeteTest, ALeagueChargesLaterChancesRanksTiesAndPaysItsTableOnce) {
   const std::string ab = a.id + "," + b.id;
   EXPECT_EQ(Open("early", ab, 10, "league", "LG", "r", "cricket").json["status"], "unlike_league");
   server_.Advance(100);
-  EXPECT_EQ(Open("out", a.id + "," + outsider.id, 10, "league", "LG", "r", "cricket")
-                .json["status"],
-            "unlike_league");
+  EXPECT_EQ(
+      Open("out", a.id + "," + outsider.id, 10, "league", "LG", "r", "cricket").json["status"],
+      "unlike_league");
   EXPECT_EQ(Open("fee", ab, 20, "league", "LG", "r", "cricket").json["status"], "unlike_league");
   EXPECT_EQ(Open("ludo", ab, 10, "league", "LG", "r", "ludo").json["status"], "unlike_league");
 
