@@ -33,9 +33,9 @@ std::vector<std::pair<int64_t, std::string>> MakePlayers(api::Store& store, int 
   for (int i = 0; i < count; ++i) {
     char token[65];
     std::snprintf(token, sizeof token, "%064x", i + 1);
-    auto id = store.CreatePlayer({std::to_string(6000000000LL + i), "B" + std::to_string(i), "",
-                                  "", {}},
-                                 coins, 0, api::HashSecret(token), 4'000'000'000, "", kNow);
+    auto id =
+        store.CreatePlayer({std::to_string(6000000000LL + i), "B" + std::to_string(i), "", "", {}},
+                           coins, 0, api::HashSecret(token), 4'000'000'000, "", kNow);
     if (!id) throw std::runtime_error("player not created");
     out.emplace_back(*id, token);
   }
@@ -104,9 +104,8 @@ void BM_SettleTournament1024(benchmark::State& state) {
           {std::to_string(round)});
       for (const api::DbRow& t : tables) {
         std::vector<int64_t> seats = api::compete::SplitList(t[0].value_or(""));
-        auto opened = games.Open({"k" + std::to_string(++key), t[1].value_or(""), seats, 0,
-                                  "tournament", "K"},
-                                 now);
+        auto opened = games.Open(
+            {"k" + std::to_string(++key), t[1].value_or(""), seats, 0, "tournament", "K"}, now);
         if (opened.status != api::OpenStatus::kOpened) {
           state.SkipWithError("a table did not open");
           return;

@@ -6,8 +6,13 @@
 // nothing twice. The session hooks run inside a game session's open, record or void.
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -110,6 +115,18 @@ class Competitions {
   std::vector<Standing> LeagueStandings(const std::string& id, int64_t player,
                                         std::optional<Standing>* own);
   bool IsEntryLeague(const std::string& id) const { return entry_leagues_.contains(id); }
+  // The challenge list as answer text: the caller's own rows rendered for it, everyone's open
+  // ones rendered once per change (or second). render(row, own).
+  std::string ChallengesText(int64_t player,
+                             const std::function<std::string(const ChallengeRow&, bool)>& render);
+  // A status's tournaments as answer text, each row rendered once per change, second and
+  // clock second as not joined and as joined; render(row) with row.is_joined set.
+  std::string TournamentsText(int64_t player, int status, int64_t now,
+                              const std::function<std::string(const TournamentRow&)>& render);
+  // A league's board as answer text: the top rows rendered once per change (or second) by
+  // `render`, the caller's own row past them appended by `render_own`.
+  std::string LeagueBoardText(const std::string& id, int64_t player,
+                              const std::function<std::string(const Standing&)>& render);
 
   // The top players by the prizes the ledger paid them: (name, won).
   std::vector<std::pair<std::string, int64_t>> Leaderboard(size_t rows);
@@ -117,6 +134,15 @@ class Competitions {
   // The time-driven steps: challenges unplayed for 10 minutes expire, tournaments start at
   // their time and decide tables nobody played in time, leagues pay at their result time.
   void Sweep(int64_t now);
+
+  // Drops the shared lists; called once a write's transaction is over.
+  void Changed() { generation_.fetch_add(1); }
+  struct ChangeAfter {
+    Competitions* c;
+    ~ChangeAfter() {
+      if (c != nullptr) c->Changed();
+    }
+  };
 
   // Session hooks, inside the session's transaction. Open: "" when the competition takes
   // the table (having charged what it charges), else the refusal's status text; may throw
@@ -128,6 +154,8 @@ class Competitions {
               int64_t now);
 
  private:
+  std::vector<ChallengeRow> OwnChallenges(int64_t player);
+  std::vector<ChallengeRow> OpenChallenges();
   std::string OpenChallenge(Db& db, const GameOpen& open, int64_t session_id);
   std::string OpenTournament(Db& db, const GameOpen& open, int64_t session_id);
   std::string OpenLeague(Db& db, const GameOpen& open, int64_t session_id, int64_t now, int* seat);
@@ -142,10 +170,48 @@ class Competitions {
                  int rounds, int64_t now);
   void PayLeague(Db& db, const std::string& id, int64_t now);
 
+  // The lists everyone reads alike (the open challenges, a status's tournaments, a league's
+  // top rows) are kept for at most a second, and dropped at once when this node writes any
+  // competition; another node's change shows within that second.
+  template <typename T>
+  struct Cached {
+    uint64_t generation = 0;
+    std::chrono::steady_clock::time_point at;
+    T rows;
+  };
+  template <typename T, typename Load>
+  T Shared(std::map<std::string, Cached<T>>& cache, const std::string& key, Load load);
+
   Store& store_;
   const SeedData& seed_;
   std::set<std::string> entry_leagues_;
+  std::atomic<uint64_t> generation_{1};
+  std::mutex cache_mutex_;
+  std::map<std::string, Cached<std::vector<ChallengeRow>>> open_challenges_;
+  std::map<std::string, Cached<std::vector<TournamentRow>>> tournaments_;
+  std::map<std::string, Cached<std::vector<Standing>>> standings_;
+  std::map<std::string, Cached<std::pair<std::string, std::vector<int64_t>>>> board_texts_;
+  std::map<std::string, Cached<std::vector<std::pair<int64_t, std::string>>>> open_texts_;
+  std::map<std::string, Cached<std::vector<std::pair<std::string, std::array<std::string, 2>>>>>
+      tournament_texts_;
 };
+
+template <typename T, typename Load>
+T Competitions::Shared(std::map<std::string, Cached<T>>& cache, const std::string& key, Load load) {
+  const auto now = std::chrono::steady_clock::now();
+  const uint64_t generation = generation_.load();
+  {
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    auto hit = cache.find(key);
+    if (hit != cache.end() && hit->second.generation == generation &&
+        now - hit->second.at < std::chrono::seconds(1))
+      return hit->second.rows;
+  }
+  T rows = load();
+  std::lock_guard<std::mutex> lock(cache_mutex_);
+  cache[key] = {generation, now, rows};
+  return rows;
+}
 
 // Pool accounts.
 std::string TournamentPool(const std::string& id);

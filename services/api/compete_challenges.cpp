@@ -60,6 +60,7 @@ void Competitions::Install(int64_t now) {
 
 std::string Competitions::CreateChallenge(int64_t player, const std::string& mode, int64_t fee,
                                           int64_t now, int64_t* id) {
+  ChangeAfter changed{this};
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&]() -> std::string {
     // Nothing is charged yet (the table charges both seats), but a challenge nobody could pay
@@ -89,6 +90,7 @@ std::string Competitions::CreateChallenge(int64_t player, const std::string& mod
 
 std::string Competitions::AcceptChallenge(int64_t player, int64_t id, const std::string& room,
                                           int64_t now, ChallengeRow* out) {
+  ChangeAfter changed{this};
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&]() -> std::string {
     auto rows = db->Query(std::string("SELECT owner_id, status, created_at, entry_fee, win_amount,"
@@ -113,34 +115,71 @@ std::string Competitions::AcceptChallenge(int64_t player, int64_t id, const std:
   });
 }
 
-std::vector<ChallengeRow> Competitions::Challenges(int64_t player) {
+std::vector<ChallengeRow> Competitions::OwnChallenges(int64_t player) {
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, false, [&] {
-    std::vector<ChallengeRow> out;
-    auto add = [&](const DbRows& rows) {
-      for (const DbRow& r : rows) {
-        out.push_back({Int(r[0]), static_cast<int>(Int(r[1])), Int(r[2]), Int(r[3]), Int(r[4]),
-                       Int(r[5]), r[6].value_or(""), r[7].value_or("")});
-      }
-    };
-    const std::string columns =
-        "SELECT id, status, entry_fee, win_amount, owner_id, opponent_id, game_mode, room_id"
-        " FROM challenges";
-    add(db->Query(columns +
-                      " WHERE owner_id = CAST($1 AS BIGINT) UNION SELECT id, status, entry_fee,"
-                      " win_amount, owner_id, opponent_id, game_mode, room_id FROM challenges"
-                      " WHERE opponent_id = CAST($1 AS BIGINT) ORDER BY 1 DESC"
-                      " LIMIT CAST($2 AS INTEGER)",
-                  {Str(player), Str(static_cast<int64_t>(kMaxListRows))}));
-    const int64_t left = static_cast<int64_t>(kMaxListRows - out.size());
-    if (left > 0) {
-      add(db->Query(columns +
-                        " WHERE status = 0 AND owner_id <> CAST($1 AS BIGINT) ORDER BY id DESC"
-                        " LIMIT CAST($2 AS INTEGER)",
-                    {Str(player), Str(left)}));
+    std::vector<ChallengeRow> own;
+    for (const DbRow& r : db->Query(
+             "SELECT id, status, entry_fee, win_amount, owner_id, opponent_id, game_mode, room_id"
+             " FROM challenges WHERE owner_id = CAST($1 AS BIGINT) UNION SELECT id, status,"
+             " entry_fee, win_amount, owner_id, opponent_id, game_mode, room_id FROM challenges"
+             " WHERE opponent_id = CAST($1 AS BIGINT) ORDER BY 1 DESC LIMIT CAST($2 AS INTEGER)",
+             {Str(player), Str(static_cast<int64_t>(kMaxListRows))})) {
+      own.push_back({Int(r[0]), static_cast<int>(Int(r[1])), Int(r[2]), Int(r[3]), Int(r[4]),
+                     Int(r[5]), r[6].value_or(""), r[7].value_or("")});
     }
+    return own;
+  });
+}
+
+std::vector<ChallengeRow> Competitions::OpenChallenges() {
+  // Everyone's open ones are the same list for every caller: shared.
+  return Shared(open_challenges_, "", [&] {
+    auto db = store_.Pool().Acquire();
+    return InTransaction(*db, false, [&] {
+      std::vector<ChallengeRow> rows;
+      for (const DbRow& r :
+           db->Query("SELECT id, status, entry_fee, win_amount, owner_id, opponent_id, game_mode,"
+                     " room_id FROM challenges WHERE status = 0 ORDER BY id DESC"
+                     " LIMIT CAST($1 AS INTEGER)",
+                     {Str(static_cast<int64_t>(kMaxListRows + kMaxOpenChallenges))})) {
+        rows.push_back({Int(r[0]), static_cast<int>(Int(r[1])), Int(r[2]), Int(r[3]), Int(r[4]),
+                        Int(r[5]), r[6].value_or(""), r[7].value_or("")});
+      }
+      return rows;
+    });
+  });
+}
+
+std::vector<ChallengeRow> Competitions::Challenges(int64_t player) {
+  std::vector<ChallengeRow> out = OwnChallenges(player);
+  for (const ChallengeRow& c : OpenChallenges()) {
+    if (out.size() == kMaxListRows) break;
+    if (c.owner_id != player) out.push_back(c);
+  }
+  return out;
+}
+
+std::string Competitions::ChallengesText(
+    int64_t player, const std::function<std::string(const ChallengeRow&, bool)>& render) {
+  auto open = Shared(open_texts_, "", [&] {
+    std::vector<std::pair<int64_t, std::string>> out;
+    for (const ChallengeRow& c : OpenChallenges()) out.emplace_back(c.owner_id, render(c, false));
     return out;
   });
+  std::string text = "{\"contest\":[";
+  size_t count = 0;
+  for (const ChallengeRow& c : OwnChallenges(player)) {
+    if (count++ > 0) text += ',';
+    text += render(c, true);
+  }
+  for (const auto& [owner, row] : open) {
+    if (count == kMaxListRows) break;
+    if (owner == player) continue;
+    if (count++ > 0) text += ',';
+    text += row;
+  }
+  return text + "]}";
 }
 
 std::string Competitions::OpenChallenge(Db& db, const GameOpen& open, int64_t session_id) {
@@ -254,6 +293,7 @@ void Competitions::OnVoid(Db& db, const std::string& kind, const std::string& re
 }
 
 void Competitions::Sweep(int64_t now) {
+  ChangeAfter changed{this};
   auto db = store_.Pool().Acquire();
   InTransaction(*db, true, [&] {
     db->Query(

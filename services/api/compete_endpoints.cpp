@@ -76,20 +76,22 @@ void ApiService::LudoContests(const Call& call, svc::HttpReply& reply) {
 void ApiService::GetChallenges(const Call& call, svc::HttpReply& reply) {
   auto player = Authorize(call, reply);
   if (!player) return;
-  json rows = json::array();
-  for (const ChallengeRow& c : competitions_.Challenges(*player)) {
-    // Who took it and where it is played are its two players' business only.
-    const bool own = c.owner_id == *player || c.opponent_id == *player;
-    rows.push_back({{"id", c.id},
-                    {"staus", Text(c.status)},
-                    {"entry_fee", c.entry_fee},
-                    {"win_amount", c.win_amount},
-                    {"room_owner_id", Text(c.owner_id)},
-                    {"opoonent_id", own && c.opponent_id != 0 ? Text(c.opponent_id) : ""},
-                    {"game_mode", c.game_mode},
-                    {"room_id", own ? c.room_id : ""}});
-  }
-  reply(Answer({{"contest", rows}}));
+  reply({200,
+         competitions_.ChallengesText(
+             *player,
+             [](const ChallengeRow& c, bool own) {
+               // Who took it and where it is played are its two players' business only.
+               return Dump(
+                   json{{"id", c.id},
+                        {"staus", Text(c.status)},
+                        {"entry_fee", c.entry_fee},
+                        {"win_amount", c.win_amount},
+                        {"room_owner_id", Text(c.owner_id)},
+                        {"opoonent_id", own && c.opponent_id != 0 ? Text(c.opponent_id) : ""},
+                        {"game_mode", c.game_mode},
+                        {"room_id", own ? c.room_id : ""}});
+             }),
+         "application/json"});
 }
 
 void ApiService::CreateChallenge(const Call& call, svc::HttpReply& reply) {
@@ -153,23 +155,25 @@ void ApiService::GetTournaments(const Call& call, svc::HttpReply& reply) {
     return;
   }
   const int64_t now = clock_();
-  json rows = json::array();
-  for (const TournamentRow& t : competitions_.Tournaments(*player, *status)) {
-    rows.push_back({{"id", t.id},
-                    {"title", t.title},
-                    {"prize1", Text(t.prize1)},
-                    {"prize2", Text(t.prize2)},
-                    {"prize3", Text(t.prize3)},
-                    {"bit_amount", Text(t.entry_fee)},
-                    {"total_rounds", Text(t.rounds)},
-                    {"start_time", FormatUtc(t.start_at)},
-                    {"joined", Text(t.joined)},
-                    {"no_of_player", Text(t.places)},
-                    {"is_joined", t.is_joined ? "1" : "0"},
-                    {"round", Text(t.state == "finished" ? t.rounds : t.round)},
-                    {"seconds_left", std::max<int64_t>(0, t.start_at - now)}});
-  }
-  reply(Answer({{"tournamentlist", rows}}));
+  reply({200,
+         competitions_.TournamentsText(
+             *player, *status, now,
+             [now](const TournamentRow& t) {
+               return Dump(json{{"id", t.id},
+                                {"title", t.title},
+                                {"prize1", Text(t.prize1)},
+                                {"prize2", Text(t.prize2)},
+                                {"prize3", Text(t.prize3)},
+                                {"bit_amount", Text(t.entry_fee)},
+                                {"total_rounds", Text(t.rounds)},
+                                {"start_time", FormatUtc(t.start_at)},
+                                {"joined", Text(t.joined)},
+                                {"no_of_player", Text(t.places)},
+                                {"is_joined", t.is_joined ? "1" : "0"},
+                                {"round", Text(t.state == "finished" ? t.rounds : t.round)},
+                                {"seconds_left", std::max<int64_t>(0, t.start_at - now)}});
+             }),
+         "application/json"});
 }
 
 void ApiService::TournamentPlayers(const Call& call, svc::HttpReply& reply) {

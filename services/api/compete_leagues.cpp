@@ -86,6 +86,7 @@ std::optional<LeagueRow> Competitions::League(int64_t player, const std::string&
 }
 
 JoinOutcome Competitions::JoinLeague(int64_t player, const std::string& id, int64_t now) {
+  ChangeAfter changed{this};
   auto db = store_.Pool().Acquire();
   JoinOutcome answer{"Low Balance"};
   try {
@@ -124,19 +125,25 @@ JoinOutcome Competitions::JoinLeague(int64_t player, const std::string& id, int6
 std::vector<Standing> Competitions::LeagueStandings(const std::string& id, int64_t player,
                                                     std::optional<Standing>* own) {
   auto db = store_.Pool().Acquire();
+  // The top rows are everyone's; only the caller's own row past them is its own.
+  std::vector<Standing> top = Shared(standings_, id, [&] {
+    return InTransaction(*db, false, [&] {
+      std::vector<Standing> rows;
+      for (const DbRow& r : db->Query(
+               std::string("SELECT e.player_id, p.name, e.points, e.chances FROM league_entries e"
+                           " JOIN players p ON p.id = e.player_id WHERE e.league_id = $1") +
+                   kStandingOrder + " LIMIT CAST($2 AS INTEGER)",
+               {id, Str(static_cast<int64_t>(kMaxListRows))})) {
+        rows.push_back({Int(r[0]), db->DecodeBytes(r[1].value_or("")), Int(r[2]), Int(r[3]),
+                        static_cast<int64_t>(rows.size() + 1)});
+      }
+      return rows;
+    });
+  });
   return InTransaction(*db, false, [&] {
-    std::vector<Standing> out;
+    std::vector<Standing> out = top;
     bool seen = false;
-    for (const DbRow& r : db->Query(
-             std::string("SELECT e.player_id, p.name, e.points, e.chances FROM league_entries e"
-                         " JOIN players p ON p.id = e.player_id WHERE e.league_id = $1") +
-                 kStandingOrder + " LIMIT CAST($2 AS INTEGER)",
-             {id, Str(static_cast<int64_t>(kMaxListRows))})) {
-      Standing s{Int(r[0]), db->DecodeBytes(r[1].value_or("")), Int(r[2]), Int(r[3]),
-                 static_cast<int64_t>(out.size() + 1)};
-      seen = seen || s.player_id == player;
-      out.push_back(std::move(s));
-    }
+    for (const Standing& s : out) seen = seen || s.player_id == player;
     if (!seen && out.size() == kMaxListRows) {
       auto mine = db->Query(
           "SELECT e.points, e.chances, e.joined_at, p.name FROM league_entries e JOIN players p"
@@ -156,6 +163,30 @@ std::vector<Standing> Competitions::LeagueStandings(const std::string& id, int64
     }
     return out;
   });
+}
+
+std::string Competitions::LeagueBoardText(
+    const std::string& id, int64_t player,
+    const std::function<std::string(const Standing&)>& render) {
+  // The rendered rows and whose they are, so the caller's own row is found without a query.
+  auto shared = Shared(board_texts_, id, [&] {
+    std::optional<Standing> none;
+    std::pair<std::string, std::vector<int64_t>> out;
+    for (const Standing& s : LeagueStandings(id, 0, &none)) {
+      if (!out.first.empty()) out.first += ',';
+      out.first += render(s);
+      out.second.push_back(s.player_id);
+    }
+    return out;
+  });
+  std::string text = "{\"leagueleaderboard\":[" + shared.first;
+  if (shared.second.size() == kMaxListRows &&
+      std::find(shared.second.begin(), shared.second.end(), player) == shared.second.end()) {
+    std::optional<Standing> own;
+    LeagueStandings(id, player, &own);
+    if (own) text += "," + render(*own);
+  }
+  return text + "]}";
 }
 
 std::string Competitions::OpenLeague(Db& db, const GameOpen& open, int64_t session_id, int64_t now,

@@ -25,38 +25,47 @@ std::string TableRoom(const std::string& id, int round, int table) {
 std::vector<TournamentRow> Competitions::Tournaments(int64_t player, int status) {
   static const char* kStates[] = {"upcoming", "live", "finished"};
   auto db = store_.Pool().Acquire();
-  return InTransaction(*db, false, [&] {
-    std::vector<TournamentRow> out;
-    for (const DbRow& r : db->Query(
-             "SELECT t.id, t.title, t.entry_fee, t.prize1, t.prize2, t.prize3, t.rounds, t.round,"
-             " t.places, t.start_at, t.state,"
-             " (SELECT COUNT(*) FROM tournament_entries e WHERE e.tournament_id = t.id),"
-             " (SELECT COUNT(*) FROM tournament_entries e WHERE e.tournament_id = t.id AND"
-             "  e.player_id = CAST($2 AS BIGINT))"
-             " FROM tournaments t WHERE t.state = $1 ORDER BY t.start_at, t.id"
-             " LIMIT CAST($3 AS INTEGER)",
-             {kStates[status], Str(player), Str(static_cast<int64_t>(kMaxListRows))})) {
-      TournamentRow t;
-      t.id = r[0].value_or("");
-      t.title = r[1].value_or("");
-      t.entry_fee = Int(r[2]);
-      t.prize1 = Int(r[3]);
-      t.prize2 = Int(r[4]);
-      t.prize3 = Int(r[5]);
-      t.rounds = static_cast<int>(Int(r[6]));
-      t.round = static_cast<int>(Int(r[7]));
-      t.places = Int(r[8]);
-      t.start_at = Int(r[9]);
-      t.state = r[10].value_or("");
-      t.joined = Int(r[11]);
-      t.is_joined = Int(r[12]) > 0;
-      out.push_back(std::move(t));
-    }
-    return out;
+  // The rows are everyone's; only which of them the caller joined is its own.
+  std::vector<TournamentRow> rows = Shared(tournaments_, kStates[status], [&] {
+    return InTransaction(*db, false, [&] {
+      std::vector<TournamentRow> out;
+      for (const DbRow& r : db->Query(
+               "SELECT t.id, t.title, t.entry_fee, t.prize1, t.prize2, t.prize3, t.rounds, t.round,"
+               " t.places, t.start_at, t.state,"
+               " (SELECT COUNT(*) FROM tournament_entries e WHERE e.tournament_id = t.id), 0"
+               " FROM tournaments t WHERE t.state = $1 ORDER BY t.start_at, t.id"
+               " LIMIT CAST($2 AS INTEGER)",
+               {kStates[status], Str(static_cast<int64_t>(kMaxListRows))})) {
+        TournamentRow t;
+        t.id = r[0].value_or("");
+        t.title = r[1].value_or("");
+        t.entry_fee = Int(r[2]);
+        t.prize1 = Int(r[3]);
+        t.prize2 = Int(r[4]);
+        t.prize3 = Int(r[5]);
+        t.rounds = static_cast<int>(Int(r[6]));
+        t.round = static_cast<int>(Int(r[7]));
+        t.places = Int(r[8]);
+        t.start_at = Int(r[9]);
+        t.state = r[10].value_or("");
+        t.joined = Int(r[11]);
+        out.push_back(std::move(t));
+      }
+      return out;
+    });
   });
+  std::set<std::string> joined;
+  for (const DbRow& r : db->Query(
+           "SELECT tournament_id FROM tournament_entries WHERE player_id = CAST($1 AS BIGINT)",
+           {Str(player)})) {
+    joined.insert(r[0].value_or(""));
+  }
+  for (TournamentRow& t : rows) t.is_joined = joined.contains(t.id);
+  return rows;
 }
 
 JoinOutcome Competitions::JoinTournament(int64_t player, const std::string& id, int64_t now) {
+  ChangeAfter changed{this};
   auto db = store_.Pool().Acquire();
   JoinOutcome answer{"Low Balance"};
   try {
@@ -94,6 +103,35 @@ JoinOutcome Competitions::JoinTournament(int64_t player, const std::string& id, 
   return answer;
 }
 
+std::string Competitions::TournamentsText(
+    int64_t player, int status, int64_t now,
+    const std::function<std::string(const TournamentRow&)>& render) {
+  std::vector<TournamentRow> rows = Tournaments(player, status);
+  {
+    // One entry per status and clock second at most: older seconds are dropped.
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    if (tournament_texts_.size() > 16) tournament_texts_.clear();
+  }
+  auto texts = Shared(tournament_texts_, Str(status) + ":" + Str(now), [&] {
+    std::vector<std::pair<std::string, std::array<std::string, 2>>> out;
+    for (TournamentRow t : rows) {
+      t.is_joined = false;
+      std::string no = render(t);
+      t.is_joined = true;
+      out.push_back({t.id, {no, render(t)}});
+    }
+    return out;
+  });
+  std::map<std::string, bool> joined;
+  for (const TournamentRow& t : rows) joined[t.id] = t.is_joined;
+  std::string text = "{\"tournamentlist\":[";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) text += ',';
+    text += texts[i].second[joined[texts[i].first] ? 1 : 0];
+  }
+  return text + "]}";
+}
+
 std::vector<std::pair<int64_t, bool>> Competitions::TournamentPlayers(const std::string& id) {
   auto db = store_.Pool().Acquire();
   std::vector<std::pair<int64_t, bool>> out;
@@ -107,6 +145,7 @@ std::vector<std::pair<int64_t, bool>> Competitions::TournamentPlayers(const std:
 }
 
 TableAnswer Competitions::TournamentTable(int64_t player, const std::string& id, int64_t now) {
+  ChangeAfter changed{this};
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&]() -> TableAnswer {
     auto rows =

@@ -36,19 +36,19 @@ void ApiService::LeagueUsers(const Call& call, svc::HttpReply& reply) {
   }
   json rows = json::array();
   if (competitions_.IsEntryLeague(*league)) {
-    std::optional<Standing> own;
-    std::vector<Standing> standing = competitions_.LeagueStandings(*league, *player, &own);
-    if (own) standing.push_back(*own);
-    for (const Standing& s : standing) {
-      rows.push_back({{"player_id", std::to_string(s.player_id)},
-                      {"player_name", s.name},
-                      {"pic_url", ""},
-                      {"points", std::to_string(s.points)},
-                      {"chances_used", s.chances},
-                      {"is_bot", 0},
-                      {"rank", s.rank}});
-    }
-    reply(Answer({{"leagueleaderboard", rows}}));
+    reply({200,
+           competitions_.LeagueBoardText(*league, *player,
+                                         [](const Standing& s) {
+                                           return Dump(
+                                               json{{"player_id", std::to_string(s.player_id)},
+                                                    {"player_name", s.name},
+                                                    {"pic_url", ""},
+                                                    {"points", std::to_string(s.points)},
+                                                    {"chances_used", s.chances},
+                                                    {"is_bot", 0},
+                                                    {"rank", s.rank}});
+                                         }),
+           "application/json"});
     return;
   }
   // A league the backend does not run has nobody on its board.

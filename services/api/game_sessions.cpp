@@ -103,6 +103,7 @@ int64_t PrizeFromPot(int64_t pot, int64_t commission_micro_percent) {
 }
 
 OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
+  Competitions::ChangeAfter changed{competitions_};
   auto db = store_.Pool().Acquire();
   const int64_t pot = open.stake * static_cast<int64_t>(open.seats.size());
   const int64_t cap = PrizeFromPot(pot, commission_);
@@ -214,6 +215,7 @@ bool GameSessions::SameOpen(Db& db, const DbRow& earlier, const GameOpen& open) 
 }
 
 bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
+  Competitions::ChangeAfter changed{competitions_};
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&] {
     if (!db->Query("UPDATE game_sessions SET renewed_at = CAST($2 AS BIGINT)"
@@ -229,6 +231,7 @@ bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
 }
 
 RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t void_after) {
+  Competitions::ChangeAfter changed{competitions_};
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&]() -> RecordStatus {
     // Locked until settled: a record that comes while another settles waits here and then
@@ -383,6 +386,7 @@ bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
 }
 
 int GameSessions::VoidStale(int64_t now, int64_t void_after) {
+  Competitions::ChangeAfter changed{competitions_};
   auto db = store_.Pool().Acquire();
   auto stale = db->Query(
       "SELECT id FROM game_sessions WHERE state = 'open' AND renewed_at <= CAST($1 AS BIGINT)"

@@ -198,6 +198,7 @@ const std::vector<Migration>& Migrations() {
            " joined_at BIGINT NOT NULL,"
            " PRIMARY KEY (tournament_id, player_id))",
            "CREATE INDEX tournament_entries_order ON tournament_entries(tournament_id, entry_no)",
+           "CREATE INDEX tournament_entries_player ON tournament_entries(player_id)",
            // seats: entrant ids in seat order; places: the same in place order once decided.
            "CREATE TABLE tournament_tables ("
            " tournament_id TEXT NOT NULL,"
