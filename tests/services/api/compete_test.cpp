@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -514,6 +515,80 @@ TEST(CompeteSeed, PrizesAboveTheFeesAreRefusedOnLoad) {
   EXPECT_EQ(api::ParseUtc("2027-01-01 00:00:00"), 1798761600);
   EXPECT_EQ(api::FormatUtc(1798761600), "2027-01-01 00:00:00");
   EXPECT_FALSE(api::ParseUtc("2027-13-01 00:00:00"));
+}
+
+}  // namespace
+
+namespace {
+
+// ludobrisk-api as a process with the shipped seed: a contest with a second prize and a
+// league's join and chance settled, the league's join refused twice, then `ludobrisk-api audit`.
+TEST(CompeteProcess, ContestAndLeagueMoneyPassesTheAudit) {
+  api::InitCrypto();
+  apitest::TempDir dir;
+  std::ofstream(dir.path() + "/settings.json") << R"({"service_key": ")" << kKey << R"("})";
+  nlohmann::json seed = nlohmann::json::parse(std::ifstream(LB_API_SHIPPED_SEED));
+  seed["leagues"][0]["start_in"] = 0;
+  std::ofstream(dir.path() + "/seed.json") << seed.dump();
+  const std::vector<std::string> args = {"--settings", dir.path() + "/settings.json"};
+  std::vector<Who> p;
+  {
+    apitest::ServerProcess server(dir.path(), args);
+    {
+      const std::string path = dir.path() + "/api.sqlite3";
+      api::Store store([path] { return api::OpenSqlite(path); });
+      for (int i = 0; i < 4; ++i) {
+        char token[65];
+        std::snprintf(token, sizeof token, "%064x", i + 1);
+        auto id = store.CreatePlayer({"71000" + std::to_string(10000 + i), "Q", "", "", {}}, 100, 0,
+                                     api::HashSecret(token), 4'000'000'000, "", 0);
+        ASSERT_TRUE(id);
+        p.push_back({std::to_string(*id), token});
+      }
+    }
+    auto as = [&](const Who& w, const std::string& path, Fields f) {
+      f.emplace_back("playerid", w.id);
+      return apitest::PostForm(server.port(), path, f, w.token);
+    };
+    auto service = [&](const Fields& f, const std::string& path = "svc/session/open") {
+      return apitest::PostFormWith(server.port(), path, f, {{"x-service-key", kKey}});
+    };
+    const std::string four = p[0].id + "," + p[1].id + "," + p[2].id + "," + p[3].id;
+    auto opened = service({{"key", "c"},
+                           {"room", "r"},
+                           {"seats", four},
+                           {"stake", "25"},
+                           {"kind", "contest"},
+                           {"ref", "2"}});
+    ASSERT_EQ(opened.status, 200) << opened.body;
+    EXPECT_EQ(opened.json["secondPrize"], "20");
+    ASSERT_EQ(
+        service({{"gs", opened.json["gs"]}, {"places", "3,2,1,0"}}, "svc/session/record").status,
+        200);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(as(p[0], "api/join/handleague", {{"league_id", "1"}}).json["message"],
+                i == 0 ? "Coin Updated" : "Already Joined");
+    EXPECT_EQ(as(p[1], "api/join/handleague", {{"league_id", "1"}}).json["totalcoin"], "55");
+    auto game = service({{"key", "l"},
+                         {"room", "r2"},
+                         {"seats", p[0].id + "," + p[1].id},
+                         {"stake", "20"},
+                         {"kind", "league"},
+                         {"ref", "1"},
+                         {"game", "cricket"}});
+    ASSERT_EQ(game.status, 200) << game.body;
+    ASSERT_EQ(service({{"gs", game.json["gs"]}, {"places", "0,1"}, {"points", "12,3"}},
+                      "svc/session/record")
+                  .status,
+              200);
+    auto board = as(p[1], "api/player/getleagueusers", {{"matchid", "1"}});
+    ASSERT_EQ(board.json["leagueleaderboard"].size(), 2u);
+    EXPECT_EQ(board.json["leagueleaderboard"][0]["player_id"], p[0].id);
+    EXPECT_EQ(as(p[3], "api/player/getleaguepool", {{"matchid", "1"}}).json["leaguepool"].size(),
+              4u);
+    server.Stop();
+  }
+  EXPECT_EQ(apitest::RunApiCommand({"audit", "--data", dir.path()}), 0);
 }
 
 }  // namespace
