@@ -262,6 +262,7 @@ void Competitions::OnRecord(Db& db, const std::string& kind, const std::string& 
 
 void Competitions::OnVoid(Db& db, const std::string& kind, const std::string& ref,
                           int64_t session_id, int64_t now) {
+  Changed();  // a void through a renewal has no other word for the lists
   if (kind == "challenge") {
     db.Query("UPDATE challenges SET status = 3 WHERE session_id = CAST($1 AS BIGINT)",
              {Str(session_id)});

@@ -103,7 +103,9 @@ int64_t PrizeFromPot(int64_t pot, int64_t commission_micro_percent) {
 }
 
 OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
-  Competitions::ChangeAfter changed{competitions_};
+  // A competition's lists change with its tables; other tables leave them as they are.
+  Competitions::ChangeAfter changed{open.kind == "menu" || open.kind == "private" ? nullptr
+                                                                                  : competitions_};
   auto db = store_.Pool().Acquire();
   const int64_t pot = open.stake * static_cast<int64_t>(open.seats.size());
   const int64_t cap = PrizeFromPot(pot, commission_);
@@ -215,7 +217,6 @@ bool GameSessions::SameOpen(Db& db, const DbRow& earlier, const GameOpen& open) 
 }
 
 bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
-  Competitions::ChangeAfter changed{competitions_};
   auto db = store_.Pool().Acquire();
   return InTransaction(*db, true, [&] {
     if (!db->Query("UPDATE game_sessions SET renewed_at = CAST($2 AS BIGINT)"
@@ -231,9 +232,9 @@ bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
 }
 
 RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t void_after) {
-  Competitions::ChangeAfter changed{competitions_};
+  bool competition = false;
   auto db = store_.Pool().Acquire();
-  return InTransaction(*db, true, [&]() -> RecordStatus {
+  RecordStatus status = InTransaction(*db, true, [&]() -> RecordStatus {
     // Locked until settled: a record that comes while another settles waits here and then
     // reads the session as that one left it (settled: the same record or an unlike one).
     auto rows = db->Query(
@@ -282,6 +283,7 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
     const std::string pot = PotAccount(record.session_id);
     const std::string kind = s[6].value_or("");
     const std::string ref = s[7].value_or("");
+    competition = kind != "menu" && kind != "private";
     const bool pooled = kind == "tournament" || (kind == "league" && competitions_ != nullptr &&
                                                  competitions_->IsEntryLeague(ref));
     // A pooled session's stakes went to its competition: the session's account holds nothing.
@@ -356,6 +358,8 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
     }
     return RecordStatus::kSettled;
   });
+  if (competition && competitions_ != nullptr) competitions_->Changed();
+  return status;
 }
 
 bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {

@@ -91,7 +91,8 @@ void TableSetup::OnSetProperties(ConnId id, Conn& c, const SetProperties& f) {
       if (p.key == kSharedSeedKey) {
         if (room->FindProperty(p.key))
           return ctx_.Refuse(id, type, ErrorCode::kBadProperty, "the seed is set once");
-      } else if (DefinesTable(p.key) && room->session != Room::Session::kNone) {
+      } else if ((DefinesTable(p.key) || p.key == kSecondPrizeKey) &&
+                 room->session != Room::Session::kNone) {
         return ctx_.Refuse(id, type, ErrorCode::kBadProperty, "fixed once the table starts");
       }
     }
