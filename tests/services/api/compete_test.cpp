@@ -523,20 +523,34 @@ namespace {
 
 // ludobrisk-api as a process with the shipped seed: a contest with a second prize and a
 // league's join and chance settled, the league's join refused twice, then `ludobrisk-api audit`.
-TEST(CompeteProcess, ContestAndLeagueMoneyPassesTheAudit) {
+class CompeteProcess : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CompeteProcess, ContestAndLeagueMoneyPassesTheAudit) {
   api::InitCrypto();
   apitest::TempDir dir;
   std::ofstream(dir.path() + "/settings.json") << R"({"service_key": ")" << kKey << R"("})";
   nlohmann::json seed = nlohmann::json::parse(std::ifstream(LB_API_SHIPPED_SEED));
   seed["leagues"][0]["start_in"] = 0;
   std::ofstream(dir.path() + "/seed.json") << seed.dump();
-  const std::vector<std::string> args = {"--settings", dir.path() + "/settings.json"};
+  std::vector<std::string> args = {"--settings", dir.path() + "/settings.json"};
+  std::vector<std::string> where = {"--data", dir.path()};
+  api::DbPool::Factory factory;
+  if (GetParam() == "sqlite") {
+    const std::string path = dir.path() + "/api.sqlite3";
+    factory = [path] { return api::OpenSqlite(path); };
+  } else {
+    auto& cluster = apitest::PgCluster::Get();
+    LB_NEED_POSTGRES(cluster);
+    const std::string url = cluster.NewDatabase();
+    factory = [url] { return api::OpenPostgres(url); };
+    where = {"--database", url};
+    args.insert(args.end(), where.begin(), where.end());
+  }
   std::vector<Who> p;
   {
     apitest::ServerProcess server(dir.path(), args);
     {
-      const std::string path = dir.path() + "/api.sqlite3";
-      api::Store store([path] { return api::OpenSqlite(path); });
+      api::Store store(factory);
       for (int i = 0; i < 4; ++i) {
         char token[65];
         std::snprintf(token, sizeof token, "%064x", i + 1);
@@ -586,9 +600,41 @@ TEST(CompeteProcess, ContestAndLeagueMoneyPassesTheAudit) {
     EXPECT_EQ(board.json["leagueleaderboard"][0]["player_id"], p[0].id);
     EXPECT_EQ(as(p[3], "api/player/getleaguepool", {{"matchid", "1"}}).json["leaguepool"].size(),
               4u);
+    // A challenge between p2 and p3, and a tournament's entry.
+    auto made = as(p[2], "api/player/createchallange",
+                   {{"game_mode", "Classic"}, {"bidamount", "10"}, {"win_amount", "16"}});
+    ASSERT_EQ(made.json["message"], "Success") << made.body;
+    const std::string cid = made.json["id"];
+    EXPECT_EQ(
+        as(p[3], "api/player/acceptchallange", {{"id", cid}, {"roomid", "c1"}}).json["message"],
+        "Success");
+    auto duel = service({{"key", "d"},
+                         {"room", "c1"},
+                         {"seats", p[3].id + "," + p[2].id},
+                         {"stake", "10"},
+                         {"kind", "challenge"},
+                         {"ref", cid}});
+    ASSERT_EQ(duel.status, 200) << duel.body;
+    ASSERT_EQ(service({{"gs", duel.json["gs"]}, {"places", "1,0"}}, "svc/session/record").status,
+              200);
+    EXPECT_EQ(as(p[2], "api/player/getchallanges", {}).json["contest"][0]["staus"], "2");
+    EXPECT_EQ(as(p[3], "api/join/tournament", {{"league_id", "1"}}).json["notice"], "Coin Updated");
+    EXPECT_EQ(as(p[3], "api/player/get_tournaments", {{"status", "0"}})
+                  .json["tournamentlist"][0]["is_joined"],
+              "1");
+    // Prizes won: p3 the contest's 60; p2 its second 20 and the challenge's 16.
+    auto leaders = apitest::Get(server.port(), "api/player/leaderboard").json["leaderboard"];
+    ASSERT_EQ(leaders.size(), 2u);
+    EXPECT_EQ(leaders[0]["wincoin"], "60");
+    EXPECT_EQ(leaders[1]["wincoin"], "36");
     server.Stop();
   }
-  EXPECT_EQ(apitest::RunApiCommand({"audit", "--data", dir.path()}), 0);
+  std::vector<std::string> audit = {"audit"};
+  audit.insert(audit.end(), where.begin(), where.end());
+  EXPECT_EQ(apitest::RunApiCommand(audit), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, CompeteProcess, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
