@@ -318,17 +318,19 @@ TEST_F(CompeteTest, ATournamentOfEightWithAbsencesAndAVoidTablePaysItsFinalOnce)
 
 TEST_F(CompeteTest, ALeagueChargesLaterChancesRanksTiesAndPaysItsTableOnce) {
   const Who a = Player(100), b = Player(100), c = Player(100), outsider = Player(100);
-  for (const Who* w : {&a, &b, &c}) {
+  // b joins a second after c: with equal points and chances, c stands before b.
+  for (const Who* w : {&a, &c, &b}) {
     EXPECT_EQ(As(*w, "api/join/handleague", {{"league_id", "LG"}, {"bidamount", "1"}})
                   .json.value("notice", ""),
               "Coin Updated");
+    if (w == &c) server_.Advance(1);
   }
   EXPECT_EQ(Msg(a, "api/join/handleague", {{"league_id", "LG"}}), "Already Joined");
   EXPECT_EQ(Msg(a, "api/join/handleague", {{"league_id", "NOPE"}}), "Unknown League");
   EXPECT_EQ(Coins(a), 90);
   const std::string ab = a.id + "," + b.id;
   EXPECT_EQ(Open("early", ab, 10, "league", "LG", "r", "cricket").json["status"], "unlike_league");
-  server_.Advance(100);
+  server_.Advance(99);
   EXPECT_EQ(
       Open("out", a.id + "," + outsider.id, 10, "league", "LG", "r", "cricket").json["status"],
       "unlike_league");
@@ -361,12 +363,12 @@ TEST_F(CompeteTest, ALeagueChargesLaterChancesRanksTiesAndPaysItsTableOnce) {
   server_.Sweep();
   EXPECT_EQ(Coins(a), 90);
 
-  // a: 30 in one chance; b: 30 in two; c: 30 in two, joined after b.
+  // a: 30 in one chance; c: 30 in two, joined before b; b: 30 in two.
   auto board = As(c, "api/player/getleagueusers", {{"matchid", "LG"}}).json["leagueleaderboard"];
   ASSERT_EQ(board.size(), 3u);
   EXPECT_EQ(board[0]["player_id"], a.id);
-  EXPECT_EQ(board[1]["player_id"], b.id);
-  EXPECT_EQ(board[2]["player_id"], c.id);
+  EXPECT_EQ(board[1]["player_id"], c.id);
+  EXPECT_EQ(board[2]["player_id"], b.id);
   EXPECT_EQ(board[2]["rank"], 3);
   EXPECT_EQ(board[1]["chances_used"], 2);
 
@@ -374,8 +376,8 @@ TEST_F(CompeteTest, ALeagueChargesLaterChancesRanksTiesAndPaysItsTableOnce) {
   server_.Sweep();
   server_.Sweep();
   EXPECT_EQ(Coins(a), 110);
-  EXPECT_EQ(Coins(b), 90);
-  EXPECT_EQ(Coins(c), 80);
+  EXPECT_EQ(Coins(c), 90);
+  EXPECT_EQ(Coins(b), 80);
   EXPECT_EQ(Balance(api::LeaguePool("LG")), 0);
   EXPECT_EQ(Msg(outsider, "api/join/handleague", {{"league_id", "LG"}}), "League Closed");
   auto finished = As(a, "api/player/getleague", {{"status", "3"}, {"game", "2"}});
