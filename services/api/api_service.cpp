@@ -28,7 +28,8 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       otp_(store_, clock_, settings_.otp),
       games_(store_, settings_.commission_micro_percent),
       wallet_(store_),
-      sealer_(Sealer::FromHex(settings_.wallet_key)) {
+      sealer_(Sealer::FromHex(settings_.wallet_key)),
+      competitions_(store_, seed_) {
   for (const SeedPrize& p : seed_.fixed_prizes) {
     // A session caps the prize anyway; say so now rather than at the first table.
     const int64_t cap = PrizeFromPot(p.entry_fee * p.seats, settings_.commission_micro_percent);
@@ -38,6 +39,8 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
     games_.SetFixedPrize(p.kind, p.id, p.first_prize, p.game);
   }
   games_.SetLeagues({seed_.leagues.begin(), seed_.leagues.end()});
+  competitions_.Install(clock_());
+  games_.SetCompetitions(&competitions_);
   routes_ = {
       {"api/mobile/checkuser", {"POST", &ApiService::CheckUser, true}},
       {"api/mobile/resendotp", {"POST", &ApiService::ResendOtp, true}},
@@ -86,6 +89,19 @@ ApiService::ApiService(Store& store, SeedData seed, ApiSettings settings,
       {"api/player/gamehistory", {"POST", &ApiService::GameHistory}},
       {"api/player/trxhistory", {"POST", &ApiService::TrxHistory}},
       {"api/player/wthhistory", {"POST", &ApiService::WthHistory}},
+      {"api/player/getludocontest", {"POST", &ApiService::LudoContests}},
+      {"api/player/getchallanges", {"POST", &ApiService::GetChallenges}},
+      {"api/player/createchallange", {"POST", &ApiService::CreateChallenge, true}},
+      {"api/player/acceptchallange", {"POST", &ApiService::AcceptChallenge, true}},
+      {"api/player/get_tournaments", {"POST", &ApiService::GetTournaments}},
+      {"api/player/get_tournament_player", {"POST", &ApiService::TournamentPlayers}},
+      {"api/join/tournament", {"POST", &ApiService::JoinTournament, true}},
+      {"api/player/tournament_table", {"POST", &ApiService::TournamentTable, true}},
+      {"api/player/getleague", {"POST", &ApiService::GetLeagues}},
+      {"api/join/handleague", {"POST", &ApiService::JoinLeague, true}},
+      {"api/player/getleaguedetails", {"POST", &ApiService::LeagueDetails}},
+      {"api/player/getleaguepool", {"POST", &ApiService::LeaguePool}},
+      {"api/player/leaderboard", {"GET", &ApiService::Leaderboard}},
   };
   cricket_contests_answer_ =
       CricketContestList(seed_.fixed_prizes, settings_.commission_micro_percent);
@@ -128,7 +144,9 @@ ApiService::~ApiService() {
 
 int ApiService::SweepSessions() {
   store_.SweepSessions(clock_());
-  return games_.VoidStale(clock_(), settings_.session_void_seconds);
+  const int voided = games_.VoidStale(clock_(), settings_.session_void_seconds);
+  competitions_.Sweep(clock_());
+  return voided;
 }
 
 void ApiService::Handle(svc::HttpRequest request, svc::HttpReply reply) {

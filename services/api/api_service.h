@@ -14,6 +14,7 @@
 #include <string>
 
 #include "api/api_settings.h"
+#include "api/compete.h"
 #include "api/game_sessions.h"
 #include "api/otp_service.h"
 #include "api/profile_store.h"
@@ -134,6 +135,21 @@ class ApiService {
   bool PayoutsOpen(svc::HttpReply& reply);
   // The practice mode's daily grant for the player, once per day (details).
   void GrantPracticeDay(int64_t player_id);
+  // Competitions (compete_endpoints.cpp): contests, challenges, tournaments, leagues and the
+  // leaderboard.
+  void LudoContests(const Call& call, svc::HttpReply& reply);
+  void GetChallenges(const Call& call, svc::HttpReply& reply);
+  void CreateChallenge(const Call& call, svc::HttpReply& reply);
+  void AcceptChallenge(const Call& call, svc::HttpReply& reply);
+  void GetTournaments(const Call& call, svc::HttpReply& reply);
+  void TournamentPlayers(const Call& call, svc::HttpReply& reply);
+  void JoinTournament(const Call& call, svc::HttpReply& reply);
+  void TournamentTable(const Call& call, svc::HttpReply& reply);
+  void GetLeagues(const Call& call, svc::HttpReply& reply);
+  void JoinLeague(const Call& call, svc::HttpReply& reply);
+  void LeagueDetails(const Call& call, svc::HttpReply& reply);
+  void LeaguePool(const Call& call, svc::HttpReply& reply);
+  void Leaderboard(const Call& call, svc::HttpReply& reply);
 
   // True when the request carries the service key; otherwise false with 401 sent.
   bool AuthorizeService(const Call& call, svc::HttpReply& reply);
@@ -168,6 +184,7 @@ class ApiService {
   OtpService otp_;
   GameSessions games_;
   ProfileStore profiles_{store_};
+  Competitions competitions_;
   std::map<std::string, Route, std::less<>> routes_;
   std::string details_tail_;  // the constant end of every details answer, made once
   std::string bots_answer_;

@@ -27,13 +27,30 @@ void ApiService::CricketContests(const Call&, svc::HttpReply& reply) {
 }
 
 void ApiService::LeagueUsers(const Call& call, svc::HttpReply& reply) {
-  if (!Authorize(call, reply)) return;
+  auto player = Authorize(call, reply);
+  if (!player) return;
   const std::string* league = call.form.Find("matchid");
   if (league == nullptr || league->empty() || league->size() > 64) {
     reply(Message("Bad Request", 400));
     return;
   }
   json rows = json::array();
+  if (competitions_.IsEntryLeague(*league)) {
+    reply({200,
+           competitions_.LeagueBoardText(*league, *player,
+                                         [](const Standing& s) {
+                                           return Dump(
+                                               json{{"player_id", std::to_string(s.player_id)},
+                                                    {"player_name", s.name},
+                                                    {"pic_url", ""},
+                                                    {"points", std::to_string(s.points)},
+                                                    {"chances_used", s.chances},
+                                                    {"is_bot", 0},
+                                                    {"rank", s.rank}});
+                                         }),
+           "application/json"});
+    return;
+  }
   // A league the backend does not run has nobody on its board.
   if (std::find(seed_.leagues.begin(), seed_.leagues.end(), *league) != seed_.leagues.end()) {
     for (const LeagueEntrant& e : LeagueRanking(store_, *league, seed_.bots)) {
@@ -42,7 +59,8 @@ void ApiService::LeagueUsers(const Call& call, svc::HttpReply& reply) {
                       {"pic_url", e.pic_url},
                       {"points", std::to_string(e.points)},
                       {"chances_used", e.chances_used},
-                      {"is_bot", e.is_bot ? 1 : 0}});
+                      {"is_bot", e.is_bot ? 1 : 0},
+                      {"rank", static_cast<int64_t>(rows.size() + 1)}});
     }
   }
   reply(Answer({{"leagueleaderboard", rows}}));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "api/compete.h"
+
 namespace api {
 
 namespace {
@@ -14,6 +16,9 @@ constexpr size_t kMaxSeedReveal = 256;
 
 struct CannotPay {
   int seat;
+};
+struct Refused {
+  std::string why;
 };
 
 int64_t ToInt(const std::optional<std::string>& text) {
@@ -98,42 +103,67 @@ int64_t PrizeFromPot(int64_t pot, int64_t commission_micro_percent) {
 }
 
 OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
+  // A competition's lists change with its tables; other tables leave them as they are.
+  Competitions::ChangeAfter changed{open.kind == "menu" || open.kind == "private" ? nullptr
+                                                                                  : competitions_};
   auto db = store_.Pool().Acquire();
   const int64_t pot = open.stake * static_cast<int64_t>(open.seats.size());
   const int64_t cap = PrizeFromPot(pot, commission_);
   int64_t prize = cap;
+  int64_t second = 0;
   if (open.kind == "contest" || open.kind == "challenge") {
-    auto rows = db->Query("SELECT prize, game FROM fixed_prizes WHERE kind = $1 AND ref_id = $2",
-                          {open.kind, open.ref});
+    auto rows = db->Query(
+        "SELECT prize, game, second_prize FROM fixed_prizes WHERE kind = $1 AND ref_id = $2",
+        {open.kind, open.ref});
     // A Ludo table may not take a cricket contest's prize, nor the reverse.
     if (rows.empty() || rows[0][1].value_or("") != open.game) return {OpenStatus::kUnknownContest};
     // A prize set above what the table brings in would pay out money nobody staked.
     prize = std::min(ToInt(rows[0][0]), cap);
+    second = std::min(ToInt(rows[0][2]), cap - prize);
   }
   if (open.kind == "league" && !leagues_.contains(open.ref)) return {OpenStatus::kUnknownLeague};
+  // A tournament's table and a league's game pay no table prize: their money is the
+  // competition's pool, and their stakes never reach the session's account.
+  const bool pooled =
+      open.kind == "tournament" ||
+      (open.kind == "league" && competitions_ != nullptr && competitions_->IsEntryLeague(open.ref));
+  if (pooled) prize = 0;
   try {
     return InTransaction(*db, true, [&]() -> OpenOutcome {
       const std::string content = OpenContent(open);
       auto inserted = db->Query(
           "INSERT INTO game_sessions(open_key, room, kind, ref_id, stake, prize, seat_count,"
-          " state, record, opened_at, renewed_at, game) VALUES ($1, $2, $3, $4, CAST($5 AS"
-          " BIGINT), CAST($6 AS BIGINT), CAST($7 AS INTEGER), 'open', $8, CAST($9 AS BIGINT),"
-          " CAST($9 AS BIGINT), $10) ON CONFLICT (open_key) DO NOTHING RETURNING id",
+          " state, record, opened_at, renewed_at, game, second_prize) VALUES ($1, $2, $3, $4,"
+          " CAST($5 AS BIGINT), CAST($6 AS BIGINT), CAST($7 AS INTEGER), 'open', $8, CAST($9 AS"
+          " BIGINT), CAST($9 AS BIGINT), $10, CAST($11 AS BIGINT)) ON CONFLICT (open_key) DO"
+          " NOTHING RETURNING id",
           {open.key, open.room, open.kind, open.ref, Str(open.stake), Str(prize),
-           Str(static_cast<int64_t>(open.seats.size())), "open:" + content, Str(now), open.game});
+           Str(static_cast<int64_t>(open.seats.size())), "open:" + content, Str(now), open.game,
+           Str(second)});
       if (inserted.empty()) {
         // The room service asking again after a lost answer gets the session it already has;
         // the key with anything else (another table of the same room) is refused, whether that
         // session is still open, settled or void.
         auto earlier = db->Query(
-            "SELECT id, prize, room, kind, ref_id, stake, game FROM game_sessions"
+            "SELECT id, prize, room, kind, ref_id, stake, game, second_prize FROM game_sessions"
             " WHERE open_key = $1",
             {open.key});
         if (earlier.empty()) throw DbError("open key vanished");
         if (!SameOpen(*db, earlier[0], open)) return {OpenStatus::kKeyReused};
-        return {OpenStatus::kOpened, ToInt(earlier[0][0]), ToInt(earlier[0][1])};
+        return {OpenStatus::kOpened, ToInt(earlier[0][0]), ToInt(earlier[0][1]), -1,
+                ToInt(earlier[0][7])};
       }
       const int64_t id = ToInt(inserted[0][0]);
+      if (competitions_ != nullptr) {
+        int seat = -1;
+        std::string why;
+        try {
+          why = competitions_->OnOpen(*db, open, id, now, &seat);
+        } catch (const InsufficientFunds&) {
+          throw CannotPay{seat};
+        }
+        if (!why.empty()) throw Refused{why};
+      }
       store_.OpenAccountInTransaction(*db, PotAccount(id));
       std::vector<std::string> wallets;
       for (int64_t player : open.seats) wallets.push_back(SeatAccount(player));
@@ -150,7 +180,7 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
         db->Query(
             "INSERT INTO game_seats(session_id, seat, player_id, account) VALUES ($1, $2, $3, $4)",
             {Str(id), Str(static_cast<int64_t>(seat)), Str(player), SeatAccount(player)});
-        if (open.stake == 0) continue;
+        if (open.stake == 0 || pooled) continue;
         MoveStatus status = MoveStatus::kNoAccount;
         try {
           const std::string key = "stake:" + Str(id) + ":" + Str(seat);
@@ -163,10 +193,12 @@ OpenOutcome GameSessions::Open(const GameOpen& open, int64_t now) {
         }
         if (status != MoveStatus::kApplied) throw CannotPay{static_cast<int>(seat)};
       }
-      return {OpenStatus::kOpened, id, prize};
+      return {OpenStatus::kOpened, id, prize, -1, second};
     });
   } catch (const CannotPay& c) {
     return {OpenStatus::kCannotPay, 0, 0, c.seat};
+  } catch (const Refused& r) {
+    return {OpenStatus::kRefused, 0, 0, -1, 0, r.why};
   }
 }
 
@@ -202,13 +234,14 @@ bool GameSessions::Renew(int64_t session_id, int64_t now, int64_t void_after) {
 }
 
 RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t void_after) {
+  bool competition = false;
   auto db = store_.Pool().Acquire();
-  return InTransaction(*db, true, [&]() -> RecordStatus {
+  RecordStatus status = InTransaction(*db, true, [&]() -> RecordStatus {
     // Locked until settled: a record that comes while another settles waits here and then
     // reads the session as that one left it (settled: the same record or an unlike one).
     auto rows = db->Query(
-        std::string("SELECT state, stake, prize, seat_count, record, renewed_at, kind, ref_id"
-                    " FROM game_sessions WHERE id = CAST($1 AS BIGINT)") +
+        std::string("SELECT state, stake, prize, seat_count, record, renewed_at, kind, ref_id,"
+                    " second_prize FROM game_sessions WHERE id = CAST($1 AS BIGINT)") +
             db->RowLock(),
         {Str(record.session_id)});
     if (rows.empty()) return RecordStatus::kUnknownSession;
@@ -250,8 +283,14 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
     if (seats.size() != seat_count) throw DbError("session seats missing");
     const std::string id = Str(record.session_id);
     const std::string pot = PotAccount(record.session_id);
-    const int64_t total = stake * static_cast<int64_t>(seat_count);
     const std::string kind = s[6].value_or("");
+    const std::string ref = s[7].value_or("");
+    competition = kind != "menu" && kind != "private";
+    const bool pooled = kind == "tournament" || (kind == "league" && competitions_ != nullptr &&
+                                                 competitions_->IsEntryLeague(ref));
+    // A pooled session's stakes went to its competition: the session's account holds nothing.
+    const int64_t total = pooled ? 0 : stake * static_cast<int64_t>(seat_count);
+    const int64_t second = ToInt(s[8]);
     // What each seat is paid: the prize to the winner; at a tie half of it to each seat, cut
     // toward zero, nothing in a league. Whatever the pot keeps goes to the commission.
     std::vector<int64_t> paid(seat_count, 0);
@@ -261,6 +300,12 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
       paid[0] = paid[1] = prize / 2;
     }
     int64_t paid_out = 0;
+    if (!record.tie && second > 0 && seat_count >= 2) {
+      const int runner_up = record.places[1];
+      store_.MoveInTransaction(*db, "second:" + id, pot, seats[runner_up][2].value_or(""), second,
+                               "game_prize", now);
+      paid_out += second;
+    }
     for (size_t seat = 0; seat < seat_count; ++seat) {
       if (paid[seat] == 0) continue;
       const std::string key =
@@ -312,18 +357,30 @@ RecordStatus GameSessions::Record(const GameRecord& record, int64_t now, int64_t
             {id, Str(seat), s[7].value_or(""), Str(player), Str(record.points[seat])});
       }
     }
+    if (competitions_ != nullptr) {
+      std::vector<int64_t> seat_players;
+      for (const DbRow& seat : seats) seat_players.push_back(ToInt(seat[1]));
+      competitions_->OnRecord(*db, kind, ref, record.session_id, seat_players, record, now);
+    }
     return RecordStatus::kSettled;
   });
+  if (competition && competitions_ != nullptr) competitions_->Changed();
+  return status;
 }
 
 bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
   auto claimed = db.Query(
       "UPDATE game_sessions SET state = 'void' WHERE id = CAST($1 AS BIGINT) AND state = 'open'"
-      " RETURNING stake",
+      " RETURNING stake, kind, ref_id",
       {Str(session_id)});
   if (claimed.empty()) return false;
   const int64_t stake = ToInt(claimed[0][0]);
-  if (stake == 0) return true;
+  const std::string kind = claimed[0][1].value_or("");
+  const std::string ref = claimed[0][2].value_or("");
+  if (competitions_ != nullptr) competitions_->OnVoid(db, kind, ref, session_id, now);
+  const bool pooled = kind == "tournament" || (kind == "league" && competitions_ != nullptr &&
+                                               competitions_->IsEntryLeague(ref));
+  if (stake == 0 || pooled) return true;
   auto seats = db.Query(
       "SELECT seat, account, player_id FROM game_seats WHERE session_id = CAST($1 AS BIGINT)"
       " ORDER BY seat",
@@ -350,6 +407,7 @@ bool GameSessions::VoidOne(Db& db, int64_t session_id, int64_t now) {
 constexpr const char* kSweepLockKey = "7340031";
 
 int GameSessions::VoidStale(int64_t now, int64_t void_after) {
+  Competitions::ChangeAfter changed{competitions_};
   auto db = store_.Pool().Acquire();
   // Several nodes on one PostgreSQL: one sweeps at a time (the others skip this round). Each
   // void is safe twice anyway; the lock only spares the duplicate work and log lines.

@@ -29,19 +29,32 @@ struct GameOpen {
   std::string room;
   std::vector<int64_t> seats;  // in seat order; 0 = a computer seat
   int64_t stake = 0;
-  std::string kind;           // "menu", "private", "contest", "challenge" or "league"
+  std::string kind;           // "menu", "private", "contest", "challenge", "league" or "tournament"
   std::string ref;            // the contest's, challenge's or league's id
   std::string game = "ludo";  // "ludo" or "cricket"
 };
 
-enum class OpenStatus { kOpened, kCannotPay, kUnknownContest, kUnknownLeague, kKeyReused };
+// kRefused: a competition's table whose fee, seats or players are not the competition's
+// (`refusal` names why).
+enum class OpenStatus {
+  kOpened,
+  kCannotPay,
+  kUnknownContest,
+  kUnknownLeague,
+  kKeyReused,
+  kRefused
+};
 
 struct OpenOutcome {
   OpenStatus status = OpenStatus::kOpened;
   int64_t session_id = 0;
   int64_t first_prize = 0;
   int seat = -1;  // kCannotPay: the first seat that cannot pay (short, unknown or blocked)
+  int64_t second_prize = 0;
+  std::string refusal = {};
 };
+
+class Competitions;
 
 struct GameRecord {
   int64_t session_id = 0;
@@ -106,6 +119,9 @@ class GameSessions {
                      const std::string& game = "ludo");
   // The leagues a league session may name; set before the first Open.
   void SetLeagues(std::set<std::string> ids) { leagues_ = std::move(ids); }
+  // Where the sessions of contests, challenges, tournaments and leagues check their table and
+  // report their end; set before the first Open.
+  void SetCompetitions(Competitions* competitions) { competitions_ = competitions; }
 
  private:
   bool VoidOne(Db& db, int64_t session_id, int64_t now);
@@ -115,6 +131,7 @@ class GameSessions {
   Store& store_;
   int64_t commission_;
   std::set<std::string> leagues_;
+  Competitions* competitions_ = nullptr;
 };
 
 }  // namespace api

@@ -64,13 +64,13 @@ void ApiService::SessionOpen(const Call& call, svc::HttpReply& reply) {
   auto stake = ParseId(call.form.Find("stake"));
   const std::string* game_field = call.form.Find("game");
   const std::string game = game_field == nullptr || game_field->empty() ? "ludo" : *game_field;
-  static const std::set<std::string, std::less<>> kKinds = {"menu", "private", "contest",
-                                                            "challenge", "league"};
+  static const std::set<std::string, std::less<>> kKinds = {"menu",      "private", "contest",
+                                                            "challenge", "league",  "tournament"};
   if (room == nullptr || room->empty() || room->size() > 128 || key == nullptr || key->empty() ||
       key->size() > 128 || kind == nullptr || !kKinds.contains(*kind) ||
       (ref != nullptr && ref->size() > 64) || !seats || seats->size() < 2 || !stake ||
-      *stake <= 0 || *stake > kMaxStake || (game != "ludo" && game != "cricket") ||
-      (game == "cricket" && seats->size() != 2)) {
+      *stake > kMaxStake || (*stake == 0) != (*kind == "tournament") ||
+      (game != "ludo" && game != "cricket") || (game == "cricket" && seats->size() != 2)) {
     spdlog::warn("session open from {} refused: malformed", call.request.client_address);
     reply(Message("Bad Request", 400));
     return;
@@ -97,7 +97,12 @@ void ApiService::SessionOpen(const Call& call, svc::HttpReply& reply) {
     case OpenStatus::kOpened:
       reply(Answer({{"status", "opened"},
                     {"gs", std::to_string(out.session_id)},
-                    {"firstPrize", std::to_string(out.first_prize)}}));
+                    {"firstPrize", std::to_string(out.first_prize)},
+                    {"secondPrize", std::to_string(out.second_prize)}}));
+      return;
+    case OpenStatus::kRefused:
+      spdlog::warn("session open refused: {}", out.refusal);
+      reply(Answer({{"status", out.refusal}}, 409));
       return;
     case OpenStatus::kCannotPay:
       reply(Answer({{"status", "cannot_pay"}, {"seat", std::to_string(out.seat)}}, 402));

@@ -252,6 +252,100 @@ const std::vector<Migration>& Migrations() {
            "CREATE INDEX withdrawals_player ON withdrawals(player_id, id)",
            "CREATE INDEX game_history_player ON game_history(player_id, created_at)",
        }},
+      {8,
+       {
+           // Competitions. A contest's fee, seats and second prize sit with its first prize;
+           // a session keeps the second prize it fixed at its open.
+           "ALTER TABLE fixed_prizes ADD COLUMN entry_fee BIGINT NOT NULL DEFAULT 0",
+           "ALTER TABLE fixed_prizes ADD COLUMN seats INTEGER NOT NULL DEFAULT 0",
+           "ALTER TABLE fixed_prizes ADD COLUMN second_prize BIGINT NOT NULL DEFAULT 0",
+           "ALTER TABLE game_sessions ADD COLUMN second_prize BIGINT NOT NULL DEFAULT 0",
+           // status: 0 open, 1 accepted, 2 played, 3 expired.
+           "CREATE TABLE challenges ("
+           " id {serial},"
+           " owner_id BIGINT NOT NULL,"
+           " opponent_id BIGINT NOT NULL DEFAULT 0,"
+           " game_mode TEXT NOT NULL,"
+           " entry_fee BIGINT NOT NULL,"
+           " win_amount BIGINT NOT NULL,"
+           " status INTEGER NOT NULL DEFAULT 0,"
+           " room_id TEXT NOT NULL DEFAULT '',"
+           " created_at BIGINT NOT NULL,"
+           " accepted_at BIGINT NOT NULL DEFAULT 0,"
+           " session_id BIGINT NOT NULL DEFAULT 0)",
+           "CREATE INDEX challenges_status ON challenges(status, id)",
+           "CREATE INDEX challenges_owner ON challenges(owner_id, id)",
+           "CREATE INDEX challenges_opponent ON challenges(opponent_id, id)",
+           // state: upcoming, live, finished. An entrant with a negative id is a computer's.
+           "CREATE TABLE tournaments ("
+           " id TEXT PRIMARY KEY,"
+           " title TEXT NOT NULL,"
+           " entry_fee BIGINT NOT NULL,"
+           " rounds INTEGER NOT NULL,"
+           " places INTEGER NOT NULL,"
+           " prize1 BIGINT NOT NULL,"
+           " prize2 BIGINT NOT NULL,"
+           " prize3 BIGINT NOT NULL,"
+           " start_at BIGINT NOT NULL,"
+           " state TEXT NOT NULL DEFAULT 'upcoming',"
+           " round INTEGER NOT NULL DEFAULT 0,"
+           " round_started_at BIGINT NOT NULL DEFAULT 0)",
+           "CREATE TABLE tournament_entries ("
+           " tournament_id TEXT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " entry_no INTEGER NOT NULL,"
+           " joined_at BIGINT NOT NULL,"
+           " PRIMARY KEY (tournament_id, player_id))",
+           "CREATE INDEX tournament_entries_order ON tournament_entries(tournament_id, entry_no)",
+           "CREATE INDEX tournament_entries_player ON tournament_entries(player_id)",
+           // seats: entrant ids in seat order; places: the same in place order once decided.
+           "CREATE TABLE tournament_tables ("
+           " tournament_id TEXT NOT NULL,"
+           " round INTEGER NOT NULL,"
+           " table_no INTEGER NOT NULL,"
+           " seats TEXT NOT NULL,"
+           " room TEXT NOT NULL,"
+           " present TEXT NOT NULL DEFAULT '',"
+           " session_id BIGINT NOT NULL DEFAULT 0,"
+           " places TEXT NOT NULL DEFAULT '',"
+           " PRIMARY KEY (tournament_id, round, table_no))",
+           "CREATE INDEX tournament_tables_room ON tournament_tables(room)",
+           // state: open, paid.
+           "CREATE TABLE leagues ("
+           " id TEXT PRIMARY KEY,"
+           " title TEXT NOT NULL,"
+           " game INTEGER NOT NULL,"
+           " entry_fee BIGINT NOT NULL,"
+           " total_spots INTEGER NOT NULL,"
+           " total_chances INTEGER NOT NULL,"
+           " prizepool BIGINT NOT NULL,"
+           " start_at BIGINT NOT NULL,"
+           " end_at BIGINT NOT NULL,"
+           " result_at BIGINT NOT NULL,"
+           " state TEXT NOT NULL DEFAULT 'open')",
+           "CREATE TABLE league_prizes ("
+           " league_id TEXT NOT NULL,"
+           " rank_from INTEGER NOT NULL,"
+           " rank_to INTEGER NOT NULL,"
+           " prize_amount BIGINT NOT NULL,"
+           " PRIMARY KEY (league_id, rank_from))",
+           "CREATE TABLE league_entries ("
+           " league_id TEXT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " joined_at BIGINT NOT NULL,"
+           " points BIGINT NOT NULL DEFAULT 0,"
+           " chances INTEGER NOT NULL DEFAULT 0,"
+           " PRIMARY KEY (league_id, player_id))",
+           "CREATE INDEX league_entries_rank"
+           " ON league_entries(league_id, points DESC, chances, joined_at, player_id)",
+           // One row per player seat of a league session: the chance it used and the key of
+           // its charge ('' for the free first one).
+           "CREATE TABLE league_chances ("
+           " session_id BIGINT NOT NULL,"
+           " player_id BIGINT NOT NULL,"
+           " league_id TEXT NOT NULL,"
+           " charge_key TEXT NOT NULL,"
+           " PRIMARY KEY (session_id, player_id))",
       {9,
        {
            // The player's picture as the backend re-encoded it, never the uploaded file. (IF NOT

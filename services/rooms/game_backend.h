@@ -17,7 +17,7 @@ struct SessionOpenRequest {
   std::string room;
   std::vector<std::string> seats;  // player ids in seat order; "" for a computer seat
   std::int32_t stake = 0;
-  std::string kind;  // "menu", "private", "contest", "challenge" or "league"
+  std::string kind;  // "menu", "private", "contest", "challenge", "league" or "tournament"
   std::string ref;
   std::string game;  // "cricket" at a hand-cricket table; empty (Ludo) sends nothing
 };
@@ -27,7 +27,8 @@ struct SessionOpenAnswer {
   Outcome outcome = Outcome::kFailed;
   std::string gs;  // kOpened: the session id
   std::int64_t firstPrize = 0;
-  int seat = -1;  // kCannotPay: the seat that cannot pay
+  int seat = -1;                 // kCannotPay: the seat that cannot pay
+  std::int64_t secondPrize = 0;  // a contest's second place; 0 elsewhere
 };
 
 struct SessionRecordRequest {

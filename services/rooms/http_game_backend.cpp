@@ -75,6 +75,7 @@ class HttpGameBackend final : public GameBackend {
         a.outcome = SessionOpenAnswer::Outcome::kOpened;
         a.gs = text("gs");
         a.firstPrize = std::atoll(text("firstPrize").c_str());
+        a.secondPrize = std::atoll(text("secondPrize").c_str());
       } else if (reply.status == 402) {
         a.outcome = SessionOpenAnswer::Outcome::kCannotPay;
         a.seat = std::atoi(text("seat").c_str());

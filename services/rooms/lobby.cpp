@@ -120,7 +120,10 @@ void Lobby::Make(ConnId id, Conn& c, const CreateRoom& f) {
   Room& r = ctx_.store.Add(std::move(room));
   ++roomsByAddress_[c.address];
   const Property* fee = r.FindProperty(kFeeKey);
-  if (fee != nullptr && ParseInt(fee->value).value_or(0) > 0) paid_.MakePaid(r);
+  const Property* kind = r.FindProperty(kTableKindKey);
+  if ((fee != nullptr && ParseInt(fee->value).value_or(0) > 0) ||
+      (kind != nullptr && kind->value == kTournamentKind))
+    paid_.MakePaid(r);
   members_.Enter(id, c, r, true);
 }
 

@@ -64,7 +64,8 @@ void PaidTable::MakePaid(Room& room) {
   room.sessionNonce = DiceAuthority::Hex(nonce, sizeof nonce);
   room.record = std::make_unique<TableRecord>();
   room.record->room = room.name;
-  room.record->entryFee = ParseInt(room.FindProperty(kFeeKey)->value).value_or(0);
+  const Property* fee = room.FindProperty(kFeeKey);
+  room.record->entryFee = fee != nullptr ? ParseInt(fee->value).value_or(0) : 0;
   room.record->seedHash = room.dice->SeedHashHex();
   for (const auto& [n, m] : room.members) room.record->players[n] = m.playerId;
   Property hash{kSeedHashKey, room.record->seedHash, false};
@@ -137,7 +138,8 @@ void PaidTable::SessionOpened(const std::string& name, std::uint32_t attempt,
       room->renewedMs = ctx_.Now();
       const std::vector<Property> props = {
           Property{kSessionKey, answer.gs, false},
-          Property{kFirstPrizeKey, std::to_string(answer.firstPrize), false}};
+          Property{kFirstPrizeKey, std::to_string(answer.firstPrize), false},
+          Property{kSecondPrizeKey, std::to_string(answer.secondPrize), false}};
       ApplyProperties(*room, props);
       Note(*room, 0, "session", answer.gs);
       relay_.Fan(*room, 0, Receivers::kAll, Frame(PropertiesChanged{0, props}));

@@ -15,11 +15,17 @@ inline constexpr const char* kSeedHashKey = "diceHash";
 inline constexpr const char* kSeedKey = "diceSeed";
 inline constexpr const char* kSessionKey = "gs";
 inline constexpr const char* kFirstPrizeKey = "firstPrize";
-// A Joined carries every property of the room in one list of at most kMaxProperties.
-inline constexpr std::size_t kServiceProperties = 4;
+// Set by the service when a paid table's session opens; before that a member's (a private
+// table's creator shows its own), after it nobody else's.
+inline constexpr const char* kSecondPrizeKey = "secondPrize";
+// A Joined carries every property of the room in one list of at most kMaxProperties (the
+// service's own keys and the second prize it may add).
+inline constexpr std::size_t kServiceProperties = 5;
 inline bool ServiceProperty(const std::string& key) {
   return key == kSeedHashKey || key == kSeedKey || key == kSessionKey || key == kFirstPrizeKey;
 }
+// A tournament's table charges and pays nothing, yet is refereed like a paid one.
+inline constexpr const char* kTournamentKind = "tournament";
 // The entry fee: above 0 makes a paid table, fixed at creation.
 inline constexpr const char* kFeeKey = "pc";
 // Optional, set by whoever makes a contest, challenge or league table: its kind and id.

@@ -13,7 +13,7 @@ namespace {
 
 bool KnownTableKind(const std::string& kind) {
   return kind == "menu" || kind == "private" || kind == "contest" || kind == "challenge" ||
-         kind == "league";
+         kind == "league" || kind == "tournament";
 }
 
 }  // namespace
@@ -47,6 +47,12 @@ std::optional<std::string> TableSetup::CheckProperties(const Room* room,
     if (p.key.empty() || p.key.size() > ctx_.limits.maxNameBytes) return "property key length";
     if (ServiceProperty(p.key)) return "property set by the service only";
     if (p.key == kTableKindKey && !KnownTableKind(p.value)) return "unknown table kind";
+    // A tournament table is refereed from its start: it is one when the room is made.
+    if (p.key == kTableKindKey && !creating &&
+        (p.value == "tournament" ||
+         (room != nullptr && room->FindProperty(kTableKindKey) != nullptr &&
+          room->FindProperty(kTableKindKey)->value == "tournament")))
+      return "a tournament table is one from its creation";
     if (p.key == kFeeKey) {
       if (!ParseInt(p.value)) return "entry fee must be an integer";
       // Fixed with the room: a table cannot turn paid (or free) once play may have begun.
@@ -85,7 +91,8 @@ void TableSetup::OnSetProperties(ConnId id, Conn& c, const SetProperties& f) {
       if (p.key == kSharedSeedKey) {
         if (room->FindProperty(p.key))
           return ctx_.Refuse(id, type, ErrorCode::kBadProperty, "the seed is set once");
-      } else if (DefinesTable(p.key) && room->session != Room::Session::kNone) {
+      } else if ((DefinesTable(p.key) || p.key == kSecondPrizeKey) &&
+                 room->session != Room::Session::kNone) {
         return ctx_.Refuse(id, type, ErrorCode::kBadProperty, "fixed once the table starts");
       }
     }

@@ -51,9 +51,15 @@ api::ApiService& Service() {
     auto seed = api::SeedData::FromJson(
         nlohmann::json::parse(R"({"app_version":"1.0","website_url":"https://x.test/",
           "stakes":[10],"bots":[{"username":"b","playerid":"1","photo":"https://x.test/b.png"}],
-          "banners":[],"leagues":[{"id":"L1"}],
+          "banners":[],"leagues":[{"id":"L1"},{"id":"LG","game":2,"entry_fee":10,
+            "total_spots":4,"total_chances":2,"prizepool":20,"start_in":0,"end_in":600,
+            "result_in":700,"pool":[{"rank_from":1,"rank_to":1,"prize_amount":20}]}],
+          "tournaments":[{"id":"T8","entry_fee":10,"rounds":2,"prize1":40,"prize2":20,
+                          "prize3":10,"start_in":3600}],
           "fixed_prizes":[{"kind":"contest","id":"101","entry_fee":10,"seats":2,
-                           "first_prize":18,"game":"cricket"}]})"),
+                           "first_prize":18,"game":"cricket"},
+                          {"kind":"contest","id":"2","entry_fee":25,"seats":4,
+                           "first_prize":60,"second_prize":20}]})"),
         &error);
     api::ApiSettings settings;
     settings.otp.per_client_per_hour = 1 << 30;

@@ -414,7 +414,8 @@ TEST_P(CricketBackendTest, TheLeagueRankListRanksThePointsOfTheRecords) {
                                      {"pic_url", bot["photo"]},
                                      {"points", "5000"},
                                      {"chances_used", 1},
-                                     {"is_bot", 1}}));
+                                     {"is_bot", 1},
+                                     {"rank", 1}}));
   // p[100] has 150 points in one game; p[0] has 100 + 7 + 4 in three.
   EXPECT_EQ(rows[1]["player_id"], p[100].id);
   EXPECT_EQ(rows[1]["player_name"], "P101");
@@ -619,11 +620,17 @@ TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
   {
     auto db = factory_();
     for (const char* sql :
-         {"ALTER TABLE game_sessions DROP COLUMN game", "ALTER TABLE game_sessions DROP COLUMN tie",
-          "ALTER TABLE fixed_prizes DROP COLUMN game", "DROP TABLE account_totals",
-          "DROP TABLE wallet_split", "DROP TABLE store_mode", "DROP TABLE payment_orders",
-          "DROP TABLE bank_details", "DROP TABLE withdrawals", "DROP INDEX game_history_player",
-          "DELETE FROM schema_migrations WHERE version >= 5"}) {
+         {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee",
+          "ALTER TABLE fixed_prizes DROP COLUMN seats",
+          "ALTER TABLE fixed_prizes DROP COLUMN second_prize",
+          "ALTER TABLE game_sessions DROP COLUMN second_prize", "DROP TABLE challenges",
+          "DROP TABLE tournaments", "DROP TABLE tournament_entries", "DROP TABLE tournament_tables",
+          "DROP TABLE leagues", "DROP TABLE league_prizes", "DROP TABLE league_entries",
+          "DROP TABLE league_chances", "ALTER TABLE game_sessions DROP COLUMN game",
+          "ALTER TABLE game_sessions DROP COLUMN tie", "ALTER TABLE fixed_prizes DROP COLUMN game",
+          "DROP TABLE account_totals", "DROP TABLE wallet_split", "DROP TABLE store_mode",
+          "DROP TABLE payment_orders", "DROP TABLE bank_details", "DROP TABLE withdrawals",
+          "DROP INDEX game_history_player", "DELETE FROM schema_migrations WHERE version >= 5"}) {
       db->Query(sql, {});
     }
   }

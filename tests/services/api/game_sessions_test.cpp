@@ -373,9 +373,8 @@ TEST_P(GameSessionsTest, TheShippedSeedsContestPrizesAreWhatTheirSessionsPay) {
   };
   const Case cases[] = {
       {"contest", "1", 16},
-      {"contest", "2", 80},
+      {"contest", "2", 60},
       {"contest", "3", 87},  // 90 in the seed: above 2 x 50 less 12.5 %
-      {"challenge", "1", 160},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -229,7 +229,7 @@ api::SeedData TestSeed() {
   return *seed;
 }
 
-InProcessServer::InProcessServer(api::ApiSettings settings) {
+InProcessServer::InProcessServer(api::ApiSettings settings, std::optional<api::SeedData> seed) {
   api::InitCrypto();
   std::string path = dir_.path() + "/api.sqlite3";
   store_ = std::make_unique<api::Store>([path] { return api::OpenSqlite(path); });
@@ -237,8 +237,9 @@ InProcessServer::InProcessServer(api::ApiSettings settings) {
   auto resend = std::make_unique<RecordingGateway>();
   sms_ = sms.get();
   resend_sms_ = resend.get();
-  service_ = std::make_unique<api::ApiService>(*store_, TestSeed(), settings, std::move(sms),
-                                               std::move(resend), [this] { return now_.load(); });
+  service_ = std::make_unique<api::ApiService>(*store_, seed ? std::move(*seed) : TestSeed(),
+                                               settings, std::move(sms), std::move(resend),
+                                               [this] { return now_.load(); });
   server_ = std::make_unique<svc::HttpServer>(ioc_, settings.http,
                                               [this](svc::HttpRequest r, svc::HttpReply reply) {
                                                 service_->Handle(std::move(r), std::move(reply));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -90,7 +91,8 @@ api::SeedData TestSeed();
 // The service on 127.0.0.1 with SQLite in a temporary folder, one request thread.
 class InProcessServer {
  public:
-  explicit InProcessServer(api::ApiSettings settings = {});
+  explicit InProcessServer(api::ApiSettings settings = {},
+                           std::optional<api::SeedData> seed = std::nullopt);
   ~InProcessServer();
 
   unsigned short port() const { return port_; }

@@ -299,3 +299,36 @@ TEST(GameSession, ClientsCannotSetTheSessionProperties) {
 
 }  // namespace
 }  // namespace rooms::test
+
+namespace rooms::test {
+namespace {
+
+// A tournament's table charges nothing yet is refereed: made with its kind and no fee, it opens
+// a session of stake 0 before its start; a contest's second prize is set like its first.
+TEST(GameSession, ATournamentTableOpensAStakelessSessionAndPrizesAreTheServices) {
+  RoomRig rig;
+  FakeGames games;
+  rig.service.SetGameBackend(&games);
+  const ConnId a =
+      rig.Host("42", Named("tour", 2, {{"tk", "tournament", true}, {"tr", "T8", true}}));
+  const ConnId b = rig.Guest("100", "tour");
+  rig.Send(a, SendEvent{174, Receivers::kAll, false, ""});
+  ASSERT_EQ(games.opens.size(), 1u);
+  EXPECT_EQ(games.opens[0].stake, 0);
+  EXPECT_EQ(games.opens[0].kind, "tournament");
+  EXPECT_EQ(games.opens[0].ref, "T8");
+  SessionOpenAnswer opened{SessionOpenAnswer::Outcome::kOpened, "9", 0, -1};
+  opened.secondPrize = 20;
+  games.pending[0](opened);
+  const Room* room = rig.service.FindRoom("tour");
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->FindProperty("secondPrize")->value, "20");
+  // Neither the kind nor the prizes are the members' to change afterwards.
+  rig.Send(b, SetProperties{{{"secondPrize", "500", false}}});
+  EXPECT_EQ(rig.LastError(b), ErrorCode::kBadProperty);
+  rig.Send(a, SetProperties{{{"tk", "contest", false}}});
+  EXPECT_EQ(rig.LastError(a), ErrorCode::kBadProperty);
+}
+
+}  // namespace
+}  // namespace rooms::test

@@ -161,7 +161,7 @@ TEST(RoomService, LobbyListsVisibleRoomsWithTheirListedPropertiesOnly) {
 }
 
 // A Joined carries all of a room's properties in one list of at most 32: the members'
-// own leave room for the four the service sets at a paid table.
+// own leave room for the five the service sets at a paid table.
 TEST(RoomService, AFullPaidTableStillFitsInAJoined) {
   auto props = [](std::size_t n) {
     std::vector<Property> v{{"pc", "10", true}};
@@ -170,9 +170,9 @@ TEST(RoomService, AFullPaidTableStillFitsInAJoined) {
   };
   RoomRig rig;
   const ConnId host = rig.Connect("host");
-  rig.Send(host, Named("over", 4, props(kMaxProperties - 3)));
+  rig.Send(host, Named("over", 4, props(kMaxProperties - 4)));
   EXPECT_EQ(rig.LastError(host), ErrorCode::kBadProperty);
-  rig.Send(host, Named("paid", 4, props(kMaxProperties - 4)));
+  rig.Send(host, Named("paid", 4, props(kMaxProperties - 5)));
   ASSERT_TRUE(rig.Take<Joined>(host));
   rig.Send(host, SetProperties{{{"one-more", "v", false}}});
   EXPECT_EQ(rig.LastError(host), ErrorCode::kBadProperty);
@@ -181,7 +181,7 @@ TEST(RoomService, AFullPaidTableStillFitsInAJoined) {
   rig.Send(late, JoinRoom{"paid"});  // the outbox decodes every frame the service sends
   auto joined = rig.Take<Joined>(late);
   ASSERT_TRUE(joined);
-  EXPECT_EQ(joined->properties.size(), kMaxProperties - 2);  // with diceHash and diceSeed
+  EXPECT_EQ(joined->properties.size(), kMaxProperties - 3);  // with diceHash and diceSeed
 }
 
 TEST(RoomService, RandomJoinNeedsEveryExpectedPropertyAndAnOpenVisibleSeat) {
