@@ -346,6 +346,7 @@ const std::vector<Migration>& Migrations() {
            " league_id TEXT NOT NULL,"
            " charge_key TEXT NOT NULL,"
            " PRIMARY KEY (session_id, player_id))",
+       }},
       {9,
        {
            // The player's picture as the backend re-encoded it, never the uploaded file. (IF NOT
