@@ -280,10 +280,13 @@ std::vector<std::pair<std::string, int64_t>> Competitions::Leaderboard(size_t ro
   auto db = store_.Pool().Acquire();
   std::vector<std::pair<std::string, int64_t>> out;
   for (const DbRow& r : db->Query(
-           "SELECT p.name, w.won FROM (SELECT account, SUM(received) AS won FROM account_totals"
-           " WHERE kind IN ('game_prize', 'tournament_prize', 'league_prize') AND account LIKE"
-           " 'player:%' GROUP BY account) w JOIN players p ON w.account = 'player:' || p.id"
-           " WHERE w.won > 0 ORDER BY w.won DESC, p.id LIMIT CAST($1 AS INTEGER)",
+           // Prizes land in the winnings account; those paid before the wallet's split, in
+           // the player's first account.
+           "SELECT p.name, SUM(t.received) AS won FROM account_totals t JOIN players p"
+           " ON t.account IN ('player:' || p.id, 'winnings:' || p.id)"
+           " WHERE t.kind IN ('game_prize', 'tournament_prize', 'league_prize')"
+           " GROUP BY p.id, p.name HAVING SUM(t.received) > 0"
+           " ORDER BY won DESC, p.id LIMIT CAST($1 AS INTEGER)",
            {Str(static_cast<int64_t>(rows))})) {
     out.emplace_back(db->DecodeBytes(r[0].value_or("")), Int(r[1]));
   }

@@ -89,7 +89,7 @@ class CompeteTest : public ::testing::Test {
                                         {"game", game}});
   }
   int64_t Balance(const std::string& account) { return server_.store().Balance(account); }
-  int64_t Coins(const Who& w) { return Balance(api::PlayerAccount(w.num())); }
+  int64_t Coins(const Who& w) { return server_.store().PlayerBalance(w.num()); }
   void ExpectWhole() {
     api::LedgerAudit audit = server_.store().Audit();
     EXPECT_EQ(audit.sum_of_balances, 0);
