@@ -92,14 +92,14 @@ void ChallangeManager::Fill(const std::vector<ChallengeRow>& rows) {
   for (const ChallengeRow& r : rows) {
     if (r.status == "0") {
       ui::Node& row = AddRow(*holder, "ChallengeRow" + std::to_string(r.id), 96.0f);
-      AddCell(row, "Prize", core::FormatRupees(r.prize), 16, 130, 26, true);
-      AddCell(row, "Entry", core::FormatRupees(r.entry), 150, 110, 24);
-      AddCell(row, "Owner", r.owner, 264, 110, 20);
-      AddCell(row, "Mode", r.mode, 378, 96, 20);
+      AddCell(row, "Prize", core::FormatRupees(r.prize), 16, 110, 26, true);
+      AddCell(row, "Entry", core::FormatRupees(r.entry), 130, 96, 22);
+      AddCell(row, "Owner", r.owner, 230, 90, 20);
+      AddCell(row, "Mode", r.mode, 324, 90, 20);
       const bool mine = !me.empty() && r.owner == me;
-      ui::Node& b = AddRowButton(row, "Action", mine ? "Waiting for Opponent" : "Accept", 478, 146);
+      ui::Node& b = AddRowButton(row, "Action", mine ? "Waiting for Opponent" : "Accept", 420, 204);
       if (mine) {
-        b.interactable = false;
+        // Disabled: no action, drawn solid grey (a dimmed button shows its seams).
         b.color = {120, 130, 150, 255};
       } else {
         b.on_tap = [this, r] { Accept(r); };

@@ -71,7 +71,7 @@ ui::Node& AddCell(ui::Node& row, const std::string& name, const std::string& tex
   cell.text_style.font_size = fontSize;
   cell.text_style.bold = bold;
   cell.text_style.fit = true;
-  cell.text_style.color = {20, 33, 61, 255};
+  cell.color = {20, 33, 61, 255};  // a text is drawn in its colour
   cell.touchable = false;
   return cell;
 }

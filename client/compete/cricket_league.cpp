@@ -107,7 +107,12 @@ platform::Task CricketLeague::Fetch(int fetch, int s, int game) {
       SetText("LeagueJoinText", "Entry " + core::FormatRupees(fee));
       Show("LeagueJoinDialog", true);
     };
-    ui::Node& open = AddRowButton(row, "Details", isJoined < 1 ? "Details" : "Joined", 470, 150);
+    if (isJoined >= 1) {
+      ui::Node& marker = Cell(row, "JoinedMarker", "Joined", 470, 40, 150, 64, 24, true);
+      marker.text_style.align = ui::HAlign::kCenter;
+      marker.color = {46, 125, 50, 255};
+    }
+    ui::Node& open = AddRowButton(row, "Details", "Details", 470, 150);
     open.position.y = 116;
     const int g = game;
     open.on_tap = [this, id, g] { details_.getLeagueDetails(id, g); };

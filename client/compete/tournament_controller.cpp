@@ -17,6 +17,9 @@ using platform::Log;
 namespace {
 
 constexpr int kPlayersList = 1;
+// The play control's colours: waiting (it takes no tap), and ready.
+constexpr ui::Color kWaitColour{150, 160, 176, 255};
+constexpr ui::Color kPlayColour{46, 125, 50, 255};
 
 std::int64_t SecondsLeft(platform::TimePoint start, platform::TimePoint now) {
   const std::int64_t us = (start - now).count();
@@ -98,7 +101,7 @@ platform::Task TournamentController::Fetch(int fetch, int status) {
     ui::Node& clock = AddCell(row, "Countdown", "", 16, 330, 22, true);
     clock.position.y = 90;
     clock.size.y = 40;
-    clock.text_style.color = {178, 58, 72, 255};
+    clock.color = {178, 58, 72, 255};
     if (t.start) UpdateCountdown(clock, *t.start, nullptr);
     ui::Node& bar = row.Add("Bar", ui::NodeType::kPanel);
     bar.position = {16, 138};
@@ -200,19 +203,21 @@ void TournamentController::ViewDetails(const TournamentRow& row) {
   details_ = row;
   ui::Node* clock = Find("t_time");
   ui::Node* play = Find("Playbtn");
+  playReady_ = false;
   if (play != nullptr) {
     play->text = "Be Ready";
-    play->interactable = false;
+    play->color = kWaitColour;  // disabled until the start
   }
   if (clock != nullptr) {
     if (detailsTick_ != 0) Loop().Cancel(detailsTick_);
     detailsTick_ = 0;
     clock->text.clear();
     if (row.start) {
-      UpdateCountdown(*clock, *row.start, [play] {
+      UpdateCountdown(*clock, *row.start, [this, play] {
+        playReady_ = true;
         if (play == nullptr) return;
         play->text = "Play Now";
-        play->interactable = true;
+        play->color = kPlayColour;
       });
     }
   }
@@ -263,7 +268,7 @@ platform::Task TournamentController::GetTournamentPlayers(int fetch, std::string
 
 void TournamentController::PlayNow() {
   ui::Node* play = Find("Playbtn");
-  if (play == nullptr || !play->interactable || playing_) return;  // a double tap plays once
+  if (play == nullptr || !playReady_ || playing_) return;  // a double tap plays once
   Tasks().Start(PlayTask(details_));
 }
 

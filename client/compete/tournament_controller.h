@@ -61,6 +61,7 @@ class TournamentController : public CompeteScreen {
   TournamentRow details_;
   bool joining_ = false;
   bool playing_ = false;
+  bool playReady_ = false;  // the details' tournament has started
   platform::TimerId detailsTick_ = 0;
 };
 

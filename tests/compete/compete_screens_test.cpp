@@ -119,7 +119,7 @@ TEST_F(CompeteScreens, ChallengeRowsAndEachAcceptanceAnnouncedOnceOneAtATime) {
   std::vector<ui::Node*> rows = d_.Rows(c, "ludolistitemHolder");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(Text(rows[0], "Action"), "Waiting for Opponent");
-  EXPECT_FALSE(rows[0]->FindNode("Action")->interactable);
+  EXPECT_FALSE(rows[0]->FindNode("Action")->on_tap) << "disabled";
   EXPECT_EQ(Text(rows[1], "Action"), "Accept");
   EXPECT_TRUE(d_.In(c, "ChallangeWindow")->visible);
   EXPECT_EQ(d_.In(c, "ChallangeText")->text, "PlayerID: 3003 Accepted Your Challange");
@@ -272,7 +272,9 @@ TEST_F(CompeteScreens, AStartThatIsNoNumberShowsNoCountdownAndNeverPlayNow) {
   d_.Wait(5);
   EXPECT_EQ(d_.In(t, "t_time")->text, "");
   EXPECT_EQ(d_.In(t, "Playbtn")->text, "Be Ready");
-  EXPECT_FALSE(d_.In(t, "Playbtn")->interactable);
+  d_.Tap(d_.In(t, "Playbtn"));
+  d_.PumpIdle();
+  EXPECT_EQ(backend_.Count("api/player/tournament_table"), 0);
 }
 
 TEST_F(CompeteScreens, JoiningATournamentNeedsMoreThanItsFee) {
