@@ -164,10 +164,11 @@ platform::Task ChallangeManager::CreateChallange(std::string mode, std::string f
   form.emplace_back("roomid", "");
   std::optional<backend::BackendAnswer> a =
       co_await Services().backend->Post("api/player/createchallange", std::move(form), ctx_.owner);
-  if (!a || !a->ok || !a->json) co_return;
+  if (!a || !a->json) co_return;
   const std::string message = platform::ReadTextOr(*a->json, "message", "");
   if (message != "Success") {
-    Log::Info("challenges: the challenge was not created: " + message);
+    // The backend's refusal ("Wrong Win Amount", "Too Many Challanges", ...) is said.
+    if (!message.empty()) Say(message);
     co_return;
   }
   Say("Challange Droped Successfully");

@@ -32,8 +32,14 @@ ui::Node& Cell(ui::Node& row, const char* name, const std::string& text, float x
 
 CricketLeague::CricketLeague(CompeteContext& ctx, ui::Node& panel, MatchDetails& details)
     : CompeteScreen(ctx, panel), details_(details) {
-  OnTap("GameLudo", [this] { LeagueList(status, type = 1); });
-  OnTap("GameCricket", [this] { LeagueList(status, type = 2); });
+  OnTap("GameLudo", [this] {
+    type = 1;
+    LeagueList(status, type);
+  });
+  OnTap("GameCricket", [this] {
+    type = 2;
+    LeagueList(status, type);
+  });
   OnTap("UpComing", [this] { UpComing(type); });
   OnTap("Onging", [this] { Onging(type); });
   OnTap("Finished", [this] { Finished(type); });
@@ -44,6 +50,11 @@ CricketLeague::CricketLeague(CompeteContext& ctx, ui::Node& panel, MatchDetails&
 
 void CricketLeague::LeagueList(int s, int game) {
   status = s;
+  // The chosen game's control stands out.
+  for (auto [name, code] : {std::pair{"GameLudo", 1}, std::pair{"GameCricket", 2}}) {
+    if (ui::Node* n = Find(name))
+      n->color = code == game ? ui::Color{31, 58, 104, 255} : ui::Color{150, 175, 205, 255};
+  }
   Tasks().Start(Fetch(NewFetch(), s, game));
 }
 
@@ -105,6 +116,7 @@ platform::Task CricketLeague::Fetch(int fetch, int s, int game) {
       SetText("LeagueID", id);
       joinFee_ = fee;
       SetText("LeagueJoinText", "Entry " + core::FormatRupees(fee));
+      Show("JoinNow", true);
       Show("LeagueJoinDialog", true);
     };
     if (isJoined >= 1) {
@@ -140,9 +152,18 @@ platform::Task CricketLeague::JoinLeague(std::string id) {
   std::optional<backend::BackendAnswer> a =
       co_await Services().backend->Post("api/join/handleague", std::move(form), ctx_.owner);
   joining_ = false;
-  if (!a || !a->ok || !a->json) co_return;
+  if (!a || !a->json) co_return;
   if (platform::ReadTextOr(*a->json, "notice", "") != "Coin Updated") {
-    Log::Info("leagues: the join was refused");
+    // Nothing was charged; the player hears why ("Already Joined", "League Full", ...).
+    const std::string why = platform::ReadTextOr(*a->json, "message", "");
+    Log::Info("leagues: the join was refused: " + why);
+    if (why == "Low Balance" && ctx_.hooks.showLowBalance) {
+      ctx_.hooks.showLowBalance();
+    } else if (!why.empty()) {
+      SetText("LeagueJoinText", why);
+      Show("JoinNow", false);
+      Show("LeagueJoinDialog", true);
+    }
     co_return;
   }
   if (const std::optional<std::int64_t> coins = platform::ReadInt(*a->json, "totalcoin")) {

@@ -1,5 +1,7 @@
 #include "compete/tournament_controller.h"
 
+#include <algorithm>
+
 #include "backend/backend_client.h"
 #include "compete/compete_rules.h"
 #include "core/game_manager.h"
@@ -188,8 +190,13 @@ platform::Task TournamentController::JoinTournament(std::string id, std::string 
   std::optional<backend::BackendAnswer> a =
       co_await Services().backend->Post("api/join/tournament", std::move(form), ctx_.owner);
   joining_ = false;
-  if (!a || !a->ok || !a->json) co_return;
-  if (platform::ReadTextOr(*a->json, "notice", "") != "Coin Updated") co_return;
+  if (!a || !a->json) co_return;
+  if (platform::ReadTextOr(*a->json, "notice", "") != "Coin Updated") {
+    // Nothing was charged; the player hears why ("Already Joined", "Tournament Full", ...).
+    const std::string why = platform::ReadTextOr(*a->json, "message", "");
+    if (!why.empty()) Alert(why);
+    co_return;
+  }
   if (const std::optional<std::int64_t> coins = platform::ReadInt(*a->json, "totalcoin")) {
     Services().prefs->SetInt(keys::kCoins, *coins);
     Services().gameState->TotalCoins = *coins;
@@ -289,7 +296,9 @@ platform::Task TournamentController::PlayTask(TournamentRow row) {
     Alert(message.empty() ? "The table could not be found. Please try again." : message);
     co_return;
   }
-  const int seats = static_cast<int>(platform::ReadInt(*a->json, "seats").value_or(2));
+  // "seats" lists the table's players ("12,0": a computer entrant is 0).
+  const std::string seatList = platform::ReadTextOr(*a->json, "seats", "");
+  const int seats = 1 + static_cast<int>(std::count(seatList.begin(), seatList.end(), ','));
   core::GameManager& gm = *Services().gameState;
   match::IRoomController* room = gm.playfabManager.Get();
   if (room == nullptr) co_return;

@@ -224,7 +224,7 @@ TEST_F(CompeteScreens, TheCountdownRunsOnTheLoopClockAndPlayNowComesAtTheStart) 
       {"player_name":"Asha","pic_url":"ftp://x/a.png","is_bot":0},
       {"player_name":"Bot One","pic_url":"","is_bot":1}]})");
   backend_.Set("api/player/tournament_table",
-               R"({"message":"Success","room_id":"t77-r1-2","round":"1","seats":"2"})");
+               R"({"message":"Wait","round":"1","seconds_left":20})");
   TournamentController& t = d_.panels->Tournaments();
   t.Open();
   d_.PumpIdle();
@@ -252,9 +252,15 @@ TEST_F(CompeteScreens, TheCountdownRunsOnTheLoopClockAndPlayNowComesAtTheStart) 
   EXPECT_LT(d_.driver.Loop().PendingCount(), pending) << "both countdowns ended";
 
   d_.Tap(d_.In(t, "Playbtn"));
+  d_.PumpIdle();
+  EXPECT_EQ(d_.In(t, "AlertText")->text, "Wait");
+  EXPECT_TRUE(d_.room.tournamentJoins.empty());
+  backend_.Set("api/player/tournament_table",
+               R"({"message":"Success","room_id":"t77-r1-2","round":"1","seats":"1001,0"})");
+  d_.Tap(d_.In(t, "Playbtn"));
   d_.Tap(d_.In(t, "Playbtn"));  // a double tap sits down once
   d_.PumpIdle();
-  EXPECT_EQ(backend_.Count("api/player/tournament_table"), 1);
+  EXPECT_EQ(backend_.Count("api/player/tournament_table"), 2);
   EXPECT_EQ(d_.room.tournamentJoins, std::vector<std::string>{"t77-r1-2|77|2"});
   EXPECT_EQ(d_.gameState.payoutCoins, 0);
 }
