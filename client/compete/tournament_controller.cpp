@@ -311,6 +311,9 @@ platform::Task TournamentController::PlayTask(TournamentRow row) {
   SetText("rounds", details_.round + "/" + details_.totalRounds + " Rounds");
   Show("TornamentDetailsWindow", false);
   Close();
+  // Whoever makes the table is its master and starts it from the match-players screen.
+  gm.type = core::MyGameType::Private;
+  gm.JoinedByID = false;
   if (ctx_.hooks.showMatchPlayers) ctx_.hooks.showMatchPlayers(0);
   room->JoinTournamentRoom(roomName, row.id, seats);
 }

@@ -40,6 +40,8 @@ void InitMenuScript::AttachCompete() {
     Show("MatchPlayersBack", true);
     if (match::IRoomController* room = services_.gameState->playfabManager.Get())
       room->MatchPlayer(true);
+    // A competition's room is named by the service or the backend: no code to share.
+    Show("MPRoomCode", false);
   };
   ctx.hooks.showLowBalance = [this] { Show("dialog", true); };
   ctx.hooks.balanceChanged = [this](core::Rupees balance) {
