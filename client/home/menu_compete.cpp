@@ -41,7 +41,9 @@ void InitMenuScript::AttachCompete() {
     if (match::IRoomController* room = services_.gameState->playfabManager.Get())
       room->MatchPlayer(true);
     // A competition's room is named by the service or the backend: no code to share.
-    Show("MPRoomCode", false);
+    if (ui::Node* canvas = FindNode("MatchPlayersCanvas")) {
+      if (ui::Node* code = canvas->FindNode("MPRoomCode")) code->visible = false;
+    }
   };
   ctx.hooks.showLowBalance = [this] { Show("dialog", true); };
   ctx.hooks.balanceChanged = [this](core::Rupees balance) {
