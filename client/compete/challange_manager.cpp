@@ -177,6 +177,7 @@ platform::Task ChallangeManager::CreateChallange(std::string mode, std::string f
 
 void ChallangeManager::Accept(const ChallengeRow& row) {
   if (accepting_) return;  // a second tap while the room is made
+  if (Held(row.entry)) return;
   core::GameManager& gm = *Services().gameState;
   if (gm.TotalCoins < row.entry) {
     Say("Low Balance");
@@ -249,6 +250,7 @@ void ChallangeManager::JoinAccepted() {
   core::GameManager& gm = *Services().gameState;
   match::IRoomController* room = gm.playfabManager.Get();
   if (room == nullptr || accepted_.room.empty()) return;
+  if (Held(accepted_.entry)) return;
   gm.isLeague = false;
   gm.league_id.clear();
   gm.isHancricket = false;

@@ -32,6 +32,9 @@ struct MenuHooks {
   std::function<void(core::Rupees fee)> showMatchPlayers;
   // The insufficient-balance dialog.
   std::function<void()> showLowBalance;
+  // True (with the reason shown) when a paid table must wait for the backend or the room
+  // service; empty: never held.
+  std::function<bool(core::Rupees fee)> holdTable;
   // The balance shown on the menu changed (a join's answer).
   std::function<void(core::Rupees balance)> balanceChanged;
 };
@@ -74,6 +77,8 @@ class CompeteScreen {
   platform::TaskScope& Tasks() const { return *ctx_.tasks; }
   const start::ScreenServices& Services() const { return ctx_.services; }
   std::string PlayerId() const;
+  // The menu holds a paid table while its links are down (and says so).
+  bool Held(core::Rupees fee) const { return ctx_.hooks.holdTable && ctx_.hooks.holdTable(fee); }
 
   CompeteContext& ctx_;
   ui::Node& panel_;

@@ -333,6 +333,7 @@ void MatchDetails::PlayLeague() {
   if (room == nullptr) return;
   // The first game was paid by the join; the later ones cost the league's fee.
   const core::Rupees fee = gm.isLeagefirstgame ? 0 : league_entry;
+  if (Held(fee)) return;
   if (gm.TotalCoins < fee) {
     if (ctx_.hooks.showLowBalance) ctx_.hooks.showLowBalance();
     return;

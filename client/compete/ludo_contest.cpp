@@ -73,6 +73,7 @@ void LudoContest::Fill() {
 }
 
 void LudoContest::StartGame(const ContestRow& row) {
+  if (Held(row.entry)) return;
   core::GameManager& gm = *Services().gameState;
   platform::PreferenceStore& prefs = *Services().prefs;
   gm.type = row.seats == 2 ? core::MyGameType::TwoPlayer : core::MyGameType::FourPlayer;

@@ -46,6 +46,7 @@ void InitMenuScript::AttachCompete() {
     }
   };
   ctx.hooks.showLowBalance = [this] { Show("dialog", true); };
+  ctx.hooks.holdTable = [this](core::Rupees fee) { return HoldPaidTable(fee); };
   ctx.hooks.balanceChanged = [this](core::Rupees balance) {
     SetText("coinsText", core::FormatRupees(balance));
   };
