@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(json_reader details layout_loader preference_store settings room_frame form_parser cricket_call cricket_settlement picture_check wallet_answers)
+all_targets=(json_reader details layout_loader preference_store settings room_frame form_parser cricket_call cricket_settlement picture_check wallet_answers compete_lists)
 target="${1:-}"
 seconds="${2:-60}"
 if [ -z "$target" ] || ! [[ "$seconds" =~ ^[0-9]+$ ]]; then

@@ -39,4 +39,11 @@ void SetLocalPlayers(GameManager& gm, const std::string& owner,
   gm.GameScene = "LudoGame";
 }
 
+void ClearCompetition(GameManager& gm) {
+  gm.Challangeid = 0;
+  gm.isLeague = false;
+  gm.isLeagefirstgame = false;
+  gm.league_id.clear();
+}
+
 }  // namespace core

@@ -21,4 +21,8 @@ void SetPlayOfflineFlags(GameManager& gm);
 void SetLocalPlayers(GameManager& gm, const std::string& owner,
                      const std::vector<std::string>& others);
 
+// Any table that is not a competition's: no challenge, contest or league id stays from
+// an earlier entry (the room's kind and the session's prize are read from them).
+void ClearCompetition(GameManager& gm);
+
 }  // namespace core

@@ -39,19 +39,21 @@ inline constexpr std::string_view kRoomID = "RoomID";            // string
 inline constexpr std::string_view kResumeRoom = "ResumeRoom";
 inline constexpr std::string_view kResumeTable = "ResumeTable";  // string: that table, as JSON
 inline constexpr std::string_view kCID = "CID";                  // string: challenge id
-inline constexpr std::string_view kCoins = "Coins";              // int: whole rupees
-inline constexpr std::string_view kGameTimer = "GameTimer";      // int
-inline constexpr std::string_view kBank = "Bank";                // string: "YES" / "NO"
-inline constexpr std::string_view kHN = "HN";                    // string: account holder
-inline constexpr std::string_view kAN = "AN";                    // string: account number (secret)
-inline constexpr std::string_view kIFSC = "IFSC";                // string
-inline constexpr std::string_view kTotalWin = "total_win";       // int
-inline constexpr std::string_view kGamePlayed = "GamePlayed";    // int: backend's count
-inline constexpr std::string_view kRefrelCoin = "refrelCoin";    // string
-inline constexpr std::string_view kLogin = "login";              // string: "YES"
-inline constexpr std::string_view kSteps = "Steps";              // int
-inline constexpr std::string_view kVIB = "VIB";                  // int: never written
-inline constexpr std::string_view kLoggedType = "LoggedType";    // string: never written
+// string: ids of the player's accepted challenges already announced ("12,40")
+inline constexpr std::string_view kChallengesTold = "ChallengesTold";
+inline constexpr std::string_view kCoins = "Coins";            // int: whole rupees
+inline constexpr std::string_view kGameTimer = "GameTimer";    // int
+inline constexpr std::string_view kBank = "Bank";              // string: "YES" / "NO"
+inline constexpr std::string_view kHN = "HN";                  // string: account holder
+inline constexpr std::string_view kAN = "AN";                  // string: account number (secret)
+inline constexpr std::string_view kIFSC = "IFSC";              // string
+inline constexpr std::string_view kTotalWin = "total_win";     // int
+inline constexpr std::string_view kGamePlayed = "GamePlayed";  // int: backend's count
+inline constexpr std::string_view kRefrelCoin = "refrelCoin";  // string
+inline constexpr std::string_view kLogin = "login";            // string: "YES"
+inline constexpr std::string_view kSteps = "Steps";            // int
+inline constexpr std::string_view kVIB = "VIB";                // int: never written
+inline constexpr std::string_view kLoggedType = "LoggedType";  // string: never written
 inline constexpr std::string_view kReferralCode = "referral_code";         // string: never written
 inline constexpr std::string_view kEnableSounds = "EnableSounds";          // int: 1 = off
 inline constexpr std::string_view kEnableVibrations = "EnableVibrations";  // int: 1 = off

@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/money.h"
+#include "core/play_setup.h"
 #include "core/pref_keys.h"
 #include "core/static_strings.h"
 #include "home/init_menu_script.h"
@@ -101,6 +102,7 @@ void GameConfigrationController::startGame() {
   core::GameManager& gm = *menu_.Services().gameState;
   UpdateBid(true);  // the stake shown is the stake charged, even after a shorter list came
   if (menu_.HoldPaidTable(gm.payoutCoins) || !menu_.CheckBalance(gm.payoutCoins)) return;
+  core::ClearCompetition(gm);
   menu_.StopMenuMusic();
   HideThisScreen();
   match::IRoomController* room = gm.playfabManager.Get();

@@ -10,6 +10,7 @@
 #include "core/game_choice.h"
 #include "core/game_manager.h"
 #include "core/money.h"
+#include "core/play_setup.h"
 #include "core/pref_keys.h"
 #include "home/ended_game_notice.h"
 #include "home/init_menu_script.h"
@@ -69,6 +70,7 @@ void InitHome::Show(const char* node, bool shown) {
 
 void InitHome::Open() {
   core::GameManager& gm = *services_.gameState;
+  core::ClearCompetition(gm);  // a competition's ids never outlive its table
   auto tap = [this](const char* node, std::function<void()> action) {
     if (ui::Node* n = FindNode(node)) n->on_tap = std::move(action);
   };

@@ -116,6 +116,7 @@ void InitMenuScript::Open() {
   gm.Name2.clear();
   gm.Name3.clear();
   gm.gameSceneStarted = false;
+  core::ClearCompetition(gm);
   if (ui::Node* d = FindNode("dialog")) gm.dialog = core::ScreenObject(d, d->Ref());
   if (ui::Node* d = FindNode("dialogFails")) gm.dialogFails = core::ScreenObject(d, d->Ref());
   if (ui::Node* c = FindNode("MatchPlayersCanvas")) {
@@ -223,6 +224,7 @@ void InitMenuScript::Open() {
       Seconds(1), [this] { SampleLinks(); }, Ref());
   // 8.
   Tasks().Start(Details());
+  AttachCompete();
   if (ui::Node* strip = FindNode("BannerStrip")) {
     banner_ = std::make_unique<SlidingBanner>(services_, Tasks(), *strip);
     banner_->Shown();
@@ -259,6 +261,7 @@ void InitMenuScript::Close() {
 }
 
 bool InitMenuScript::OnBackButtonPressed() {
+  if (compete_ && compete_->Back()) return true;
   for (const char* panel :
        {"dialog", "dialogFails", "TermsWindow", "PrivacyWindow", "SettingsWindow",
         "GameConfiguration", "List", "LocalPanel", "ProfilePanel", "MatchPlayersCanvas"}) {
@@ -413,6 +416,7 @@ void InitMenuScript::startQuickGameTableNumer(int tableNumer, core::Rupees fee) 
   // A paid table is checked here as well as on the configuration panel; while the balance
   // is not current it waits before any balance check.
   if (HoldPaidTable(fee) || !CheckBalance(fee)) return;
+  core::ClearCompetition(*services_.gameState);
   services_.gameState->payoutCoins = fee;
   services_.gameState->tableNumber = tableNumer;
   startQuickGame();
@@ -422,6 +426,7 @@ void InitMenuScript::playOffline() {
   core::GameManager& gm = *services_.gameState;
   if (gm.gameSceneStarted) return;  // a second tap while the game loads
   gm.resetAllData();
+  core::ClearCompetition(gm);
   core::SetPlayOfflineFlags(gm);
   gm.payoutCoins = 0;
   if (match::IRoomController* room = gm.playfabManager.Get()) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "compete/compete_panels.h"
 #include "core/money.h"
 #include "home/game_configration_controller.h"
 #include "home/link_state.h"
@@ -101,6 +102,7 @@ class InitMenuScript : public ui::SceneController {
   start::ScreenServices& Services() { return services_; }
   core::StaticStrings& Strings();
   ui::Node* Find(std::string_view name) const { return FindNode(name); }
+  compete::CompetePanels* Compete() { return compete_.get(); }
   void Show(std::string_view name, bool shown);
   void SetText(std::string_view name, const std::string& text);
   void LoadGameScene(const std::string& scene);
@@ -109,6 +111,8 @@ class InitMenuScript : public ui::SceneController {
  private:
   platform::Task Details();
   platform::Task LoadPro_pic(std::string url);
+  // The competition panels over the menu (menu_compete.cpp).
+  void AttachCompete();
   bool ApplyDetails(const platform::Json& answer);
   void SampleLinks();
 
@@ -124,6 +128,8 @@ class InitMenuScript : public ui::SceneController {
   std::unique_ptr<profile::ProfileScreens> profile_;
   std::vector<std::unique_ptr<legal::WindowTransitionController>> transitions_;
   platform::TimerId startingTick_ = 0;
+  platform::TimerId timerWatch_ = 0;  // ends the wait with the match-players screen
+  std::unique_ptr<compete::CompetePanels> compete_;
   LinkState link_;
   std::function<void()> confirmed_;  // the table the confirm window offers
 };

@@ -47,6 +47,17 @@ class IRoomController {
   // Leaves the room being filled (the back or cancel control); stays in the scene.
   virtual void CancelWaitingForPlayer() {}
 
+  // --- Competition tables (a room of their own, found by name)
+  // A challenge's room for the game state's challenge (`Challangeid`, fee, mode).
+  virtual void CreateChallengeRoom() {}
+  // The challenge's room by its name; false when there is no room service.
+  virtual bool JoinChallengeRoom(const std::string& /*name*/) { return false; }
+  // A tournament table by the name the backend gave, created under it when absent.
+  virtual void JoinTournamentRoom(const std::string& /*name*/, const std::string& /*tournamentId*/,
+                                  int /*seats*/) {}
+  // The room this device is in; empty outside one.
+  virtual std::string CurrentRoom() const { return {}; }
+
   // --- Lobby (home)
   virtual bool IsConnected() const = 0;
   virtual bool IsInLobby() const = 0;

@@ -25,6 +25,10 @@ usage: app_table.py CASE --api API --rooms ROOMS --app APP --out DIR
         backend-matchmaking  one app waits at a paid table while the backend is stopped:
                        nothing is charged; once the backend is back two apps play a new
                        table, settled once
+        contest        two apps join the first contest of the competition panels (two
+                       seats, its fee and its first prize), settled once
+        challenge      one app creates a challenge at the first stake, the other accepts it
+                       and waits in its room; the creator, told, joins by name; settled once
 Every process is killed on exit; the whole run is bounded in time.
 """
 import argparse
@@ -219,6 +223,28 @@ def to_table(seats):
 
 
 HOME_ONLY = ["--tap", "NoticeClose", "--wait", "Coins"]
+TO_MENU = ["--tap", "NoticeClose", "--tap", "LudoButton", "--tap", "LudoPlayButton"]
+AFTER_GAME = ["--wait", "FinishCard", "--pause", "2", "--tap", "HomeButton", "--wait", "Coins"]
+# The seed's first contest: two seats at the first stake, its own first prize.
+TO_CONTEST = TO_MENU + ["--tap", "CompeteButton", "--tap", "OpenContests", "--wait", "Join",
+                        "--tap", "Join"] + AFTER_GAME
+CONTEST_PRIZE = 16
+# A challenge at the first stake: the server's prize (the pot less a fifth).
+CHALLENGE_PRIZE = 16
+CHALLENGE_CREATOR = TO_MENU + ["--tap", "CompeteButton", "--tap", "OpenChallenges", "--tap",
+                               "gamemode", "--type", "entryfee=%d" % STAKE, "--tap", "DropButton",
+                               "--wait", "ChallangeWindow", "--tap", "ChallangeConfirm"] + AFTER_GAME
+# The accepter makes the room and waits in it; the table starts once the creator is in
+# (the creator's list comes every 10 s).
+CHALLENGE_ACCEPTER = TO_MENU + ["--tap", "CompeteButton", "--tap", "OpenChallenges", "--wait",
+                                "Action", "--tap", "Action"] + AFTER_GAME
+
+
+def open_challenge(api_url, dev):
+    a = sign_in.post(api_url, "api/player/getchallanges", {"playerid": dev.player_id},
+                     token=dev.token)
+    return any(str(r.get("staus")) == "0" and str(r.get("room_owner_id")) == str(dev.player_id)
+               for r in a.get("contest") or [])
 # A device started again mid-game goes back into its table by itself.
 BACK_TO_TABLE = ["--wait", "FinishCard", "--pause", "2", "--tap", "HomeButton", "--wait", "Coins"]
 
@@ -437,13 +463,18 @@ def run(case, o):
             raise Failure("charged without a game: balance %d, history %s" % (
                 backend_balance(api_url, a), history_rows(db, a)))
         log("nothing charged; the backend is back: a new table")
-    # The first device makes the room; the second starts once it is there, so both
-    # cannot make rooms of their own at the same moment.
-    a.start(o.app, app_env, to_table(seats),
-            seconds=QUIT_AT_S if case == "run-command" else None)
-    wait_for(a.name + " in a room", lambda: a.report.find("room") and any(
-        l.get("members", 0) >= 1 for l in a.report.lines() if "room" in l), 60, a.alive())
-    b.start(o.app, app_env, to_table(seats))
+    if case == "challenge":
+        a.start(o.app, app_env, CHALLENGE_CREATOR)
+        wait_for(a.name + "'s challenge open", lambda: open_challenge(api_url, a), 60, a.alive())
+        b.start(o.app, app_env, CHALLENGE_ACCEPTER)
+    else:
+        # The first device makes the room; the second starts once it is there, so both
+        # cannot make rooms of their own at the same moment.
+        steps = TO_CONTEST if case == "contest" else to_table(seats)
+        a.start(o.app, app_env, steps, seconds=QUIT_AT_S if case == "run-command" else None)
+        wait_for(a.name + " in a room", lambda: a.report.find("room") and any(
+            l.get("members", 0) >= 1 for l in a.report.lines() if "room" in l), 60, a.alive())
+        b.start(o.app, app_env, steps)
     both = a.alive() + b.alive()
     wait_for("the game on both devices",
              lambda: a.report.find("moment") and b.report.find("moment"), 90, both)
@@ -528,7 +559,7 @@ def run(case, o):
     winners = [d for d in devices if results[d.name]["won"]]
     if len(winners) > 1:
         raise Failure("two winners: " + json.dumps(results))
-    first = prize(seats)
+    first = {"contest": CONTEST_PRIZE, "challenge": CHALLENGE_PRIZE}.get(case, prize(seats))
     expected = {d.name: START - STAKE + (first if d in winners else 0) for d in devices}
 
     if case == "client-kill":
@@ -583,7 +614,8 @@ def run(case, o):
 def main():
     p = argparse.ArgumentParser(description="one typical game on real processes")
     p.add_argument("case", choices=["two", "four", "client-kill", "backend-kill", "leaver",
-                                    "client-rejoin", "run-command", "backend-matchmaking"])
+                                    "client-rejoin", "run-command", "backend-matchmaking",
+                                    "contest", "challenge"])
     p.add_argument("--api", required=True)
     p.add_argument("--rooms", required=True)
     p.add_argument("--app", required=True)

@@ -590,3 +590,54 @@ TEST_F(MenuTest, TheProfileShowsTheDetailsFiguresWithMoneyInRupees) {
 
 }  // namespace
 }  // namespace home
+
+namespace home {
+namespace {
+
+// A table chosen on the menu is nobody's competition, whatever an earlier contest or league
+// left in the game state; a contest's wait ends with the match-players screen, however it
+// goes.
+TEST_F(MenuTest, MenuTablesClearStaleCompetitionIdsAndAContestsWaitEndsWithItsScreen) {
+  MenuDevice d(backend);
+  d.OpenMenu();
+  auto stale = [&d] {
+    d.gameState.Challangeid = 41;
+    d.gameState.isLeague = true;
+    d.gameState.league_id = "9";
+  };
+  auto cleared = [&d] {
+    return d.gameState.Challangeid == 0 && !d.gameState.isLeague && d.gameState.league_id.empty();
+  };
+  stale();
+  d.Menu()->ShowGameConfiguration(0);
+  ASSERT_TRUE(d.driver.Tap("TableRow1"));
+  ASSERT_TRUE(d.driver.Tap("TableConfirmPlay"));
+  EXPECT_TRUE(cleared()) << "the stake list";
+  ASSERT_TRUE(d.driver.Tap("dialogFailsClose"));
+  ASSERT_TRUE(d.driver.Tap("MatchPlayersBack"));
+  stale();
+  ASSERT_TRUE(d.driver.Tap("ConfigureButton"));
+  ASSERT_TRUE(d.driver.Tap("PlayButton"));
+  EXPECT_TRUE(cleared()) << "the configuration panel";
+  ASSERT_TRUE(d.driver.Tap("dialogFailsClose"));
+  ASSERT_TRUE(d.driver.Tap("MatchPlayersBack"));
+
+  backend.Set("api/player/getludocontest", R"({"ludobidlist":[
+      {"id":"41","entry_fee":"10","first_prize":"16","second_prize":"0","game_type":"1"}]})");
+  ASSERT_NE(d.Menu()->Compete(), nullptr);
+  compete::LudoContest& contests = d.Menu()->Compete()->Contests();
+  contests.Open();
+  d.PumpIdle();
+  ui::Node* join = contests.Find("ludolistitemHolder")->Children().back()->FindNode("Join");
+  ASSERT_NE(join, nullptr);
+  join->on_tap();
+  EXPECT_EQ(d.gameState.Challangeid, 41);
+  EXPECT_TRUE(d.driver.IsVisible("botTimer"));
+  d.driver.Find("MatchPlayersCanvas")->visible = false;  // the screen went (a refusal, a failure)
+  d.driver.Advance(platform::Seconds(70));
+  EXPECT_FALSE(d.driver.IsVisible("botTimer"));
+  EXPECT_FALSE(d.driver.IsVisible("botNotice"));
+}
+
+}  // namespace
+}  // namespace home

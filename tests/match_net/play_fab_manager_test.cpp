@@ -546,3 +546,30 @@ TEST(MatchingKeyTest, KeyAndBotScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// A challenge's room holds its two players, carries the challenge's fee, mode and id, and
+// is found by its name though no lobby list shows it.
+TEST_F(PlayFabManagerTest, AChallengeRoomIsForItsTwoAndFoundByItsName) {
+  Device& a = Add("A1", "Asha");
+  a.gm.Challangeid = 9;
+  a.gm.payoutCoins = 20;
+  a.gm.mode = core::MyGameMode::Quick;
+  a.manager->CreateChallengeRoom();
+  ASSERT_TRUE(Run([&] { return !a.manager->CurrentRoom().empty(); }));
+  const auto& props = a.manager->Client().Properties();
+  EXPECT_EQ(props.at("tk"), "challenge");
+  EXPECT_EQ(props.at("tr"), "9");
+  EXPECT_EQ(props.at("pc"), "20");
+  EXPECT_EQ(props.at("m"), "QuickPrivate20TimerMode");
+  EXPECT_EQ(a.manager->Client().MaxMembers(), 2);
+
+  Device& b = Add("B2", "Bala");
+  EXPECT_TRUE(b.manager->JoinChallengeRoom(a.manager->CurrentRoom()));
+  ASSERT_TRUE(Run([&] { return b.manager->Client().InRoom(); }));
+  EXPECT_EQ(b.manager->CurrentRoom(), a.manager->CurrentRoom());
+  EXPECT_EQ(b.gm.payoutCoins, 20) << "the room's fee, whatever the joiner held";
+}
+
+}  // namespace

@@ -40,6 +40,7 @@ PlayFabManager::PlayFabManager(platform::IoPump& pump, core::GameManager& gm, Op
       seats_(loop_, client_, gm_, rng_, room_, SeatOptions()),
       pictures_(loop_, gm_, rng_, room_, PictureOptions()),
       privateRooms_(client_, gm_, rng_, view_, PrivateOptions()),
+      competition_(client_, gm_, rng_, PrivateOptions()),
       resume_(options_.prefs, gm_) {
   client_.AddListener(this);
 }
@@ -150,7 +151,8 @@ void PlayFabManager::OnRoomList(const std::vector<RoomListing>& rooms) {
   privateRooms_.KeepRoomList(rooms);
   Log::Info("room: Updated Room List: " + std::to_string(rooms.size()));
   if (!matchmaker_.EnterLobby()) return;
-  if (pending_ == RoomAsk::kJoinByName && !client_.InRoom()) privateRooms_.JoinWaitingName();
+  if (pending_ == RoomAsk::kJoinByName && !client_.InRoom())
+    competition_.Waiting() ? competition_.JoinWaitingName() : privateRooms_.JoinWaitingName();
 }
 
 void PlayFabManager::OnConnectionLost(const std::string& why) { matchmaker_.ConnectionLost(why); }
@@ -236,19 +238,31 @@ void PlayFabManager::CreatePrivateRoom() {
 
 void PlayFabManager::CreateChallengeRoom() {
   NewTableAsk();
-  privateRooms_.CreateChallengeRoom();
+  competition_.CreateChallengeRoom();
 }
 
 void PlayFabManager::NewTableAsk() {
   createAttempts_ = 0;
   ++tableAsks_;
+  competition_.Forget();
 }
 
 bool PlayFabManager::JoinChallengeRoom(const std::string& name) {
-  return privateRooms_.JoinChallengeRoom(name);
+  NewTableAsk();
+  competition_.JoinChallengeRoom(name);
+  return true;
 }
 
-void PlayFabManager::JoinByRoomID(const std::string& code) { privateRooms_.JoinByRoomID(code); }
+void PlayFabManager::JoinTournamentRoom(const std::string& name, const std::string& tournamentId,
+                                        int seats) {
+  NewTableAsk();
+  competition_.JoinTournamentRoom(name, tournamentId, seats);
+}
+
+void PlayFabManager::JoinByRoomID(const std::string& code) {
+  competition_.Forget();
+  privateRooms_.JoinByRoomID(code);
+}
 
 void PlayFabManager::LeaveOldRoom() {
   // The last game's room (a finished game leaves for the home scene, not the room).
@@ -302,6 +316,7 @@ void PlayFabManager::OnRefused(int request, int code, const std::string& message
     return;
   }
   if (request == wire::kJoinRoom) {
+    if (competition_.JoinRefused()) return;
     pending_ = RoomAsk::kNone;
     if (gm_.type != core::MyGameType::Private) {
       MatchPlayer(true);
@@ -346,7 +361,7 @@ void PlayFabManager::CreateAgain(RoomAsk ask) {
       privateRooms_.CreatePrivateRoom();
       return;
     case RoomAsk::kChallenge:
-      privateRooms_.CreateChallengeRoom();
+      competition_.CreateAgain();
       return;
     case RoomAsk::kNone:
     case RoomAsk::kJoinByName:
@@ -365,6 +380,7 @@ void PlayFabManager::OnJoined(bool created, bool rejoined) {
   room_.Reset();
   seats_.ResetDraws();
   pictures_.NewRoom();
+  competition_.Forget();
   const RoomAsk was = pending_;
   pending_ = RoomAsk::kNone;
   createAttempts_ = 0;

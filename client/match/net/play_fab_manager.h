@@ -27,6 +27,7 @@
 
 #include "core/screen_refs.h"
 #include "match/match_players_view.h"
+#include "match/net/competition_rooms.h"
 #include "match/net/matchmaker.h"
 #include "match/net/net_table_channel.h"
 #include "match/net/opponent_pictures.h"
@@ -109,9 +110,15 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   void SetLobbyCallbacks(LobbyCallbacks callbacks) override;
   std::optional<bool> RoomServiceConnected() const override { return IsConnected(); }
 
-  // Challenge rooms: created open but unlisted; joined by a name the last room list held.
-  void CreateChallengeRoom();
-  bool JoinChallengeRoom(const std::string& name);
+  // Competition tables: a challenge's room created open but unlisted, joined by its name;
+  // a tournament table joined by the backend's name, created when absent.
+  void CreateChallengeRoom() override;
+  bool JoinChallengeRoom(const std::string& name) override;
+  void JoinTournamentRoom(const std::string& name, const std::string& tournamentId,
+                          int seats) override;
+  std::string CurrentRoom() const override {
+    return client_.InRoom() ? client_.RoomName() : std::string();
+  }
 
   // Seat filling, as the match-players screen's count asks.
   void WaitForNewPlayer();
@@ -199,6 +206,7 @@ class PlayFabManager final : public IRoomController, private RoomClient::Listene
   SeatFiller seats_;
   OpponentPictures pictures_;
   PrivateRooms privateRooms_;
+  CompetitionRooms competition_;
   TableResume resume_;
   std::unique_ptr<NetTableChannel> channel_;
 

@@ -1,8 +1,7 @@
 #include "match/net/private_rooms.h"
 
-#include <algorithm>
-
 #include "core/game_manager.h"
+#include "core/play_setup.h"
 #include "platform/log.h"
 
 namespace match::net {
@@ -14,6 +13,7 @@ PrivateRooms::PrivateRooms(RoomClient& client, core::GameManager& gm, std::mt199
     : client_(client), gm_(gm), rng_(rng), view_(view), options_(std::move(options)) {}
 
 void PrivateRooms::CreatePrivateRoom() {
+  core::ClearCompetition(gm_);  // a friends' table is no competition's
   gm_.JoinedByID = false;
   gm_.type = core::MyGameType::Private;
   options_.leaveOldRoom();
@@ -40,40 +40,8 @@ void PrivateRooms::CreatePrivateRoom() {
   client_.CreateRoom(o);
 }
 
-void PrivateRooms::CreateChallengeRoom() {
-  gm_.classicMode = false;
-  gm_.isPrivateLudoCheck = true;
-  gm_.type = core::MyGameType::Private;
-  gm_.resetAllData();
-  gm_.requiredPlayers = 4;
-  options_.ask(RoomAsk::kChallenge);
-  CreateOptions o;
-  o.maxMembers = 4;
-  o.flags = wire::kOpen;  // open but not listed
-  o.props = {
-      {"seed", NewSeed(rng_), false}, {"tk", "challenge", false}, {"m", MatchingKey(gm_), false}};
-  if (gm_.Challangeid != 0) o.props.push_back({"tr", std::to_string(gm_.Challangeid), false});
-  client_.CreateRoom(o);
-}
-
-bool PrivateRooms::JoinChallengeRoom(const std::string& name) {
-  gm_.JoinedByID = true;
-  gm_.type = core::MyGameType::Private;
-  gm_.classicMode = false;
-  const bool listed = std::any_of(roomList_.begin(), roomList_.end(),
-                                  [&](const RoomListing& r) { return r.name == name; });
-  if (!listed) {
-    Log::Info("room: Room not found!");
-    return false;
-  }
-  gm_.resetAllData();
-  options_.ask(RoomAsk::kJoinByName);
-  joinName_ = name;
-  client_.JoinRoom(name);
-  return true;
-}
-
 void PrivateRooms::JoinByRoomID(const std::string& code) {
+  core::ClearCompetition(gm_);
   gm_.JoinedByID = true;
   gm_.payoutCoins = 0;
   gm_.type = core::MyGameType::Private;

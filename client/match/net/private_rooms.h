@@ -1,6 +1,5 @@
-// Private and challenge rooms: a private room created under a fresh eight-digit code,
-// joined by its code once in the lobby; a challenge room created open but unlisted,
-// joined by a name the last room list held.
+// Private rooms: a private room created under a fresh eight-digit code, joined by its
+// code once in the lobby (challenge and tournament rooms: CompetitionRooms).
 //
 // The room controller around it leaves the last game's room, keeps what was asked
 // (`ask`) and tries a refused create again; this piece only builds the rooms and
@@ -40,10 +39,6 @@ class PrivateRooms {
 
   void CreatePrivateRoom();
   void JoinByRoomID(const std::string& code);
-  void CreateChallengeRoom();
-  // False (nothing asked) when the last room list has no room of that name.
-  bool JoinChallengeRoom(const std::string& name);
-
   // The lobby's room list, for the challenge rooms it names.
   void KeepRoomList(const std::vector<RoomListing>& rooms) { roomList_ = rooms; }
   // The lobby is there: the join by name waiting for it goes out.
