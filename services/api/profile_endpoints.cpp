@@ -145,7 +145,9 @@ void ApiService::PlayerCard(const Call& call, svc::HttpReply& reply) {
     reply(Message("Not Found", 404));
     return;
   }
-  json card = {{"message", "ok"}, {"playerid", std::to_string(*other)}, {"username", player->name},
+  json card = {{"message", "ok"},
+               {"playerid", std::to_string(*other)},
+               {"username", player->name},
                {"photo", nullptr}};
   if (profiles_.HasPicture(*other)) {
     std::string photo = PictureAddress(call, *other);
