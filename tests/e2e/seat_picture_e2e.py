@@ -25,7 +25,7 @@ import app_table as t  # noqa: E402
 from app_table import Failure, log, sign_in, wait_for  # noqa: E402
 from profile_e2e import png, upload  # noqa: E402
 
-PICTURE = (100, 60)  # width, height: no stock picture has this size
+PICTURE = (100, 100)  # width, height: no stock picture has this size (a seat shows it round)
 RUN_S = 90  # each app's whole run, real seconds
 
 

@@ -1,5 +1,6 @@
 // The profile panel, the picture editor, the picker and the invite texts, headless on the
 // virtual clock against a loopback stub of the backend.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -323,6 +324,29 @@ TEST(OpponentCardTest, AnOpponentPictureIsBoundedAndABadOneIsNone) {
   const size_t before = api.RequestCount();
   EXPECT_EQ(fetch("ftp://127.0.0.1/pp8.jpg"), nullptr);
   EXPECT_EQ(api.RequestCount(), before);
+}
+
+TEST(OpponentCardTest, ASeatShowsTheMiddleSquareRoundAndNeverEnlarged) {
+  auto alpha = [](const ui::Picture& p, int x, int y) {
+    SDL_Surface* s = p.Surface();
+    SDL_LockSurface(s);
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+    const std::uint8_t a = row[x * 4 + 3];
+    SDL_UnlockSurface(s);
+    return a;
+  };
+  auto wide = ui::RoundAvatar(*ui::Picture::MakePlaceholder(300, 200), 256);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->Width(), 200);
+  EXPECT_EQ(wide->Height(), 200);
+  EXPECT_EQ(alpha(*wide, 0, 0), 0);  // a corner: outside the circle
+  EXPECT_EQ(alpha(*wide, 199, 199), 0);
+  EXPECT_EQ(alpha(*wide, 100, 100), 255);  // the middle
+  EXPECT_GT(alpha(*wide, 100, 0), 0);      // the rim touches the edge's middle
+  auto big = ui::RoundAvatar(*ui::Picture::MakePlaceholder(600, 900), 256);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->Width(), 256);
+  EXPECT_EQ(big->Height(), 256);
 }
 
 TEST(EditProfileTest, LogoutClearsThePreferencesAndOpensTheLoginScene) {
