@@ -2,55 +2,22 @@
 
 #include <cstdlib>
 #include <random>
-#include <span>
 
 #include "backend/backend_client.h"
 #include "core/game_manager.h"
 #include "core/pref_keys.h"
 #include "home/init_menu_script.h"
-#include "platform/json_reader.h"
-#include "platform/log.h"
 #include "platform/preference_store.h"
 #include "platform/ui/node.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_runtime.h"
+#include "profile/opponent_card.h"
 
 namespace app {
 namespace {
 
 using Photo = std::function<void(std::optional<std::string>)>;
 using Picture = std::function<void(core::Image)>;
-
-platform::Task FetchDetails(backend::BackendClient& backend, platform::OwnerRef owner,
-                            std::string id, Photo done) {
-  platform::FormFields form;
-  form.emplace_back("playerid", id);
-  // Another player's details: our session is not theirs, so it does not go along.
-  std::optional<backend::BackendAnswer> a =
-      co_await backend.Post("api/player/details", std::move(form), owner, backend::Auth::kNone);
-  if (!a || !a->ok || !a->json ||
-      platform::ReadTextOr(*a->json, "message", std::string_view()) !=
-          std::string_view("All Details Fetched Successfully")) {
-    done(std::nullopt);
-    co_return;
-  }
-  const platform::Json* pd = platform::FindMember(*a->json, "playerdata");
-  std::string photo;
-  if (pd != nullptr) photo = platform::ReadTextOr(*pd, "photo", std::string_view());
-  if (photo == "null") photo.clear();
-  done(photo);
-}
-
-platform::Task Download(backend::BackendClient& backend, ui::UiRuntime& ui,
-                        platform::OwnerRef owner, std::string url, Picture done) {
-  std::optional<backend::BackendAnswer> a = co_await backend.FetchPicture(url, owner);
-  if (!a || !a->ok || a->text.empty()) {
-    done(nullptr);
-    co_return;
-  }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(a->text.data());
-  done(ui.Pictures().FromDownload(std::span(bytes, a->text.size()), url));
-}
 
 }  // namespace
 
@@ -85,11 +52,12 @@ OnlineRooms::OnlineRooms(ui::UiRuntime& ui, core::GameManager& gm, platform::Pre
   o.showFailsDialog = [&gm] {
     if (ui::Node* dialog = gm.dialogFails.Get()) dialog->visible = true;
   };
+  // An opponent's picture: the one on the backend's card of its player id, else stock.
   o.fetchDetails = [this](const std::string& id, Photo done) {
-    tasks_.Start(FetchDetails(backend_, tasks_.Ref(), id, std::move(done)));
+    tasks_.Start(profile::FetchOpponentPhoto(backend_, tasks_.Ref(), id, std::move(done)));
   };
   o.download = [this](const std::string& url, Picture done) {
-    tasks_.Start(Download(backend_, ui_, tasks_.Ref(), url, std::move(done)));
+    tasks_.Start(profile::DownloadOpponentPicture(backend_, tasks_.Ref(), url, std::move(done)));
   };
   o.stockAvatarBase = backend.Url("");
   o.botsEnabled = [&gm] {

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/main_loop.h"
 #include "platform/ui/node.h"
+#include "platform/ui/picture.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_runtime.h"
 
@@ -67,6 +68,7 @@ void RunReport::OnFrame() {
     balanceShown_.clear();
     Line("\"scene\":" + Quote(scene->Name()));
   }
+  if (scene->Name() == "MenuScene") SeatsShown(*scene);
   if (scene->Name() != "Home") return;
   // The balance counts once the details have loaded (the loading screen is gone).
   const ui::Node* loading = scene->FindNode("LoadingScreen");
@@ -81,6 +83,27 @@ void RunReport::OnFrame() {
   const bool negative = coins->text.find('-') != std::string::npos;
   Line("\"balance\":" + (digits.empty() ? std::string("null") : (negative ? "-" : "") + digits) +
        ",\"shown\":" + Quote(coins->text));
+}
+
+void RunReport::SeatsShown(const ui::Scene& scene) {
+  // The match-players screen's opponent places: who is shown and with what picture (its size
+  // tells an uploaded picture from a stock one).
+  for (std::size_t i = 0; i < seatsShown_.size(); ++i) {
+    const std::string s = "MPSlot" + std::to_string(i);
+    const ui::Node* place = scene.FindNode(s + "Place");
+    const ui::Node* pic = scene.FindNode(s + "Pic");
+    const ui::Node* name = scene.FindNode(s + "Name");
+    std::string now;
+    if (place != nullptr && place->IsShown() && pic != nullptr && name != nullptr) {
+      now = "\"seat\":" + std::to_string(i) + ",\"name\":" + Quote(name->text) + ",\"picture\":";
+      now += pic->picture ? Quote(std::to_string(pic->picture->Width()) + "x" +
+                                  std::to_string(pic->picture->Height()))
+                          : std::string("null");
+    }
+    if (now == seatsShown_[i]) continue;
+    seatsShown_[i] = now;
+    if (!now.empty()) Line(now);
+  }
 }
 
 void RunReport::Result(const ludo::LudoResult& result, int mySeat) {

@@ -5,6 +5,8 @@
 //   {"t":1.250,"scene":"Home"}                      a scene opened
 //   {"t":9.870,"balance":100,"shown":"₹ 100"}       Home shows its loaded balance
 //   {"t":12.40,"room":"R1","members":2}             the room (and its members) changed
+//   {"t":12.60,"seat":0,"name":"Asha","picture":"128x128"}  the match-players screen shows
+//                                                   an opponent (again when its picture changes)
 //   {"t":80.02,"result":{...}}                      the game's end at this device
 //   {"t":82.50,"moment":"finish_window"}            the game-finish window is up
 //   {"t":90.00,"script":"failed","step":"tap X"}    a scripted step gave up
@@ -13,6 +15,7 @@
 // is ever written.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -26,8 +29,9 @@ namespace ludo {
 struct LudoResult;
 }
 namespace ui {
+class Scene;
 class UiRuntime;
-}
+}  // namespace ui
 
 namespace app {
 
@@ -60,6 +64,7 @@ class RunReport {
  private:
   void Line(const std::string& body);
   void OnFrame();
+  void SeatsShown(const ui::Scene& scene);
 
   ui::UiRuntime& ui_;
   std::FILE* file_ = nullptr;
@@ -68,6 +73,7 @@ class RunReport {
   std::string balanceShown_;
   std::function<std::pair<std::string, int>()> roomProbe_;
   std::pair<std::string, int> room_{"", 0};
+  std::array<std::string, 3> seatsShown_;  // the seat lines last written, "" while hidden
 };
 
 }  // namespace app

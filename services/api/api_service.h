@@ -105,10 +105,11 @@ class ApiService {
   void CricketContests(const Call& call, svc::HttpReply& reply);
   void LeagueUsers(const Call& call, svc::HttpReply& reply);
   // The profile (profile_endpoints.cpp): name and e-mail, the picture and its address
-  // ("pics/pp<id>.jpg", GET), the push stand-in's poll.
+  // ("pics/pp<id>.jpg", GET), another player's card, the push stand-in's poll.
   void UpdateProfile(const Call& call, svc::HttpReply& reply);
   void UpdateProfileImage(const Call& call, svc::HttpReply& reply);
   void ServePicture(std::string_view name, svc::HttpReply& reply);
+  void PlayerCard(const Call& call, svc::HttpReply& reply);
   void PushPoll(const Call& call, svc::HttpReply& reply);
   // Where the player's picture is served: the setting "picture_url", else this service as the
   // request reached it. Empty when neither is usable.

@@ -1,5 +1,6 @@
 // The player's own profile: name and e-mail edits (the verified mobile number stays), the
-// picture upload and its address, and the push stand-in's poll.
+// picture upload and its address, another player's public card (name and picture address),
+// and the push stand-in's poll.
 #include <spdlog/spdlog.h>
 
 #include <nlohmann/json.hpp>
@@ -129,6 +130,30 @@ void ApiService::UpdateProfileImage(const Call& call, svc::HttpReply& reply) {
   }
   profiles_.SavePicture(*id, picture.jpeg, clock_());
   reply(Answer({{"notice", "Image Updated"}, {"photo", PictureAddress(call, *id)}}));
+}
+
+void ApiService::PlayerCard(const Call& call, svc::HttpReply& reply) {
+  // What a table shows of an opponent: the name and the picture's address, nothing private.
+  if (!Authorize(call, reply)) return;
+  std::optional<int64_t> other = ParseId(call.form.Find("cardid"));
+  if (!other) {
+    reply(Message("Bad Request", 400));
+    return;
+  }
+  std::optional<Player> player = store_.FindPlayerById(*other);
+  if (!player) {
+    reply(Message("Not Found", 404));
+    return;
+  }
+  json card = {{"message", "ok"},
+               {"playerid", std::to_string(*other)},
+               {"username", player->name},
+               {"photo", nullptr}};
+  if (profiles_.HasPicture(*other)) {
+    std::string photo = PictureAddress(call, *other);
+    if (!photo.empty()) card["photo"] = photo;
+  }
+  reply(Answer(card));
 }
 
 void ApiService::ServePicture(std::string_view name, svc::HttpReply& reply) {

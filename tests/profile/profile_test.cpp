@@ -1,5 +1,6 @@
 // The profile panel, the picture editor, the picker and the invite texts, headless on the
 // virtual clock against a loopback stub of the backend.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +9,11 @@
 #include "core/pref_keys.h"
 #include "platform/image_picker.h"
 #include "platform/log.h"
+#include "platform/task.h"
 #include "platform/ui/node.h"
 #include "platform/ui/picture_file.h"
 #include "profile/edit_profile_controller.h"
+#include "profile/opponent_card.h"
 #include "profile/player_info_controller.h"
 #include "profile/share_window_controller.h"
 #include "support/http_stub.h"
@@ -245,6 +248,105 @@ TEST(EditProfileTest, ADownloadedPictureIsOnlyShownAndAnEmptyUploadHidesTheIndic
   EXPECT_FALSE(panel->FindNode("loading")->visible);
   ASSERT_TRUE(rig.PumpIdle());
   EXPECT_EQ(api.RequestCount(), 1u);
+}
+
+TEST(OpponentCardTest, OnlyAnHttpPictureAddressFromTheCardIsTaken) {
+  std::string answer;
+  HttpStub api([&](const StubRequest&) { return StubResponse{200, answer, "application/json"}; });
+  ScreenRig rig(api.BaseUrl());
+  rig.prefs.SetString(core::pref_keys::kPID, "7");
+  platform::TaskScope tasks(rig.driver.Loop());
+  auto ask = [&](const std::string& id) {
+    std::optional<std::optional<std::string>> got;
+    tasks.Start(FetchOpponentPhoto(rig.backend, tasks.Ref(), id,
+                                   [&](std::optional<std::string> p) { got = std::move(p); }));
+    EXPECT_TRUE(rig.Pump([&] { return got.has_value(); })) << id;
+    return got.value_or(std::nullopt);
+  };
+  struct Case {
+    std::string answer;
+    std::optional<std::string> photo;
+  };
+  const Case cases[] = {
+      {R"({"message":"ok","photo":"http://127.0.0.1:9/pics/pp8.jpg"})",
+       "http://127.0.0.1:9/pics/pp8.jpg"},
+      {R"({"message":"ok","photo":"https://pics.example.test/pp8.jpg"})",
+       "https://pics.example.test/pp8.jpg"},
+      {R"({"message":"ok","photo":null})", ""},
+      {R"({"message":"ok","photo":"file:///etc/passwd"})", ""},
+      {R"({"message":"ok","photo":"http://host/a b.jpg"})", ""},
+      {R"({"message":"ok","photo":"http:///pp8.jpg"})", ""},
+      {R"({"message":"Not Found"})", std::nullopt},
+      {"not json", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    answer = c.answer;
+    EXPECT_EQ(ask("8"), c.photo) << c.answer;
+  }
+  const auto seen = api.Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].target, "/api/player/card");
+  EXPECT_EQ(seen[0].Field("playerid"), "7");
+  EXPECT_EQ(seen[0].Field("cardid"), "8");
+  // A nickname's id that is no player id is not asked about.
+  const size_t before = api.RequestCount();
+  EXPECT_EQ(ask("8&cardid=9"), std::optional<std::string>(""));
+  EXPECT_EQ(api.RequestCount(), before);
+}
+
+TEST(OpponentCardTest, AnOpponentPictureIsBoundedAndABadOneIsNone) {
+  auto picture = ui::Picture::MakePlaceholder(8, 8);
+  std::vector<std::uint8_t> png = ui::EncodePng(*picture);
+  const std::string good(png.begin(), png.end());
+  std::string body;
+  HttpStub api([&](const StubRequest&) { return StubResponse{200, body, "image/png"}; });
+  ScreenRig rig(api.BaseUrl());
+  platform::TaskScope tasks(rig.driver.Loop());
+  auto fetch = [&](const std::string& url) {
+    bool done = false;
+    core::Image got;
+    tasks.Start(DownloadOpponentPicture(rig.backend, tasks.Ref(), url, [&](core::Image i) {
+      got = std::move(i);
+      done = true;
+    }));
+    EXPECT_TRUE(rig.Pump([&] { return done; })) << url;
+    return got;
+  };
+  const std::string url = api.BaseUrl() + "pics/pp8.jpg";
+  body = good;
+  EXPECT_NE(fetch(url), nullptr);
+  for (const std::string& bad :
+       {std::string("<html>not a picture</html>"),
+        good + std::string(kMaxOpponentPictureBytes + 1 - good.size(), '\0')}) {
+    body = bad;
+    EXPECT_EQ(fetch(url), nullptr) << bad.size();
+  }
+  const size_t before = api.RequestCount();
+  EXPECT_EQ(fetch("ftp://127.0.0.1/pp8.jpg"), nullptr);
+  EXPECT_EQ(api.RequestCount(), before);
+}
+
+TEST(OpponentCardTest, ASeatShowsTheMiddleSquareRoundAndNeverEnlarged) {
+  auto alpha = [](const ui::Picture& p, int x, int y) {
+    SDL_Surface* s = p.Surface();
+    SDL_LockSurface(s);
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+    const std::uint8_t a = row[x * 4 + 3];
+    SDL_UnlockSurface(s);
+    return a;
+  };
+  auto wide = ui::RoundAvatar(*ui::Picture::MakePlaceholder(300, 200), 256);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_EQ(wide->Width(), 200);
+  EXPECT_EQ(wide->Height(), 200);
+  EXPECT_EQ(alpha(*wide, 0, 0), 0);  // a corner: outside the circle
+  EXPECT_EQ(alpha(*wide, 199, 199), 0);
+  EXPECT_EQ(alpha(*wide, 100, 100), 255);  // the middle
+  EXPECT_GT(alpha(*wide, 100, 0), 0);      // the rim touches the edge's middle
+  auto big = ui::RoundAvatar(*ui::Picture::MakePlaceholder(600, 900), 256);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->Width(), 256);
+  EXPECT_EQ(big->Height(), 256);
 }
 
 TEST(EditProfileTest, LogoutClearsThePreferencesAndOpensTheLoginScene) {

@@ -1,6 +1,6 @@
 // The opponents who join a room, as the seats show them: the name and player id
 // from the member's nickname ("name|id") in the first free opponent slot, and a
-// picture: the one the backend's details name, else a stock picture downloaded
+// picture: the one the backend names for that player, else a stock picture downloaded
 // (a few tries, further apart each time), else a built-in one.
 //
 // A seat is reported present as soon as the member is known, with a built-in picture

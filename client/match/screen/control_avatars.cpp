@@ -8,6 +8,8 @@
 #include "platform/clipboard.h"
 #include "platform/log.h"
 #include "platform/ui/node.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/picture_file.h"
 #include "platform/ui/ui_runtime.h"
 
 namespace match {
@@ -181,20 +183,17 @@ void ControlAvatars::Build(ui::Node& canvas) {
 void ControlAvatars::Reset(bool showBack) {
   core::GameManager& gm = *options_.gm;
   if (Panel() == nullptr) return;
-  if (ui::Node* me = Find("MPMe"); me != nullptr && gm.avatarMy) me->picture = gm.avatarMy;
+  if (ui::Node* me = Find("MPMe"); me != nullptr && gm.avatarMy) me->picture = Seated(gm.avatarMy);
   std::string name = gm.nameMy;
   if (name.empty() && options_.myName) name = options_.myName();
   SetText("MPMeName", name.empty() ? "You" : name);
   SetText("MPStatus", "Finding players...");
   const int seats = gm.requiredPlayers;
   const bool four = seats > 2 && options_.fourPlayerEnabled;
+  LayOutSlots(four);
   for (int i = 0; i < 3; ++i) {
     const std::string s = "MPSlot" + std::to_string(i);
-    // Two seats: the one opponent in the middle.
-    if (ui::Node* slot = Find(s)) {
-      slot->visible = i == 0 || four;
-      slot->position.x = four ? 30.0f + 200.0f * static_cast<float>(i) : 230.0f;
-    }
+    Show(s, i == 0 || four);
     Show(s + "Wait", true);
     Show(s + "Progress", true);
     Show(s + "Place", false);
@@ -237,7 +236,7 @@ void ControlAvatars::ShowSeat(int slot) {
   Show(s + "Place", true);
   if (ui::Node* pic = Find(s + "Pic")) {
     if (i < gm.opponentsAvatars.size() && gm.opponentsAvatars[i]) {
-      pic->picture = gm.opponentsAvatars[i];
+      pic->picture = Seated(gm.opponentsAvatars[i]);
       pic->color = {255, 255, 255, 255};
     } else {
       // The built-in stock picture, tinted by the seat's avatar number.
@@ -248,6 +247,33 @@ void ControlAvatars::ShowSeat(int slot) {
   }
   SetText(s + "Name", i < gm.opponentsNames.size() ? gm.opponentsNames[i] : "");
   ShowSeatCount();
+}
+
+core::Image ControlAvatars::Seated(const core::Image& picture) {
+  if (!picture || picture == ui_.Pictures().Find("avatar")) return picture;
+  if (auto it = seated_.find(picture->Id()); it != seated_.end()) return it->second;
+  core::Image round = ui::RoundAvatar(*picture, 256);
+  if (!round) return picture;
+  if (seated_.size() >= 8) seated_.clear();
+  seated_.emplace(picture->Id(), round);
+  return round;
+}
+
+void ControlAvatars::LayOutSlots(bool four) {
+  // Two seats: the one opponent's place spans the card, so a long name has room.
+  for (int i = 0; i < 3; ++i) {
+    const std::string s = "MPSlot" + std::to_string(i);
+    const float w = four ? 180.0f : 580.0f;
+    const float picX = (w - 140.0f) / 2;
+    if (ui::Node* slot = Find(s)) {
+      slot->position.x = four ? 30.0f + 200.0f * static_cast<float>(i) : 30.0f;
+      slot->size.x = w;
+    }
+    for (const char* part : {"Progress", "Place", "Name"})
+      if (ui::Node* n = Find(s + part)) n->size.x = w;
+    for (const char* part : {"Wait", "Pic"})
+      if (ui::Node* n = Find(s + part)) n->position.x = picX;
+  }
 }
 
 void ControlAvatars::SetStatus(const std::string& text) { SetText("MPStatus", text); }

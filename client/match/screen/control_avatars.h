@@ -8,10 +8,13 @@
 // while no menu scene is open, what it is told only updates the game state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "core/screen_refs.h"
 #include "match/match_players_view.h"
 #include "match/screen/update_active_players_frame.h"
 #include "platform/owner.h"
@@ -66,6 +69,10 @@ class ControlAvatars final : public MatchPlayersView {
   void Show(const std::string& name, bool shown);
   // "Players : N", N the seats shown (the own one and every filled opponent place).
   void ShowSeatCount();
+  // A player's own picture as its seat shows it (round); a stock picture as it is.
+  core::Image Seated(const core::Image& picture);
+  // One opponent place in the middle (two seats) or three side by side.
+  void LayOutSlots(bool four);
 
   ui::UiRuntime& ui_;
   Options options_;
@@ -73,6 +80,8 @@ class ControlAvatars final : public MatchPlayersView {
   platform::OwnerRef panelLife_;
   bool backToMenu_ = false;  // the failure window's OK closes the match screen too
   std::unique_ptr<UpdateActivePlayersFrame> playersOnline_;
+  // Round copies of the pictures shown, by the picture's id (a few players a table).
+  std::map<std::uint64_t, core::Image> seated_;
   platform::Owner life_;
 };
 

@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <fstream>
 
 namespace ui {
@@ -57,6 +59,46 @@ std::optional<PreparedPicture> PreparePictureFile(const std::string& path, int m
 std::optional<PreparedPicture> PreparePictureBytes(std::span<const std::uint8_t> bytes,
                                                    int max_side) {
   return Prepare(Picture::FromBytes(bytes), max_side);
+}
+
+std::shared_ptr<Picture> RoundAvatar(const Picture& picture, int max_side) {
+  const int w = picture.Width();
+  const int h = picture.Height();
+  if (picture.Surface() == nullptr || w <= 0 || h <= 0 || max_side <= 0) return nullptr;
+  const int square = std::min(w, h);
+  const int side = std::min(square, max_side);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+  if (out == nullptr) return nullptr;
+  SDL_SetSurfaceBlendMode(picture.Surface(), SDL_BLENDMODE_NONE);
+  SDL_Rect from{(w - square) / 2, (h - square) / 2, square, square};
+  SDL_Rect to{0, 0, side, side};
+  if (SDL_BlitScaled(picture.Surface(), &from, out, &to) != 0 || SDL_LockSurface(out) != 0) {
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
+  // Alpha falls off over one pixel at the rim, so the edge is smooth at any scale.
+  const float r = static_cast<float>(side) / 2.0f;
+  for (int y = 0; y < side; ++y) {
+    auto* row =
+        static_cast<std::uint8_t*>(out->pixels) + static_cast<std::ptrdiff_t>(y) * out->pitch;
+    for (int x = 0; x < side; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - r;
+      const float dy = static_cast<float>(y) + 0.5f - r;
+      const float cover = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+      std::uint8_t& alpha = row[x * 4 + 3];  // RGBA32: alpha last in memory
+      alpha = static_cast<std::uint8_t>(static_cast<float>(alpha) * cover + 0.5f);
+    }
+  }
+  SDL_UnlockSurface(out);
+  std::vector<std::uint8_t> buffer(static_cast<size_t>(side) * side * 4 + (64 << 10));
+  SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+  const bool saved = rw != nullptr && IMG_SavePNG_RW(out, rw, 0) == 0;
+  const Sint64 size = saved ? SDL_RWtell(rw) : 0;
+  if (rw != nullptr) SDL_RWclose(rw);
+  SDL_FreeSurface(out);
+  if (!saved || size <= 0) return nullptr;
+  buffer.resize(static_cast<size_t>(size));
+  return Picture::FromBytes(buffer);
 }
 
 std::vector<std::uint8_t> EncodePng(const Picture& picture) {

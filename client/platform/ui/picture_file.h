@@ -24,6 +24,9 @@ std::optional<PreparedPicture> PreparePictureFile(const std::string& path, int m
 // The same for bytes already in memory (a downloaded picture).
 std::optional<PreparedPicture> PreparePictureBytes(std::span<const std::uint8_t> bytes,
                                                    int max_side);
+// A player's picture as a seat shows it: the middle square of `picture` (at most `max_side`
+// px a side, never enlarged) inside a circle, transparent around it. nullptr on failure.
+std::shared_ptr<Picture> RoundAvatar(const Picture& picture, int max_side);
 // `picture`'s pixels as PNG; empty on failure.
 std::vector<std::uint8_t> EncodePng(const Picture& picture);
 

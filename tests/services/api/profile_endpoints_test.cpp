@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 
 #include "test_support.h"
 
@@ -227,6 +228,33 @@ TEST_F(ProfileEndpointsTest, APictureIsStoredReEncodedAndNamedByItsPlayer) {
                      {{"playerid", asha.first}, {"pad", std::string(300u << 10, 'x')}}, asha.second)
                 .status,
             413);
+}
+
+TEST_F(ProfileEndpointsTest, AnotherPlayersCardHasTheNameAndPictureOnly) {
+  auto asha = Register("9100000031");
+  auto ravi = Register("9100000032");
+  auto card = [&](const std::string& cardid, const std::string& token) {
+    return PostForm(port(), "api/player/card", {{"playerid", ravi.first}, {"cardid", cardid}},
+                    token);
+  };
+  auto before = card(asha.first, ravi.second);
+  ASSERT_EQ(before.status, 200) << before.body;
+  EXPECT_EQ(before.json.value("username", ""), "P0031");
+  EXPECT_TRUE(before.json["photo"].is_null());
+
+  ASSERT_EQ(Upload(asha, MakePng(64, 64)).json.value("notice", ""), "Image Updated");
+  auto after = card(asha.first, ravi.second);
+  EXPECT_EQ(after.json.value("photo", ""), Details(asha).value("photo", ""));
+  // Nothing private goes along: no number, e-mail, code or money.
+  std::set<std::string> keys;
+  for (const auto& [k, v] : after.json.items()) keys.insert(k);
+  EXPECT_EQ(keys, (std::set<std::string>{"message", "playerid", "username", "photo"}));
+
+  EXPECT_EQ(card(asha.first, "").status, 401);
+  EXPECT_EQ(card(asha.first, asha.second).status, 401);  // a token of another player
+  EXPECT_EQ(card("12a", ravi.second).status, 400);
+  EXPECT_EQ(card("", ravi.second).status, 400);
+  EXPECT_EQ(card("999999", ravi.second).status, 404);
 }
 
 TEST_F(ProfileEndpointsTest, EachPushReachesEachDeviceOnce) {
