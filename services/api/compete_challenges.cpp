@@ -65,9 +65,9 @@ std::string Competitions::CreateChallenge(int64_t player, const std::string& mod
   return InTransaction(*db, true, [&]() -> std::string {
     // Nothing is charged yet (the table charges both seats), but a challenge nobody could pay
     // for is not offered.
-    auto balance = db->Query(
-        "SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE name IN ($1, $2, $3)",
-        {PlayerAccount(player), WinningsAccount(player), BonusAccount(player)});
+    auto balance =
+        db->Query("SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE name IN ($1, $2, $3)",
+                  {PlayerAccount(player), WinningsAccount(player), BonusAccount(player)});
     if (balance.empty() || Int(balance[0][0]) < fee) return "You don't have enough Money ";
     auto open = db->Query(
         "SELECT COUNT(*) FROM challenges WHERE owner_id = CAST($1 AS BIGINT) AND status = 0",
@@ -102,9 +102,9 @@ std::string Competitions::AcceptChallenge(int64_t player, int64_t id, const std:
       return "Challange Not Open";
     if (Int(rows[0][0]) == player) return "Own Challange";
     const int64_t fee = Int(rows[0][3]);
-    auto balance = db->Query(
-        "SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE name IN ($1, $2, $3)",
-        {PlayerAccount(player), WinningsAccount(player), BonusAccount(player)});
+    auto balance =
+        db->Query("SELECT COALESCE(SUM(balance), 0) FROM accounts WHERE name IN ($1, $2, $3)",
+                  {PlayerAccount(player), WinningsAccount(player), BonusAccount(player)});
     if (balance.empty() || Int(balance[0][0]) < fee) return "Low Balance";
     if (db->Query("UPDATE challenges SET status = 1, opponent_id = CAST($2 AS BIGINT), room_id ="
                   " $3, accepted_at = CAST($4 AS BIGINT) WHERE id = CAST($1 AS BIGINT) AND"

@@ -47,8 +47,8 @@ struct Options {
   std::string mobile;
   std::string amount;  // as typed: checked digit by digit, never cut to fit
   std::string key;
-  std::string who;               // block, unblock: a mobile number (10 digits) or a player id
-  std::string title;             // push
+  std::string who;    // block, unblock: a mobile number (10 digits) or a player id
+  std::string title;  // push
   std::string body;
   std::vector<std::string> ids;  // approve, reject: withdrawal request ids
 };
@@ -296,9 +296,8 @@ int main(int argc, char** argv) {
   }
   svc::SetUpLog(o.log_level);
   if (o.data_dir.empty()) o.data_dir = DefaultDataDir();
-  const bool command = credit->parsed() || block->parsed() || unblock->parsed() ||
-                       push->parsed() || withdrawals->parsed() || approve->parsed() ||
-                       reject->parsed();
+  const bool command = credit->parsed() || block->parsed() || unblock->parsed() || push->parsed() ||
+                       withdrawals->parsed() || approve->parsed() || reject->parsed();
   if (o.database_url.empty() || !command) {
     std::error_code ec;
     fs::create_directories(o.data_dir, ec);

@@ -1,8 +1,8 @@
 #include "api/store.h"
 
 #include <algorithm>
-#include <set>
 #include <charconv>
+#include <set>
 
 #include "api/store_schema.h"
 #include "api/token.h"

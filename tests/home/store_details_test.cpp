@@ -22,11 +22,11 @@ using test_support::DetailsJson;
 
 // Every key the details answer may write, in the order they are stored.
 const std::vector<std::string_view> kDetailsKeys = {
-    keys::kAppMode,    keys::kPlayerName, keys::kPlayerEmail, keys::kPlayerPhone, keys::kCoins,
-    keys::kGEmail,     keys::kPhone,      keys::kReferCode,   keys::kSignupBonus, keys::kReferBonus,
-    keys::kGameTimer,  keys::kGameName,   keys::kMW,          keys::kBotWinPer,   keys::kBank,
-    keys::kHN,         keys::kAN,         keys::kIFSC,        keys::kComm,        keys::kPicName,
-    keys::kPicUrl,     keys::kGamePlayed, keys::kTotalWin,    keys::kRefrelCoin};
+    keys::kAppMode,   keys::kPlayerName, keys::kPlayerEmail, keys::kPlayerPhone, keys::kCoins,
+    keys::kGEmail,    keys::kPhone,      keys::kReferCode,   keys::kSignupBonus, keys::kReferBonus,
+    keys::kGameTimer, keys::kGameName,   keys::kMW,          keys::kBotWinPer,   keys::kBank,
+    keys::kHN,        keys::kAN,         keys::kIFSC,        keys::kComm,        keys::kPicName,
+    keys::kPicUrl,    keys::kGamePlayed, keys::kTotalWin,    keys::kRefrelCoin};
 
 // The keys from the first one up to (not including) `stop`; all of them for an empty stop.
 std::set<std::string_view> KeysBefore(std::string_view stop) {

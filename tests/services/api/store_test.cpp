@@ -72,19 +72,30 @@ TEST_P(StoreTest, AnOlderDatabaseGetsTheAdultColumnAndKeepsItsPlayers) {
     // Back to the schema before the column and the account totals, as a database of that
     // time looks; the totals are then built from its movements.
     auto db = factory_();
-    for (const char* sql :
-         {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee",
-          "ALTER TABLE fixed_prizes DROP COLUMN seats",
-          "ALTER TABLE fixed_prizes DROP COLUMN second_prize",
-          "ALTER TABLE game_sessions DROP COLUMN second_prize", "DROP TABLE challenges",
-          "DROP TABLE tournaments", "DROP TABLE tournament_entries", "DROP TABLE tournament_tables",
-          "DROP TABLE leagues", "DROP TABLE league_prizes", "DROP TABLE league_entries",
-          "DROP TABLE league_chances", "ALTER TABLE game_sessions DROP COLUMN game",
-          "ALTER TABLE game_sessions DROP COLUMN tie", "ALTER TABLE fixed_prizes DROP COLUMN game",
-          "ALTER TABLE players DROP COLUMN adult_confirmed_at", "DROP TABLE account_totals",
-          "DROP TABLE wallet_split", "DROP TABLE store_mode", "DROP TABLE payment_orders",
-          "DROP TABLE bank_details", "DROP TABLE withdrawals", "DROP INDEX game_history_player",
-          "DELETE FROM schema_migrations WHERE version >= 4"}) {
+    for (const char* sql : {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee",
+                            "ALTER TABLE fixed_prizes DROP COLUMN seats",
+                            "ALTER TABLE fixed_prizes DROP COLUMN second_prize",
+                            "ALTER TABLE game_sessions DROP COLUMN second_prize",
+                            "DROP TABLE challenges",
+                            "DROP TABLE tournaments",
+                            "DROP TABLE tournament_entries",
+                            "DROP TABLE tournament_tables",
+                            "DROP TABLE leagues",
+                            "DROP TABLE league_prizes",
+                            "DROP TABLE league_entries",
+                            "DROP TABLE league_chances",
+                            "ALTER TABLE game_sessions DROP COLUMN game",
+                            "ALTER TABLE game_sessions DROP COLUMN tie",
+                            "ALTER TABLE fixed_prizes DROP COLUMN game",
+                            "ALTER TABLE players DROP COLUMN adult_confirmed_at",
+                            "DROP TABLE account_totals",
+                            "DROP TABLE wallet_split",
+                            "DROP TABLE store_mode",
+                            "DROP TABLE payment_orders",
+                            "DROP TABLE bank_details",
+                            "DROP TABLE withdrawals",
+                            "DROP INDEX game_history_player",
+                            "DELETE FROM schema_migrations WHERE version >= 4"}) {
       db->Query(sql, {});
     }
   }
