@@ -77,8 +77,14 @@ Rig& SharedRig() {
       bool full = sync == nullptr || std::string(sync) != "normal";
       r->store = std::make_unique<api::Store>([path, full] { return api::OpenSqlite(path, full); });
     }
-    const int64_t player = *r->store->CreatePlayer({"9876500001", "Bench", "", "", std::nullopt}, 0,
-                                                   0, api::HashSecret("bench"), 0, "", 0);
+    // As many players as connections, the orders dealt round: one player's deposits all at once
+    // would queue on that one balance, which is not how deposits arrive.
+    std::vector<int64_t> players;
+    for (int i = 0; i < kConnections; ++i) {
+      const std::string mobile = std::to_string(9876500000LL + i);
+      players.push_back(*r->store->CreatePlayer({mobile, "Bench", "", "", std::nullopt}, 0, 0,
+                                                api::HashSecret(mobile), 0, "", 0));
+    }
     {
       // The orders in one transaction: making them is not what is measured.
       auto db = r->store->Pool().Acquire();
@@ -88,7 +94,7 @@ Rig& SharedRig() {
           db->Query(
               "INSERT INTO payment_orders(order_id, player_id, amount, status, created_at)"
               " VALUES ($1, CAST($2 AS BIGINT), 100, 'pending', 0)",
-              {id, std::to_string(player)});
+              {id, std::to_string(players[static_cast<size_t>(i % kConnections)])});
           r->orders.push_back(std::move(id));
         }
       });
