@@ -285,6 +285,34 @@ for name in api rooms; do
        from[$name.log]="$(stat -c %s "$svc/$name.log" 2>/dev/null || echo 0)" ;;
   esac
 done
+# The app opens addresses with xdg-open. It finds this one first: it shows on the terminal
+# the sandbox payment page to open in a browser here (the order only: the rest of its
+# query is contact data), then hands the address to the system's xdg-open if there is one
+# (with none, or no browser, the page can still be opened by hand; its own messages would
+# repeat the whole address, so they are not shown).
+write_opener() {
+  local real bin="$svc/bin"
+  real="$(command -v xdg-open || true)"
+  if [ "$real" = "$bin/xdg-open" ]; then real=""; fi
+  mkdir -p "$bin"
+  {
+    printf '#!/bin/sh\nreal=%q\n' "$real"
+    cat <<'OPENER'
+case "$1" in
+  http://*/payment/index.php\?* | https://*/payment/index.php\?*)
+    page="$(printf '%s' "${1%%\?*}" | tr -cd '[:graph:]')"
+    order="$(printf '%s\n' "$1" | sed -n 's/.*[?&]order_id=\([0-9a-f]\{1,64\}\)\($\|&.*\)/\1/p')"
+    printf 'run: the payment page (open it in a browser here): %s?order_id=%s\n' "$page" "$order" >&2 ;;
+esac
+if [ -n "$real" ] && "$real" "$@" 2>/dev/null; then exit 0; fi
+echo "run: no browser opened the address here" >&2
+exit 3
+OPENER
+  } >"$bin/xdg-open.new"
+  chmod 700 "$bin/xdg-open.new"
+  mv -f "$bin/xdg-open.new" "$bin/xdg-open"
+}
+write_opener
 flock -u 9
 exec 9>&-
 if [ "$mode" = services ]; then exit 0; fi
@@ -327,6 +355,7 @@ for name in api rooms; do
 done
 export LB_BASE_URL="http://127.0.0.1:$api_port/"
 export LB_ROOMS_URL="ws://127.0.0.1:$rooms_port/"
+export PATH="$svc/bin:$PATH"
 
 # No sound card and no sound server: say so once instead of the sound library's noise.
 if [ -z "${SDL_AUDIODRIVER:-}" ] && [ ! -e /dev/snd ] &&

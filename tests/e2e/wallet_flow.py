@@ -18,6 +18,9 @@ usage: wallet_flow.py CASE --api API --app APP --out DIR
         api-kill  the backend is killed (SIGKILL) right after a confirm, and again with a
                   withdrawal open and once it is approved; started again on the same data
                   each time: every movement once
+        run-command  a deposit through scripts/run_app.sh (its services, its page opener):
+                  the page it names is served by its backend to a browser here, the payment
+                  secret came, and Home shows the deposit once
         practice  the backend in practice mode: Home shows coins with the daily grant
                   given once over two runs, and no money action (the deposit button hidden)
 Every process is killed on exit; the ledger audit must pass at the end.
@@ -328,11 +331,79 @@ def withdraw(o, api_url, api_data, svc_env, dev, other, app_env):
         raise Failure("Home showed %s after the rejection" % home_balances(dev))
 
 
+def kill_group(pid):
+    try:
+        os.killpg(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def run_command(o, out, base_env):
+    script = t.RunCommand(out, o, base_env)
+    t.cleanups.append(script.stop_quietly)
+    script.run("--services-only")
+    api_url = "http://127.0.0.1:%d/" % script.state("api")[1]
+    dev = t.Device("dev0", "9876500001", out)
+    dev.player_id, dev.token = sign_in.sign_in(api_url, os.path.join(script.data, "api", "sms.log"),
+                                               dev.mobile, dev.name)
+    sign_in.write_store(os.path.join(script.data, "prefs.db"), dev.player_id, dev.name, dev.token)
+    browser, opened = fake_browser(out)
+    said = os.path.join(out, "run-app.txt")
+    dev.report = t.Report(os.path.join(out, "run-app-report.jsonl"))
+    env = dict(script.env, LB_RUN_APP=os.path.abspath(o.app), SDL_AUDIODRIVER="dummy",
+               PATH=browser + os.pathsep + base_env.get("PATH", ""))
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    with open(said, "w") as f:
+        dev.proc = subprocess.Popen(
+            ["bash", t.RUN_APP, "--real-time", "--step-timeout", "60", "--seconds", "60",
+             "--report", dev.report.path] + HOME + [
+                "--tap", "AddCashButton", "--type", "WalletLayer/WebView/Amount=250",
+                "--tap", "PayButton", "--wait", "PYSF", "--pause", "30"],
+            stdout=f, stderr=subprocess.STDOUT, env=env, start_new_session=True)
+    t.procs.append(dev.proc)
+    t.cleanups.append(lambda: kill_group(dev.proc.pid))  # the app under xvfb-run too
+
+    def shown_page():
+        with open(said, encoding="utf-8") as f:
+            return re.findall(r"the payment page \(open it in a browser here\): (\S+)", f.read())
+    url = wait_for("run_app.sh names the payment page", shown_page, 60, dev.alive())[0]
+    if not url.startswith(api_url + "payment/index.php?order_id="):
+        raise Failure("the page named: " + url)
+    wait_for("the system's opener given the page", lambda: opened_pages(opened), 10, dev.alive())
+    with open(said, encoding="utf-8") as f:
+        if dev.mobile in f.read():
+            raise Failure("run_app.sh showed the player's contact data")
+    order = url.rsplit("=", 1)[1]
+    action, fields = form_of(url, page(url), "Confirm payment")
+    if "Payment Successful" not in page(action, fields):
+        raise Failure("the confirm was not taken")
+    wait_for("Home shows the deposit", lambda: START + 250 in home_balances(dev), 30, dev.alive())
+    credited_once(api_url, dev, order)
+    if dev.proc.wait(timeout=90) != 0:
+        raise Failure("run_app.sh ended with %d" % dev.proc.returncode)
+    log("a deposit through the run command, Home shows %d" % (START + 250))
+    script.run("--stop")
+    return os.path.join(script.data, "api")
+
+
 def run(case, o):
     out = os.path.abspath(o.out)
     t.fresh_folder(out)
     base_env = {k: v for k, v in os.environ.items()
                 if not k.startswith("LB_") and not k.startswith("LUDOBRISK_")}
+    if case == "run-command":
+        api_data = run_command(o, out, base_env)
+        secrets_dir = os.path.join(os.path.dirname(api_data), "api-secrets")
+        with open(os.path.join(secrets_dir, "payment_secret")) as f1, \
+                open(os.path.join(secrets_dir, "wallet_key")) as f2:
+            env = dict(base_env, LUDOBRISK_PAYMENT_SECRET=f1.read().strip(),
+                       LUDOBRISK_WALLET_KEY=f2.read().strip())
+        code, text = operator(o, api_data, env, "audit")
+        if code != 0:
+            raise Failure("ledger audit: " + text)
+        log("ledger audit sound")
+        return
     svc_env = dict(base_env, LUDOBRISK_SERVICE_KEY=secrets.token_hex(24),
                    LUDOBRISK_PAYMENT_SECRET=secrets.token_hex(32),
                    LUDOBRISK_WALLET_KEY=secrets.token_hex(32))
@@ -378,7 +449,9 @@ def run(case, o):
 
 def main():
     p = argparse.ArgumentParser(description="the wallet on real processes")
-    p.add_argument("case", choices=["deposit", "withdraw", "app-kill", "api-kill", "practice"])
+    p.add_argument("case", choices=["deposit", "withdraw", "app-kill", "api-kill", "practice",
+                                   "run-command"])
+    p.add_argument("--rooms", help="ludobrisk-rooms (run-command only)")
     p.add_argument("--api", required=True)
     p.add_argument("--app", required=True)
     p.add_argument("--out", required=True)
