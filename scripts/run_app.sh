@@ -11,7 +11,7 @@
 # user only); a service that does not answer its health check is started again, and
 # one whose binary was rebuilt since it started is restarted.
 # While the app runs the terminal shows the sandbox SMS gateway's messages (the
-# sign-in codes) and errors; every line of the services and the app goes to
+# sign-in codes), the sandbox payment page the app opens, and errors; every line of the services and the app goes to
 # DATA/run.log (the one before to run.log.1); the services' own output stays in
 # DATA/services/*.log. With no display the app runs inside a virtual X display
 # (xvfb-run); with no sound device it runs silent. Other options go to the app
