@@ -6,7 +6,7 @@ app (ludobrisk) signed in over HTTP (tools/sign_in) and driven by scripted steps
 The app's "browser" is a stand-in xdg-open first on its PATH: it writes the address the
 app opens into a file, and this script plays the player on the sandbox payment page.
 
-usage: wallet_flow.py CASE --api API --app APP --out DIR
+usage: wallet_flow.py CASE --api API --app APP --out DIR [--rooms ROOMS (run-command)]
   CASE  deposit   the app orders 250, the player confirms it on the sandbox page: Home
                   shows the new balance; the page's confirm sent again credits nothing
         withdraw  the player (with winnings from a game the script records as the room
