@@ -1,6 +1,8 @@
 // Deposits credited from signed provider notices, end to end over HTTP: the service
 // in-process on a loopback port (one request thread, SQLite in a temporary folder,
-// LB_BENCH_SQLITE_SYNC=normal for the faster, less durable commit), 64 client threads each on
+// LB_BENCH_SQLITE_SYNC=normal for the faster, less durable commit; or PostgreSQL when
+// LB_BENCH_DATABASE holds a URL, with LB_BENCH_THREADS request threads, default 4, as a
+// single writer does not bind it), 64 client threads each on
 // its own keep-alive connection posting one signed notice after another for orders made
 // beforehand. items/s counts notices answered "credited" (each one durable transaction: the
 // order decided and its movement); p50/p99 are each notice's round trip in milliseconds.
@@ -50,7 +52,8 @@ struct Rig {
   std::unique_ptr<api::ApiService> service;
   boost::asio::io_context ioc;
   std::unique_ptr<svc::HttpServer> server;
-  std::thread thread;
+  int threads = 1;
+  std::vector<std::thread> pool;
   unsigned short port = 0;
   std::vector<std::string> orders;
 };
@@ -59,15 +62,29 @@ Rig& SharedRig() {
   static Rig* rig = [] {
     api::InitCrypto();
     auto* r = new Rig;
-    std::string dir =
-        std::filesystem::temp_directory_path() / ("lbnotice-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = dir + "/bench.sqlite3";
-    const char* sync = std::getenv("LB_BENCH_SQLITE_SYNC");
-    bool full = sync == nullptr || std::string(sync) != "normal";
-    r->store = std::make_unique<api::Store>([path, full] { return api::OpenSqlite(path, full); });
-    const int64_t player = *r->store->CreatePlayer({"9876500001", "Bench", "", "", std::nullopt}, 0,
-                                                   0, api::HashSecret("bench"), 0, "", 0);
+    const char* url = std::getenv("LB_BENCH_DATABASE");
+    if (url != nullptr && *url != '\0') {
+      std::string u = url;
+      r->store = std::make_unique<api::Store>([u] { return api::OpenPostgres(u); });
+      const char* threads = std::getenv("LB_BENCH_THREADS");
+      r->threads = threads != nullptr ? std::clamp(std::atoi(threads), 1, 64) : 4;
+    } else {
+      std::string dir =
+          std::filesystem::temp_directory_path() / ("lbnotice-" + std::to_string(getpid()));
+      std::filesystem::create_directories(dir);
+      std::string path = dir + "/bench.sqlite3";
+      const char* sync = std::getenv("LB_BENCH_SQLITE_SYNC");
+      bool full = sync == nullptr || std::string(sync) != "normal";
+      r->store = std::make_unique<api::Store>([path, full] { return api::OpenSqlite(path, full); });
+    }
+    // As many players as connections, the orders dealt round: one player's deposits all at once
+    // would queue on that one balance, which is not how deposits arrive.
+    std::vector<int64_t> players;
+    for (int i = 0; i < kConnections; ++i) {
+      const std::string mobile = std::to_string(9876500000LL + i);
+      players.push_back(*r->store->CreatePlayer({mobile, "Bench", "", "", std::nullopt}, 0, 0,
+                                                api::HashSecret(mobile), 0, "", 0));
+    }
     {
       // The orders in one transaction: making them is not what is measured.
       auto db = r->store->Pool().Acquire();
@@ -77,7 +94,7 @@ Rig& SharedRig() {
           db->Query(
               "INSERT INTO payment_orders(order_id, player_id, amount, status, created_at)"
               " VALUES ($1, CAST($2 AS BIGINT), 100, 'pending', 0)",
-              {id, std::to_string(player)});
+              {id, std::to_string(players[static_cast<size_t>(i % kConnections)])});
           r->orders.push_back(std::move(id));
         }
       });
@@ -98,7 +115,7 @@ Rig& SharedRig() {
         [r](svc::HttpRequest q, svc::HttpReply reply) { r->service->Handle(std::move(q), reply); });
     if (!r->server->Listen("127.0.0.1", 0, &error)) std::abort();
     r->port = r->server->LocalPort();
-    r->thread = std::thread([r] { r->ioc.run(); });
+    for (int i = 0; i < r->threads; ++i) r->pool.emplace_back([r] { r->ioc.run(); });
     return r;
   }();
   return *rig;

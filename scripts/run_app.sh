@@ -11,7 +11,7 @@
 # user only); a service that does not answer its health check is started again, and
 # one whose binary was rebuilt since it started is restarted.
 # While the app runs the terminal shows the sandbox SMS gateway's messages (the
-# sign-in codes) and errors; every line of the services and the app goes to
+# sign-in codes), the sandbox payment page the app opens, and errors; every line of the services and the app goes to
 # DATA/run.log (the one before to run.log.1); the services' own output stays in
 # DATA/services/*.log. With no display the app runs inside a virtual X display
 # (xvfb-run); with no sound device it runs silent. Other options go to the app
@@ -285,6 +285,34 @@ for name in api rooms; do
        from[$name.log]="$(stat -c %s "$svc/$name.log" 2>/dev/null || echo 0)" ;;
   esac
 done
+# The app opens addresses with xdg-open. It finds this one first: it shows on the terminal
+# the sandbox payment page to open in a browser here (the order only: the rest of its
+# query is contact data), then hands the address to the system's xdg-open if there is one
+# (with none, or no browser, the page can still be opened by hand; its own messages would
+# repeat the whole address, so they are not shown).
+write_opener() {
+  local real bin="$svc/bin"
+  real="$(command -v xdg-open || true)"
+  if [ "$real" = "$bin/xdg-open" ]; then real=""; fi
+  mkdir -p "$bin"
+  {
+    printf '#!/bin/sh\nreal=%q\n' "$real"
+    cat <<'OPENER'
+case "$1" in
+  http://*/payment/index.php\?* | https://*/payment/index.php\?*)
+    page="$(printf '%s' "${1%%\?*}" | tr -cd '[:graph:]')"
+    order="$(printf '%s\n' "$1" | sed -n 's/.*[?&]order_id=\([0-9a-f]\{1,64\}\)\($\|&.*\)/\1/p')"
+    printf 'run: the payment page (open it in a browser here): %s?order_id=%s\n' "$page" "$order" >&2 ;;
+esac
+if [ -n "$real" ] && "$real" "$@" 2>/dev/null; then exit 0; fi
+echo "run: no browser opened the address here" >&2
+exit 3
+OPENER
+  } >"$bin/xdg-open.new"
+  chmod 700 "$bin/xdg-open.new"
+  mv -f "$bin/xdg-open.new" "$bin/xdg-open"
+}
+write_opener
 flock -u 9
 exec 9>&-
 if [ "$mode" = services ]; then exit 0; fi
@@ -327,6 +355,7 @@ for name in api rooms; do
 done
 export LB_BASE_URL="http://127.0.0.1:$api_port/"
 export LB_ROOMS_URL="ws://127.0.0.1:$rooms_port/"
+export PATH="$svc/bin:$PATH"
 
 # No sound card and no sound server: say so once instead of the sound library's noise.
 if [ -z "${SDL_AUDIODRIVER:-}" ] && [ ! -e /dev/snd ] &&

@@ -72,6 +72,20 @@ void WalletScreens::DetailsApplied() {
     if (ui::Node* n = sceneRoot_.FindNode(name)) n->visible = !practice;
   }
   if (ui::Node* note = sceneRoot_.FindNode("PracticeNote")) note->visible = practice;
+  // Without the icon the balance takes its whole pill, centred, instead of leaving a gap.
+  ui::Node* icon = sceneRoot_.FindNode("CoinIcon");
+  ui::Node* coins = sceneRoot_.FindNode("Coins");
+  if (icon != nullptr && coins != nullptr && coins->Parent() != nullptr &&
+      coins->Parent() == icon->Parent()) {
+    if (coinsX_ < 0.0f) {
+      coinsX_ = coins->position.x;
+      coinsWidth_ = coins->size.x;
+      coinsAlign_ = static_cast<int>(coins->text_style.align);
+    }
+    coins->position.x = practice ? 0.0f : coinsX_;
+    coins->size.x = practice ? coins->Parent()->size.x : coinsWidth_;
+    coins->text_style.align = practice ? ui::HAlign::kCenter : static_cast<ui::HAlign>(coinsAlign_);
+  }
   if (layer_ == nullptr) return;
   if (practice) {
     CloseAll();

@@ -60,6 +60,9 @@ class WalletScreens {
   WalletContext ctx_;
   ui::Node& sceneRoot_;
   ui::Node* layer_ = nullptr;
+  float coinsX_ = -1.0f;  // the balance's place beside the coin icon, from the layout
+  float coinsWidth_ = 0.0f;
+  int coinsAlign_ = 0;
   std::unique_ptr<WebView> webView_;
   std::unique_ptr<Bankwithdraw> bankwithdraw_;
   std::unique_ptr<UpdateBankDetails> bankDetails_;

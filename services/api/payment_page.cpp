@@ -22,11 +22,42 @@ bool FromLoopback(const svc::HttpRequest& request) {
   return a == "127.0.0.1" || a == "::1" || a == "::ffff:127.0.0.1";
 }
 
-svc::HttpResponse Page(int status, const std::string& title, const std::string& body) {
+// Phone-sized: the app opens the page in the phone's browser. A banner says no money moves.
+constexpr const char* kStyle =
+    "body{margin:0;font-family:system-ui,sans-serif;background:#f2f4f7;color:#1d2430}"
+    "main{max-width:28rem;margin:0 auto;padding:1.5rem 1rem}"
+    ".sandbox{background:#fff4d6;color:#6b4e00;border-radius:.5rem;padding:.5rem .75rem;"
+    "font-size:.9rem;margin:0}"
+    "h1{font-size:1.6rem;margin:1.25rem 0 1rem}"
+    "dl{background:#fff;border-radius:.75rem;padding:1rem;margin:0 0 1.5rem;display:grid;"
+    "grid-template-columns:auto 1fr;align-items:baseline;gap:.75rem 1rem;box-shadow:0 1px 3px "
+    "rgba(0,0,0,.15)}"
+    "dt{color:#5b6472}dd{margin:0;font-weight:600;text-align:right;word-break:break-all}"
+    "dd.amount{font-size:1.4rem}dd.id{font:600 .8rem monospace}"
+    "form{margin:0 0 .75rem}"
+    "button{width:100%;font-size:1.1rem;font-weight:600;padding:.9rem;border-radius:.6rem;"
+    "border:2px solid #1a8f4c;background:#1a8f4c;color:#fff;cursor:pointer}"
+    "button.fail{background:#fff;color:#b3261e;border-color:#b3261e}"
+    "a{color:#1a5fb4}";
+
+svc::HttpResponse Page(int status, const std::string& title, const std::string& body,
+                       const std::string& head = "") {
   return {status,
-          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-              "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>",
+          "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta "
+          "name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+              title + "</title><style>" + kStyle + "</style>" + head +
+              "</head><body><main><p class=\"sandbox\">Sandbox payment: no real money "
+              "moves.</p><h1>" +
+              title + "</h1>" + body + "</main></body></html>",
           "text/html; charset=utf-8"};
+}
+
+// The order's status as the page shows it (the stored one is lowercase).
+std::string StatusShown(const std::string& status) {
+  if (status == "pending") return "Pending";
+  if (status == "paid") return "Paid";
+  if (status == "failed") return "Failed";
+  return "Unknown";
 }
 
 svc::HttpResponse NotHere() {
@@ -51,17 +82,22 @@ void ApiService::PaymentPage(const Call& call, svc::HttpReply& reply) {
     reply(Page(404, "Payment", "<p>No such order.</p>"));
     return;
   }
-  std::string body = "<p>Order " + order->order_id + "</p><p>Amount &#8377; " +
-                     std::to_string(order->amount) + "</p><p>Status " + order->status + "</p>";
+  // The id is checked hex and the amount an integer: nothing here needs escaping.
+  std::string body = "<dl><dt>Order</dt><dd class=\"id\">" + order->order_id +
+                     "</dd><dt>Amount</dt><dd class=\"amount\">&#8377; " +
+                     std::to_string(order->amount) + "</dd><dt>Status</dt><dd>" +
+                     StatusShown(order->status) + "</dd></dl>";
   if (order->status == "pending") {
     for (const char* action : {"confirm", "fail"}) {
+      const bool confirm = std::string(action) == "confirm";
       body +=
           "<form method=\"post\" action=\"pay\"><input type=\"hidden\" name=\"order_id\" value=\"" +
           order->order_id + "\"><input type=\"hidden\" name=\"action\" value=\"" + action +
-          "\"><button type=\"submit\">" +
-          (std::string(action) == "confirm" ? "Confirm payment" : "Fail payment") +
-          "</button></form>";
+          "\"><button type=\"submit\"" + (confirm ? "" : " class=\"fail\"") + ">" +
+          (confirm ? "Confirm payment" : "Fail payment") + "</button></form>";
     }
+  } else {
+    body += "<p>This order is decided. You can close this page and return to the app.</p>";
   }
   reply(Page(200, "Payment", body));
 }
@@ -105,8 +141,8 @@ void ApiService::PaymentPay(const Call& call, svc::HttpReply& reply) {
     const bool paid = now && now->status == "paid";
     const std::string next = (paid ? "success" : "failed") + std::string("?order_id=") + order_id;
     reply(Page(200, paid ? "Payment Successful" : "Payment Failed",
-               "<meta http-equiv=\"refresh\" content=\"0;url=" + next + "\"><p><a href=\"" + next +
-                   "\">Continue</a></p>"));
+               "<p><a href=\"" + next + "\">Continue</a></p>",
+               "<meta http-equiv=\"refresh\" content=\"0;url=" + next + "\">"));
   });
 }
 

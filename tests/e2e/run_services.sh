@@ -2,7 +2,8 @@
 # The run command's services between runs, on real processes and a data folder of its
 # own: started once and then found again; one gone, or a stale file naming another
 # process, started again (that process left alone); one rebuilt since it started,
-# restarted on its port; --stop ends them. The key: 0600, on no command line.
+# restarted on its port; --stop ends them. The key: 0600, on no command line. The sandbox
+# payment page answers on the backend's address, its secrets kept per data folder.
 #   run_services.sh API ROOMS OUT
 set -euo pipefail
 api="$1" rooms="$2" out="$3"
@@ -44,6 +45,28 @@ for name in api rooms; do
 done
 api_pid="$(pid api)" rooms_pid="$(pid rooms)" api_addr="$(cat "$svc/api.addr")"
 
+# The sandbox payment page is open on the backend's address (a browser here reaches it):
+# the payment secret came, else every payment path answers 503. The wallet's secrets are
+# files of the data folder, the user's only, on no command line.
+secrets="$XDG_DATA_HOME/ludobrisk/api-secrets"
+page_status() {
+  local reply=""
+  exec 3<>"/dev/tcp/127.0.0.1/${api_addr##*:}"
+  printf 'GET /payment/index.php?order_id=%032d HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' 0 >&3
+  IFS= read -r -t 5 reply <&3 || true
+  exec 3<&- 3>&-
+  printf '%s\n' "$reply" | cut -d' ' -f2
+}
+[ "$(page_status)" = 404 ] || fail "the payment page answered $(page_status), not 404 for no such order"
+[ "$(stat -c %a "$secrets")" = 700 ] || fail "the secrets folder has mode $(stat -c %a "$secrets")"
+for f in payment_secret wallet_key; do
+  [ "$(stat -c %a "$secrets/$f")" = 600 ] || fail "$f has mode $(stat -c %a "$secrets/$f")"
+  if tr '\0' ' ' <"/proc/$api_pid/cmdline" | grep -qF "$(cat "$secrets/$f")"; then
+    fail "the $f is on the backend's command line"
+  fi
+done
+wallet_secrets="$(cat "$secrets/payment_secret" "$secrets/wallet_key")"
+
 run --services-only
 says "ludobrisk-api already running (pid $api_pid)"
 says "ludobrisk-rooms already running (pid $rooms_pid)"
@@ -78,6 +101,9 @@ says "ludobrisk-api was rebuilt since it started (pid $api_pid): restarting it"
 says "ludobrisk-rooms already running (pid $rooms_pid)"
 [ "$(cat "$svc/api.addr")" = "$api_addr" ] || fail "the rebuilt backend did not keep its port"
 api_pid="$(pid api)"
+[ "$(cat "$secrets/payment_secret" "$secrets/wallet_key")" = "$wallet_secrets" ] ||
+  fail "new wallet secrets for the same data folder (its sealed bank details unreadable)"
+[ "$(page_status)" = 404 ] || fail "the restarted backend's payment page answered $(page_status)"
 
 run --stop
 says "stopped ludobrisk-api (pid $api_pid)"

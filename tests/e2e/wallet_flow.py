@@ -6,13 +6,23 @@ app (ludobrisk) signed in over HTTP (tools/sign_in) and driven by scripted steps
 The app's "browser" is a stand-in xdg-open first on its PATH: it writes the address the
 app opens into a file, and this script plays the player on the sandbox payment page.
 
-usage: wallet_flow.py CASE --api API --app APP --out DIR
+usage: wallet_flow.py CASE --api API --app APP --out DIR [--rooms ROOMS (run-command)]
   CASE  deposit   the app orders 250, the player confirms it on the sandbox page: Home
                   shows the new balance; the page's confirm sent again credits nothing
         withdraw  the player (with winnings from a game the script records as the room
                   service would) saves a bank on the bank screen and asks for 60: the
                   operator approves it; asked again for 30: the operator rejects it, and
                   the winnings come back; Home, the details and the withdrawal history agree
+        app-kill  the app is killed (SIGKILL) while its payment popup polls; the player
+                  confirms meanwhile; the app started again: Home shows the deposit once
+        api-kill  the backend is killed (SIGKILL) right after a confirm, and again with a
+                  withdrawal open and once it is approved; started again on the same data
+                  each time: every movement once
+        run-command  a deposit through scripts/run_app.sh (its services, its page opener):
+                  the page it names is served by its backend to a browser here, the payment
+                  secret came, and Home shows the deposit once
+        practice  the backend in practice mode: Home shows coins with the daily grant
+                  given once over two runs, and no money action (the deposit button hidden)
 Every process is killed on exit; the ledger audit must pass at the end.
 """
 import argparse
@@ -35,6 +45,7 @@ from app_table import Failure, log, sign_in, wait_for  # noqa: E402
 START = 100  # the sign-up grant
 MIN_WITHDRAW = 20
 STEPS_S = 90  # the longest one app run takes here, real seconds
+DAILY_GRANT = 100  # the practice mode's default
 
 
 def details(api_url, dev):
@@ -114,18 +125,8 @@ def deposit(o, api_url, dev, app_env, opened):
     dev.start(o.app, app_env, HOME + [
         "--tap", "AddCashButton", "--type", "WalletLayer/WebView/Amount=250",
         "--tap", "PayButton", "--wait", "PYSF", "--pause", "30"], seconds=STEPS_S)
-    wait_for("the payment page opened", lambda: opened_pages(opened), 60,
-             dev.alive())
-    pages = opened_pages(opened)
-    if len(pages) != 1:
-        raise Failure("pages opened: %d" % len(pages))
-    address = urllib.parse.urlsplit(pages[0])
-    query = dict(urllib.parse.parse_qsl(address.query))
-    if address.path != "/payment/index.php" or query.get("amount") != "250" \
-            or query.get("Player_ID") != dev.player_id or not query.get("order_id"):
-        raise Failure("the payment page's address: " + address.path + " " + str(sorted(query)))
-    order = query["order_id"]
-    action, fields = form_of(pages[0], page(pages[0]), "Confirm payment")
+    url, order = opened_order(dev, opened)
+    action, fields = form_of(url, page(url), "Confirm payment")
     if fields.get("order_id") != order:
         raise Failure("the sandbox page shows another order")
     if balances(api_url, dev)[0] != START:
@@ -137,13 +138,126 @@ def deposit(o, api_url, dev, app_env, opened):
     wait_for("Home shows the deposit", lambda: START + 250 in home_balances(dev), 30, dev.alive())
     log("Home shows %d" % (START + 250))
     page(action, fields)  # the player confirms again (a reload, a double click)
+    credited_once(api_url, dev, order)
+    dev.proc.wait(timeout=STEPS_S + 30)
+
+
+def opened_order(dev, opened):
+    """The one payment page the app opened, checked: its address and the order's id."""
+    wait_for("the payment page opened", lambda: opened_pages(opened), 60, dev.alive())
+    pages = opened_pages(opened)
+    if len(pages) != 1:
+        raise Failure("pages opened: %d" % len(pages))
+    address = urllib.parse.urlsplit(pages[0])
+    query = dict(urllib.parse.parse_qsl(address.query))
+    if address.path != "/payment/index.php" or query.get("amount") != "250" \
+            or query.get("Player_ID") != dev.player_id or not query.get("order_id"):
+        raise Failure("the payment page's address: " + address.path + " " + str(sorted(query)))
+    return pages[0], query["order_id"]
+
+
+def credited_once(api_url, dev, order):
     if balances(api_url, dev)[0] != START + 250:
-        raise Failure("a repeated confirm moved money")
+        raise Failure("balance %d after one deposit of 250" % balances(api_url, dev)[0])
     rows = sign_in.post(api_url, "api/player/trxhistory", {"playerid": dev.player_id},
                         token=dev.token).get("gamedata", [])
     if [(r.get("order_id"), r.get("status")) for r in rows] != [(order, "Success")]:
         raise Failure("deposit history: " + str(rows))
-    dev.proc.wait(timeout=STEPS_S + 30)
+
+
+def app_killed_while_polling(o, api, api_url, dev, app_env, opened):
+    dev.start(o.app, app_env, HOME + [
+        "--tap", "AddCashButton", "--type", "WalletLayer/WebView/Amount=250",
+        "--tap", "PayButton", "--wait", "PYSF", "--pause", "60"], seconds=STEPS_S)
+    url, order = opened_order(dev, opened)
+    wait_for("the app polls the order", lambda: asked_status(api), 30, dev.alive())
+    dev.proc.kill()
+    dev.proc.wait(timeout=10)
+    log("the app killed while it polls")
+    action, fields = form_of(url, page(url), "Confirm payment")
+    if "Payment Successful" not in page(action, fields):
+        raise Failure("the confirm was not taken")
+    dev.start(o.app, app_env, HOME + ["--pause", "8"], seconds=25)
+    dev.proc.wait(timeout=60)
+    shown = home_balances(dev)
+    if START + 250 not in shown or any(b > START + 250 for b in shown):
+        raise Failure("Home showed %s after one deposit of 250" % shown)
+    log("Home shows %d once" % (START + 250))
+    credited_once(api_url, dev, order)
+
+
+def asked_status(api):
+    """The backend's debug log has a status request (the app's poll)."""
+    with open(os.path.join(api.out_dir, "api-%d.err" % api.starts), encoding="utf-8",
+              errors="replace") as f:
+        return "payment/status from" in f.read()
+
+
+def backend_killed(o, api, start_api, api_data, svc_env, dev, other):
+    api_url = start_api()
+    a = sign_in.post(api_url, "api/payment/create", {"playerid": dev.player_id, "amount": "250"},
+                     token=dev.token)
+    order = a.get("order_id", "")
+    url = api_url + "payment/index.php?order_id=" + order
+    action, fields = form_of(url, page(url), "Confirm payment")
+    if "Payment Successful" not in page(action, fields):
+        raise Failure("the confirm was not taken")
+    api.kill()
+    log("the backend killed right after a confirm")
+    api_url = start_api()
+    page(urllib.parse.urljoin(api_url, "payment/pay"), fields)  # the old form, sent again
+    credited_once(api_url, dev, order)
+
+    record_game(api_url, svc_env["LUDOBRISK_SERVICE_KEY"], dev, other, 50)
+    total, win = balances(api_url, dev)
+    ask = {"playerid": dev.player_id, "withdrawmethod": "upi", "upi_id": "asha@okbank",
+           "requestAmount": "60"}
+    said = sign_in.post(api_url, "api/amount/withdraw", ask, token=dev.token).get("notice")
+    if said != "Final Amount Update":
+        raise Failure("withdraw: " + str(said))
+    api.kill()
+    log("the backend killed with a withdrawal open")
+    api_url = start_api()
+    said = sign_in.post(api_url, "api/amount/withdraw", ask, token=dev.token).get("notice")
+    if said != "Already Requested":
+        raise Failure("a second request while one is open: " + str(said))
+    if balances(api_url, dev) != (total - 60, win - 60):
+        raise Failure("after the restart: %s" % (balances(api_url, dev),))
+    ids = open_requests(o, api_data, svc_env)
+    if len(ids) != 1 or operator(o, api_data, svc_env, "approve", ids[0])[0] != 0:
+        raise Failure("approve: %s" % ids)
+    api.kill()
+    log("the backend killed after the approval")
+    api_url = start_api()
+    if operator(o, api_data, svc_env, "reject", ids[0])[0] == 0:
+        raise Failure("an approved request rejected")
+    if balances(api_url, dev) != (total - 60, win - 60):
+        raise Failure("after the approval: %s" % (balances(api_url, dev),))
+    rows = sign_in.post(api_url, "api/player/wthhistory", {"playerid": dev.player_id},
+                        token=dev.token).get("gamedata", [])
+    if [(r.get("amount"), int(r.get("status"))) for r in rows] != [("60", 1)]:
+        raise Failure("withdrawal history: %s" % rows)
+
+
+def practice(o, api_url, dev, app_env):
+    coins = "%d coins" % (START + DAILY_GRANT)
+    dev.start(o.app, app_env, HOME + ["--wait", "PracticeNote"], seconds=20)
+    dev.proc.wait(timeout=60)
+    # The deposit button is there but hidden: its tap cannot be done and the run fails.
+    dev.start(o.app, app_env, HOME + ["--step-timeout", "15", "--wait", "PracticeNote",
+                                      "--tap", "AddCashButton"], seconds=40)
+    if dev.proc.wait(timeout=70) != 3:
+        raise Failure("the deposit button was tapped in practice mode")
+    shown = [line["shown"] for line in dev.report.lines() if "shown" in line]
+    if shown != [coins]:
+        raise Failure("Home showed %s, not %s" % (shown, coins))
+    if balances(api_url, dev)[0] != START + DAILY_GRANT:
+        raise Failure("balance %d after two runs on one day" % balances(api_url, dev)[0])
+    a = sign_in.post(api_url, "api/payment/create", {"playerid": dev.player_id, "amount": "250"},
+                     token=dev.token)
+    if a.get("message") != "Not available in practice mode":
+        raise Failure("a deposit in practice mode: " + str(a))
+    log("Home shows %s, no money action" % coins)
 
 
 def record_game(api_url, key, winner, loser, stake):
@@ -217,11 +331,79 @@ def withdraw(o, api_url, api_data, svc_env, dev, other, app_env):
         raise Failure("Home showed %s after the rejection" % home_balances(dev))
 
 
+def kill_group(pid):
+    try:
+        os.killpg(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def run_command(o, out, base_env):
+    script = t.RunCommand(out, o, base_env)
+    t.cleanups.append(script.stop_quietly)
+    script.run("--services-only")
+    api_url = "http://127.0.0.1:%d/" % script.state("api")[1]
+    dev = t.Device("dev0", "9876500001", out)
+    dev.player_id, dev.token = sign_in.sign_in(api_url, os.path.join(script.data, "api", "sms.log"),
+                                               dev.mobile, dev.name)
+    sign_in.write_store(os.path.join(script.data, "prefs.db"), dev.player_id, dev.name, dev.token)
+    browser, opened = fake_browser(out)
+    said = os.path.join(out, "run-app.txt")
+    dev.report = t.Report(os.path.join(out, "run-app-report.jsonl"))
+    env = dict(script.env, LB_RUN_APP=os.path.abspath(o.app), SDL_AUDIODRIVER="dummy",
+               PATH=browser + os.pathsep + base_env.get("PATH", ""))
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    with open(said, "w") as f:
+        dev.proc = subprocess.Popen(
+            ["bash", t.RUN_APP, "--real-time", "--step-timeout", "60", "--seconds", "60",
+             "--report", dev.report.path] + HOME + [
+                "--tap", "AddCashButton", "--type", "WalletLayer/WebView/Amount=250",
+                "--tap", "PayButton", "--wait", "PYSF", "--pause", "30"],
+            stdout=f, stderr=subprocess.STDOUT, env=env, start_new_session=True)
+    t.procs.append(dev.proc)
+    t.cleanups.append(lambda: kill_group(dev.proc.pid))  # the app under xvfb-run too
+
+    def shown_page():
+        with open(said, encoding="utf-8") as f:
+            return re.findall(r"the payment page \(open it in a browser here\): (\S+)", f.read())
+    url = wait_for("run_app.sh names the payment page", shown_page, 60, dev.alive())[0]
+    if not url.startswith(api_url + "payment/index.php?order_id="):
+        raise Failure("the page named: " + url)
+    wait_for("the system's opener given the page", lambda: opened_pages(opened), 10, dev.alive())
+    with open(said, encoding="utf-8") as f:
+        if dev.mobile in f.read():
+            raise Failure("run_app.sh showed the player's contact data")
+    order = url.rsplit("=", 1)[1]
+    action, fields = form_of(url, page(url), "Confirm payment")
+    if "Payment Successful" not in page(action, fields):
+        raise Failure("the confirm was not taken")
+    wait_for("Home shows the deposit", lambda: START + 250 in home_balances(dev), 30, dev.alive())
+    credited_once(api_url, dev, order)
+    if dev.proc.wait(timeout=90) != 0:
+        raise Failure("run_app.sh ended with %d" % dev.proc.returncode)
+    log("a deposit through the run command, Home shows %d" % (START + 250))
+    script.run("--stop")
+    return os.path.join(script.data, "api")
+
+
 def run(case, o):
     out = os.path.abspath(o.out)
     t.fresh_folder(out)
     base_env = {k: v for k, v in os.environ.items()
                 if not k.startswith("LB_") and not k.startswith("LUDOBRISK_")}
+    if case == "run-command":
+        api_data = run_command(o, out, base_env)
+        secrets_dir = os.path.join(os.path.dirname(api_data), "api-secrets")
+        with open(os.path.join(secrets_dir, "payment_secret")) as f1, \
+                open(os.path.join(secrets_dir, "wallet_key")) as f2:
+            env = dict(base_env, LUDOBRISK_PAYMENT_SECRET=f1.read().strip(),
+                       LUDOBRISK_WALLET_KEY=f2.read().strip())
+        code, text = operator(o, api_data, env, "audit")
+        if code != 0:
+            raise Failure("ledger audit: " + text)
+        log("ledger audit sound")
+        return
     svc_env = dict(base_env, LUDOBRISK_SERVICE_KEY=secrets.token_hex(24),
                    LUDOBRISK_PAYMENT_SECRET=secrets.token_hex(32),
                    LUDOBRISK_WALLET_KEY=secrets.token_hex(32))
@@ -230,12 +412,16 @@ def run(case, o):
     t.write_loopback_seed(os.path.join(api_data, "seed.json"))
     settings = os.path.join(api_data, "settings.json")
     with open(settings, "w") as f:
-        json.dump({"min_withdraw": MIN_WITHDRAW}, f)  # both withdrawals above it
+        json.dump({"min_withdraw": MIN_WITHDRAW,  # both withdrawals above it
+                   "mode": "practice" if case == "practice" else "real"}, f)
     api = t.Service("api", out)
-    api_port = api.start([o.api, "--data", api_data, "--settings", settings, "--listen",
-                          "127.0.0.1:0"], svc_env)
-    api_url = "http://127.0.0.1:%d/" % api_port
-    log("backend on %d" % api_port)
+
+    def start_api():
+        api_port = api.start([o.api, "--data", api_data, "--settings", settings, "--listen",
+                              "127.0.0.1:0", "--log-level", "debug"], svc_env)
+        log("backend on %d" % api_port)
+        return "http://127.0.0.1:%d/" % api_port
+    api_url = start_api()
     devices = [t.Device("dev%d" % k, "98765%05d" % (k + 1), out) for k in range(2)]
     for d in devices:
         d.sign_in(api_url, os.path.join(api_data, "sms.log"))
@@ -244,8 +430,15 @@ def run(case, o):
                    PATH=browser + os.pathsep + base_env.get("PATH", ""))
     if case == "deposit":
         deposit(o, api_url, devices[0], app_env, opened)
-    else:
+    elif case == "withdraw":
         withdraw(o, api_url, api_data, svc_env, devices[0], devices[1], app_env)
+    elif case == "app-kill":
+        app_killed_while_polling(o, api, api_url, devices[0], app_env, opened)
+    elif case == "api-kill":
+        api.kill()  # started again at each step of the case, on the same data
+        backend_killed(o, api, start_api, api_data, svc_env, devices[0], devices[1])
+    else:
+        practice(o, api_url, devices[0], app_env)
     api.proc.terminate()
     api.proc.wait(timeout=10)
     code, text = operator(o, api_data, svc_env, "audit")
@@ -256,7 +449,9 @@ def run(case, o):
 
 def main():
     p = argparse.ArgumentParser(description="the wallet on real processes")
-    p.add_argument("case", choices=["deposit", "withdraw"])
+    p.add_argument("case", choices=["deposit", "withdraw", "app-kill", "api-kill", "practice",
+                                   "run-command"])
+    p.add_argument("--rooms", help="ludobrisk-rooms (run-command only)")
     p.add_argument("--api", required=True)
     p.add_argument("--app", required=True)
     p.add_argument("--out", required=True)
