@@ -1,119 +1,17 @@
 // Paid hand cricket at the backend, against ludobrisk-api as a process on both engines: opens
 // that carry their game, records with a tie (half the prize each, once; a league's tie pays
-// nobody), the hand-cricket join and status answered from the session only, the head-to-head
-// contest list and a league's rank list; and a random run of ties, forfeits and voids whose
-// ledger must stay whole.
+// nobody), the hand-cricket join and status answered from the session only, and an older
+// database's sessions.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <map>
-#include <random>
 
-#include "api/cricket_lists.h"
 #include "api/game_sessions.h"
-#include "api/seed_data.h"
-#include "api/token.h"
-#include "test_support.h"
+#include "cricket_backend_rig.h"
 
 namespace {
 
-using apitest::Fields;
-using apitest::HttpResult;
-
-constexpr const char* kKey = "cricket-test-service-key";
-
-struct Who {
-  std::string id;
-  std::string token;
-  int64_t num() const { return std::stoll(id); }
-};
-
-class CricketBackendTest : public ::testing::TestWithParam<std::string> {
- protected:
-  void SetUp() override {
-    api::InitCrypto();
-    std::vector<std::string> args = {"--settings", dir_.path() + "/settings.json"};
-    if (GetParam() == "sqlite") {
-      const std::string path = dir_.path() + "/api.sqlite3";
-      factory_ = [path] { return api::OpenSqlite(path); };
-      where_ = {"--data", dir_.path()};
-    } else {
-      auto& cluster = apitest::PgCluster::Get();
-      LB_NEED_POSTGRES(cluster);
-      const std::string url = cluster.NewDatabase();
-      factory_ = [url] { return api::OpenPostgres(url); };
-      where_ = {"--database", url};
-      args.insert(args.end(), where_.begin(), where_.end());
-    }
-    std::ofstream(dir_.path() + "/settings.json")
-        << R"({"service_key": ")" << kKey << R"(", "commission_percent": "10"})";
-    // The shipped seed, with one league the backend runs.
-    std::ifstream shipped(LB_API_SHIPPED_SEED);
-    seed_ = nlohmann::json::parse(shipped);
-    seed_["leagues"] = nlohmann::json::array({{{"id", "L1"}}});
-    std::ofstream(dir_.path() + "/seed.json") << seed_.dump();
-    server_ = std::make_unique<apitest::ServerProcess>(dir_.path(), args);
-    store_ = std::make_unique<api::Store>(factory_);
-  }
-
-  // A player with `coins` and a live token, written straight into the store.
-  Who Player(int64_t coins) {
-    char token[65];
-    std::snprintf(token, sizeof token, "%064x", ++players_);
-    auto id = store_->CreatePlayer(
-        {"80000" + std::to_string(10000 + players_), "P" + std::to_string(players_), "", "", {}},
-        coins, 0, api::HashSecret(token), 4'000'000'000, "", 0);
-    EXPECT_TRUE(id);
-    return {std::to_string(id.value_or(0)), token};
-  }
-  HttpResult Service(const std::string& path, const Fields& fields) {
-    return apitest::PostFormWith(server_->port(), path, fields, {{"x-service-key", kKey}});
-  }
-  HttpResult Open(const std::string& key, const std::string& seats, int64_t stake,
-                  const std::string& kind = "menu", const std::string& ref = "",
-                  const char* game = "cricket") {
-    return OpenText(key, seats, std::to_string(stake), kind, ref, game);
-  }
-  HttpResult OpenText(const std::string& key, const std::string& seats, const std::string& stake,
-                      const std::string& kind, const std::string& ref, const char* game) {
-    Fields f = {{"room", "r"},    {"key", key},   {"seats", seats},
-                {"stake", stake}, {"kind", kind}, {"ref", ref}};
-    if (game != nullptr) f.push_back({"game", game});
-    return Service("svc/session/open", f);
-  }
-  HttpResult AsPlayer(const Who& who, const std::string& path, const Fields& extra = {}) {
-    Fields f = {{"playerid", who.id}};
-    f.insert(f.end(), extra.begin(), extra.end());
-    return apitest::PostForm(server_->port(), path, f, who.token);
-  }
-  // A player's account stands for its whole wallet (deposit, winnings and bonus).
-  int64_t Bal(const std::string& account) {
-    if (account.rfind("player:", 0) == 0)
-      return store_->PlayerBalance(std::stoll(account.substr(7)));
-    return store_->Balance(account);
-  }
-  int64_t Bal(const Who& who) { return store_->PlayerBalance(who.num()); }
-  int64_t Count(const std::string& sql, const std::vector<std::string>& params) {
-    auto db = store_->Pool().Acquire();
-    auto rows = db->Query(sql, params);
-    return rows.empty() || !rows[0][0] ? 0 : std::stoll(*rows[0][0]);
-  }
-  int Audit() {
-    std::vector<std::string> args = {"audit"};
-    args.insert(args.end(), where_.begin(), where_.end());
-    return apitest::RunApiCommand(args);
-  }
-
-  apitest::TempDir dir_;
-  api::DbPool::Factory factory_;
-  std::vector<std::string> where_;
-  nlohmann::json seed_;
-  std::unique_ptr<apitest::ServerProcess> server_;
-  std::unique_ptr<api::Store> store_;
-  unsigned players_ = 0;
-};
+using namespace cricketrig;
 
 TEST_P(CricketBackendTest, AnOpenCarriesItsGameAndARepeatMustCarryTheSame) {
   const Who a = Player(1000), b = Player(1000);
@@ -352,262 +250,6 @@ TEST_P(CricketBackendTest, HandCallsAnswerFromTheirOwnGamesSessionAndMoveNothing
   EXPECT_EQ(Audit(), 0);
 }
 
-TEST_P(CricketBackendTest, TheContestListShowsTheSeedsHeadToHeadRowsAsTheyPay) {
-  auto r = apitest::PostForm(server_->port(), "api/player/getcricketcontest", {});
-  ASSERT_EQ(r.status, 200) << r.body;
-  nlohmann::json expected = nlohmann::json::array();
-  for (const auto& p : seed_["fixed_prizes"]) {
-    if (p.value("game", "ludo") != "cricket") continue;
-    const int64_t fee = p["entry_fee"], prize = p["first_prize"];
-    expected.push_back({{"id", p["id"]},
-                        {"prize_pool", std::to_string(std::min(prize, fee * 2 * 9 / 10))},
-                        {"entry_fee", std::to_string(fee)}});
-  }
-  ASSERT_EQ(expected.size(), 3u);
-  EXPECT_EQ(r.json["cricketbidlist"], expected);
-}
-
-// Ranked by points, then fewer games; a computer seat's points under a seed bot's name; at
-// most 100 rows; bad points refused with nothing stored.
-TEST_P(CricketBackendTest, TheLeagueRankListRanksThePointsOfTheRecords) {
-  std::vector<Who> p;
-  for (int i = 0; i < 102; ++i) p.push_back(Player(100));
-  auto play = [&](const std::string& key, const std::string& seats, const std::string& points) {
-    auto opened = Open(key, seats, 1, "league", "L1");
-    EXPECT_EQ(opened.status, 200) << opened.body;
-    const std::string gs = opened.json.value("gs", "");
-    EXPECT_EQ(Service("svc/session/record", {{"gs", gs}, {"places", "0,1"}, {"points", points}})
-                  .json.value("status", ""),
-              "settled");
-    return gs;
-  };
-  for (int i = 0; i < 51; ++i) {
-    play("g" + std::to_string(i), p[2 * i].id + "," + p[2 * i + 1].id,
-         std::to_string(100 + i) + "," + std::to_string(i));
-  }
-  const std::string bot_gs = play("bot", p[0].id + ",0", "7,5000");
-  play("again", p[1].id + "," + p[0].id, "3,4");
-  // Refused: nothing stored.
-  const int64_t stored = Count("SELECT COUNT(*) FROM league_points", {});
-  auto bad = Open("bad", p[3].id + "," + p[4].id, 1, "league", "L1");
-  const std::string bad_gs = bad.json.value("gs", "");
-  EXPECT_EQ(
-      Service("svc/session/record", {{"gs", bad_gs}, {"places", "0,1"}, {"points", "1,x"}}).status,
-      400);
-  EXPECT_EQ(
-      Service("svc/session/record", {{"gs", bad_gs}, {"places", "0,1"}, {"points", "-1,2"}}).status,
-      400);
-  EXPECT_EQ(
-      Service("svc/session/record", {{"gs", bad_gs}, {"places", "0,1"}, {"points", "1000001,2"}})
-          .json.value("status", ""),
-      "bad_record");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM league_points", {}), stored);
-
-  auto board = AsPlayer(p[5], "api/player/getleagueusers", {{"matchid", "L1"}});
-  ASSERT_EQ(board.status, 200) << board.body;
-  const auto& rows = board.json["leagueleaderboard"];
-  ASSERT_EQ(rows.size(), 100u);  // 102 players and a bot
-  const auto& bots = seed_["bots"];
-  const auto& bot = bots[std::stoull(bot_gs) % bots.size()];
-  EXPECT_EQ(rows[0], (nlohmann::json{{"player_id", bot["playerid"]},
-                                     {"player_name", bot["username"]},
-                                     {"pic_url", bot["photo"]},
-                                     {"points", "5000"},
-                                     {"chances_used", 1},
-                                     {"is_bot", 1},
-                                     {"rank", 1}}));
-  // p[100] has 150 points in one game; p[0] has 100 + 7 + 4 in three.
-  EXPECT_EQ(rows[1]["player_id"], p[100].id);
-  EXPECT_EQ(rows[1]["player_name"], "P101");
-  int64_t last = 5000;
-  for (const auto& row : rows) {
-    const int64_t points = std::stoll(row["points"].get<std::string>());
-    EXPECT_LE(points, last);
-    last = points;
-    if (row["player_id"] == p[0].id) {
-      EXPECT_EQ(row["points"], "111");
-      EXPECT_EQ(row["chances_used"], 3);
-      EXPECT_EQ(row["is_bot"], 0);
-    }
-  }
-  struct Ask {
-    const char* what;
-    Fields fields;
-    int status;
-    size_t rows;
-  };
-  const Ask asks[] = {
-      {"a league the backend does not run", {{"matchid", "L9"}}, 200, 0},
-      {"no league", {}, 400, 0},
-      {"an oversized id", {{"matchid", std::string(65, '1')}}, 400, 0},
-  };
-  for (const Ask& ask : asks) {
-    SCOPED_TRACE(ask.what);
-    auto r = AsPlayer(p[5], "api/player/getleagueusers", ask.fields);
-    EXPECT_EQ(r.status, ask.status);
-    if (ask.status == 200) EXPECT_EQ(r.json["leagueleaderboard"].size(), ask.rows);
-  }
-  EXPECT_EQ(AsPlayer({p[5].id, ""}, "api/player/getleagueusers", {{"matchid", "L1"}}).status, 401);
-}
-
-// Opens, records (wins, forfeits with the leaver last, ties, league ties, repeats, ties at four
-// seats), renewals and void sweeps at random, against a model of every wallet: each stake and
-// each prize moves once, and the audit finds the ledger whole.
-TEST_P(CricketBackendTest, RandomTiesForfeitsAndVoidsMoveEachStakeAndPrizeOnce) {
-  server_->Stop();  // the store is driven directly here, on a clock the test moves
-  api::GameSessions games(*store_, *api::ParseCommission("10"));
-  games.SetLeagues({"L1"});
-  std::mt19937 rng(7);
-  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  std::map<std::string, int64_t> balance;  // players' accounts and the house's
-  std::vector<int64_t> players;
-  for (int i = 0; i < 6; ++i) {
-    const Who w = Player(400);
-    players.push_back(w.num());
-    balance[api::PlayerAccount(w.num())] = 400;
-  }
-  struct Expect {
-    std::vector<std::string> accounts;
-    int64_t stake = 0, prize = 0, renewed = 0;
-    bool league = false;
-    std::string state = "open";
-    std::optional<api::GameRecord> record;
-  };
-  std::map<int64_t, Expect> sessions;
-  int64_t now = 1000;
-  int ties = 0, settled = 0, voided = 0;
-  for (int step = 0; step < 300; ++step) {
-    const int op = pick(100);
-    if (op < 35) {
-      const bool cricket = pick(2) == 0;
-      const size_t count = cricket || pick(2) == 0 ? 2 : 4;
-      const bool league = pick(3) == 0;
-      std::vector<int64_t> pool = players;
-      std::shuffle(pool.begin(), pool.end(), rng);
-      std::vector<int64_t> seats(pool.begin(), pool.begin() + count);
-      if (pick(3) == 0) seats[pick(static_cast<int>(count))] = 0;
-      const int64_t stake = std::vector<int64_t>{5, 25, 55}[pick(3)];
-      api::GameOpen open{"k" + std::to_string(step),
-                         "room",
-                         seats,
-                         stake,
-                         league ? "league" : "menu",
-                         league ? "L1" : "",
-                         cricket ? "cricket" : "ludo"};
-      bool can_pay = true;
-      for (int64_t s : seats) can_pay &= s == 0 || balance[api::PlayerAccount(s)] >= stake;
-      auto out = games.Open(open, now);
-      ASSERT_EQ(out.status, can_pay ? api::OpenStatus::kOpened : api::OpenStatus::kCannotPay);
-      if (!can_pay) continue;
-      Expect e{{}, stake, out.first_prize, now, league};
-      EXPECT_EQ(e.prize, stake * static_cast<int64_t>(count) * 9 / 10);
-      for (int64_t s : seats) {
-        e.accounts.push_back(s == 0 ? api::kHouseBots : api::PlayerAccount(s));
-        balance[e.accounts.back()] -= stake;
-      }
-      sessions[out.session_id] = e;
-    } else if (op < 75 && !sessions.empty()) {
-      auto it = sessions.begin();
-      std::advance(it, pick(static_cast<int>(sessions.size())));
-      Expect& e = it->second;
-      const size_t count = e.accounts.size();
-      api::GameRecord record{it->first, {}, {}, "seed"};
-      for (size_t s = 0; s < count; ++s) record.places.push_back(static_cast<int>(s));
-      std::shuffle(record.places.begin(), record.places.end(), rng);
-      if (e.league) {
-        for (size_t s = 0; s < count; ++s) record.points.push_back(pick(50));
-      }
-      record.tie = pick(3) == 0;
-      if (pick(5) == 0 && e.record) record = *e.record;  // a resend
-      const auto status = games.Record(record, now, 600);
-      if (e.state == "void" ||
-          (e.state == "open" && now - e.renewed >= 600 && !(record.tie && count != 2))) {
-        EXPECT_EQ(status, api::RecordStatus::kVoid);
-        if (e.state == "open") {
-          for (const auto& acc : e.accounts) balance[acc] += e.stake;
-          e.state = "void";
-          ++voided;
-        }
-      } else if (e.state == "settled") {
-        EXPECT_EQ(status, record.places == e.record->places && record.tie == e.record->tie &&
-                                  record.points == e.record->points
-                              ? api::RecordStatus::kAlreadySettled
-                              : api::RecordStatus::kUnlikeFirst);
-      } else if (record.tie && count != 2) {
-        EXPECT_EQ(status, api::RecordStatus::kBadRecord);
-      } else {
-        ASSERT_EQ(status, api::RecordStatus::kSettled);
-        const int64_t total = e.stake * static_cast<int64_t>(count);
-        int64_t paid = 0;
-        if (!record.tie) {
-          balance[e.accounts[record.places[0]]] += e.prize;
-          paid = e.prize;
-        } else if (!e.league) {
-          for (const auto& acc : e.accounts) balance[acc] += e.prize / 2;
-          paid = e.prize / 2 * 2;
-        }
-        balance[api::kHouseCommission] += total - paid;
-        ties += record.tie;
-        e.state = "settled";
-        e.record = record;
-        ++settled;
-      }
-    } else if (op < 85 && !sessions.empty()) {
-      auto it = sessions.begin();
-      std::advance(it, pick(static_cast<int>(sessions.size())));
-      Expect& e = it->second;
-      const bool alive = e.state == "open" && now - e.renewed < 600;
-      EXPECT_EQ(games.Renew(it->first, now, 600), alive);
-      if (alive) e.renewed = now;
-      if (e.state == "open" && !alive) {
-        for (const auto& acc : e.accounts) balance[acc] += e.stake;
-        e.state = "void";
-        ++voided;
-      }
-    } else if (op < 95) {
-      now += pick(4) * 150;
-    } else {
-      int expected = 0;
-      for (auto& [id, e] : sessions) {
-        if (e.state != "open" || now - e.renewed < 600) continue;
-        for (const auto& acc : e.accounts) balance[acc] += e.stake;
-        e.state = "void";
-        ++expected;
-      }
-      EXPECT_EQ(games.VoidStale(now, 600), expected);
-      voided += expected;
-    }
-  }
-  EXPECT_GT(ties, 3);
-  EXPECT_GT(settled, 15);
-  EXPECT_GT(voided, 0);
-  for (const auto& [account, b] : balance) EXPECT_EQ(Bal(account), b) << account;
-  for (const auto& [id, e] : sessions) {
-    SCOPED_TRACE("session " + std::to_string(id));
-    const std::string sid = std::to_string(id);
-    EXPECT_EQ(games.Find(id)->state, e.state);
-    EXPECT_EQ(Bal("game:" + sid),
-              e.state == "open" ? e.stake * static_cast<int64_t>(e.accounts.size()) : 0);
-    // One charge per seat, whichever of the player's accounts its parts came from.
-    EXPECT_EQ(Count("SELECT COUNT(DISTINCT REPLACE(REPLACE(op_key, '#b', ''), '#w', ''))"
-                    " FROM movements WHERE op_key LIKE $1",
-                    {"stake:" + sid + ":%"}),
-              static_cast<int64_t>(e.accounts.size()));
-    const bool tie = e.record && e.record->tie;
-    const int64_t shares = tie && !e.league && e.prize / 2 > 0 ? 2 : 0;
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM movements WHERE op_key LIKE $1", {"tie:" + sid + ":%"}),
-              e.state == "settled" ? shares : 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM movements WHERE op_key = $1", {"prize:" + sid}),
-              e.state == "settled" && !tie ? 1 : 0);
-  }
-  const api::LedgerAudit audit = store_->Audit();
-  EXPECT_EQ(audit.sum_of_balances, 0);
-  EXPECT_EQ(audit.accounts_off_ledger, 0);
-  EXPECT_EQ(audit.negative_players, 0);
-  EXPECT_EQ(audit.duplicate_keys, 0);
-  EXPECT_EQ(Audit(), 0);
-}
-
 // A database from before sessions had a game: its sessions and fixed prizes are Ludo's, its
 // settled records still compare equal, and its contests still open for Ludo only.
 TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
@@ -619,18 +261,29 @@ TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
   store_.reset();
   {
     auto db = factory_();
-    for (const char* sql :
-         {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee",
-          "ALTER TABLE fixed_prizes DROP COLUMN seats",
-          "ALTER TABLE fixed_prizes DROP COLUMN second_prize",
-          "ALTER TABLE game_sessions DROP COLUMN second_prize", "DROP TABLE challenges",
-          "DROP TABLE tournaments", "DROP TABLE tournament_entries", "DROP TABLE tournament_tables",
-          "DROP TABLE leagues", "DROP TABLE league_prizes", "DROP TABLE league_entries",
-          "DROP TABLE league_chances", "ALTER TABLE game_sessions DROP COLUMN game",
-          "ALTER TABLE game_sessions DROP COLUMN tie", "ALTER TABLE fixed_prizes DROP COLUMN game",
-          "DROP TABLE account_totals", "DROP TABLE wallet_split", "DROP TABLE store_mode",
-          "DROP TABLE payment_orders", "DROP TABLE bank_details", "DROP TABLE withdrawals",
-          "DROP INDEX game_history_player", "DELETE FROM schema_migrations WHERE version >= 5"}) {
+    for (const char* sql : {"ALTER TABLE fixed_prizes DROP COLUMN entry_fee",
+                            "ALTER TABLE fixed_prizes DROP COLUMN seats",
+                            "ALTER TABLE fixed_prizes DROP COLUMN second_prize",
+                            "ALTER TABLE game_sessions DROP COLUMN second_prize",
+                            "DROP TABLE challenges",
+                            "DROP TABLE tournaments",
+                            "DROP TABLE tournament_entries",
+                            "DROP TABLE tournament_tables",
+                            "DROP TABLE leagues",
+                            "DROP TABLE league_prizes",
+                            "DROP TABLE league_entries",
+                            "DROP TABLE league_chances",
+                            "ALTER TABLE game_sessions DROP COLUMN game",
+                            "ALTER TABLE game_sessions DROP COLUMN tie",
+                            "ALTER TABLE fixed_prizes DROP COLUMN game",
+                            "DROP TABLE account_totals",
+                            "DROP TABLE wallet_split",
+                            "DROP TABLE store_mode",
+                            "DROP TABLE payment_orders",
+                            "DROP TABLE bank_details",
+                            "DROP TABLE withdrawals",
+                            "DROP INDEX game_history_player",
+                            "DELETE FROM schema_migrations WHERE version >= 5"}) {
       db->Query(sql, {});
     }
   }
@@ -651,49 +304,5 @@ TEST_P(CricketBackendTest, AnOlderDatabasesSessionsAndPrizesAreLudos) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, CricketBackendTest, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
-
-TEST(CricketContestList, ListsAtMostFiftyCricketContestsEachPrizeAsItsSessionsPay) {
-  std::vector<api::SeedPrize> prizes = {{"contest", "1", 10, 2, 16, "ludo"},
-                                        {"contest", "c0", 10, 2, 500, "cricket"}};
-  for (int i = 1; i < 60; ++i)
-    prizes.push_back({"contest", "c" + std::to_string(i), i, 2, i, "cricket"});
-  auto list = nlohmann::json::parse(api::CricketContestList(prizes, *api::ParseCommission("10")));
-  const auto& rows = list["cricketbidlist"];
-  ASSERT_EQ(rows.size(), 50u);
-  EXPECT_EQ(rows[0], (nlohmann::json{{"id", "c0"}, {"prize_pool", "18"}, {"entry_fee", "10"}}));
-  EXPECT_EQ(rows[49]["id"], "c49");
-}
-
-TEST(CricketSeedPrizes, AGameThatIsNotLudoOrAHeadToHeadCricketContestIsRefused) {
-  const char* bad[] = {
-      R"([{"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": 16,
-           "game": "chess"}])",
-      R"([{"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": 16,
-           "game": 2}])",
-      R"([{"kind": "challenge", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": 16,
-           "game": "cricket"}])",
-      R"([{"kind": "contest", "id": "1", "entry_fee": 10, "seats": 4, "first_prize": 16,
-           "game": "cricket"}])",
-      R"([{"kind": "contest", "id": "1", "entry_fee": "10", "seats": 2, "first_prize": 16,
-           "game": "cricket"}])",
-      R"([{"kind": "contest", "id": "1", "entry_fee": -10, "seats": 2, "first_prize": 16,
-           "game": "cricket"}])",
-      R"([{"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": "x",
-           "game": "cricket"}])",
-      R"([{"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": 16},
-          {"kind": "contest", "id": "1", "entry_fee": 10, "seats": 2, "first_prize": 16,
-           "game": "cricket"}])",
-  };
-  for (const char* rows : bad) {
-    nlohmann::json seed = {{"app_version", "1"},
-                           {"website_url", "https://x.test/"},
-                           {"stakes", {10}},
-                           {"bots", nlohmann::json::array()},
-                           {"banners", nlohmann::json::array()}};
-    seed["fixed_prizes"] = nlohmann::json::parse(rows);
-    std::string error;
-    EXPECT_FALSE(api::SeedData::FromJson(seed, &error).has_value()) << rows;
-  }
-}
 
 }  // namespace
