@@ -1,10 +1,11 @@
 // The paid hand-cricket lists: the head-to-head contest list and a league's rank list, and
 // the seed's cricket prizes.
+#include "api/cricket_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "api/cricket_lists.h"
 #include "api/game_sessions.h"
 #include "api/seed_data.h"
 #include "cricket_backend_rig.h"

@@ -1,10 +1,9 @@
 // The room rules on the manual clock against the bad input a service meets: other rooms'
 // members, forged ids, floods, silence, wrong speakers and too many connections.
-#include "rooms/room_service.h"
-
 #include <gtest/gtest.h>
 
 #include "room_rig.h"
+#include "rooms/room_service.h"
 
 namespace rooms::test {
 namespace {

@@ -1,10 +1,9 @@
 // The room rules on the manual clock: master switch, time-to-live and rejoin, and what a
 // late joiner receives.
-#include "rooms/room_service.h"
-
 #include <gtest/gtest.h>
 
 #include "room_rig.h"
+#include "rooms/room_service.h"
 
 namespace rooms::test {
 namespace {
