@@ -40,17 +40,17 @@ class BenchSocket : public std::enable_shared_from_this<Client> {
 
   // Connects, says `hello`, then reads until the connection ends.
   void Connect(rooms::Hello hello) {
-    ws_.next_layer().async_connect(server_, [self = this->shared_from_this(),
-                                             hello = std::move(hello)](beast::error_code ec) {
-      if (ec) return self->Fail("connect");
-      self->ws_.next_layer().set_option(tcp::no_delay(true));
-      self->ws_.async_handshake("127.0.0.1", "/", [self, hello](beast::error_code ec2) {
-        if (ec2) return self->Fail("handshake");
-        self->ws_.binary(true);
-        self->Send(hello);
-        self->Read();
-      });
-    });
+    ws_.next_layer().async_connect(
+        server_, [self = this->shared_from_this(), hello = std::move(hello)](beast::error_code ec) {
+          if (ec) return self->Fail("connect");
+          self->ws_.next_layer().set_option(tcp::no_delay(true));
+          self->ws_.async_handshake("127.0.0.1", "/", [self, hello](beast::error_code ec2) {
+            if (ec2) return self->Fail("handshake");
+            self->ws_.binary(true);
+            self->Send(hello);
+            self->Read();
+          });
+        });
   }
   void Send(const rooms::ClientFrame& f) {
     queue_.push_back(std::make_shared<rooms::Bytes>(rooms::Encode(f)));

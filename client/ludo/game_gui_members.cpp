@@ -1,9 +1,9 @@
 // The game screen's logic, its table side: messages from the table wait in the inbox and
 // are applied between steps; members who leave or go away, the master's switch and what a
 // new master owes the table.
-#include "ludo/game_gui_controller.h"
-
 #include <utility>
+
+#include "ludo/game_gui_controller.h"
 
 namespace ludo {
 

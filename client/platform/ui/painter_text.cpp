@@ -1,6 +1,4 @@
 // The painter's text: fonts, text textures kept between frames, ellipsis and fitting.
-#include "platform/ui/painter.h"
-
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -9,6 +7,7 @@
 #include <functional>
 
 #include "platform/log.h"
+#include "platform/ui/painter.h"
 #include "platform/ui/painter_pixels.h"
 #include "platform/ui/text_fit.h"
 
