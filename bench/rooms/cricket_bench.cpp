@@ -15,10 +15,8 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <csignal>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,33 +27,25 @@
 #include <vector>
 
 #include "bench_service.h"
+#include "bench_socket.h"
 #include "rooms/wire.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::atomic<int> gWelcomed{0}, gJoined{0}, gFailed{0}, gRecords{0};
 std::atomic<long> gResults{0};
 std::atomic<bool> gStopping{false};
 
-using Socket = tcp::socket::rebind_executor<asio::io_context::executor_type>::other;
+using bench::NowNs;
 
-class Seat : public std::enable_shared_from_this<Seat> {
+class Seat : public bench::BenchSocket<Seat> {
  public:
   Seat(asio::io_context& io, tcp::endpoint server, int index, int ballClockMs)
-      : ws_(io.get_executor()),
-        timer_(io.get_executor()),
-        server_(server),
+      : BenchSocket(io, server),
         index_(index),
         ballClockMs_(ballClockMs),
         draw_(static_cast<unsigned>(index) * 7919u + 1u) {}
@@ -64,17 +54,8 @@ class Seat : public std::enable_shared_from_this<Seat> {
   bool Host() const { return index_ % 2 == 0; }
 
   void Start() {
-    ws_.next_layer().async_connect(server_, [self = shared_from_this()](beast::error_code ec) {
-      if (ec) return self->Fail("connect");
-      self->ws_.next_layer().set_option(tcp::no_delay(true));
-      self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
-        if (ec2) return self->Fail("handshake");
-        self->ws_.binary(true);
-        const std::string id = std::to_string(self->index_ + 1);
-        self->Send(rooms::Hello{rooms::kProtocolVersion, id, "bench", "c|" + id, ""});
-        self->Read();
-      });
-    });
+    const std::string id = std::to_string(index_ + 1);
+    Connect(rooms::Hello{rooms::kProtocolVersion, id, "bench", "c|" + id, ""});
   }
   // Posted to the seat's thread: create (host) or join (guest) its table, or start it.
   void Enter() {
@@ -108,26 +89,8 @@ class Seat : public std::enable_shared_from_this<Seat> {
   std::map<int, std::int64_t> closedAt;  // host: ball -> the service's close (ms)
 
  private:
-  void Send(const rooms::ClientFrame& f) {
-    queue_.push_back(std::make_shared<rooms::Bytes>(rooms::Encode(f)));
-    if (queue_.size() == 1) Write();
-  }
-  void Write() {
-    ws_.async_write(asio::buffer(*queue_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                      if (ec) return self->Fail("write");
-                      self->queue_.pop_front();
-                      if (!self->queue_.empty()) self->Write();
-                    });
-  }
-  void Read() {
-    ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->Fail("read");
-      self->OnFrame();
-      self->buf_.consume(self->buf_.size());
-      self->Read();
-    });
-  }
+  friend class bench::BenchSocket<Seat>;
+
   static int Ball(const std::string& payload) {
     int b = 0;
     for (char c : payload) {
@@ -186,17 +149,9 @@ class Seat : public std::enable_shared_from_this<Seat> {
     std::fprintf(stderr, "seat %d: %s failed\n", index_, what);
   }
 
-  websocket::stream<Socket> ws_;
-  asio::basic_waitable_timer<std::chrono::steady_clock,
-                             asio::wait_traits<std::chrono::steady_clock>,
-                             asio::io_context::executor_type>
-      timer_;
-  tcp::endpoint server_;
   int index_;
   int ballClockMs_;
   std::mt19937 draw_;
-  beast::flat_buffer buf_;
-  std::deque<std::shared_ptr<rooms::Bytes>> queue_;
   bool failed_ = false;
 };
 

@@ -21,11 +21,9 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -35,20 +33,16 @@
 #include <vector>
 
 #include "bench_service.h"
+#include "bench_socket.h"
 #include "rooms/wire.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 namespace {
 
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using bench::NowNs;
 
 // Latency histogram in 10 µs buckets up to 2 s, one per generator thread (only that
 // thread adds to it; relaxed atomics let the main thread read it meanwhile).
@@ -88,30 +82,15 @@ double Percentile(double q) {
   return static_cast<double>(kBuckets) * 0.01;
 }
 
-// One thread per io_context: no strand and no polymorphic executor on the generator's path.
-using Socket = tcp::socket::rebind_executor<asio::io_context::executor_type>::other;
-
-class BenchClient : public std::enable_shared_from_this<BenchClient> {
+// One thread per io_context.
+class BenchClient : public bench::BenchSocket<BenchClient> {
  public:
   BenchClient(asio::io_context& io, Stats& stats, tcp::endpoint server, int index)
-      : ws_(io.get_executor()),
-        timer_(io.get_executor()),
-        stats_(stats),
-        server_(server),
-        index_(index) {}
+      : BenchSocket(io, server), stats_(stats), index_(index) {}
 
   void Start() {
-    ws_.next_layer().async_connect(server_, [self = shared_from_this()](beast::error_code ec) {
-      if (ec) return self->Fail("connect");
-      self->ws_.next_layer().set_option(tcp::no_delay(true));
-      self->ws_.async_handshake("127.0.0.1", "/", [self](beast::error_code ec2) {
-        if (ec2) return self->Fail("handshake");
-        self->ws_.binary(true);
-        self->Send(rooms::Hello{rooms::kProtocolVersion, std::to_string(self->index_ + 1), "bench",
-                                "b|" + std::to_string(self->index_ + 1), ""});
-        self->Read();
-      });
-    });
+    Connect(rooms::Hello{rooms::kProtocolVersion, std::to_string(index_ + 1), "bench",
+                         "b|" + std::to_string(index_ + 1), ""});
   }
 
   // After every client said hello: the first of each four creates, the others join.
@@ -143,6 +122,8 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
   int intervalMs = 250;
 
  private:
+  friend class bench::BenchSocket<BenchClient>;
+
   void Tick() {
     if (remaining == 0) return;
     if (remaining > 0) --remaining;
@@ -158,26 +139,6 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
     });
   }
 
-  void Send(const rooms::ClientFrame& f) {
-    queue_.push_back(std::make_shared<rooms::Bytes>(rooms::Encode(f)));
-    if (queue_.size() == 1) Write();
-  }
-  void Write() {
-    ws_.async_write(asio::buffer(*queue_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                      if (ec) return self->Fail("write");
-                      self->queue_.pop_front();
-                      if (!self->queue_.empty()) self->Write();
-                    });
-  }
-  void Read() {
-    ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->Fail("read");
-      self->OnFrame();
-      self->buf_.consume(self->buf_.size());
-      self->Read();
-    });
-  }
   void OnFrame() {
     const auto* p = static_cast<const std::uint8_t*>(buf_.cdata().data());
     const std::size_t n = buf_.size();
@@ -215,16 +176,8 @@ class BenchClient : public std::enable_shared_from_this<BenchClient> {
     std::fprintf(stderr, "client %d: %s failed\n", index_, what);
   }
 
-  websocket::stream<Socket> ws_;
-  asio::basic_waitable_timer<std::chrono::steady_clock,
-                             asio::wait_traits<std::chrono::steady_clock>,
-                             asio::io_context::executor_type>
-      timer_;
   Stats& stats_;
-  tcp::endpoint server_;
   int index_;
-  beast::flat_buffer buf_;
-  std::deque<std::shared_ptr<rooms::Bytes>> queue_;
   std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
   bool failed_ = false;
 };

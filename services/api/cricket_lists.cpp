@@ -3,24 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "api/db_int.h"
 #include "api/endpoint_answers.h"
 #include "api/game_sessions.h"
 
 namespace api {
-
-namespace {
-
-int64_t ToInt(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  int64_t value = 0;
-  std::from_chars(text->data(), text->data() + text->size(), value);
-  return value;
-}
-
-}  // namespace
 
 std::string CricketContestList(const std::vector<SeedPrize>& prizes,
                                int64_t commission_micro_percent) {

@@ -3,9 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <charconv>
 
 #include "api/compete.h"
+#include "api/db_int.h"
 
 namespace api {
 
@@ -20,13 +20,6 @@ struct CannotPay {
 struct Refused {
   std::string why;
 };
-
-int64_t ToInt(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  int64_t value = 0;
-  std::from_chars(text->data(), text->data() + text->size(), value);
-  return value;
-}
 
 std::string Str(int64_t value) { return std::to_string(value); }
 

@@ -1,19 +1,11 @@
 // The player's side of the ledger: three accounts per player (deposit, winnings, bonus), the
 // order a stake takes them in, where each kind of payment lands, and refunds part by part.
-#include <charconv>
-
+#include "api/db_int.h"
 #include "api/store.h"
 
 namespace api {
 
 namespace {
-
-int64_t ToInt(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  int64_t value = 0;
-  std::from_chars(text->data(), text->data() + text->size(), value);
-  return value;
-}
 
 struct Part {
   std::string account;

@@ -1,19 +1,11 @@
 #include "api/wallet_store.h"
 
-#include <charconv>
-
+#include "api/db_int.h"
 #include "api/token.h"
 
 namespace api {
 
 namespace {
-
-int64_t ToInt(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  int64_t value = 0;
-  std::from_chars(text->data(), text->data() + text->size(), value);
-  return value;
-}
 
 std::string Str(int64_t value) { return std::to_string(value); }
 

@@ -14,6 +14,17 @@
 
 namespace rooms {
 
+RoomListing ListingOf(const Room& room, bool listedOnly) {
+  RoomListing l;
+  l.name = room.name;
+  l.members = static_cast<std::uint8_t>(room.members.size());
+  l.maxMembers = room.maxMembers;
+  l.flags = room.flags;
+  for (const auto& p : room.properties)
+    if (!listedOnly || p.listed) l.properties.push_back(p);
+  return l;
+}
+
 Lobby::Lobby(ServiceContext& ctx, Membership& members, TableSetup& setup, PaidTable& paid)
     : ctx_(ctx), members_(members), setup_(setup), paid_(paid) {}
 
@@ -21,14 +32,7 @@ void Lobby::OnRoomList(ConnId id) {
   RoomList list;
   ctx_.store.ForEach([&](Room& room) {
     if (!(room.flags & kFlagVisible) || room.members.empty()) return true;
-    RoomListing l;
-    l.name = room.name;
-    l.members = static_cast<std::uint8_t>(room.members.size());
-    l.maxMembers = room.maxMembers;
-    l.flags = room.flags;
-    for (const auto& p : room.properties)
-      if (p.listed) l.properties.push_back(p);
-    list.rooms.push_back(std::move(l));
+    list.rooms.push_back(ListingOf(room, true));
     return list.rooms.size() < ctx_.limits.maxListed;
   });
   if (remote_ != nullptr)

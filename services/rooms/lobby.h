@@ -16,6 +16,9 @@ class PaidTable;
 class RemoteLobby;
 class TableSetup;
 
+// A room as a list shows it: its properties all, or only the listed ones.
+RoomListing ListingOf(const Room& room, bool listedOnly);
+
 class Lobby {
  public:
   Lobby(ServiceContext& ctx, Membership& members, TableSetup& setup, PaidTable& paid);

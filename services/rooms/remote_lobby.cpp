@@ -29,17 +29,6 @@ bool HasOpenSeat(const Room& room) {
          room.members.size() < room.maxMembers;
 }
 
-RoomListing ListingOf(const Room& room, bool listedOnly) {
-  RoomListing l;
-  l.name = room.name;
-  l.members = static_cast<std::uint8_t>(room.members.size());
-  l.maxMembers = room.maxMembers;
-  l.flags = room.flags;
-  for (const auto& p : room.properties)
-    if (!listedOnly || p.listed) l.properties.push_back(p);
-  return l;
-}
-
 }  // namespace
 
 RemoteLobby::RemoteLobby(ServiceContext& ctx, ConnectionRegistry& conns, Lobby& lobby,

@@ -16,16 +16,15 @@
 #include "platform/ui/scene.h"
 #include "platform/ui/scene_controller.h"
 #include "platform/ui/ui_runtime.h"
+#include "support/quiet_room_controller.h"
 #include "support/screen_rig.h"
 
 namespace compete {
 
 // What the panels ask of the room controller.
-struct FakeRoom : match::IRoomController {
+struct FakeRoom : test_support::QuietRoomController {
   void MatchPlayer(bool) override { ++matchPlayer; }
   void JoinRoomAndStartGame() override { ++randomJoins; }
-  void CreatePrivateRoom() override {}
-  void PlayofflineMode() override {}
   void CancelWaitingForPlayer() override {
     ++cancels;
     room.clear();
@@ -42,13 +41,6 @@ struct FakeRoom : match::IRoomController {
     tournamentJoins.push_back(name + "|" + id + "|" + std::to_string(seats));
   }
   std::string CurrentRoom() const override { return room; }
-  bool IsConnected() const override { return true; }
-  bool IsInLobby() const override { return true; }
-  void Connect() override {}
-  void Disconnect() override {}
-  void JoinLobby() override {}
-  void LeaveLobby() override {}
-  void SetLobbyCallbacks(match::LobbyCallbacks) override {}
   platform::OwnerRef Ref() const { return life.Ref(); }
 
   int matchPlayer = 0;

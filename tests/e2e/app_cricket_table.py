@@ -19,13 +19,11 @@ import json
 import os
 import secrets
 import signal
-import subprocess
 import sys
 import time
-import urllib.error
 
-import app_table as t
-from app_table import Failure, log, wait_for
+import e2e_support as t
+from e2e_support import Failure, log, wait_for
 
 STAKE = 10  # the first head-to-head table of the shipped seed
 PRIZE = 18  # its prize
@@ -143,11 +141,7 @@ def run(case, o):
         d.proc.terminate()
     api.proc.terminate()
     api.proc.wait(timeout=10)
-    audit = subprocess.run([o.api, "--data", api_data, "audit"], capture_output=True, text=True,
-                           env=svc_env, timeout=30)
-    if audit.returncode != 0:
-        raise Failure("ledger audit: " + audit.stdout + audit.stderr)
-    log("ledger audit sound")
+    t.audit_ledger(o.api, api_data, svc_env)
 
 
 def main():
@@ -159,15 +153,7 @@ def main():
     p.add_argument("--out", required=True)
     o = p.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    try:
-        run(o.case, o)
-    except (Failure, t.sign_in.SignInError, urllib.error.URLError, OSError) as e:
-        print("e2e: FAILED: " + str(e), file=sys.stderr)
-        return 1
-    finally:
-        t.kill_all()
-    log("passed")
-    return 0
+    return t.run_case(run, o.case, o)
 
 
 if __name__ == "__main__":

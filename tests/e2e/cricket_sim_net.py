@@ -20,11 +20,10 @@ import secrets
 import subprocess
 import sys
 import time
-import urllib.error
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import app_table as at  # noqa: E402
-from app_table import Failure, log  # noqa: E402
+import e2e_support as at  # noqa: E402
+from e2e_support import Failure, log  # noqa: E402
 
 PACE = 25  # the service's hand-cricket tables and the devices' loops, times real time
 FEE = 10
@@ -133,11 +132,7 @@ def run(case, o):
     if len(paid) != (2 if end["winner"] < 0 else 1):
         raise Failure("prize movements: %s" % paid)
     log("balances %s, one history row each, the prize paid once" % json.dumps(expected))
-    audit = subprocess.run([o.api, "--data", api_data, "audit"], capture_output=True, text=True,
-                           env=svc_env, timeout=30)
-    if audit.returncode != 0:
-        raise Failure("ledger audit: " + audit.stdout + audit.stderr)
-    log("ledger audit sound")
+    at.audit_ledger(o.api, api_data, svc_env)
 
 
 def main():
@@ -148,16 +143,7 @@ def main():
     p.add_argument("--sim", required=True)
     p.add_argument("--out", required=True)
     o = p.parse_args()
-    try:
-        run(o.case, o)
-    except (Failure, at.sign_in.SignInError, urllib.error.URLError, OSError,
-            subprocess.TimeoutExpired) as e:
-        print("e2e: FAILED: " + str(e), file=sys.stderr)
-        return 1
-    finally:
-        at.kill_all()
-    log("passed")
-    return 0
+    return at.run_case(run, o.case, o, errors=(subprocess.TimeoutExpired,))
 
 
 if __name__ == "__main__":

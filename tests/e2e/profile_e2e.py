@@ -26,27 +26,10 @@ import time
 import urllib.request
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                "tools", "sign_in"))
-import sign_in  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import START, Failure, kill_all, procs, sign_in, wait_for  # noqa: E402
 
 REFER_BONUS = 25
-START = 100  # the sign-up grant
-procs = []
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, check, limit_s):
-    deadline = time.monotonic() + limit_s
-    while time.monotonic() < deadline:
-        v = check()
-        if v:
-            return v
-        time.sleep(0.1)  # polling files and processes that run on their own
-    raise Failure("timed out waiting for " + what)
 
 
 def post(api, path, fields, token):
@@ -164,10 +147,7 @@ def main():
         print("profile_e2e: " + str(e), file=sys.stderr)
         return 1
     finally:
-        for proc in procs:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(timeout=10)
+        kill_all()
 
 
 if __name__ == "__main__":

@@ -39,8 +39,8 @@ import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import app_table as t  # noqa: E402
-from app_table import Failure, log, sign_in, wait_for  # noqa: E402
+import e2e_support as t  # noqa: E402
+from e2e_support import Failure, log, sign_in, wait_for  # noqa: E402
 
 START = 100  # the sign-up grant
 MIN_WITHDRAW = 20

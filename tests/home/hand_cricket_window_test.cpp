@@ -17,6 +17,7 @@
 #include "match/offline_room_controller.h"
 #include "platform/clipboard.h"
 #include "platform/reachability.h"
+#include "support/quiet_room_controller.h"
 #include "support/screen_rig.h"
 
 namespace home {
@@ -30,21 +31,15 @@ using test_support::ScreenRig;
 const std::string kRupee = "\xE2\x82\xB9";
 
 // A room controller that takes every table (the room service's part is tested with it).
-class TableRoom final : public match::IRoomController {
+class TableRoom final : public test_support::QuietRoomController {
  public:
   void MatchPlayer(bool) override { calls.push_back("MatchPlayer"); }
   void JoinRoomAndStartGame() override { calls.push_back("JoinRoomAndStartGame"); }
   void CreatePrivateRoom() override { calls.push_back("CreatePrivateRoom"); }
   void PlayofflineMode() override { calls.push_back("PlayofflineMode"); }
   void CancelWaitingForPlayer() override { calls.push_back("CancelWaitingForPlayer"); }
-  bool IsConnected() const override { return true; }
   bool IsInLobby() const override { return inLobby; }
   std::optional<bool> RoomServiceConnected() const override { return inLobby; }
-  void Connect() override {}
-  void Disconnect() override {}
-  void JoinLobby() override {}
-  void LeaveLobby() override {}
-  void SetLobbyCallbacks(match::LobbyCallbacks) override {}
   std::vector<std::string> calls;
   bool inLobby = true;
   platform::Owner life;

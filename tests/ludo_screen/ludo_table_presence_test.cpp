@@ -12,6 +12,7 @@
 #include "match/room_controller.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/ui_driver.h"
+#include "support/quiet_room_controller.h"
 
 namespace ludo {
 namespace {
@@ -19,21 +20,11 @@ namespace {
 using platform::Seconds;
 
 // The room controller of a device: leaving the room is leaving the in-process table.
-class TableRoom final : public match::IRoomController {
+class TableRoom final : public test_support::QuietRoomController {
  public:
   TableRoom(match::InProcessTable& table, int member) : table_(&table), member_(member) {}
-  void MatchPlayer(bool) override {}
-  void JoinRoomAndStartGame() override {}
-  void CreatePrivateRoom() override {}
-  void PlayofflineMode() override {}
   void CancelWaitingForPlayer() override { table_->Leave(member_); }
-  bool IsConnected() const override { return true; }
   bool IsInLobby() const override { return false; }
-  void Connect() override {}
-  void Disconnect() override {}
-  void JoinLobby() override {}
-  void LeaveLobby() override {}
-  void SetLobbyCallbacks(match::LobbyCallbacks) override {}
   platform::Owner life;
 
  private:

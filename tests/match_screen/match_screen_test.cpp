@@ -15,24 +15,15 @@
 #include "platform/clipboard.h"
 #include "platform/ui/node.h"
 #include "platform/ui/ui_driver.h"
+#include "support/quiet_room_controller.h"
 #include "support/text_fit_check.h"
 
 namespace {
 
-class FakeRoom final : public match::IRoomController {
+class FakeRoom final : public test_support::QuietRoomController {
  public:
   void MatchPlayer(bool) override { calls.push_back("MatchPlayer"); }
-  void JoinRoomAndStartGame() override {}
-  void CreatePrivateRoom() override {}
-  void PlayofflineMode() override {}
   void JoinByRoomID(const std::string& code) override { calls.push_back("join " + code); }
-  bool IsConnected() const override { return true; }
-  bool IsInLobby() const override { return true; }
-  void Connect() override {}
-  void Disconnect() override {}
-  void JoinLobby() override {}
-  void LeaveLobby() override {}
-  void SetLobbyCallbacks(match::LobbyCallbacks) override {}
   std::vector<std::string> calls;
   platform::Owner life;
 };

@@ -115,19 +115,7 @@ class ProfileEndpointsTest : public ::testing::Test {
   }
 
   std::pair<std::string, std::string> Register(const std::string& mobile) {
-    PostForm(port(), "api/mobile/checkuser", {{"mobilenumber", mobile}, {"mode", "2"}});
-    auto verify = PostForm(port(), "api/mobile/verifyotp",
-                           {{"mobilenumber", mobile},
-                            {"otp", apitest::LastSandboxCode(dir_.path(), mobile)},
-                            {"device_token", "d"}});
-    auto reg = PostForm(port(), "api/mobile/registration",
-                        {{"device_token", "d"},
-                         {"email", "e@example.test"},
-                         {"mobilenumber", mobile},
-                         {"playername", "P" + mobile.substr(6)},
-                         {"adult", "1"}},
-                        verify.json.value("token", ""));
-    return {reg.json.value("playerid", ""), reg.json.value("token", "")};
+    return apitest::SignUpWithSandboxCode(port(), dir_.path(), mobile);
   }
   nlohmann::json Details(const std::pair<std::string, std::string>& who) {
     return PostForm(port(), "api/player/details", {{"playerid", who.first}}, who.second)

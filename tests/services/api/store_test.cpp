@@ -20,15 +20,8 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     api::InitCrypto();
-    if (GetParam() == "sqlite") {
-      std::string path = dir_.path() + "/store.sqlite3";
-      factory_ = [path] { return api::OpenSqlite(path); };
-    } else {
-      auto& cluster = apitest::PgCluster::Get();
-      LB_NEED_POSTGRES(cluster);
-      std::string url = cluster.NewDatabase();
-      factory_ = [url] { return api::OpenPostgres(url); };
-    }
+    if (GetParam() != "sqlite") LB_NEED_POSTGRES(apitest::PgCluster::Get());
+    factory_ = apitest::DatabaseFactory(GetParam(), dir_.path() + "/store.sqlite3");
     store_ = std::make_unique<api::Store>(factory_);
   }
 

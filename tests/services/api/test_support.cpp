@@ -374,6 +374,30 @@ std::string LastSandboxCode(const std::string& data_dir, const std::string& mobi
   return code;
 }
 
+api::DbPool::Factory DatabaseFactory(const std::string& engine, const std::string& sqlite_path) {
+  if (engine == "sqlite") return [sqlite_path] { return api::OpenSqlite(sqlite_path); };
+  const std::string url = PgCluster::Get().NewDatabase();
+  return [url] { return api::OpenPostgres(url); };
+}
+
+std::pair<std::string, std::string> SignUpWithSandboxCode(unsigned short port,
+                                                          const std::string& data_dir,
+                                                          const std::string& mobile) {
+  PostForm(port, "api/mobile/checkuser", {{"mobilenumber", mobile}, {"mode", "2"}});
+  auto verify = PostForm(port, "api/mobile/verifyotp",
+                         {{"mobilenumber", mobile},
+                          {"otp", LastSandboxCode(data_dir, mobile)},
+                          {"device_token", "d"}});
+  auto reg = PostForm(port, "api/mobile/registration",
+                      {{"device_token", "d"},
+                       {"email", "e@example.test"},
+                       {"mobilenumber", mobile},
+                       {"playername", "P" + mobile.substr(6)},
+                       {"adult", "1"}},
+                      verify.json.value("token", ""));
+  return {reg.json.value("playerid", ""), reg.json.value("token", "")};
+}
+
 namespace {
 
 int Run(const std::vector<std::string>& args, bool as_postgres) {

@@ -144,6 +144,11 @@ pid_t SpawnApi(const std::vector<std::string>& args, const std::string& stdout_p
 
 // The newest code the sandbox gateway logged for `mobile` in DIR/sms.log, or "".
 std::string LastSandboxCode(const std::string& data_dir, const std::string& mobile);
+// A new adult player signed up through the endpoints of the process on `port` with the code
+// its sandbox gateway logged; (playerid, token), empty when any step was refused.
+std::pair<std::string, std::string> SignUpWithSandboxCode(unsigned short port,
+                                                          const std::string& data_dir,
+                                                          const std::string& mobile);
 
 // A PostgreSQL 15 cluster in a temporary folder on a Unix socket, for this process.
 // Tests skip only when the binaries are not installed; installed but not started is a
@@ -168,6 +173,14 @@ class PgCluster {
   pid_t postmaster_ = -1;
   int databases_ = 0;
 };
+
+}  // namespace apitest
+
+namespace apitest {
+
+// The store's connections for a test's database `engine`: "sqlite" opens `sqlite_path`,
+// "postgres" a fresh database of the cluster (check LB_NEED_POSTGRES first).
+api::DbPool::Factory DatabaseFactory(const std::string& engine, const std::string& sqlite_path);
 
 }  // namespace apitest
 

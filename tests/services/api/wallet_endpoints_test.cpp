@@ -55,19 +55,7 @@ class WalletProcess {
   }
 
   Who SignUp(const std::string& mobile) {
-    PostForm(port(), "api/mobile/checkuser", {{"mobilenumber", mobile}, {"mode", "2"}});
-    auto verify = PostForm(port(), "api/mobile/verifyotp",
-                           {{"mobilenumber", mobile},
-                            {"otp", apitest::LastSandboxCode(dir_.path(), mobile)},
-                            {"device_token", "d"}});
-    auto reg = PostForm(port(), "api/mobile/registration",
-                        {{"device_token", "d"},
-                         {"email", "e@example.test"},
-                         {"mobilenumber", mobile},
-                         {"playername", "P" + mobile.substr(6)},
-                         {"adult", "1"}},
-                        verify.json.value("token", ""));
-    return {reg.json.value("playerid", ""), reg.json.value("token", "")};
+    return apitest::SignUpWithSandboxCode(port(), dir_.path(), mobile);
   }
   HttpResult Call(const Who& who, const std::string& path, Fields fields = {}) {
     fields.insert(fields.begin(), {"playerid", who.first});

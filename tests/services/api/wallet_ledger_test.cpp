@@ -22,15 +22,8 @@ class WalletLedgerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     api::InitCrypto();
-    if (GetParam() == "sqlite") {
-      std::string path = dir_.path() + "/wallet.sqlite3";
-      factory_ = [path] { return api::OpenSqlite(path); };
-    } else {
-      auto& cluster = apitest::PgCluster::Get();
-      LB_NEED_POSTGRES(cluster);
-      std::string url = cluster.NewDatabase();
-      factory_ = [url] { return api::OpenPostgres(url); };
-    }
+    if (GetParam() != "sqlite") LB_NEED_POSTGRES(apitest::PgCluster::Get());
+    factory_ = apitest::DatabaseFactory(GetParam(), dir_.path() + "/wallet.sqlite3");
   }
   int64_t Count(api::Store& store, const std::string& sql, const std::vector<std::string>& p) {
     auto db = store.Pool().Acquire();

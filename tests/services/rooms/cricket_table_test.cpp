@@ -12,22 +12,6 @@
 namespace rooms::test {
 namespace {
 
-class FakeGames final : public GameBackend {
- public:
-  void Open(const SessionOpenRequest& request, Opened done) override {
-    opens.push_back(request);
-    pending.push_back(std::move(done));
-  }
-  void Renew(const std::string&) override {}
-  void Record(const SessionRecordRequest& request, Recorded done) override {
-    records.push_back(request);
-    done(true, false);
-  }
-  std::vector<SessionOpenRequest> opens;
-  std::vector<Opened> pending;
-  std::vector<SessionRecordRequest> records;
-};
-
 // "42" (the master) and either "100" or a computer seat; seats sorted as text, so the
 // person "100" is seat 0 and "42" seat 1, and "42" is seat 0 against "_BOT0".
 struct CricketTable {
@@ -86,7 +70,7 @@ struct CricketTable {
   }
 
   RoomRig rig;
-  FakeGames games;
+  RecordingGames games;
   ConnId a = 0;
   ConnId b = 0;
 };
@@ -260,7 +244,7 @@ TEST(CricketTable, EqualTotalsAreRecordedAsATieWithBothSeatsInSeatOrder) {
 
 TEST(CricketTable, AStartWithoutExactlyTwoSeatsOpensNoSession) {
   RoomRig rig;
-  FakeGames games;
+  RecordingGames games;
   rig.service.SetGameBackend(&games);
   const ConnId a =
       rig.Host("42", Named("ct", 4, {{"pc", "50", true}, {"m", "HandCricket50", true}}));

@@ -8,9 +8,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "rooms/game_backend.h"
 #include "rooms/room_service.h"
 
 namespace rooms::test {
@@ -124,6 +126,23 @@ inline CreateRoom Named(const std::string& name, std::uint8_t max = 4,
   c.properties = std::move(props);
   return c;
 }
+
+// A backend that keeps each open waiting for the test's answer and takes every record.
+class RecordingGames final : public GameBackend {
+ public:
+  void Open(const SessionOpenRequest& request, Opened done) override {
+    opens.push_back(request);
+    pending.push_back(std::move(done));
+  }
+  void Renew(const std::string&) override {}
+  void Record(const SessionRecordRequest& request, Recorded done) override {
+    records.push_back(request);
+    done(true, false);
+  }
+  std::vector<SessionOpenRequest> opens;
+  std::vector<Opened> pending;
+  std::vector<SessionRecordRequest> records;
+};
 
 // Three members in room "t": a (the master), b and c, with nothing yet to read.
 struct Table3 {
