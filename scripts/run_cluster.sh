@@ -160,6 +160,9 @@ if extra:
     s.update(json.loads(extra))
 print(json.dumps(s))' >"$work/api.json" ||
   { echo "run_cluster: LB_CLUSTER_API_SETTINGS is not a JSON object" >&2; exit 2; }
+# The seed's pictures are on a placeholder host: moved to a closed loopback port, so the
+# app shows its stock pictures and looks up no outside name.
+sed 's#https://ludobrisk\.example/#http://127.0.0.1:9/#g' services/api/seed.json >"$work/seed.json"
 api_ports=()
 api_pids=()
 for i in $(seq 1 "$api_nodes"); do
@@ -167,6 +170,7 @@ for i in $(seq 1 "$api_nodes"); do
   pin_next
   LUDOBRISK_SERVICE_KEY="$service_key" "${pin[@]}" "$api" --listen 127.0.0.1:0 \
     --data "$work/api$i" --database "$database" --settings "$work/api.json" \
+    --seed "$work/seed.json" \
     >"$work/api$i.out" 2>"$work/api$i.log" &
   pids+=($!)
   api_pids+=($!)
