@@ -9,11 +9,12 @@
 # cluster up until Ctrl-C, for load tests), and stops everything it started on exit.
 #   run_cluster.sh [--api-nodes M] [--room-nodes N] [--no-app] [--no-api] [APP OPTIONS]
 # Defaults M = 2, N = 2. --no-api (with --no-app; for load tests and the room tests): no
-# PostgreSQL and no API nodes, and the room nodes accept any token (development only). Each node is pinned to a core of its own when the machine has
-# enough. For tests: LB_RUN_BUILD=0 skips the setup and the build; LB_CLUSTER_READY=FILE
+# PostgreSQL and no API nodes, and the room nodes accept any token (development only).
+# Each node is pinned to a core of its own when the machine has enough. For tests: LB_RUN_BUILD=0 skips the setup and the build; LB_CLUSTER_READY=FILE
 # writes the addresses, pids and paths there (one NAME=VALUE a line) once all is up;
 # LB_CLUSTER_ROOMS_ARGS adds options to every room node (load tests from one address
-# raise --connections-per-address and --rooms-per-address).
+# raise --connections-per-address and --rooms-per-address), LB_CLUSTER_API_SETTINGS (a
+# JSON object) settings to every API node.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +28,7 @@ while [ $# -gt 0 ]; do
     --no-app) app_mode=0; shift ;;
     --no-api) api_nodes=0; app_mode=0; shift ;;
     --help | -h)
-      sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,/^set -euo/{/^#/p}' "$0" | sed 's/^# \{0,1\}//'
       exit 0 ;;
     *) break ;;
   esac
@@ -55,6 +56,10 @@ data="${XDG_DATA_HOME:-$HOME/.local/share}/ludobrisk/cluster"
 mkdir -p "$data"
 work="$(mktemp -d "$data/run-XXXXXX")"
 chmod 711 "$work"
+# A Unix socket's path has at most 107 bytes: under a deep data folder the sockets go to a
+# short folder of their own.
+sock="$work"
+if [ "${#work}" -gt 80 ]; then sock="$(mktemp -d /tmp/lb-cluster-sock-XXXXXX)"; fi
 
 pids=()
 cleanup() {
@@ -64,6 +69,7 @@ cleanup() {
   if [ -f "$work/nginx.pid" ]; then kill "$(cat "$work/nginx.pid")" 2>/dev/null || true; fi
   rm -rf "$work"
   if [ -n "${pg:-}" ] && [ "$pg" != "$work/pg" ]; then rm -rf "$pg"; fi
+  if [ "$sock" != "$work" ]; then rm -rf "$sock"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -117,19 +123,21 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   mkdir -p "$pg"
 fi
+pg_sock="$pg"
+[ "$(id -u)" -eq 0 ] || pg_sock="$sock"
 "${as_pg[@]}" "$PGBIN/initdb" -D "$pg/data" -A trust -U postgres >"$work/pg.init.log" 2>&1 ||
   { echo "run_cluster: initdb failed:" >&2; cat "$work/pg.init.log" >&2; exit 1; }
 pg_port="$(free_port)"
-"${as_pg[@]}" "$PGBIN/postgres" -D "$pg/data" -k "$pg" -p "$pg_port" \
+"${as_pg[@]}" "$PGBIN/postgres" -D "$pg/data" -k "$pg_sock" -p "$pg_port" \
   -c listen_addresses= -c max_connections=200 >"$work/pg.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do "$PGBIN/pg_isready" -q -h "$pg" -p "$pg_port" && break; sleep 0.05; done
-"$PGBIN/createdb" -h "$pg" -p "$pg_port" -U postgres api
-database="postgresql:///api?host=$pg&port=$pg_port&user=postgres"
+for _ in $(seq 200); do "$PGBIN/pg_isready" -q -h "$pg_sock" -p "$pg_port" && break; sleep 0.05; done
+"$PGBIN/createdb" -h "$pg_sock" -p "$pg_port" -U postgres api
+database="postgresql:///api?host=$pg_sock&port=$pg_port&user=postgres"
 fi
 
 # --- Redis --------------------------------------------------------------------------
-redis_socket="$work/redis.sock"
+redis_socket="$sock/redis.sock"
 redis-server --port 0 --unixsocket "$redis_socket" --unixsocketperm 700 --save '' \
   --appendonly no --dir "$work" >"$work/redis.log" 2>&1 &
 pids+=($!)
@@ -143,7 +151,18 @@ base="http://127.0.0.1:$port/"
 
 # --- API nodes ----------------------------------------------------------------------
 # nginx is the API nodes' trusted proxy: their per-address limits count the clients it names.
-echo '{"trusted_proxies": "127.0.0.1"}' >"$work/api.json"
+# LB_CLUSTER_API_SETTINGS (a JSON object) adds settings of its own (tests: a short void time).
+LB_CLUSTER_API_SETTINGS="${LB_CLUSTER_API_SETTINGS:-}" python3 -c '
+import json, os
+s = {"trusted_proxies": "127.0.0.1"}
+extra = os.environ["LB_CLUSTER_API_SETTINGS"]
+if extra:
+    s.update(json.loads(extra))
+print(json.dumps(s))' >"$work/api.json" ||
+  { echo "run_cluster: LB_CLUSTER_API_SETTINGS is not a JSON object" >&2; exit 2; }
+# The seed's pictures are on a placeholder host: moved to a closed loopback port, so the
+# app shows its stock pictures and looks up no outside name.
+sed 's#https://ludobrisk\.example/#http://127.0.0.1:9/#g' services/api/seed.json >"$work/seed.json"
 api_ports=()
 api_pids=()
 for i in $(seq 1 "$api_nodes"); do
@@ -151,6 +170,7 @@ for i in $(seq 1 "$api_nodes"); do
   pin_next
   LUDOBRISK_SERVICE_KEY="$service_key" "${pin[@]}" "$api" --listen 127.0.0.1:0 \
     --data "$work/api$i" --database "$database" --settings "$work/api.json" \
+    --seed "$work/seed.json" \
     >"$work/api$i.out" 2>"$work/api$i.log" &
   pids+=($!)
   api_pids+=($!)

@@ -1,5 +1,6 @@
 // What a room node asks of the other nodes of its cluster: where a room or an open seat
-// lives, whether a room name is free everywhere, and what the others list in their lobby.
+// lives, whether a room name is free everywhere, what the others list in their lobby and
+// how many connections they hold from an address.
 // The room service reports its own rooms when asked (a heartbeat); answers come later, on
 // the service's thread, and may say the others cannot be reached now.
 //
@@ -29,6 +30,8 @@ struct NodeReport {
   bool lobbyChanged = false;
   Bytes lobby;  // a RoomList frame: the visible rooms with members, as this node lists them
   std::uint32_t online = 0;
+  // Open connections by client address that changed (0: none left), every one when `full`.
+  std::vector<std::pair<std::string, std::uint32_t>> addresses;
 };
 
 struct RemoteRoom {
@@ -67,6 +70,9 @@ class ClusterDirectory {
   // The other nodes' lobby lists and players online, as of the last heartbeat.
   virtual const std::vector<RoomListing>& OthersListed() const = 0;
   virtual std::uint32_t OthersOnline() const = 0;
+  // The other nodes' open connections from an address this node holds connections from,
+  // as of the last heartbeat (0 while the store does not answer).
+  virtual std::uint32_t OthersAt(const std::string& address) const = 0;
 };
 
 }  // namespace rooms

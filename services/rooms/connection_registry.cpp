@@ -27,7 +27,10 @@ Conn* ConnectionRegistry::Find(ConnId id) {
 }
 
 bool ConnectionRegistry::Open(ConnId id, const std::string& address) {
-  if (perAddress_[address] >= ctx_.limits.connectionsPerAddress) {
+  auto here = perAddress_.find(address);
+  const std::size_t open =
+      (here == perAddress_.end() ? 0 : here->second) + (elsewhere_ ? elsewhere_(address) : 0);
+  if (open >= ctx_.limits.connectionsPerAddress) {
     spdlog::warn("rooms: refused a connection from {}: too many from there", address);
     return false;
   }

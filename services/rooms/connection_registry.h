@@ -38,8 +38,15 @@ class ConnectionRegistry {
   using Dispatch = std::function<void(ConnId, Conn&, ClientFrame&)>;
   ConnectionRegistry(ServiceContext& ctx, Membership& members, Dispatch dispatch);
 
-  // False: too many from that address; nothing else is kept for it.
+  // False: too many from that address (here and, with `elsewhere`, on the other nodes);
+  // nothing else is kept for it.
   bool Open(ConnId id, const std::string& address);
+  // The connections from an address on the other nodes of a cluster (0: none or unknown).
+  void SetElsewhere(std::function<std::size_t(const std::string&)> elsewhere) {
+    elsewhere_ = std::move(elsewhere);
+  }
+  // Open connections by address, this node's only.
+  const std::map<std::string, std::size_t>& PerAddress() const { return perAddress_; }
   void Receive(ConnId id, const std::uint8_t* data, std::size_t size);
   void TokenChecked(ConnId id, std::uint64_t attempt, const std::string& owner);
   // Forgets the connection (closing the transport when asked); its member, if any, is
@@ -61,7 +68,8 @@ class ConnectionRegistry {
   Dispatch dispatch_;
   std::unordered_map<ConnId, Conn> conns_;
   std::map<std::string, std::size_t> perAddress_;  // open connections
-  std::unordered_map<std::string, int> online_;    // player id: its welcomed connections
+  std::function<std::size_t(const std::string&)> elsewhere_;
+  std::unordered_map<std::string, int> online_;  // player id: its welcomed connections
   std::uint64_t attempts_ = 0;
 };
 

@@ -6,6 +6,7 @@
 //   PREFIX seats:KEY     sorted set of "NODE|ROOM" with an open seat, scored by expiry
 //   PREFIX lobby:NAME    the node's lobby list (a RoomList frame), with the time-to-live
 //   PREFIX online:NAME   the node's players online, with the time-to-live
+//   PREFIX addrs:NAME    hash: client address -> the node's open connections from there
 //   PREFIX name:ROOM     the node holding that room name
 #include "rooms/redis_directory.h"
 
@@ -16,6 +17,7 @@
 
 #include <boost/asio/post.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -247,7 +249,7 @@ void RedisDirectory::Work() {
              "1", p + "node:" + options_.node, instance_ + " " + options_.path},
             {"ZREM", p + "nodes", options_.node},
             {"DEL", p + "rooms:" + options_.node, p + "lobby:" + options_.node,
-             p + "online:" + options_.node}});
+             p + "online:" + options_.node, p + "addrs:" + options_.node}});
     if (c != nullptr) redisFree(c);
   }
 }
@@ -289,7 +291,22 @@ void RedisDirectory::Beat() {
     const std::string until = std::to_string(now + options_.ttlMs);
     const std::string rooms = p + "rooms:" + me;
     std::vector<Args> cmds;
-    if (report->full) cmds.push_back({"DEL", rooms});
+    const std::string addrs = p + "addrs:" + me;
+    if (report->full) {
+      cmds.push_back({"DEL", rooms});
+      cmds.push_back({"DEL", addrs});
+      mineAt_.clear();
+    }
+    for (const auto& [address, n] : report->addresses) {
+      if (n == 0) {
+        cmds.push_back({"HDEL", addrs, address});
+        mineAt_.erase(address);
+      } else {
+        cmds.push_back({"HSET", addrs, address, std::to_string(n)});
+        mineAt_[address] = n;
+      }
+    }
+    cmds.push_back({"PEXPIRE", addrs, ttl});
     const std::size_t beatAt = cmds.size();
     cmds.push_back(
         {"EVAL", kBeatScript, "1", p + "node:" + me, instance_ + " " + options_.path, ttl});
@@ -337,24 +354,50 @@ void RedisDirectory::Beat() {
       reads.push_back({"GET", p + "lobby:" + n});
       reads.push_back({"GET", p + "online:" + n});
     }
+    // The others' connections from the addresses this node holds connections from.
+    const std::size_t addrsAt = reads.size();
+    Args fields;
+    for (const auto& [address, n] : mineAt_) fields.push_back(address);
+    if (!fields.empty())
+      for (const auto& n : others) {
+        Args hmget = {"HMGET", p + "addrs:" + n};
+        hmget.insert(hmget.end(), fields.begin(), fields.end());
+        reads.push_back(std::move(hmget));
+      }
     auto got = Pipeline(c, reads);
     std::vector<RoomListing> listed;
     std::uint32_t online = 0;
-    for (std::size_t i = 0; i + 1 < got.size(); i += 2) {
+    for (std::size_t i = 0; i + 1 < got.size() && i + 1 < addrsAt; i += 2) {
       if (auto bytes = Text(got[i]))
         if (auto l = Listings(*bytes))
           for (auto& one : l->rooms) listed.push_back(std::move(one));
       if (auto n = Text(got[i + 1])) online += static_cast<std::uint32_t>(std::atoll(n->c_str()));
     }
+    std::unordered_map<std::string, std::uint32_t> at;
+    for (std::size_t i = addrsAt; i < got.size(); ++i) {
+      const Reply& r = got[i];
+      if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != fields.size()) continue;
+      for (std::size_t k = 0; k < fields.size(); ++k) {
+        const redisReply* e = r->element[k];
+        if (e != nullptr && e->type == REDIS_REPLY_STRING)
+          at[fields[k]] += static_cast<std::uint32_t>(std::strtoul(e->str, nullptr, 10));
+      }
+    }
     const bool ok = beat != 0 && c != nullptr;
     up_ = ok;
-    Post([this, again, ok, listed = std::move(listed), online]() mutable {
+    Post([this, again, ok, listed = std::move(listed), online, at = std::move(at)]() mutable {
       beating_ = false;
       if (again || !ok) fullNext_ = true;
       othersListed_ = std::move(listed);
       othersOnline_ = online;
+      othersAt_ = std::move(at);
     });
   });
+}
+
+std::uint32_t RedisDirectory::OthersAt(const std::string& address) const {
+  auto it = othersAt_.find(address);
+  return it == othersAt_.end() ? 0 : it->second;
 }
 
 void RedisDirectory::FindSeat(const std::string& key, const std::vector<Property>& expected,

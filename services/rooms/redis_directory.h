@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "rooms/cluster.h"
@@ -65,6 +67,7 @@ class RedisDirectory final : public ClusterDirectory {
   void SetReporter(std::function<NodeReport(bool full)> report) override;
   const std::vector<RoomListing>& OthersListed() const override { return othersListed_; }
   std::uint32_t OthersOnline() const override { return othersOnline_; }
+  std::uint32_t OthersAt(const std::string& address) const override;
 
  private:
   using Job = std::function<void(redisContext*&)>;
@@ -82,6 +85,8 @@ class RedisDirectory final : public ClusterDirectory {
   bool fullNext_ = true;
   std::vector<RoomListing> othersListed_;
   std::uint32_t othersOnline_ = 0;
+  std::unordered_map<std::string, std::uint32_t> othersAt_;  // the others' connections by address
+  std::map<std::string, std::uint32_t> mineAt_;  // worker thread: this node's, as reported
   std::atomic<bool> up_{false};
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

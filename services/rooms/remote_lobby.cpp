@@ -41,6 +41,10 @@ void RemoteLobby::Attach(ClusterDirectory* cluster, SeatTickets* tickets) {
   if (cluster_ == nullptr) return;
   cluster_->SetReporter(
       [this, alive = ctx_.alive](bool full) { return *alive ? Report(full) : NodeReport{}; });
+  // The per-address limit counts the whole cluster while its store answers.
+  conns_.SetElsewhere([this](const std::string& address) -> std::size_t {
+    return cluster_->Reachable() ? cluster_->OthersAt(address) : 0;
+  });
 }
 
 std::uint64_t RemoteLobby::Begin(ConnId id) {
@@ -204,6 +208,16 @@ NodeReport RemoteLobby::Report(bool full) {
   lobbyPrint_ = lobbyPrint;
   if (r.lobbyChanged) r.lobby = Encode(ServerFrame{std::move(lobby)});
   r.online = static_cast<std::uint32_t>(conns_.PlayersOnline());
+  const auto& addresses = conns_.PerAddress();
+  for (const auto& [address, n] : addresses) {
+    auto was = reportedAddresses_.find(address);
+    if (full || was == reportedAddresses_.end() || was->second != n)
+      r.addresses.emplace_back(address, static_cast<std::uint32_t>(n));
+  }
+  if (!full)
+    for (const auto& [address, n] : reportedAddresses_)
+      if (!addresses.count(address)) r.addresses.emplace_back(address, 0);
+  reportedAddresses_ = addresses;
   return r;
 }
 

@@ -2,8 +2,8 @@
 // nothing here asks the cluster, and when the room lives on another node the answer is a
 // Redirect with a seat ticket; a ticket brought here enters its room. It also claims a
 // room's name across the cluster before the room is made, reports this node's rooms at
-// each heartbeat and adds the others' rooms to the room list and their players to the
-// count online.
+// each heartbeat (with its connections per address) and adds the others' rooms to the room
+// list, their players to the count online and their connections to the per-address limit.
 //
 // A reader must know: the cluster's answers come later, so each lookup carries an attempt
 // number, and an answer for a gone connection, a connection now in a room or an older
@@ -68,6 +68,7 @@ class RemoteLobby {
   };
   std::unordered_map<std::string, Reported> reported_;
   std::uint64_t lobbyPrint_ = 0;
+  std::map<std::string, std::size_t> reportedAddresses_;  // connections by address, as reported
 };
 
 }  // namespace rooms

@@ -40,8 +40,10 @@ constexpr const char* kHelp =
     "  --rooms-url URL net: the room service, ws://HOST:PORT/\n"
     "  --room NAME     net: the room's name\n"
     "  --device K      net: 0 creates the room and starts the table, 1 joins; default 0\n"
-    "  --fee N         net, device 0: the entry fee in whole rupees (above 0: a paid table the\n"
-    "                  service runs); default 0\n"
+    "  --fee N         net: the entry fee in whole rupees (above 0: a paid table the service\n"
+    "                  runs); default 0\n"
+    "  --random        net: a table found by random matchmaking (device 1 joins whichever\n"
+    "                  open table has this kind and fee) instead of by name\n"
     "  --store PATH    net: the preference store of a signed-in player (tools/sign_in); none: a\n"
     "                  stand-in player, for a room service without a backend\n"
     "  --speed X       net: loop seconds per real second, 1 to 1000; default 20\n"
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
     }
     if (opt == "--resume") {
       one.resume = true;
+      continue;
+    }
+    if (opt == "--random") {
+      one.random = true;
       continue;
     }
     if (i + 1 >= argc) return Fail("option " + opt + " needs a value");

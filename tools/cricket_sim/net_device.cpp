@@ -56,23 +56,29 @@ int PlayNetDevice(const NetDevice& d, cricket::CricketGameLog* log) {
     client.ResumeRoom(d.room);
     PumpRoomsUntil(pump, loop, [&] { return client.Settled(); });
   } else {
-    // The creator may not have made the room yet: ask again, a bounded number of times.
-    for (int attempt = 0; attempt < 100 && !client.InRoom(); ++attempt) {
+    // The creator may not have made the room yet (nor, in a cluster, reported it to the
+    // other nodes): ask again every 200 ms, for up to 30 s.
+    const auto giveUp = Clock::now() + std::chrono::seconds(30);
+    while (!client.InRoom() && Clock::now() < giveUp) {
+      const std::string key = "HandCricketTwoPlayer" + std::to_string(d.fee);
+      const std::string kind = d.random ? "menu" : "private";
       if (d.device == 0) {
         match::net::CreateOptions o;
         o.name = d.room;
         o.maxMembers = 2;
         o.memberTtlMs = d.memberTtlMs;
-        o.props = {{"m", "HandCricketTwoPlayer" + std::to_string(d.fee), true},
-                   {"tk", "private", false},
-                   {"seed", std::to_string(d.seed), false}};
+        o.props = {{"m", key, true}, {"tk", kind, false}, {"seed", std::to_string(d.seed), false}};
         if (d.fee > 0) o.props.push_back({"pc", std::to_string(d.fee), true});
         client.CreateRoom(o);
+      } else if (d.random) {
+        // Whichever open table of this kind and stake the cluster has (none yet: ask again).
+        client.JoinRandom({{"m", key, true}, {"tk", kind, false}});
       } else {
         client.JoinRoom(d.room);
       }
       PumpRoomsUntil(pump, loop, [&] { return client.Settled(); });
-      if (!client.InRoom()) pump.WaitForActivity(100);
+      const auto next = Clock::now() + std::chrono::milliseconds(200);
+      while (!client.InRoom() && Clock::now() < next) pump.WaitForActivity(20);
     }
   }
   if (!client.InRoom()) return Stop("cannot enter room " + d.room);

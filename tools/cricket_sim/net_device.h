@@ -1,7 +1,8 @@
 // One device of a hand-cricket table whose other device is another cricket-sim process:
 // both meet in a named room of a running room service. Device 0 creates the room (paid
 // when a fee is given: the service then runs the table) and starts the table once both
-// are in; device 1 joins. The game plays on the real clock sped up `speed` times.
+// are in; device 1 joins by name, or with `random` by matchmaking. The game plays on the
+// real clock sped up `speed` times.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct NetDevice {
   int killAt = 0;                 // kill this process with SIGKILL after this many balls
   bool resume = false;            // come back to the game in `room` after a kill
   int fee = 0;                    // above 0: a paid table
+  // Device 1 finds the table by random matchmaking (its kind and stake) instead of by name.
+  bool random = false;
   // A signed-in player's preference store ("PID", "session_token", "g_name"); empty: a
   // stand-in player, accepted only by a room service without a backend.
   std::string store;

@@ -24,6 +24,7 @@ struct FakeStore {
   std::map<std::string, std::set<std::pair<std::string, std::string>>> seats;  // key: node, room
   std::map<std::string, std::string> names;                                    // room name: node
   std::map<std::string, std::uint32_t> online;
+  std::map<std::string, std::map<std::string, std::uint32_t>> addresses;  // node: address: open
   std::int64_t wallMs = 1'700'000'000'000;
 };
 
@@ -76,6 +77,12 @@ class FakeDirectory final : public ClusterDirectory {
     for (const auto& [node, count] : s_.online) n += node == node_ ? 0 : count;
     return n;
   }
+  std::uint32_t OthersAt(const std::string& address) const override {
+    std::uint32_t n = 0;
+    for (const auto& [node, open] : s_.addresses)
+      if (node != node_ && open.count(address)) n += open.at(address);
+    return n;
+  }
 
   // One heartbeat: the node's report into the store.
   void Beat() {
@@ -89,6 +96,12 @@ class FakeDirectory final : public ClusterDirectory {
     for (const auto& [key, name] : r.seatsGone) s_.seats[key].erase({node_, name});
     for (const auto& [key, name] : r.seats) s_.seats[key].insert({node_, name});
     s_.online[node_] = r.online;
+    for (const auto& [address, n] : r.addresses) {
+      if (n == 0)
+        s_.addresses[node_].erase(address);
+      else
+        s_.addresses[node_][address] = n;
+    }
   }
 
  private:
@@ -99,7 +112,8 @@ class FakeDirectory final : public ClusterDirectory {
 };
 
 struct Node {
-  Node(FakeStore& store, const std::string& name) : directory(store, name) {
+  Node(FakeStore& store, const std::string& name, Limits limits = {})
+      : rig(limits), directory(store, name) {
     rig.service.SetCluster(&directory, &tickets);
   }
   RoomRig rig;
@@ -231,6 +245,34 @@ TEST(Cluster, PlayersOnlineCountEveryNode) {
   auto online = c.b.rig.Take<Online>(asker);
   ASSERT_TRUE(online.has_value());
   EXPECT_EQ(online->players, 3u);
+}
+
+TEST(Cluster, OneAddressesConnectionsAreCountedOnEveryNodeWhileTheStoreAnswers) {
+  Limits limits;
+  limits.connectionsPerAddress = 3;
+  FakeStore store;
+  Node a{store, "a", limits};
+  Node b{store, "b", limits};
+  auto beat = [&] {
+    a.directory.Beat();
+    b.directory.Beat();
+  };
+  const std::string far = "203.0.113.7";
+  ASSERT_TRUE(a.rig.service.Open(1, far));
+  ASSERT_TRUE(a.rig.service.Open(2, far));
+  ASSERT_TRUE(b.rig.service.Open(1, far));
+  beat();
+  EXPECT_FALSE(b.rig.service.Open(2, far));  // two on a, one here
+  EXPECT_TRUE(b.rig.service.Open(3, "203.0.113.8"));
+  // One of a's goes: once a has said so, b takes one more.
+  a.rig.service.Closed(1);
+  beat();
+  EXPECT_TRUE(b.rig.service.Open(4, far));
+  EXPECT_FALSE(b.rig.service.Open(5, far));
+  // The store down: each node counts its own only.
+  store.up = false;
+  EXPECT_TRUE(b.rig.service.Open(6, far));
+  EXPECT_FALSE(b.rig.service.Open(7, far));
 }
 
 TEST(SeatTickets, EveryBadTicketIsRefusedForItsReason) {
