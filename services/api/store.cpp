@@ -102,14 +102,24 @@ std::optional<int64_t> Store::FindPlayerByReferCode(const std::string& code) {
 namespace {
 
 // The player's columns, its three accounts' balances, the figures its details show, its bank
-// on file, its settled games and whether it has a picture, as both detail queries select them.
-// The player's id is the parameter $`id`, the accounts $`n` (deposit), $`n`+1 (winnings) and
-// $`n`+2 (bonus). Every part is a lookup by key: a total is three rows read by primary key
-// (an IN list would cost SQLite a temporary table on every call), the games are read through
-// the seats' index.
-std::string DetailColumns(int id, int n) {
+// on file, its settled games and whether it has a picture, as both detail queries select them,
+// and the joins they need beside the player `p` and its deposit account `a`. The player's id is
+// the parameter $`id`, the accounts $`n` (deposit), $`n`+1 (winnings) and $`n`+2 (bonus).
+// Every part is a lookup by key. On SQLite a total is three rows read by primary key (an IN
+// list would cost a temporary table on every call); on PostgreSQL, where each part of a plan
+// costs its start-up on every call, the totals are one scan of the three accounts' rows.
+std::string DetailColumns(Dialect dialect, int id, int n) {
   const std::string d = "$" + Str(n), w = "$" + Str(n + 1), b = "$" + Str(n + 2);
   const std::string player = "CAST($" + Str(id) + " AS BIGINT)";
+  const std::string tail =
+      ", bd.bank_name, bd.account_masked, bd.ifsc, bd.holder, g.played, g.two_wins, g.four_wins,"
+      " CASE WHEN EXISTS (SELECT 1 FROM profile_pictures WHERE player_id = " +
+      player + ") THEN 1 ELSE 0 END";
+  if (dialect == Dialect::kPostgres) {
+    return "p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance, w.balance,"
+           " b.balance, tt.refer, tt.prize, tt.staked, tt.refunded" +
+           tail;
+  }
   auto total = [&](const std::string& column, const std::string& kind) {
     std::string sql = " (SELECT SUM(v) FROM (";
     for (const std::string* account : {&d, &w, &b}) {
@@ -121,16 +131,23 @@ std::string DetailColumns(int id, int n) {
   };
   return "p.id, p.mobile, p.name, p.email, p.refer_code, p.banned, a.balance,"
          " (SELECT balance FROM accounts WHERE name = " +
-         w +
-         "),"
-         " (SELECT balance FROM accounts WHERE name = " +
-         b + ")," + total("received", "refer_bonus") + "," + total("received", "game_prize") + "," +
-         total("sent", "game_stake") + "," + total("received", "game_refund") +
-         ", bd.bank_name, bd.account_masked, bd.ifsc, bd.holder, g.played, g.two_wins, g.four_wins,"
-         " CASE WHEN EXISTS (SELECT 1 FROM profile_pictures WHERE player_id = " +
-         player + ") THEN 1 ELSE 0 END";
+         w + "), (SELECT balance FROM accounts WHERE name = " + b + ")," +
+         total("received", "refer_bonus") + "," + total("received", "game_prize") + "," +
+         total("sent", "game_stake") + "," + total("received", "game_refund") + tail;
 }
-constexpr const char* kBankJoin = " LEFT JOIN bank_details bd ON bd.player_id = p.id";
+std::string DetailJoins(Dialect dialect, int n) {
+  std::string sql = " LEFT JOIN bank_details bd ON bd.player_id = p.id";
+  if (dialect != Dialect::kPostgres) return sql;
+  const std::string d = "$" + Str(n), w = "$" + Str(n + 1), b = "$" + Str(n + 2);
+  return sql + " LEFT JOIN accounts w ON w.name = " + w + " LEFT JOIN accounts b ON b.name = " + b +
+         " CROSS JOIN (SELECT"
+         " SUM(CASE WHEN kind = 'refer_bonus' THEN received END) AS refer,"
+         " SUM(CASE WHEN kind = 'game_prize' THEN received END) AS prize,"
+         " SUM(CASE WHEN kind = 'game_stake' THEN sent END) AS staked,"
+         " SUM(CASE WHEN kind = 'game_refund' THEN received END) AS refunded"
+         " FROM account_totals WHERE account IN (" +
+         d + ", " + w + ", " + b + ")) tt";
+}
 // The player's settled games, one row always. It comes first in the FROM list, so SQLite runs
 // it as a co-routine instead of copying it into a temporary table.
 std::string GamesFrom(int id) {
@@ -172,9 +189,9 @@ PlayerDetails DetailsFrom(Db& db, const DbRow& r, size_t at) {
 
 std::optional<PlayerDetails> Store::Details(int64_t player_id) {
   auto db = pool_.Acquire();
-  auto rows = db->Query("SELECT " + DetailColumns(1, 2) + " FROM " + GamesFrom(1) +
-                            " CROSS JOIN players p JOIN accounts a ON a.name = $2" + kBankJoin +
-                            " WHERE p.id = CAST($1 AS BIGINT)",
+  auto rows = db->Query("SELECT " + DetailColumns(db->dialect(), 1, 2) + " FROM " + GamesFrom(1) +
+                            " CROSS JOIN players p JOIN accounts a ON a.name = $2" +
+                            DetailJoins(db->dialect(), 2) + " WHERE p.id = CAST($1 AS BIGINT)",
                         {Str(player_id), PlayerAccount(player_id), WinningsAccount(player_id),
                          BonusAccount(player_id)});
   if (rows.empty()) return std::nullopt;
@@ -187,11 +204,11 @@ std::optional<SessionRecord> Store::SessionAndDetails(const std::string& token_h
   auto db = pool_.Acquire();
   auto rows =
       db->Query("SELECT x.kind, x.player_id, x.mobile, x.expires_at, COALESCE(p.banned, 0), " +
-                    DetailColumns(2, 3) + " FROM " + GamesFrom(2) +
+                    DetailColumns(db->dialect(), 2, 3) + " FROM " + GamesFrom(2) +
                     " CROSS JOIN sessions x"
                     " LEFT JOIN players p ON p.id = x.player_id AND p.id = CAST($2 AS BIGINT)"
                     " LEFT JOIN accounts a ON a.name = $3" +
-                    kBankJoin + " WHERE x.token_hash = $1",
+                    DetailJoins(db->dialect(), 3) + " WHERE x.token_hash = $1",
                 {token_hash, Str(player_id), PlayerAccount(player_id), WinningsAccount(player_id),
                  BonusAccount(player_id)});
   if (rows.empty()) return std::nullopt;
