@@ -261,6 +261,24 @@ void Store::LockAccountsInTransaction(Db& db, std::vector<std::string> names) {
   }
 }
 
+namespace {
+
+// One statement outside a transaction block, run again from the start when the database gave
+// it up to break a deadlock, as InTransaction runs a transaction again.
+template <typename F>
+auto RunAgainOnConflict(F&& body) -> decltype(body()) {
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return body();
+    } catch (const DbConflict&) {
+      if (attempt == kAttempts) throw;
+    }
+  }
+}
+
+}  // namespace
+
 std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t signup_bonus,
                                            int64_t refer_bonus, const std::string& session_hash,
                                            int64_t session_expires,
@@ -271,7 +289,7 @@ std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t sign
     // Clients may keep the code as a number, so it never starts with 0.
     std::string refer_code = RandomDigits(8);
     if (refer_code[0] == '0') refer_code[0] = static_cast<char>('1' + attempt % 9);
-    auto id = InTransaction(*db, true, [&]() -> std::optional<int64_t> {
+    auto once = [&]() -> std::optional<int64_t> {
       const std::optional<int64_t> new_id =
           pg ? InsertPlayerInOneStatement(*db, player, refer_code, signup_bonus, refer_bonus,
                                           session_hash, session_expires, registration_hash, now)
@@ -284,7 +302,10 @@ std::optional<int64_t> Store::CreatePlayer(const NewPlayer& player, int64_t sign
         return taken ? std::optional<int64_t>(0) : std::nullopt;
       }
       return new_id;
-    });
+    };
+    // On PostgreSQL the one statement is its own transaction: it commits, durably, or changes
+    // nothing, without a BEGIN and a COMMIT sent beside it.
+    auto id = pg ? RunAgainOnConflict(once) : InTransaction(*db, true, once);
     if (!id) continue;
     if (*id == 0) return std::nullopt;
     return id;
@@ -329,7 +350,8 @@ std::optional<int64_t> Store::InsertPlayer(Db& db, const NewPlayer& player,
   return new_id;
 }
 
-// The same on PostgreSQL in one round trip (every part of the statement runs, read or not).
+// The same on PostgreSQL in one round trip and one transaction of its own (every part of the
+// statement runs, read or not).
 // Its parts all read the database as it was before the statement, so the new player's bonus account
 // is inserted already holding the grant that the grant's movement row (written first, keyed once)
 // brought, and its total beside it; the referrer's bonus account, older, is updated as a movement
@@ -388,18 +410,18 @@ std::optional<int64_t> Store::InsertPlayerInOneStatement(
       " reg AS ("
       "  DELETE FROM sessions WHERE token_hash = $16 AND $16 <> ''"
       "  AND EXISTS (SELECT 1 FROM p) RETURNING 1)"
-      " SELECT (SELECT id FROM p), (SELECT COUNT(*) FROM rm), (SELECT COUNT(*) FROM rc)",
+      // A referral movement written without its credit fails the whole statement (the text
+      // cannot be read as a number), so nothing of the sign-up stays.
+      " SELECT (SELECT id FROM p), CAST(CASE WHEN (SELECT COUNT(*) FROM rm) ="
+      " (SELECT COUNT(*) FROM rc) THEN '0' ELSE $17 END AS BIGINT)",
       {player.mobile, db.EncodeBytes(player.name), db.EncodeBytes(player.email),
        db.EncodeBytes(player.device_token), refer_code,
        player.referred_by ? Str(*player.referred_by) : "0", Str(now),
        Str(player.adult_confirmed ? now : 0), Str(signup_bonus), Str(refer_bonus), session_hash,
        Str(session_expires), kHouseGrant, referrer, Str(kMaxBalance - refer_bonus),
-       registration_hash});
+       registration_hash, "the referrer's bonus would pass the ledger's bound"});
   const DbRow& r = rows.at(0);
   if (!r[0]) return std::nullopt;
-  // The referrer's bonus would pass the ledger's bound: the caller rolls the sign-up back, as
-  // the movement would have.
-  if (ToInt(r[1]) != ToInt(r[2])) throw OverLimit{};
   return ToInt(r[0]);
 }
 

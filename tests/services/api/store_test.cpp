@@ -368,6 +368,65 @@ TEST_P(StoreTest, SessionsEndByLogoutLaterSignInBlockAndExpiry) {
 
 // The totals a player's details read are checked against the movements: a total changed
 // behind the ledger's back, or one that is missing, is found.
+// The details read every figure in one query: the totals over the three accounts, the settled
+// games of this player only (a void game and another player's win not counted), the picture.
+TEST_P(StoreTest, DetailsCountSettledGamesAndSeeThePicture) {
+  const int64_t me = NewPlayer("9000000001", 0);
+  const int64_t other = NewPlayer("9000000002", 0);
+  ASSERT_EQ(
+      store_->Move("prize", api::kHouseOperator, api::WinningsAccount(me), 40, "game_prize", 1),
+      MoveStatus::kApplied);
+  ASSERT_EQ(
+      store_->Move("stake", api::WinningsAccount(me), api::kHouseOperator, 15, "game_stake", 1),
+      MoveStatus::kApplied);
+  auto db = factory_();
+  struct Game {
+    int64_t player, seats, place;
+    const char* state;
+  };
+  const Game games[] = {{me, 2, 1, "settled"},
+                        {me, 4, 1, "settled"},
+                        {me, 2, 2, "settled"},
+                        {me, 2, 1, "void"},
+                        {other, 2, 1, "settled"}};
+  int n = 0;
+  for (const Game& g : games) {
+    const std::string id = std::to_string(++n);
+    db->Query(
+        "INSERT INTO game_sessions(id, open_key, room, kind, ref_id, stake, prize, seat_count,"
+        " state, opened_at, renewed_at) VALUES (CAST($1 AS BIGINT), $1, 'r', 'k', 'x', 5, 10,"
+        " CAST($2 AS INTEGER), $3, 1, 1)",
+        {id, std::to_string(g.seats), g.state});
+    db->Query(
+        "INSERT INTO game_seats(session_id, seat, player_id, account, place) VALUES"
+        " (CAST($1 AS BIGINT), 0, CAST($2 AS BIGINT), 'a', CAST($3 AS INTEGER))",
+        {id, std::to_string(g.player), std::to_string(g.place)});
+  }
+  auto read = [&] {
+    std::optional<api::PlayerDetails> details;
+    EXPECT_TRUE(store_->SessionAndDetails(api::HashSecret("9000000001"), me, &details));
+    EXPECT_TRUE(details.has_value());
+    auto alone = store_->Details(me);
+    EXPECT_TRUE(alone.has_value());
+    EXPECT_EQ(alone->has_picture, details.value_or(api::PlayerDetails{}).has_picture);
+    return details.value_or(api::PlayerDetails{});
+  };
+  api::PlayerDetails d = read();
+  EXPECT_EQ(d.games_played, 3);
+  EXPECT_EQ(d.two_seat_wins, 1);
+  EXPECT_EQ(d.four_seat_wins, 1);
+  EXPECT_EQ(d.game_won, 40);
+  EXPECT_EQ(d.game_staked, 15);
+  EXPECT_EQ(d.balance, 25);
+  EXPECT_FALSE(d.has_picture);
+  db->Query(
+      "INSERT INTO profile_pictures(player_id, jpeg, updated_at) VALUES (CAST($1 AS BIGINT), $2,"
+      " 1)",
+      {std::to_string(me), db->EncodeBytes("jpeg")});
+  EXPECT_TRUE(read().has_picture);
+  EXPECT_FALSE(store_->Details(other)->has_picture);
+}
+
 TEST_P(StoreTest, TheAuditFindsATamperedAccountTotal) {
   const int64_t id = NewPlayer("9000000001");
   ASSERT_EQ(store_->Move("stake", api::BonusAccount(id), api::kHouseOperator, 30, "game_stake", 1),
