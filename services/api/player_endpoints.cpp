@@ -6,7 +6,6 @@
 
 #include "api/api_service.h"
 #include "api/endpoint_answers.h"
-#include "api/player_games.h"
 
 namespace api {
 
@@ -26,7 +25,8 @@ void ApiService::Health(const Call&, svc::HttpReply& reply) {
 }
 
 void ApiService::Details(const Call& call, svc::HttpReply& reply) {
-  // The token and the details in one query: this is the busiest read of the app.
+  // The token and the details (game counts and picture included) in one query: this is the
+  // busiest read of the app.
   auto token = TokenOf(call, reply);
   if (!token) return;
   std::optional<PlayerDetails> details;
@@ -46,11 +46,6 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
   }
   const Player& p = details->player;
   const std::string balance = std::to_string(details->balance);
-  PlayerGameCounts games;
-  {
-    auto db = store_.Pool().Acquire();
-    games = CountGames(*db, token->first);
-  }
   json data = {
       {"username", p.name},
       {"useremail", p.email},
@@ -68,13 +63,13 @@ void ApiService::Details(const Call& call, svc::HttpReply& reply) {
       {"ifsc", details->bank.ifsc},
       {"bankname", details->bank.bank_name},
       {"photo", nullptr},  // the address, below, once the player has a picture
-      {"GamePlayed", std::to_string(games.played)},
-      {"twoPlayWin", std::to_string(games.two_seat_wins)},
-      {"FourPlayWin", std::to_string(games.four_seat_wins)},
+      {"GamePlayed", std::to_string(details->games_played)},
+      {"twoPlayWin", std::to_string(details->two_seat_wins)},
+      {"FourPlayWin", std::to_string(details->four_seat_wins)},
       {"HandGamePlayed", "0"},
       {"hg_win", "0"},
   };
-  if (profiles_.HasPicture(token->first)) {
+  if (details->has_picture) {
     std::string photo = PictureAddress(call, token->first);
     if (!photo.empty()) data["photo"] = photo;
   }

@@ -49,6 +49,10 @@ struct PlayerDetails {
   int64_t game_won = 0;     // prizes of settled games
   int64_t game_staked = 0;  // stakes of games, less the stakes of void games refunded
   BankOnFile bank;
+  int64_t games_played = 0;  // settled paid games it sat at
+  int64_t two_seat_wins = 0;
+  int64_t four_seat_wins = 0;
+  bool has_picture = false;
 };
 
 struct Referral {
@@ -155,7 +159,8 @@ class Store {
   std::optional<int64_t> FindPlayerByReferCode(const std::string& code);
   std::optional<PlayerDetails> Details(int64_t player_id);
   // The session of `token_hash` (as FindSession) and, when it is `player_id`'s, that player's
-  // details into `details`, in one query.
+  // details into `details` (its game counts and whether it has a picture included), in one
+  // query.
   std::optional<SessionRecord> SessionAndDetails(const std::string& token_hash, int64_t player_id,
                                                  std::optional<PlayerDetails>* details);
   std::vector<Referral> Referrals(int64_t player_id);
@@ -247,6 +252,15 @@ class Store {
                                 int64_t now);
   void OpenAccount(Db& db, const std::string& name);
   void OpenPlayerAccounts(Db& db, int64_t player_id);
+  std::optional<int64_t> InsertPlayer(Db& db, const NewPlayer& player,
+                                      const std::string& refer_code, int64_t signup_bonus,
+                                      int64_t refer_bonus, const std::string& session_hash,
+                                      int64_t session_expires, const std::string& registration_hash,
+                                      int64_t now);
+  std::optional<int64_t> InsertPlayerInOneStatement(
+      Db& db, const NewPlayer& player, const std::string& refer_code, int64_t signup_bonus,
+      int64_t refer_bonus, const std::string& session_hash, int64_t session_expires,
+      const std::string& registration_hash, int64_t now);
 
   DbPool pool_;
 };

@@ -227,6 +227,74 @@ TEST_P(StoreTest, PlayersKeepTheirBytesAndTheGrantComesOnce) {
   ExpectSoundLedger();
 }
 
+// A sign-up and everything it writes, the same on both databases (one statement on
+// PostgreSQL, a step at a time on SQLite): the grant and the referrer's bonus keyed once, a
+// taken number refused with nothing written, a referrer whose bonus would pass the ledger's
+// bound refusing the whole sign-up.
+TEST_P(StoreTest, SignUpsWriteTheSameOnBothDatabases) {
+  const int64_t referrer = NewPlayer("9100000000", 0);
+  const int64_t full = NewPlayer("9100000001", 0);
+  for (int64_t i = 0; i < api::kMaxBalance / api::kMaxMovement; ++i) {
+    ASSERT_EQ(store_->Move("fill" + std::to_string(i), api::kHouseOperator, api::BonusAccount(full),
+                           api::kMaxMovement, "test", 1),
+              MoveStatus::kApplied);
+  }
+  store_->AddSession(api::HashSecret("reg"), {"registration", 0, "9000000005", 99});
+  struct Case {
+    const char* mobile;
+    std::optional<int64_t> referred_by;
+    int64_t grant, refer;
+    const char* registration;
+    bool created;
+    int64_t bonus, referrer_gets, movements;
+  };
+  const Case cases[] = {
+      {"9000000001", std::nullopt, 100, 0, "", true, 100, 0, 1},
+      {"9000000002", std::nullopt, 0, 0, "", true, 0, 0, 0},
+      {"9000000003", referrer, 100, 25, "", true, 100, 25, 2},
+      {"9000000004", int64_t{999999}, 100, 25, "", true, 100, 0, 1},
+      {"9000000005", referrer, 50, api::kMaxMovement + 1, "reg", true, 50, 0, 1},
+      {"9000000001", referrer, 100, 25, "", false, 0, 0, 0},
+      {"9000000006", full, 100, 1, "", false, 0, 0, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mobile) + " referred by " +
+                 std::to_string(c.referred_by.value_or(0)));
+    const int64_t movements = store_->Audit().movements;
+    const int64_t referrer_had = store_->Balance(api::BonusAccount(referrer));
+    const std::string session = api::HashSecret("s" + std::to_string(n++));
+    std::optional<int64_t> id;
+    bool refused = false;
+    try {
+      id = store_->CreatePlayer({c.mobile, "P", "", "", c.referred_by}, c.grant, c.refer, session,
+                                50, c.registration[0] ? api::HashSecret(c.registration) : "", 1);
+    } catch (const std::runtime_error&) {
+      refused = true;
+    }
+    EXPECT_EQ(id.has_value(), c.created);
+    EXPECT_EQ(store_->Audit().movements - movements, c.movements);
+    EXPECT_EQ(store_->Balance(api::BonusAccount(referrer)) - referrer_had, c.referrer_gets);
+    EXPECT_EQ(store_->FindSession(session).has_value(), c.created);
+    if (!c.created) {
+      if (refused) EXPECT_FALSE(store_->FindPlayerByMobile(c.mobile).has_value());
+      continue;
+    }
+    auto details = store_->Details(*id);
+    ASSERT_TRUE(details.has_value());
+    EXPECT_EQ(details->bonus, c.bonus);
+    EXPECT_EQ(details->deposit + details->winnings, 0);
+    EXPECT_EQ(store_->FindSession(session)->player_id, *id);
+    if (c.registration[0]) EXPECT_FALSE(store_->FindSession(api::HashSecret(c.registration)));
+  }
+  EXPECT_EQ(store_->Balance(api::BonusAccount(full)), api::kMaxBalance);
+  ASSERT_EQ(store_->Referrals(referrer).size(), 2u);
+  EXPECT_EQ(store_->Referrals(referrer)[0].amount, 25);
+  EXPECT_EQ(store_->Referrals(referrer)[1].amount, 0);
+  EXPECT_EQ(store_->Audit().players_without_accounts, 0);
+  ExpectSoundLedger();
+}
+
 // Each total is checked before it is written: a movement that would take one past the
 // ledger's bound, or that is itself above the largest movement, is refused and moves nothing,
 // and the audit still adds everything up afterwards.
@@ -310,6 +378,65 @@ TEST_P(StoreTest, SessionsEndByLogoutLaterSignInBlockAndExpiry) {
 
 // The totals a player's details read are checked against the movements: a total changed
 // behind the ledger's back, or one that is missing, is found.
+// The details read every figure in one query: the totals over the three accounts, the settled
+// games of this player only (a void game and another player's win not counted), the picture.
+TEST_P(StoreTest, DetailsCountSettledGamesAndSeeThePicture) {
+  const int64_t me = NewPlayer("9000000001", 0);
+  const int64_t other = NewPlayer("9000000002", 0);
+  ASSERT_EQ(
+      store_->Move("prize", api::kHouseOperator, api::WinningsAccount(me), 40, "game_prize", 1),
+      MoveStatus::kApplied);
+  ASSERT_EQ(
+      store_->Move("stake", api::WinningsAccount(me), api::kHouseOperator, 15, "game_stake", 1),
+      MoveStatus::kApplied);
+  auto db = factory_();
+  struct Game {
+    int64_t player, seats, place;
+    const char* state;
+  };
+  const Game games[] = {{me, 2, 1, "settled"},
+                        {me, 4, 1, "settled"},
+                        {me, 2, 2, "settled"},
+                        {me, 2, 1, "void"},
+                        {other, 2, 1, "settled"}};
+  int n = 0;
+  for (const Game& g : games) {
+    const std::string id = std::to_string(++n);
+    db->Query(
+        "INSERT INTO game_sessions(id, open_key, room, kind, ref_id, stake, prize, seat_count,"
+        " state, opened_at, renewed_at) VALUES (CAST($1 AS BIGINT), $1, 'r', 'k', 'x', 5, 10,"
+        " CAST($2 AS INTEGER), $3, 1, 1)",
+        {id, std::to_string(g.seats), g.state});
+    db->Query(
+        "INSERT INTO game_seats(session_id, seat, player_id, account, place) VALUES"
+        " (CAST($1 AS BIGINT), 0, CAST($2 AS BIGINT), 'a', CAST($3 AS INTEGER))",
+        {id, std::to_string(g.player), std::to_string(g.place)});
+  }
+  auto read = [&] {
+    std::optional<api::PlayerDetails> details;
+    EXPECT_TRUE(store_->SessionAndDetails(api::HashSecret("9000000001"), me, &details));
+    EXPECT_TRUE(details.has_value());
+    auto alone = store_->Details(me);
+    EXPECT_TRUE(alone.has_value());
+    EXPECT_EQ(alone->has_picture, details.value_or(api::PlayerDetails{}).has_picture);
+    return details.value_or(api::PlayerDetails{});
+  };
+  api::PlayerDetails d = read();
+  EXPECT_EQ(d.games_played, 3);
+  EXPECT_EQ(d.two_seat_wins, 1);
+  EXPECT_EQ(d.four_seat_wins, 1);
+  EXPECT_EQ(d.game_won, 40);
+  EXPECT_EQ(d.game_staked, 15);
+  EXPECT_EQ(d.balance, 25);
+  EXPECT_FALSE(d.has_picture);
+  db->Query(
+      "INSERT INTO profile_pictures(player_id, jpeg, updated_at) VALUES (CAST($1 AS BIGINT), $2,"
+      " 1)",
+      {std::to_string(me), db->EncodeBytes("jpeg")});
+  EXPECT_TRUE(read().has_picture);
+  EXPECT_FALSE(store_->Details(other)->has_picture);
+}
+
 TEST_P(StoreTest, TheAuditFindsATamperedAccountTotal) {
   const int64_t id = NewPlayer("9000000001");
   ASSERT_EQ(store_->Move("stake", api::BonusAccount(id), api::kHouseOperator, 30, "game_stake", 1),
