@@ -30,8 +30,8 @@ import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import app_table as at  # noqa: E402
-from app_table import Failure, log  # noqa: E402
+import e2e_support as at  # noqa: E402
+from e2e_support import Failure, log  # noqa: E402
 
 PACE = 25  # the service's hand-cricket tables and the devices' loops, times real time
 FEE = 10

@@ -21,8 +21,8 @@ import sys
 import urllib.error
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import app_table as t  # noqa: E402
-from app_table import Failure, log, sign_in, wait_for  # noqa: E402
+import e2e_support as t  # noqa: E402
+from e2e_support import Failure, log, sign_in, wait_for  # noqa: E402
 from profile_e2e import png, upload  # noqa: E402
 
 PICTURE = (100, 100)  # width, height: no stock picture has this size (a seat shows it round)
