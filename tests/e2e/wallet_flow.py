@@ -41,6 +41,7 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support as t  # noqa: E402
 from e2e_support import Failure, log, sign_in, wait_for  # noqa: E402
+from app_table import RUN_APP, RunCommand  # noqa: E402
 
 START = 100  # the sign-up grant
 MIN_WITHDRAW = 20
@@ -339,7 +340,7 @@ def kill_group(pid):
 
 
 def run_command(o, out, base_env):
-    script = t.RunCommand(out, o, base_env)
+    script = RunCommand(out, o, base_env)
     t.cleanups.append(script.stop_quietly)
     script.run("--services-only")
     api_url = "http://127.0.0.1:%d/" % script.state("api")[1]
@@ -356,7 +357,7 @@ def run_command(o, out, base_env):
     env.pop("WAYLAND_DISPLAY", None)
     with open(said, "w") as f:
         dev.proc = subprocess.Popen(
-            ["bash", t.RUN_APP, "--real-time", "--step-timeout", "60", "--seconds", "60",
+            ["bash", RUN_APP, "--real-time", "--step-timeout", "60", "--seconds", "60",
              "--report", dev.report.path] + HOME + [
                 "--tap", "AddCashButton", "--type", "WalletLayer/WebView/Amount=250",
                 "--tap", "PayButton", "--wait", "PYSF", "--pause", "30"],
