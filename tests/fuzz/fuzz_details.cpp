@@ -24,11 +24,11 @@ namespace {
 namespace keys = core::pref_keys;
 
 const std::set<std::string_view> kDetailsKeys = {
-    keys::kAppMode,    keys::kPlayerName, keys::kPlayerEmail, keys::kPlayerPhone, keys::kCoins,
-    keys::kGEmail,     keys::kPhone,      keys::kReferCode,   keys::kSignupBonus, keys::kGameTimer,
-    keys::kGameName,   keys::kMW,         keys::kBotWinPer,   keys::kBank,        keys::kHN,
-    keys::kAN,         keys::kIFSC,       keys::kComm,        keys::kPicName,     keys::kPicUrl,
-    keys::kGamePlayed, keys::kTotalWin,   keys::kRefrelCoin};
+    keys::kAppMode,   keys::kPlayerName, keys::kPlayerEmail, keys::kPlayerPhone, keys::kCoins,
+    keys::kGEmail,    keys::kPhone,      keys::kReferCode,   keys::kSignupBonus, keys::kReferBonus,
+    keys::kGameTimer, keys::kGameName,   keys::kMW,          keys::kBotWinPer,   keys::kBank,
+    keys::kHN,        keys::kAN,         keys::kIFSC,        keys::kComm,        keys::kPicName,
+    keys::kPicUrl,    keys::kGamePlayed, keys::kTotalWin,    keys::kRefrelCoin};
 
 }  // namespace
 
