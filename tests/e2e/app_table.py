@@ -216,6 +216,13 @@ def run(case, o):
         write_loopback_seed(os.path.join(api_data, "seed.json"))
         api = Service("api", out)
         api_argv = [o.api, "--data", api_data]
+        if case == "backend-kill":
+            # The backend stays down for the rest of the game: on a loaded machine a game can
+            # outlast the default ten minutes, after which the sweep would rightly void it.
+            settings = os.path.join(out, "api-settings.json")
+            with open(settings, "w") as f:
+                json.dump({"session_void_seconds": 3600}, f)
+            api_argv += ["--settings", settings]
         api_port = api.start(api_argv + ["--listen", "127.0.0.1:0"], svc_env)
         rooms = Service("rooms", out)
         rooms_port = rooms.start([o.rooms, "--listen", "127.0.0.1:0", "--api",
