@@ -29,7 +29,8 @@ STAKE = 10  # the first head-to-head table of the shipped seed
 PRIZE = 18  # its prize
 GAME_LIMIT_S = 600  # one whole game, real seconds (about four minutes at the real pace)
 SEAT_TTL_S = 120  # a member's time-to-live
-MID_INNINGS_S = 45  # real seconds into the game: the toss and a few balls
+MID_INNINGS_S = 8  # real seconds into the game: the toss and the first ball (a game may end
+# in two balls, both out at once, about 20 s in)
 
 TO_TABLE = ["--tap", "NoticeClose", "--tap", "HandCricketButton", "--wait", "CricketRow0",
             "--tap", "CricketRow0/Fee", "--tap", "CricketConfirmPlay",
@@ -82,6 +83,8 @@ def run(case, o):
         # Mid-innings: a few balls after the toss, long before the end.
         end = time.time() + MID_INNINGS_S
         wait_for("a few balls", lambda: time.time() >= end, MID_INNINGS_S + 10, both)
+        if any(d.report.find("result") for d in devices):
+            raise Failure("the game ended before the kill: nothing was tested")
         a.proc.kill()
         a.proc.wait(timeout=10)
         log(a.name + " killed mid-innings")
